@@ -1,0 +1,27 @@
+# Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test bench fuzz deps clean
+
+deps:
+	@scripts/install-deps.sh
+
+build/release/quorvale: deps
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS) --target quorvale
+
+run: build/release/quorvale
+	build/release/quorvale
+
+test: deps
+	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON -DQUORVALE_WERROR=ON >/dev/null
+	@cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF -DQUORVALE_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	build/bench/bench/quorvale_bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,98 @@
+// The drawing kit: window, drawing, input and time, as the game sees them.
+//
+// Game code includes this header and nothing of SDL or GL. Every operation works on one global kit
+// state (draw state, input state, clock, surface). Underneath, the surface is an SDL window, SDL's
+// offscreen driver (both drawn by the same GL renderer) or, for unit tests, a recorder that keeps
+// every primitive with its final screen geometry and draws nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvale {
+
+// An image of one or more frames of equal size, with its handle (the point drawn at the given
+// position). Its pixels live in the kit's atlas; the game only ever holds a shared reference.
+struct TImage {
+    int32_t width = 0;            // one frame
+    int32_t height = 0;
+    float handle_x = 0.0f;
+    float handle_y = 0.0f;
+    int32_t frameCount = 0;
+    int32_t id = -1;              // the kit's own number for it (atlas entry)
+};
+using ImageRef = std::shared_ptr<TImage>;
+
+// --- Built-in resources ---------------------------------------------------------------------
+// Registers bytes compiled into the program under a name; loaders reach them as "incbin::" + name.
+// The bytes must live for the whole run (they are static arrays).
+void RegisterResource(const std::string& name, const std::uint8_t* data, std::size_t size);
+// Registers the five pictures compiled into the program (generated at build time).
+void RegisterEmbeddedPictures();
+
+// --- Window ---------------------------------------------------------------------------------
+void ApplicationTitle(const std::string& title);
+// Opens the double-buffered window (depth 0 = windowed) paced at `hertz`; resets draw state and
+// input. Answers 1 on success, 0 if no window or GL context could be had.
+int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t flags);
+void CloseGraphicsWindow();
+int32_t WindowWidth();
+int32_t WindowHeight();
+// 1 once after a close request, else 0.
+int32_t CloseRequested();
+// Fills the back buffer with the clear colour.
+void Cls();
+// Presents the back buffer; with -1, paces frames to the rate given when the window opened.
+void Flip(int32_t sync);
+
+// --- Draw state -----------------------------------------------------------------------------
+void SetColor(int32_t red, int32_t green, int32_t blue);   // clamped to 0..255
+void SetAlpha(float alpha);                                 // clamped to 0..1
+void SetBlend(int32_t mode);                                // 1 solid (alpha test), 3 alpha blend
+void SetLineWidth(float width);
+void SetDrawRotation(float degrees);
+void SetDrawScale(float sx, float sy);
+void GetDrawScale(float& sx, float& sy);
+void SetDrawOrigin(float x, float y);
+void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
+
+// --- Drawing --------------------------------------------------------------------------------
+void DrawImageFrame(const TImage& image, float x, float y, int32_t frame);
+void DrawLine(float x1, float y1, float x2, float y2, int32_t drawLastPixel);
+void DrawOval(float x, float y, float width, float height);
+void DrawString(const std::string& text, float x, float y);
+
+// --- Images ---------------------------------------------------------------------------------
+void SetAutoCentreHandles(int32_t on);
+void SetImageHandlePoint(TImage& image, float x, float y);
+// One frame from a resource; nullptr if the resource is missing or not a readable PNG.
+ImageRef LoadImageResource(const std::string& name, int32_t flags);
+// Cells of cellWidth x cellHeight, numbered left to right then down; frame k is cell first + k.
+// nullptr if the picture holds fewer than first + count cells.
+ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight,
+                        int32_t first, int32_t count, int32_t flags);
+
+// --- Time -----------------------------------------------------------------------------------
+int32_t MillisecondClock();
+void SleepMillis(int32_t milliseconds);
+
+// --- Input (Windows virtual-key codes; button 1 left, 2 right) ------------------------------
+int32_t KeyPressed(int32_t key);      // presses since the last call, then 0
+int32_t KeyHeld(int32_t key);         // 1 while down
+int32_t MouseClicked(int32_t button); // clicks since the last call, then 0
+int32_t MouseHeld(int32_t button);
+int32_t MouseXPos();
+int32_t MouseYPos();
+
+// --- Ending ---------------------------------------------------------------------------------
+// Thrown by EndProgram: unwinds the frame to the program's entry, which ends in order.
+struct ProgramEnd {
+    int status;
+};
+[[noreturn]] void EndProgram(int status);
+
+}  // namespace quorvale

@@ -1,0 +1,26 @@
+// Plain RGBA pictures: decoding the built-in PNGs and writing PNG files (screenshots, tools).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvale {
+
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // row by row from the top, 4 bytes a pixel
+
+    bool empty() const { return width == 0 || height == 0; }
+};
+
+// Decodes PNG bytes to 8-bit RGBA; an empty picture if they are not a readable PNG.
+Picture DecodePng(const std::uint8_t* data, std::size_t size);
+// Decodes a registered resource, by its plain name ("ball.png"); empty if missing or unreadable.
+Picture DecodeResource(const std::string& name);
+// Writes an 8-bit RGBA PNG. Answers an empty string or a one-line error.
+std::string WritePng(const std::string& path, const Picture& picture);
+
+}  // namespace quorvale

@@ -1,0 +1,49 @@
+// How the program is run: the window or headless, scripted or live input, recording, screenshots.
+// Only the application's entry uses this; the game itself sees the kit of kit.hpp alone.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace quorvale {
+
+// One line of an input script: "FRAME event [args]".
+struct ScriptEvent {
+    enum class Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Close };
+    int32_t frame = 0;
+    Kind kind = Kind::KeyDown;
+    int32_t a = 0;  // key code, button, or x
+    int32_t b = 0;  // y of a mouse-move
+};
+
+struct ScriptParse {
+    std::vector<ScriptEvent> events;  // in file order
+    std::string error;                // "file:line: problem" when the script is malformed
+};
+
+// Reads an input script. Never throws; a malformed line stops the reading with an error naming
+// `fileName` and the line number.
+ScriptParse ParseInputScript(std::istream& in, const std::string& fileName);
+// Writes events in the script format, so that the result parses back to the same events.
+void WriteInputScript(std::ostream& out, const std::vector<ScriptEvent>& events);
+
+struct RunOptions {
+    bool headless = false;               // SDL's offscreen driver and a virtual clock
+    std::vector<ScriptEvent> script;     // replayed: events of frame F apply before frame F reads input
+    bool recordInput = false;            // keep this run's input for RecordedInput()
+};
+
+// Chooses the surface, clock and input source; call once before OpenGraphicsWindow.
+void ConfigureKit(const RunOptions& options);
+// The input of this run so far, as script events (with recordInput).
+const std::vector<ScriptEvent>& RecordedInput();
+// Writes the last presented frame as a PNG. Answers an empty string or a one-line error.
+std::string WriteScreenshot(const std::string& path);
+// Number of Flip calls since the window opened (frames presented).
+int32_t FramesPresented();
+// GL draw calls issued by the last presented frame (0 without GL).
+int32_t LastFrameDrawCalls();
+
+}  // namespace quorvale
