@@ -1,0 +1,77 @@
+#include "app/command_line.hpp"
+
+#include <charconv>
+
+namespace quorvale {
+namespace {
+
+bool ParseFrameCount(const std::string& text, int32_t& value) {
+    const char* end = text.data() + text.size();
+    auto [rest, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && rest == end && value >= 0;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "usage: quorvale [--headless] [--frames N] [--input FILE] [--record FILE]\n"
+           "                [--screenshot FILE.png] [--state FILE.json|-] [--help] [--version]\n"
+           "\n"
+           "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
+           "  --frames N         stop after N frames, as if the window had been closed\n"
+           "  --input FILE       replay an input script\n"
+           "  --record FILE      write the input of this run as an input script\n"
+           "  --screenshot FILE  write the last presented frame as a 1024 x 768 PNG\n"
+           "  --state FILE       write the state as JSON when the run ends ('-': standard output)\n"
+           "  --help             show this text\n"
+           "  --version          show the version\n"
+           "\n"
+           "Controls: arrow keys steer the squid, hold the left button to rain balls,\n"
+           "right click to release a squid, Esc to quit.\n";
+}
+
+CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLineParse result;
+    CommandLine& o = result.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result.error = "option " + arg + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--frames") {
+            if (!value(text)) return result;
+            int32_t n = 0;
+            if (!ParseFrameCount(text, n)) {
+                result.error = "--frames needs a whole number from 0 to 2147483647, not '" + text + "'";
+                return result;
+            }
+            o.frames = n;
+        } else if (arg == "--input") {
+            if (!value(o.inputPath)) return result;
+        } else if (arg == "--record") {
+            if (!value(o.recordPath)) return result;
+        } else if (arg == "--screenshot") {
+            if (!value(o.screenshotPath)) return result;
+        } else if (arg == "--state") {
+            if (!value(o.statePath)) return result;
+        } else {
+            result.error = "unknown option '" + arg + "' (see --help)";
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace quorvale

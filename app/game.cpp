@@ -1,0 +1,108 @@
+#include "app/game.hpp"
+
+#include "app/controls.hpp"
+#include "objects/ball.hpp"
+#include "objects/tentacle.hpp"
+#include "platform/kit.hpp"
+
+namespace quorvale {
+
+std::shared_ptr<TLevel> CurrentLevel;
+std::shared_ptr<TSquid> PlayerSquid;
+int32_t FpsFrames = 0;
+int32_t FpsValue = 0;
+int32_t FpsDeadline = 0;
+std::array<std::string, 3> HudTexts;
+
+namespace {
+
+constexpr int32_t kSubSteps = 3;
+constexpr CPVect kPlayerStart{450.0f, 300.0f};
+constexpr CPVect kCameraOffset{640.0f, 480.0f};
+constexpr int32_t kFpsWindowMs = 1000;
+const std::string kUsageText = " Mouse + Clics 1/2 + up/down/left/right keys";
+const std::string kCountLabel = " Dynamics Object :";
+const std::string kFpsLabel = " FPS : ";
+
+bool fpsStarted = false;
+CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
+PlayerSighting lastSighting{kPlayerStart, 0.0f};
+
+}  // namespace
+
+void PrepareGame() {
+    CurrentLevel = std::make_shared<TLevel>();
+    // A placeholder until StartGame: never initialised, never in the squid list.
+    PlayerSquid = std::make_shared<TSquid>();
+    FpsFrames = FpsValue = FpsDeadline = 0;
+    fpsStarted = false;
+    cameraTarget = kPlayerStart.Sub(kCameraOffset);
+    lastSighting = {kPlayerStart, 0.0f};
+}
+
+void StartGame() {
+    cpResetShapeIdCounter();
+    CurrentLevel->Init(kSubSteps);
+    CurrentLevel->Load(0);
+    PlayerSquid = TSquid::Create();
+    PlayerSquid->Init(CurrentLevel->_FGLayer, kPlayerStart, 14, 12.0f, 0.8f, 100, 0.0f, 1.0f);
+    SleepMillis(10);
+}
+
+CPVect CameraTarget() {
+    if (PlayerSquid && PlayerSquid->_body) {
+        lastSighting = {PlayerSquid->_body->GetPosition(), PlayerSquid->_body->GetAngle()};
+        cameraTarget = lastSighting.position.Sub(kCameraOffset);
+    }
+    return cameraTarget;
+}
+
+PlayerSighting LastPlayerSighting() {
+    if (PlayerSquid && PlayerSquid->_body) return {PlayerSquid->_body->GetPosition(), PlayerSquid->_body->GetAngle()};
+    return lastSighting;
+}
+
+int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
+
+void GameFrame() {
+    Cls();
+    ReadControls();
+    CurrentLevel->update(kSubSteps, CameraTarget());
+    CurrentLevel->Draw();
+    TBall::UpdateAll();
+    TSquid::UpdateAll();
+    TTentacle::UpdateAll();
+    ShowFps();
+    HudTexts[0] = kUsageText;
+    DrawString(HudTexts[0], 0.0f, 0.0f);
+    HudTexts[1] = kCountLabel + std::to_string(DynamicObjectCount());
+    DrawString(HudTexts[1], 0.0f, 12.0f);
+    Flip(-1);
+}
+
+// The deadline moves on by exactly one window from its previous value, so the windows stay aligned
+// to the first frame; after a stall it catches up one window per frame.
+void ShowFps() {
+    if (!fpsStarted) {
+        fpsStarted = true;
+        FpsDeadline = MillisecondClock() + kFpsWindowMs;
+    }
+    HudTexts[2] = kFpsLabel + std::to_string(FpsValue);
+    DrawString(HudTexts[2], 0.0f, 26.0f);
+    FpsFrames += 1;
+    if (MillisecondClock() >= FpsDeadline) {
+        FpsValue = FpsFrames;
+        FpsFrames = 0;
+        FpsDeadline += kFpsWindowMs;
+    }
+}
+
+void EndGame() {
+    TTentacle::Reset();
+    TSquid::Reset();
+    TBall::Reset();
+    PlayerSquid.reset();
+    CurrentLevel.reset();
+}
+
+}  // namespace quorvale

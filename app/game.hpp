@@ -1,0 +1,45 @@
+// The program-wide game state and the frame: start-up of level 0, one frame, the FPS line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "level/level.hpp"
+#include "objects/squid.hpp"
+
+namespace quorvale {
+
+extern std::shared_ptr<TLevel> CurrentLevel;
+extern std::shared_ptr<TSquid> PlayerSquid;
+extern int32_t FpsFrames;
+extern int32_t FpsValue;
+extern int32_t FpsDeadline;
+
+// The three heads-up lines as drawn in the last frame: usage, object count, frames per second.
+extern std::array<std::string, 3> HudTexts;
+
+// Makes the empty level and the placeholder player squid, before the window opens.
+void PrepareGame();
+// Builds level 0 and the player's squid. Needs the open window (the scroll limits use its size).
+void StartGame();
+// One frame: clear, controls, camera and physics, layers, the three object passes, the text, flip.
+void GameFrame();
+// Draws the frames-per-second line and counts the frame.
+void ShowFps();
+// Where the camera looks: the player's squid, offset so that it shows at (640, 480); once the squid
+// is gone, the last place it was seen.
+CPVect CameraTarget();
+// Where the player's squid was when the camera last looked at it, with its angle in degrees.
+struct PlayerSighting {
+    CPVect position;
+    float angle = 0.0f;
+};
+PlayerSighting LastPlayerSighting();
+// The object count of the heads-up text: balls, squids and their tentacles' segments.
+int32_t DynamicObjectCount();
+// Releases every object, the level and the player, in an order that leaves nothing dangling.
+void EndGame();
+
+}  // namespace quorvale

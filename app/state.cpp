@@ -1,0 +1,81 @@
+#include "app/state.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "app/game.hpp"
+#include "objects/ball.hpp"
+#include "objects/squid.hpp"
+#include "objects/tentacle.hpp"
+
+namespace quorvale {
+namespace {
+
+// The shortest text that reads back as the same float, so equal states give equal bytes.
+std::string Number(float v) {
+    if (!std::isfinite(v)) return "null";
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    std::string text(buffer, end);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string Point(CPVect p) { return "[" + Number(p.x) + ", " + Number(p.y) + "]"; }
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+template <typename List, typename Position>
+std::string Positions(const List& list, Position position) {
+    std::string out = "[";
+    bool first = true;
+    if (list) {
+        for (const auto& object : *list) {
+            if (!object->_body) continue;
+            out += (first ? "" : ", ") + Point(position(*object));
+            first = false;
+        }
+    }
+    return out + "]";
+}
+
+// A removed player is reported where it was last seen.
+std::string Player() {
+    const bool alive = PlayerSquid && PlayerSquid->_body;
+    const PlayerSighting seen = LastPlayerSighting();
+    return "{ \"alive\": " + std::string(alive ? "true" : "false") + ", \"x\": " + Number(seen.position.x) +
+           ", \"y\": " + Number(seen.position.y) + ", \"angle\": " + Number(seen.angle) + " }";
+}
+
+}  // namespace
+
+std::string StateJson(int32_t framesCompleted) {
+    const TLayer* fg = CurrentLevel ? CurrentLevel->_FGLayer.get() : nullptr;
+    const TLayer* bg = CurrentLevel ? CurrentLevel->_BGLayer.get() : nullptr;
+    auto scroll = [](const TLayer* layer) {
+        return layer ? "[" + std::to_string(layer->ScrollX) + ", " + std::to_string(layer->ScrollY) + "]"
+                     : std::string("[0, 0]");
+    };
+    auto bodyPosition = [](const auto& object) { return object._body->GetPosition(); };
+    std::string out = "{ \"frame\": " + std::to_string(framesCompleted);
+    out += ",\n  \"scroll\": " + scroll(fg);
+    out += ",\n  \"background_scroll\": " + scroll(bg);
+    out += ",\n  \"balls\": " + std::to_string(TBall::Count());
+    out += ", \"squids\": " + std::to_string(SquidList ? SquidList->Length() : 0);
+    out += ", \"tentacles\": " + std::to_string(TentacleList ? TentacleList->Length() : 0);
+    out += ",\n  \"segments\": " + std::to_string(TTentacle::CountAll());
+    out += ",\n  \"ball_positions\": " + Positions(BallList, bodyPosition);
+    out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
+    out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
+    out += ",\n  \"player\": " + Player() + " }\n";
+    return out;
+}
+
+}  // namespace quorvale

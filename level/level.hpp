@@ -1,0 +1,45 @@
+// TLevel: the level's two tile sets and layers, the world's physics settings, the fixed-step
+// update and the parallax camera.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "physics/cp.hpp"
+#include "tiles/layer.hpp"
+#include "tiles/tileset.hpp"
+
+namespace quorvale {
+
+class TLevel {
+public:
+    std::shared_ptr<TLayer> _BGLayer;
+    std::shared_ptr<TTileSet> _BGTileSet;
+    std::shared_ptr<TTileSet> _FGTileSet;
+    std::shared_ptr<TLayer> _FGLayer;
+    int32_t _lvl = 0;
+    int32_t _steps = 0;
+    float _dt = 0.0f;
+    int32_t _maxScrollH = 0;
+    int32_t _maxScrollW = 0;
+
+    virtual ~TLevel() = default;
+
+    virtual int32_t Init(int32_t steps);
+    virtual int32_t Load(int32_t lvl);
+    // One frame: the scroll from the target, the physics sub-steps, clamping and parallax.
+    virtual int32_t update(int32_t n, CPVect target);
+    virtual int32_t Draw();
+};
+
+// Collision types of the world's shapes.
+inline constexpr int32_t kBallCollisionType = 1;
+inline constexpr int32_t kSquidCollisionType = 2;
+inline constexpr int32_t kTentacleCollisionType = 4;
+
+std::shared_ptr<TTileSet> CreateBack1TileSet();
+std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet);
+std::shared_ptr<TTileSet> CreateL1TileSet();
+std::shared_ptr<TLayer> CreateL1Layer(const std::shared_ptr<TTileSet>& tileSet);
+
+}  // namespace quorvale

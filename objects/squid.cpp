@@ -1,0 +1,120 @@
+#include "objects/squid.hpp"
+
+#include "level/level.hpp"
+#include "objects/ball.hpp"
+#include "platform/kit.hpp"
+
+namespace quorvale {
+
+std::optional<ObjectList<TSquid>> SquidList;
+std::shared_ptr<TLayer> SquidLayer;
+
+namespace {
+constexpr CPVect kSquidGravity{0.0f, 100.0f};
+// The tentacle hangs from the point (0, 5) of its first segment; its segments have these fixed
+// settings whatever the squid's own.
+constexpr CPVect kTentacleAnchor{0.0f, 5.0f};
+constexpr float kTentacleRadius = 8.0f;
+constexpr float kTentacleMass = 0.78f;
+constexpr int32_t kTentacleLife = 100;
+constexpr float kTentacleElasticity = 0.0f;
+constexpr float kTentacleFriction = 1.0f;
+}  // namespace
+
+std::shared_ptr<TSquid> TSquid::Create() {
+    if (!SquidList) SquidList.emplace();
+    auto squid = std::make_shared<TSquid>();
+    squid->position_ = SquidList->Append(squid);
+    return squid;
+}
+
+int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t count, float radius, float mass,
+                     int32_t life, float elasticity, float friction) {
+    SquidLayer = layer;
+    _life = life;
+    _body = CPBody::Create(mass, cpMomentForCircle(mass, 0.0f, radius, ZeroVect));
+    _body->SetPosition(position);
+    _body->SetVelocityFunction(applyVelocity);
+    CPSpace& space = *SquidLayer->spaceMap;
+    space.AddBody(_body);
+    _ShapeSquid = CPCircleShape::Create(_body, radius, ZeroVect);
+    _ShapeSquid->SetElasticity(elasticity);
+    _ShapeSquid->SetFriction(friction);
+    _ShapeSquid->SetCollisionType(kSquidCollisionType);
+    space.AddShape(_ShapeSquid);
+    _tentacle = TTentacle::Create();
+    _tentacle->Init(SquidLayer, _body, kTentacleAnchor, count, radius / 1.25f, kTentacleRadius, kTentacleMass,
+                    kTentacleLife, kTentacleElasticity, kTentacleFriction);
+    return 0;
+}
+
+void TSquid::applyVelocity(CPBody& body, CPVect, float damping, float dt) {
+    body.ResetForces();
+    body.UpdateVelocity(kSquidGravity, damping, dt);
+}
+
+int32_t TSquid::update() {
+    DampOncePerFrame(*_body);
+    if (HasLeftLevel(_body->GetPosition(), SquidLayer->maxLevelW, SquidLayer->maxLevelH)) _life = 0;
+    return 0;
+}
+
+int32_t TSquid::Draw() {
+    const CPVect c = _ShapeSquid->GetTransformedCenter();
+    SetBlend(3);
+    SetDrawRotation(_body->GetAngle());
+    if (BlueBallImage) DrawImageFrame(*BlueBallImage, c.x, c.y, 0);
+    SetDrawRotation(0.0f);
+    SetBlend(1);
+    return 0;
+}
+
+// The tentacle goes first: its first joints hold this squid's body, and no joint may outlive the
+// body it acts on. The references are dropped so that nothing reaches the released objects again.
+int32_t TSquid::remove() {
+    if (_tentacle) _tentacle->remove();
+    if (_ShapeSquid) _ShapeSquid->Free();
+    if (_body) _body->Free();
+    _tentacle.reset();
+    _ShapeSquid.reset();
+    _body.reset();
+    if (position_) {
+        SquidList->Unlink(*position_);
+        position_.reset();
+    }
+    return 0;
+}
+
+int32_t TSquid::UpdateAll() {
+    if (!SquidList) return 0;
+    SetLayerOrigin(SquidLayer.get());
+    SquidList->Walk([](TSquid& squid) {
+        if (squid._life == 0) {
+            squid.remove();
+        } else {
+            squid.update();
+            squid.Draw();
+        }
+    });
+    SetDrawOrigin(0.0f, 0.0f);
+    return 0;
+}
+
+int32_t TSquid::Count() {
+    if (!SquidList) return 0;
+    int32_t total = SquidList->Length();
+    for (const auto& squid : *SquidList) {
+        if (squid->_tentacle) total += squid->_tentacle->Count();
+    }
+    return total;
+}
+
+void TSquid::Reset() {
+    if (SquidList) SquidList->Walk([](TSquid& squid) { squid.remove(); });
+    SquidList.reset();
+    SquidLayer.reset();
+}
+
+void TSquid::drawCircleShape(const CPCircleShape& circle) { TTentacle::drawCircleShape(circle); }
+
+}  // namespace quorvale

@@ -1,0 +1,201 @@
+#include "objects/tentacle.hpp"
+
+#include "level/level.hpp"
+#include "objects/ball.hpp"
+#include "platform/kit.hpp"
+
+namespace quorvale {
+
+std::optional<ObjectList<TTentacle>> TentacleList;
+std::shared_ptr<TLayer> TentacleLayer;
+
+namespace {
+constexpr CPVect kSegmentGravity{0.0f, 50.0f};
+constexpr float kRectHalfThickness = 2.0f;
+}  // namespace
+
+std::shared_ptr<TTentacle> TTentacle::Create() {
+    if (!TentacleList) TentacleList.emplace();
+    auto tentacle = std::make_shared<TTentacle>();
+    tentacle->position_ = TentacleList->Append(tentacle);
+    return tentacle;
+}
+
+int32_t TTentacle::Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
+                        int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
+                        float friction) {
+    TentacleLayer = layer;
+    _Size = size;
+    _Radius = radius;
+    _life = life;
+    const float s = _Size, t = kRectHalfThickness;
+    const std::vector<CPVect> corners = {Vec2(-s, -t), Vec2(-s, t), Vec2(s, t), Vec2(s, -t)};
+    CPSpace& space = *TentacleLayer->spaceMap;
+    for (int32_t i = 0; i <= count; ++i) AddSegment(space, parent, anchor, i, corners, mass, elasticity, friction);
+    return 0;
+}
+
+// Segment 0 hangs from the parent by its anchor; every later one from the segment before it. Each
+// link gets two identical pin joints, the second naming the bodies the other way round.
+void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, int32_t i,
+                           const std::vector<CPVect>& corners, float mass, float elasticity, float friction) {
+    const float r = _Radius;
+    const CPVect p = parent->GetPosition();
+    auto body = CPBody::Create(mass, cpMomentForPoly(mass, corners, ZeroVect));
+    std::shared_ptr<CPCircleShape> circle;
+    std::shared_ptr<CPPinJoint> second;
+    if (_BodyRect.empty()) {
+        const CPVect side = Vec2(-1.25f * r, 0.0f);
+        body->SetPosition(p.Add(side));
+        body->SetVelocityFunction(applyVelocity);
+        space.AddBody(body);
+        circle = CPCircleShape::Create(body, 1.25f * r, side);
+        auto first = CPPinJoint::Create(parent, body, side, anchor);
+        _joint.push_back(first);
+        space.AddJoint(first);
+        second = CPPinJoint::Create(body, parent, anchor, side);
+    } else {
+        const std::shared_ptr<CPBody> prev = _BodyRect.back();
+        body->SetPosition(p.Add(Vec2(-(2.0f * r + 3.0f * r * static_cast<float>(i)), 0.0f)));
+        body->SetVelocityFunction(applyVelocity);
+        space.AddBody(body);
+        auto rect = CPPolyShape::Create(body, corners, ZeroVect);
+        rect->SetElasticity(elasticity);
+        rect->SetFriction(friction);
+        rect->SetCollisionType(kTentacleCollisionType);
+        _ShapeRect.push_back(rect);
+        space.AddShape(rect);
+        circle = CPCircleShape::Create(body, r, Vec2(-r, 0.0f));
+        auto first = CPPinJoint::Create(prev, body, Vec2(-r, 0.0f), Vec2(r, 0.0f));
+        _joint.push_back(first);
+        space.AddJoint(first);
+        second = CPPinJoint::Create(body, prev, Vec2(r, 0.0f), Vec2(-r, 0.0f));
+    }
+    space.AddJoint(second);
+    circle->SetElasticity(elasticity);
+    circle->SetFriction(friction);
+    circle->SetCollisionType(kTentacleCollisionType);
+    space.AddShape(circle);
+    _BodyRect.push_back(body);
+    _ShapePivot.push_back(circle);
+    _joint.push_back(second);
+}
+
+void TTentacle::applyVelocity(CPBody& body, CPVect, float damping, float dt) {
+    body.ResetForces();
+    body.UpdateVelocity(kSegmentGravity, damping, dt);
+}
+
+int32_t TTentacle::update() { return 0; }
+
+// Joints first, so that no joint ever acts on a released body, then shapes, then the bodies.
+int32_t TTentacle::remove() {
+    for (auto& joint : _joint) joint->Free();
+    for (auto& rect : _ShapeRect) rect->Free();
+    for (auto& circle : _ShapePivot) circle->Free();
+    for (auto& body : _BodyRect) body->Free();
+    _joint.clear();
+    _ShapeRect.clear();
+    _ShapePivot.clear();
+    _BodyRect.clear();
+    if (position_) {
+        TentacleList->Unlink(*position_);
+        position_.reset();
+    }
+    return 0;
+}
+
+// The first disc is opaque and a quarter larger; each later disc is greyer by 10 and joined to the
+// one before by a faint blue line that lies under it.
+int32_t TTentacle::Draw() {
+    const float r = _Radius;
+    SetDrawScale(1.25f * r / 15.0f, 1.25f * r / 15.0f);
+    SetAlpha(1.0f);
+    SetLineWidth(4.0f);
+    SetBlend(3);
+    int32_t e = 0;
+    std::optional<CPVect> previous;
+    for (const auto& circle : _ShapePivot) {
+        const CPVect c = circle->GetTransformedCenter();
+        if (previous) {
+            e += 10;
+            SetDrawRotation(0.0f);
+            SetDrawScale(1.0f, 1.0f);
+            SetColor(0, 0, 255 - e);
+            SetAlpha(0.2f);
+            DrawLine(previous->x, previous->y, c.x, c.y, 1);
+            SetDrawScale(r / 15.0f, r / 15.0f);
+            SetAlpha(0.8f);
+        }
+        SetColor(255 - e, 255 - e, 255 - e);
+        SetDrawRotation(circle->GetBody()->GetAngle());
+        if (BlueBallImage) DrawImageFrame(*BlueBallImage, c.x, c.y, 0);
+        previous = c;
+    }
+    SetLineWidth(1.0f);
+    SetDrawRotation(0.0f);
+    SetDrawScale(1.0f, 1.0f);
+    SetAlpha(1.0f);
+    SetBlend(1);
+    SetColor(255, 255, 255);
+    return 0;
+}
+
+int32_t TTentacle::Count() { return static_cast<int32_t>(_BodyRect.size()); }
+
+int32_t TTentacle::UpdateAll() {
+    if (!TentacleList) return 0;
+    SetLayerOrigin(TentacleLayer.get());
+    TentacleList->Walk([](TTentacle& tentacle) {
+        if (tentacle._life == 0) {
+            tentacle.remove();
+        } else {
+            tentacle.update();
+            tentacle.Draw();
+        }
+    });
+    SetDrawOrigin(0.0f, 0.0f);
+    return 0;
+}
+
+int32_t TTentacle::CountAll() {
+    if (!TentacleList) return 0;
+    int32_t total = 0;
+    for (const auto& tentacle : *TentacleList) total += tentacle->Count();
+    return total;
+}
+
+void TTentacle::Reset() {
+    if (TentacleList) TentacleList->Walk([](TTentacle& tentacle) { tentacle.remove(); });
+    TentacleList.reset();
+    TentacleLayer.reset();
+}
+
+void TTentacle::drawCircleShape(const CPCircleShape& circle) {
+    const CPVect c = circle.GetTransformedCenter();
+    const float r = circle.GetRadius();
+    DrawOval(c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+}
+
+void TTentacle::drawPolyShape(const CPPolyShape& polygon) {
+    const CPVect q = polygon.GetBody()->GetPosition();
+    const CPVect rot = polygon.GetRot();
+    const std::vector<CPVect> verts = polygon.GetVerts();
+    for (size_t i = 0; i < verts.size(); ++i) {
+        const CPVect a = q.Add(verts[i].Rotate(rot));
+        const CPVect b = q.Add(verts[(i + 1) % verts.size()].Rotate(rot));
+        DrawLine(a.x, a.y, b.x, b.y, 1);
+    }
+}
+
+void TTentacle::drawSegmentShape(const CPSegmentShape& segment) {
+    const CPBody& body = *segment.GetBody();
+    const CPVect q = body.GetPosition();
+    const CPVect rot = body.GetRot();
+    const CPVect a = q.Add(segment.GetEndPointA().Rotate(rot));
+    const CPVect b = q.Add(segment.GetEndPointB().Rotate(rot));
+    SetDrawRotation(0.0f);
+    DrawLine(a.x, a.y, b.x, b.y, 1);
+}
+
+}  // namespace quorvale

@@ -1,0 +1,56 @@
+// TTentacle: a chain of small bodies hanging from a parent body, tied with two pin joints per
+// link, sinking under a gravity of its own and drawn as fading discs joined by faint lines.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "objects/object_list.hpp"
+#include "physics/cp.hpp"
+#include "tiles/layer.hpp"
+
+namespace quorvale {
+
+class TTentacle {
+public:
+    std::vector<std::shared_ptr<CPCircleShape>> _ShapePivot;
+    std::vector<std::shared_ptr<CPBody>> _BodyRect;
+    std::vector<std::shared_ptr<CPPolyShape>> _ShapeRect;
+    std::vector<std::shared_ptr<CPPinJoint>> _joint;
+    float _Size = 0.0f;
+    float _Radius = 0.0f;
+    int32_t _life = 0;
+
+    virtual ~TTentacle() = default;
+
+    virtual int32_t Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
+                         int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
+                         float friction);
+    virtual int32_t update();
+    // Takes joints, shapes and segment bodies out of the world and the tentacle out of the list.
+    virtual int32_t remove();
+    virtual int32_t Draw();
+    virtual int32_t Count();
+
+    static std::shared_ptr<TTentacle> Create();
+    static void applyVelocity(CPBody& body, CPVect gravity, float damping, float dt);
+    static int32_t UpdateAll();
+    static int32_t CountAll();
+    static void Reset();
+
+    static void drawCircleShape(const CPCircleShape& circle);
+    static void drawPolyShape(const CPPolyShape& polygon);
+    static void drawSegmentShape(const CPSegmentShape& segment);
+
+private:
+    void AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, int32_t i,
+                    const std::vector<CPVect>& corners, float mass, float elasticity, float friction);
+    std::optional<ObjectList<TTentacle>::Position> position_;
+};
+
+extern std::optional<ObjectList<TTentacle>> TentacleList;
+extern std::shared_ptr<TLayer> TentacleLayer;
+
+}  // namespace quorvale

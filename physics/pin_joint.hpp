@@ -1,0 +1,39 @@
+// CPPinJoint: keeps two points of two bodies at the distance they had when it was made.
+#pragma once
+
+#include <memory>
+
+#include "physics/vect.hpp"
+
+namespace quorvale {
+
+class CPBody;
+struct SpaceCore;
+struct JointNative;
+
+class CPPinJoint {
+public:
+    static std::shared_ptr<CPPinJoint> Create(const std::shared_ptr<CPBody>& a, const std::shared_ptr<CPBody>& b,
+                                              CPVect anchorA, CPVect anchorB);
+    ~CPPinJoint();
+    CPPinJoint(const CPPinJoint&) = delete;
+    CPPinJoint& operator=(const CPPinJoint&) = delete;
+
+    // Takes the joint out of its space and releases it.
+    void Free();
+    bool InSpace() const;
+    float GetDistance() const;
+    const std::shared_ptr<CPBody>& GetBodyA() const { return a_; }
+    const std::shared_ptr<CPBody>& GetBodyB() const { return b_; }
+
+    JointNative& Native() { return *native_; }
+
+private:
+    CPPinJoint() = default;
+    friend class CPSpace;
+    std::unique_ptr<JointNative> native_;
+    std::shared_ptr<CPBody> a_, b_;
+    std::shared_ptr<SpaceCore> space_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,80 @@
+// CPSpace: a physics world. Owns the Chipmunk space; everything added to it keeps the space's core
+// alive, so a body, shape or joint can always take itself out safely, in any order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "physics/vect.hpp"
+
+namespace quorvale {
+
+class CPBody;
+class CPShape;
+class CPPinJoint;
+struct SpaceCore;
+
+// What the space holds, for tests and diagnostics.
+struct ShapeInfo {
+    enum class Kind { Circle, Segment, Poly };
+    Kind kind = Kind::Circle;
+    bool isStatic = false;
+    uint32_t hashId = 0;         // the order in which the space took the shape
+    int32_t collisionType = 0;
+    float elasticity = 0.0f;
+    float friction = 0.0f;
+    float radius = 0.0f;
+    CPVect a, b;                 // segment end points in the world
+};
+
+class CPSpace {
+public:
+    static std::shared_ptr<CPSpace> Create();
+    ~CPSpace();
+    CPSpace(const CPSpace&) = delete;
+    CPSpace& operator=(const CPSpace&) = delete;
+
+    void SetGravity(CPVect gravity);
+    CPVect GetGravity() const;
+    void SetIterations(int32_t iterations);
+    // Spatial hash of the static shapes (the level): cell size and cell count; re-hashes them.
+    void ResizeStaticHash(float cellSize, int32_t cellCount);
+    // Spatial hash of the moving shapes.
+    void ResizeActiveHash(float cellSize, int32_t cellCount);
+    // Chipmunk's bounding-box tree for both indexes instead of spatial hashes.
+    void UseBoundingBoxTree();
+
+    void AddBody(const std::shared_ptr<CPBody>& body);
+    void AddShape(const std::shared_ptr<CPShape>& shape);
+    // A static shape stays in the space (which owns it) until the space is released.
+    void AddStaticShape(const std::shared_ptr<CPShape>& shape);
+    void AddJoint(const std::shared_ptr<CPPinJoint>& joint);
+    // Shapes of the two collision types never collide. Only "no function" is supported: the pair
+    // is refused before any contact is solved.
+    void AddCollisionPairFunc(int32_t typeA, int32_t typeB, std::nullptr_t function, std::nullptr_t data);
+
+    void DoStep(float dt);
+
+    int32_t BodyCount() const;        // dynamic bodies
+    int32_t ShapeCount() const;       // active shapes
+    int32_t StaticShapeCount() const;
+    int32_t JointCount() const;
+    void EachShape(const std::function<void(const ShapeInfo&)>& visit) const;
+
+    const std::shared_ptr<SpaceCore>& Core() const { return core_; }
+
+private:
+    CPSpace();
+    void RebuildIndexes();
+
+    std::shared_ptr<SpaceCore> core_;
+    std::vector<std::shared_ptr<CPShape>> staticShapes_;
+    float staticCellSize_ = 0.0f;
+    int32_t staticCellCount_ = 0;
+    float activeCellSize_ = 0.0f;
+    int32_t activeCellCount_ = 0;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,25 @@
+// Bound codes: which sides of a map cell are solid, and the segments they become.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quorvale {
+
+enum class CellSide { Top, Left, Bottom, Right, FallingDiagonal, RisingDiagonal };
+
+// The sides a bound code names, in the order in which their segments are made.
+struct CellSides {
+    std::array<CellSide, 4> side{};
+    int32_t count = 0;
+};
+
+// The selector is the code's remainder by 256 (truncating, so it keeps the code's sign): 1..15
+// name the sides by bit (1 top, 2 left, 4 bottom, 8 right), -127 and -128 the two diagonals, and
+// everything else nothing.
+CellSides SidesOfBoundCode(int32_t code);
+
+inline constexpr int32_t kBorderCollisionType = 1000;
+inline constexpr float kBorderRadius = 10.0f;
+
+}  // namespace quorvale
