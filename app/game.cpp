@@ -80,20 +80,34 @@ void GameFrame() {
     Flip(-1);
 }
 
+namespace {
+
+// Clock arithmetic that wraps at 32 bits like the clock itself: the deadline may pass the top of
+// the range before the clock does, and "reached" is then read from the signed distance.
+int32_t ClockPlus(int32_t clock, int32_t ms) {
+    return static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(ms));
+}
+
+bool ClockReached(int32_t clock, int32_t deadline) {
+    return static_cast<int32_t>(static_cast<uint32_t>(clock) - static_cast<uint32_t>(deadline)) >= 0;
+}
+
+}  // namespace
+
 // The deadline moves on by exactly one window from its previous value, so the windows stay aligned
 // to the first frame; after a stall it catches up one window per frame.
 void ShowFps() {
     if (!fpsStarted) {
         fpsStarted = true;
-        FpsDeadline = MillisecondClock() + kFpsWindowMs;
+        FpsDeadline = ClockPlus(MillisecondClock(), kFpsWindowMs);
     }
     HudTexts[2] = kFpsLabel + std::to_string(FpsValue);
     DrawString(HudTexts[2], 0.0f, 26.0f);
     FpsFrames += 1;
-    if (MillisecondClock() >= FpsDeadline) {
+    if (ClockReached(MillisecondClock(), FpsDeadline)) {
         FpsValue = FpsFrames;
         FpsFrames = 0;
-        FpsDeadline += kFpsWindowMs;
+        FpsDeadline = ClockPlus(FpsDeadline, kFpsWindowMs);
     }
 }
 

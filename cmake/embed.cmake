@@ -1,6 +1,7 @@
 # Writes one C++ source that holds every picture as a byte array and registers
 # each under its file name in the kit's resource registry.
 set(body "// Generated at build time from assets/*.png. Do not edit.\n#include \"platform/kit.hpp\"\n#include <cstdint>\nnamespace quorvale {\nnamespace {\n")
+string(REPLACE "," ";" ASSETS "${ASSETS}")
 set(regs "")
 set(i 0)
 foreach(name ${ASSETS})
