@@ -22,5 +22,7 @@ Picture DecodePng(const std::uint8_t* data, std::size_t size);
 Picture DecodeResource(const std::string& name);
 // Writes an 8-bit RGBA PNG. Answers an empty string or a one-line error.
 std::string WritePng(const std::string& path, const Picture& picture);
+// Encodes an 8-bit RGBA PNG in memory (tests register such bytes as resources); empty on failure.
+std::vector<std::uint8_t> EncodePng(const Picture& picture);
 
 }  // namespace quorvale

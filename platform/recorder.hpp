@@ -28,7 +28,8 @@ struct DrawnPrimitive {
     int32_t blend = 1;
     float lineWidth = 1.0f;
     int32_t imageId = -1;  // Image: the TImage id; Glyph: -1
-    int32_t frame = 0;     // Image: frame number; Glyph: the character code
+    int32_t frame = 0;     // Image: frame number; Glyph: the character code; Line: 1 if the
+                           // end point is plotted (DrawLine's drawLastPixel), else 0
 };
 
 // Opens a recording "window" of the given size with a virtual clock starting at `clockStart`,

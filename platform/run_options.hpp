@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture.hpp"
+
 namespace quorvale {
 
 // One line of an input script: "FRAME event [args]".
@@ -35,12 +37,19 @@ struct RunOptions {
     bool recordInput = false;            // keep this run's input for RecordedInput()
 };
 
-// Chooses the surface, clock and input source; call once before OpenGraphicsWindow.
+// Chooses the surface, clock and input source; call once before OpenGraphicsWindow. Headless
+// selects SDL's offscreen driver (no display needed) and a virtual clock starting at 0, which
+// sleeps and pacing advance instead of waiting. Without a call: a real window and the real clock.
 void ConfigureKit(const RunOptions& options);
+// Why the last OpenGraphicsWindow answered 0 (one line), or empty.
+const std::string& KitError();
 // The input of this run so far, as script events (with recordInput).
 const std::vector<ScriptEvent>& RecordedInput();
 // Writes the last presented frame as a PNG. Answers an empty string or a one-line error.
+// Works while the window is open and after CloseGraphicsWindow (which keeps the last frame).
 std::string WriteScreenshot(const std::string& path);
+// The last presented frame (window size, top row first, opaque); empty with a reason if none.
+Picture PresentedFrame(std::string& error);
 // Number of Flip calls since the window opened (frames presented).
 int32_t FramesPresented();
 // GL draw calls issued by the last presented frame (0 without GL).

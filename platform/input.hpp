@@ -1,0 +1,39 @@
+// Polled keyboard and mouse state (Part 5.1): presses and clicks counted once until read, keys
+// and buttons held until released, the pointer, and close requests. Fed with ScriptEvents, whether
+// they come from SDL, a script or a test.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/run_options.hpp"
+
+namespace quorvale {
+
+constexpr int32_t kKeyCount = 256;   // virtual-key codes 0..255
+constexpr int32_t kButtonCount = 3;  // 1 left, 2 right, 3 middle
+
+class InputState {
+public:
+    void Reset() { *this = InputState{}; }
+    void Apply(const ScriptEvent& event);
+
+    int32_t TakeKeyPresses(int32_t key);
+    bool KeyDown(int32_t key) const;
+    int32_t TakeClicks(int32_t button);
+    bool ButtonDown(int32_t button) const;
+    int32_t MouseX() const { return mouseX_; }
+    int32_t MouseY() const { return mouseY_; }
+    // 1 once after a close request, else 0.
+    int32_t TakeCloseRequest();
+
+private:
+    std::array<int32_t, kKeyCount> keyPresses_{};
+    std::array<bool, kKeyCount> keyDown_{};
+    std::array<int32_t, kButtonCount + 1> clicks_{};
+    std::array<bool, kButtonCount + 1> buttonDown_{};
+    int32_t mouseX_ = 0, mouseY_ = 0;
+    bool closeRequested_ = false;
+};
+
+}  // namespace quorvale

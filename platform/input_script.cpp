@@ -1,0 +1,231 @@
+// The input script format of design.md: one event a line, "FRAME event [args]", '#' starts a
+// comment, blank lines are ignored.
+//
+// Rules beyond design.md, chosen so that a hostile file can neither crash nor hang the reader:
+// - frames must not go backwards: each line's frame is >= the previous event's (equal is fine,
+//   events of one frame apply in file order); frames are 0..2147483647;
+// - key codes 0..255, buttons 1..3, mouse coordinates -100000..100000;
+// - numbers are plain decimals ("-" allowed only where negatives are), no "+", no leading junk;
+// - a line is at most 4096 bytes; NUL bytes and control characters other than tab (and a CR
+//   before the newline) are refused anywhere, bytes above 127 outside comments;
+// - at most 1000000 events.
+// The first bad line stops the reading: the result has the events before it and the error.
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/run_options.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr std::size_t kMaxLineLength = 4096;
+constexpr std::size_t kMaxEvents = 1000000;
+constexpr int64_t kMaxCoordinate = 100000;
+
+enum class LineRead { Line, End, TooLong, ReadError };
+
+// Reads one line without its '\n' (and without a CR before it). Never reads more than
+// kMaxLineLength + 1 bytes into `line`.
+LineRead ReadLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr) return LineRead::ReadError;
+    bool any = false;
+    for (;;) {
+        const auto c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            if (!any) return LineRead::End;
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (line.size() >= kMaxLineLength) {
+            // Skip the rest of the line so that the error names this line only.
+            return LineRead::TooLong;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return LineRead::Line;
+}
+
+// A decimal integer in [lo, hi]; false with a reason otherwise.
+bool ParseNumber(std::string_view token, int64_t lo, int64_t hi, const char* what, int64_t& value,
+                 std::string& reason) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (!token.empty() && token[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    if (i >= token.size()) {
+        reason = std::string("expected a number for ") + what + ", got '" + std::string(token) + "'";
+        return false;
+    }
+    int64_t magnitude = 0;
+    for (; i < token.size(); ++i) {
+        const char c = token[i];
+        if (c < '0' || c > '9') {
+            reason = std::string("expected a number for ") + what + ", got '" + std::string(token) + "'";
+            return false;
+        }
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > 10000000000LL) magnitude = 10000000000LL;  // far out of every range; no overflow
+    }
+    value = negative ? -magnitude : magnitude;
+    if (value < lo || value > hi) {
+        reason = std::string(what) + " " + std::string(token) + " is out of range " + std::to_string(lo) + ".." +
+                 std::to_string(hi);
+        return false;
+    }
+    return true;
+}
+
+// Checks the bytes of a line; false with a reason for NUL, control characters or non-ASCII
+// outside comments. Answers the length of the part before a comment.
+bool CheckBytes(const std::string& line, std::size_t& contentLength, std::string& reason) {
+    contentLength = line.size();
+    bool inComment = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == 0) {
+            reason = "NUL byte at column " + std::to_string(i + 1);
+            return false;
+        }
+        if (c == '#' && !inComment) {
+            inComment = true;
+            contentLength = i;
+        }
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            reason = "control character at column " + std::to_string(i + 1);
+            return false;
+        }
+        if (c >= 0x80 && !inComment) {
+            reason = "non-ASCII byte at column " + std::to_string(i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string_view> Split(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+// Parses the tokens of one event line; false with a reason.
+bool ParseEvent(const std::vector<std::string_view>& tokens, ScriptEvent& event, std::string& reason) {
+    int64_t frame = 0;
+    if (!ParseNumber(tokens[0], 0, std::numeric_limits<int32_t>::max(), "frame", frame, reason)) return false;
+    event = ScriptEvent{};
+    event.frame = static_cast<int32_t>(frame);
+    if (tokens.size() < 2) {
+        reason = "missing event after the frame";
+        return false;
+    }
+    const std::string_view name = tokens[1];
+    std::size_t wanted = 0;
+    const char* argument = "";
+    int64_t lo = 0, hi = 0;
+    if (name == "key-down" || name == "key-up") {
+        event.kind = name == "key-down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
+        wanted = 1, argument = "key code", lo = 0, hi = 255;
+    } else if (name == "mouse-down" || name == "mouse-up") {
+        event.kind = name == "mouse-down" ? ScriptEvent::Kind::MouseDown : ScriptEvent::Kind::MouseUp;
+        wanted = 1, argument = "button", lo = 1, hi = 3;
+    } else if (name == "mouse-move") {
+        event.kind = ScriptEvent::Kind::MouseMove;
+        wanted = 2, argument = "coordinate", lo = -kMaxCoordinate, hi = kMaxCoordinate;
+    } else if (name == "close") {
+        event.kind = ScriptEvent::Kind::Close;
+        wanted = 0;
+    } else {
+        reason = "unknown event '" + std::string(name.substr(0, 64)) + "'";
+        return false;
+    }
+    if (tokens.size() - 2 != wanted) {
+        reason = std::string(name) + " takes " + std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments") +
+                 ", got " + std::to_string(tokens.size() - 2);
+        return false;
+    }
+    int64_t values[2] = {0, 0};
+    for (std::size_t k = 0; k < wanted; ++k) {
+        if (!ParseNumber(tokens[2 + k], lo, hi, argument, values[k], reason)) return false;
+    }
+    event.a = static_cast<int32_t>(values[0]);
+    event.b = static_cast<int32_t>(values[1]);
+    return true;
+}
+
+const char* EventName(ScriptEvent::Kind kind) {
+    switch (kind) {
+        case ScriptEvent::Kind::KeyDown: return "key-down";
+        case ScriptEvent::Kind::KeyUp: return "key-up";
+        case ScriptEvent::Kind::MouseMove: return "mouse-move";
+        case ScriptEvent::Kind::MouseDown: return "mouse-down";
+        case ScriptEvent::Kind::MouseUp: return "mouse-up";
+        case ScriptEvent::Kind::Close: return "close";
+    }
+    return "close";
+}
+
+}  // namespace
+
+ScriptParse ParseInputScript(std::istream& in, const std::string& fileName) {
+    ScriptParse result;
+    std::string line;
+    std::size_t lineNumber = 0;
+    auto fail = [&](const std::string& reason) {
+        result.error = fileName + ":" + std::to_string(lineNumber) + ": " + reason;
+        return result;
+    };
+    for (;;) {
+        ++lineNumber;
+        const LineRead read = ReadLine(in, line);
+        if (read == LineRead::End) break;
+        if (read == LineRead::ReadError) return fail("cannot read");
+        if (read == LineRead::TooLong) return fail("line longer than " + std::to_string(kMaxLineLength) + " bytes");
+        std::size_t contentLength = 0;
+        std::string reason;
+        if (!CheckBytes(line, contentLength, reason)) return fail(reason);
+        const std::vector<std::string_view> tokens = Split(std::string_view(line).substr(0, contentLength));
+        if (tokens.empty()) continue;
+        ScriptEvent event;
+        if (!ParseEvent(tokens, event, reason)) return fail(reason);
+        if (!result.events.empty() && event.frame < result.events.back().frame) {
+            return fail("frame " + std::to_string(event.frame) + " goes backwards (after frame " +
+                        std::to_string(result.events.back().frame) + ")");
+        }
+        if (result.events.size() >= kMaxEvents) return fail("more than " + std::to_string(kMaxEvents) + " events");
+        result.events.push_back(event);
+    }
+    return result;
+}
+
+void WriteInputScript(std::ostream& out, const std::vector<ScriptEvent>& events) {
+    out << "# Quorvale input script: FRAME event [arguments]\n";
+    for (const ScriptEvent& e : events) {
+        out << e.frame << ' ' << EventName(e.kind);
+        switch (e.kind) {
+            case ScriptEvent::Kind::KeyDown:
+            case ScriptEvent::Kind::KeyUp:
+            case ScriptEvent::Kind::MouseDown:
+            case ScriptEvent::Kind::MouseUp: out << ' ' << e.a; break;
+            case ScriptEvent::Kind::MouseMove: out << ' ' << e.a << ' ' << e.b; break;
+            case ScriptEvent::Kind::Close: break;
+        }
+        out << '\n';
+    }
+}
+
+}  // namespace quorvale

@@ -1,0 +1,390 @@
+// The kit's operations (kit.hpp, run_options.hpp, recorder.hpp) over one global kit state: the
+// draw state, the input state and its source, the clock and pacer, and the surface.
+//
+// Input timing: the events of frame F (F = FramesPresented()) are applied, in order, at the first
+// input query of frame F (KeyPressed, KeyHeld, MouseClicked, MouseHeld, MouseXPos, MouseYPos) or,
+// if the frame asks nothing, at its Flip. Scripted events apply when their frame comes; live
+// window events collected during frame F apply in frame F + 1. CloseRequested applies nothing,
+// so a "close" of frame F lets frame F finish and ends the loop before frame F + 1. With
+// recordInput every applied event is kept with the frame that applied it, so replaying
+// RecordedInput() reproduces the run's input exactly.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/clock.hpp"
+#include "platform/draw_state.hpp"
+#include "platform/font.hpp"
+#include "platform/image_store.hpp"
+#include "platform/input.hpp"
+#include "platform/kit.hpp"
+#include "platform/pacing.hpp"
+#include "platform/picture.hpp"
+#include "platform/recorder.hpp"
+#include "platform/recording_surface.hpp"
+#include "platform/resources.hpp"
+#include "platform/run_options.hpp"
+#include "platform/surface_sdl.hpp"
+
+namespace quorvale {
+namespace {
+
+struct KitState {
+    RunOptions options;
+    std::string title = "Quorvale";
+    DrawState draw;
+    InputState input;
+    Clock clock;
+    FramePacer pacer;
+    int32_t width = 0, height = 0;
+    int32_t frames = 0;
+    int32_t syncedFrame = -1;          // the frame whose input has been applied
+    std::size_t scriptCursor = 0;      // next script event to apply
+    std::vector<ScriptEvent> pending;  // live events not yet applied
+    std::vector<ScriptEvent> recorded;
+    Picture closedFrame;  // the last presented frame of a window that has been closed
+    std::string error;
+    std::unique_ptr<Surface> surface;  // last: released first
+
+    ~KitState() { surface.reset(); }
+};
+
+KitState& Kit() {
+    static KitState kit;
+    return kit;
+}
+
+void ResetForOpening(KitState& k, int32_t width, int32_t height, int32_t hertz) {
+    k.draw.Reset();
+    k.input.Reset();
+    k.width = width;
+    k.height = height;
+    k.frames = 0;
+    k.syncedFrame = -1;
+    k.scriptCursor = 0;
+    k.pending.clear();
+    k.recorded.clear();
+    k.closedFrame = Picture{};
+    k.pacer.Start(hertz, k.clock.Now());
+}
+
+void ApplyEvent(KitState& k, ScriptEvent event) {
+    event.frame = k.frames;
+    k.input.Apply(event);
+    if (k.options.recordInput) k.recorded.push_back(event);
+}
+
+void CollectWindowEvents(KitState& k) {
+    if (!k.surface) return;
+    const std::size_t before = k.pending.size();
+    k.surface->PollEvents(k.pending);
+    if (!k.options.script.empty()) {
+        // A scripted run takes its input from the script; the window's close button still works.
+        k.pending.erase(std::remove_if(k.pending.begin() + static_cast<std::ptrdiff_t>(before), k.pending.end(),
+                                       [](const ScriptEvent& e) { return e.kind != ScriptEvent::Kind::Close; }),
+                        k.pending.end());
+    }
+}
+
+// Applies the input of the current frame (once per frame).
+void SyncInput(KitState& k) {
+    if (k.syncedFrame == k.frames) return;
+    k.syncedFrame = k.frames;
+    const auto& script = k.options.script;
+    while (k.scriptCursor < script.size() && script[k.scriptCursor].frame <= k.frames) {
+        ApplyEvent(k, script[k.scriptCursor++]);
+    }
+    for (const ScriptEvent& e : k.pending) ApplyEvent(k, e);
+    k.pending.clear();
+}
+
+InputState& Input() {
+    KitState& k = Kit();
+    SyncInput(k);
+    return k.input;
+}
+
+void Submit(DrawnPrimitive& p) {
+    KitState& k = Kit();
+    if (!k.surface) return;
+    p.red = k.draw.red;
+    p.green = k.draw.green;
+    p.blue = k.draw.blue;
+    p.alpha = k.draw.alpha;
+    p.blend = k.draw.blend;
+    p.lineWidth = k.draw.lineWidth;
+    k.surface->Submit(p);
+}
+
+ScreenPoint Place(float anchorX, float anchorY, float x, float y) {
+    const Transform& t = Kit().draw.transform;
+    return ScreenPoint{anchorX + t.X(x, y), anchorY + t.Y(x, y)};
+}
+
+// The four corners of the box (x0, y0)..(x1, y1) relative to the anchor, transformed.
+void Box(DrawnPrimitive& p, float ax, float ay, float x0, float y0, float x1, float y1) {
+    p.corners[0] = Place(ax, ay, x0, y0);
+    p.corners[1] = Place(ax, ay, x1, y0);
+    p.corners[2] = Place(ax, ay, x1, y1);
+    p.corners[3] = Place(ax, ay, x0, y1);
+}
+
+ImageRef MakeImage(const Picture& picture, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
+    const int32_t id = Images().AddCells(picture, cellWidth, cellHeight, first, count);
+    if (id < 0) return nullptr;
+    auto image = std::make_shared<TImage>();
+    image->width = cellWidth;
+    image->height = cellHeight;
+    image->frameCount = count;
+    image->id = id;
+    if (Kit().draw.autoCentreHandles) {
+        image->handle_x = static_cast<float>(cellWidth) * 0.5f;
+        image->handle_y = static_cast<float>(cellHeight) * 0.5f;
+    }
+    return image;
+}
+
+Picture LoadResourcePicture(const std::string& name) {
+    std::string plain;
+    if (!StripResourcePrefix(name, plain)) return Picture{};
+    return DecodeResource(plain);
+}
+
+}  // namespace
+
+// --- Window -----------------------------------------------------------------------------------
+
+void ApplicationTitle(const std::string& title) { Kit().title = title; }
+
+int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t /*flags*/) {
+    KitState& k = Kit();
+    CloseGraphicsWindow();
+    k.error.clear();
+    k.surface = OpenSdlSurface(k.title, width, height, depth, k.options.headless, k.error);
+    if (!k.surface) {
+        ResetForOpening(k, 0, 0, hertz);
+        return 0;
+    }
+    ResetForOpening(k, width, height, hertz);
+    return 1;
+}
+
+void CloseGraphicsWindow() {
+    KitState& k = Kit();
+    if (!k.surface) return;
+    Picture last;
+    std::string ignored;
+    if (k.frames > 0 && k.surface->ReadFrame(last, ignored)) k.closedFrame = std::move(last);
+    k.surface.reset();
+    k.width = 0;
+    k.height = 0;
+}
+
+int32_t WindowWidth() { return Kit().width; }
+int32_t WindowHeight() { return Kit().height; }
+
+int32_t CloseRequested() { return Kit().input.TakeCloseRequest(); }
+
+void Cls() {
+    KitState& k = Kit();
+    if (k.surface) k.surface->BeginFrame(k.draw.clearRed, k.draw.clearGreen, k.draw.clearBlue);
+}
+
+void Flip(int32_t sync) {
+    KitState& k = Kit();
+    if (!k.surface) return;
+    SyncInput(k);  // a frame that read no input still takes its events
+    if (sync == -1) k.clock.Sleep(k.pacer.NextFrame(k.clock.Now()));
+    k.surface->Present();
+    ++k.frames;
+    CollectWindowEvents(k);
+}
+
+// --- Draw state -------------------------------------------------------------------------------
+
+void SetColor(int32_t red, int32_t green, int32_t blue) { Kit().draw.SetColor(red, green, blue); }
+void SetAlpha(float alpha) { Kit().draw.SetAlpha(alpha); }
+void SetBlend(int32_t mode) { Kit().draw.SetBlend(mode); }
+void SetLineWidth(float width) { Kit().draw.SetLineWidth(width); }
+void SetDrawRotation(float degrees) { Kit().draw.SetRotation(degrees); }
+void SetDrawScale(float sx, float sy) { Kit().draw.SetScale(sx, sy); }
+void GetDrawScale(float& sx, float& sy) {
+    sx = Kit().draw.scaleX;
+    sy = Kit().draw.scaleY;
+}
+void SetDrawOrigin(float x, float y) {
+    Kit().draw.originX = x;
+    Kit().draw.originY = y;
+}
+void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+    x = 0;
+    y = 0;
+    width = Kit().width;
+    height = Kit().height;
+}
+
+// --- Drawing ----------------------------------------------------------------------------------
+
+void DrawImageFrame(const TImage& image, float x, float y, int32_t frame) {
+    const StoredImage* stored = Images().Find(image.id);
+    if (stored == nullptr || frame < 0 || static_cast<std::size_t>(frame) >= stored->frames.size()) return;
+    const DrawState& d = Kit().draw;
+    DrawnPrimitive p;
+    p.kind = DrawnPrimitive::Kind::Image;
+    const float x0 = -image.handle_x, y0 = -image.handle_y;
+    Box(p, x + d.originX, y + d.originY, x0, y0, x0 + static_cast<float>(stored->width),
+        y0 + static_cast<float>(stored->height));
+    p.imageId = image.id;
+    p.frame = frame;
+    Submit(p);
+}
+
+void DrawLine(float x1, float y1, float x2, float y2, int32_t drawLastPixel) {
+    const DrawState& d = Kit().draw;
+    DrawnPrimitive p;
+    p.kind = DrawnPrimitive::Kind::Line;
+    const float ax = x1 + d.originX, ay = y1 + d.originY;
+    p.corners[0] = ScreenPoint{ax, ay};
+    p.corners[1] = Place(ax, ay, x2 - x1, y2 - y1);
+    p.corners[2] = p.corners[1];
+    p.corners[3] = p.corners[0];
+    p.frame = drawLastPixel != 0 ? 1 : 0;
+    Submit(p);
+}
+
+void DrawOval(float x, float y, float width, float height) {
+    const DrawState& d = Kit().draw;
+    DrawnPrimitive p;
+    p.kind = DrawnPrimitive::Kind::Oval;
+    Box(p, x + d.originX, y + d.originY, 0.0f, 0.0f, width, height);
+    Submit(p);
+}
+
+void DrawString(const std::string& text, float x, float y) {
+    const DrawState& d = Kit().draw;
+    const float ax = x + d.originX, ay = y + d.originY;
+    DrawnPrimitive p;
+    p.kind = DrawnPrimitive::Kind::Glyph;
+    float pen = 0.0f;
+    for (const char ch : text) {
+        const int32_t code = static_cast<unsigned char>(ch);
+        if (code < kFontFirstCode || code > kFontLastCode) continue;  // skipped, no advance
+        Box(p, ax, ay, pen, 0.0f, pen + static_cast<float>(kFontCellWidth), static_cast<float>(kFontCellHeight));
+        p.frame = code;
+        Submit(p);
+        pen += static_cast<float>(kFontAdvance);
+    }
+}
+
+// --- Images -----------------------------------------------------------------------------------
+
+void SetAutoCentreHandles(int32_t on) { Kit().draw.autoCentreHandles = on != 0; }
+
+void SetImageHandlePoint(TImage& image, float x, float y) {
+    image.handle_x = x;
+    image.handle_y = y;
+}
+
+ImageRef LoadImageResource(const std::string& name, int32_t /*flags*/) {
+    const Picture picture = LoadResourcePicture(name);
+    if (picture.empty()) return nullptr;
+    return MakeImage(picture, picture.width, picture.height, 0, 1);
+}
+
+ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first,
+                        int32_t count, int32_t /*flags*/) {
+    const Picture picture = LoadResourcePicture(name);
+    if (picture.empty()) return nullptr;
+    return MakeImage(picture, cellWidth, cellHeight, first, count);
+}
+
+// --- Time -------------------------------------------------------------------------------------
+
+int32_t MillisecondClock() { return Kit().clock.Now(); }
+void SleepMillis(int32_t milliseconds) { Kit().clock.Sleep(milliseconds); }
+
+// --- Input ------------------------------------------------------------------------------------
+
+int32_t KeyPressed(int32_t key) { return Input().TakeKeyPresses(key); }
+int32_t KeyHeld(int32_t key) { return Input().KeyDown(key) ? 1 : 0; }
+int32_t MouseClicked(int32_t button) { return Input().TakeClicks(button); }
+int32_t MouseHeld(int32_t button) { return Input().ButtonDown(button) ? 1 : 0; }
+int32_t MouseXPos() { return Input().MouseX(); }
+int32_t MouseYPos() { return Input().MouseY(); }
+
+// --- Ending -----------------------------------------------------------------------------------
+
+void EndProgram(int status) { throw ProgramEnd{status}; }
+
+// --- Running (run_options.hpp) ----------------------------------------------------------------
+
+void ConfigureKit(const RunOptions& options) {
+    KitState& k = Kit();
+    k.options = options;
+    if (options.headless) {
+        k.clock.UseVirtual(0);
+    } else {
+        k.clock.UseReal();
+    }
+    k.scriptCursor = 0;
+    k.syncedFrame = -1;
+    k.pending.clear();
+    k.recorded.clear();
+}
+
+const std::vector<ScriptEvent>& RecordedInput() { return Kit().recorded; }
+
+Picture PresentedFrame(std::string& error) {
+    KitState& k = Kit();
+    Picture picture;
+    if (k.surface) {
+        if (k.frames == 0) {
+            error = "no frame has been presented yet";
+            return Picture{};
+        }
+        if (!k.surface->ReadFrame(picture, error)) return Picture{};
+        return picture;
+    }
+    if (k.closedFrame.empty()) {
+        error = "no frame has been presented";
+        return Picture{};
+    }
+    return k.closedFrame;
+}
+
+std::string WriteScreenshot(const std::string& path) {
+    std::string error;
+    const Picture picture = PresentedFrame(error);
+    if (picture.empty()) return "cannot write screenshot " + path + ": " + error;
+    return WritePng(path, picture);
+}
+
+int32_t FramesPresented() { return Kit().frames; }
+
+int32_t LastFrameDrawCalls() { return Kit().surface ? Kit().surface->LastDrawCalls() : 0; }
+
+const std::string& KitError() { return Kit().error; }
+
+// --- Recorder (recorder.hpp) ------------------------------------------------------------------
+
+void OpenRecordingWindow(int32_t width, int32_t height, int32_t clockStart) {
+    KitState& k = Kit();
+    CloseGraphicsWindow();
+    k.error.clear();
+    k.surface = std::make_unique<RecordingSurface>();
+    k.clock.UseVirtual(clockStart);
+    ResetForOpening(k, width, height, 60);
+}
+
+const std::vector<DrawnPrimitive>& RecordedPrimitives() {
+    static const std::vector<DrawnPrimitive> kNone;
+    const KitState& k = Kit();
+    const std::vector<DrawnPrimitive>* recorded = k.surface ? k.surface->Recorded() : nullptr;
+    return recorded != nullptr ? *recorded : kNone;
+}
+
+void InjectInput(const ScriptEvent& event) { ApplyEvent(Kit(), event); }
+
+void AdvanceVirtualClock(int32_t milliseconds) { Kit().clock.Advance(milliseconds); }
+
+}  // namespace quorvale

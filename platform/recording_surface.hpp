@@ -1,0 +1,23 @@
+// The GL-free surface of recorder.hpp: keeps every primitive since the last Cls and draws nothing.
+#pragma once
+
+#include "platform/surface.hpp"
+
+namespace quorvale {
+
+class RecordingSurface final : public Surface {
+public:
+    void BeginFrame(int32_t, int32_t, int32_t) override { primitives_.clear(); }
+    void Submit(const DrawnPrimitive& primitive) override { primitives_.push_back(primitive); }
+    void Present() override {}
+    bool ReadFrame(Picture&, std::string& error) override {
+        error = "the recording surface has no pixels";
+        return false;
+    }
+    const std::vector<DrawnPrimitive>* Recorded() const override { return &primitives_; }
+
+private:
+    std::vector<DrawnPrimitive> primitives_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,332 @@
+#include "platform/renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/font.hpp"
+
+namespace quorvale {
+namespace {
+
+const char* const kVertexShader = R"(#version 330 core
+in vec2 aPos;
+in vec2 aTex;
+in vec4 aColor;
+in float aSolid;
+uniform vec2 uScreen;
+out vec2 vTex;
+out vec4 vColor;
+flat out float vSolid;
+void main() {
+    // Screen pixels, y down, to clip space; the frame buffer's top row is the screen's row 0.
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+    vTex = aTex;
+    vColor = aColor;
+    vSolid = aSolid;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+uniform sampler2D uAtlas;
+in vec2 vTex;
+in vec4 vColor;
+flat in float vSolid;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uAtlas, vTex / vec2(textureSize(uAtlas, 0))) * vColor;
+    if (vSolid > 0.5) {          // blend 1: alpha test, then written as if blending were off
+        if (c.a < 0.5) discard;
+        c.a = 1.0;
+    }
+    fragColor = c;
+}
+)";
+
+GLuint Compile(const GlApi& gl, GLenum type, const char* source, std::string& error) {
+    const GLuint shader = gl.CreateShader(type);
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        char log[1024] = {};
+        gl.GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        error = std::string("shader does not compile: ") + log;
+        gl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+GlRenderer::GlRenderer(const GlApi& gl, const ImageStore& images) : gl_(gl), images_(images) {}
+
+GlRenderer::~GlRenderer() {
+    if (fbo_ != 0) gl_.DeleteFramebuffers(1, &fbo_);
+    if (colour_ != 0) gl_.DeleteRenderbuffers(1, &colour_);
+    if (texture_ != 0) gl_.DeleteTextures(1, &texture_);
+    if (vbo_ != 0) gl_.DeleteBuffers(1, &vbo_);
+    if (vao_ != 0) gl_.DeleteVertexArrays(1, &vao_);
+    if (program_ != 0) gl_.DeleteProgram(program_);
+}
+
+bool GlRenderer::Init(int32_t width, int32_t height, std::string& error) {
+    width_ = width;
+    height_ = height;
+    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
+    if (vs == 0) return false;
+    const GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader, error);
+    if (fs == 0) {
+        gl_.DeleteShader(vs);
+        return false;
+    }
+    program_ = gl_.CreateProgram();
+    gl_.AttachShader(program_, vs);
+    gl_.AttachShader(program_, fs);
+    gl_.BindAttribLocation(program_, 0, "aPos");
+    gl_.BindAttribLocation(program_, 1, "aTex");
+    gl_.BindAttribLocation(program_, 2, "aColor");
+    gl_.BindAttribLocation(program_, 3, "aSolid");
+    gl_.LinkProgram(program_);
+    gl_.DeleteShader(vs);
+    gl_.DeleteShader(fs);
+    GLint linked = 0;
+    gl_.GetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        char log[1024] = {};
+        gl_.GetProgramInfoLog(program_, sizeof log - 1, nullptr, log);
+        error = std::string("shader program does not link: ") + log;
+        return false;
+    }
+    gl_.UseProgram(program_);
+    gl_.Uniform1i(gl_.GetUniformLocation(program_, "uAtlas"), 0);
+    screenUniform_ = gl_.GetUniformLocation(program_, "uScreen");
+
+    gl_.GenVertexArrays(1, &vao_);
+    gl_.BindVertexArray(vao_);
+    gl_.GenBuffers(1, &vbo_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    gl_.VertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, solid)));
+    for (GLuint i = 0; i < 4; ++i) gl_.EnableVertexAttribArray(i);
+
+    gl_.GenTextures(1, &texture_);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, texture_);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    gl_.GenRenderbuffers(1, &colour_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, colour_);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    gl_.GenFramebuffers(1, &fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the frame buffer is incomplete";
+        return false;
+    }
+    gl_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    vertices_.reserve(6 * 4096);
+    if (gl_.GetError() != GL_NO_ERROR) {
+        error = "OpenGL reported an error while setting up the renderer";
+        return false;
+    }
+    return true;
+}
+
+void GlRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
+    vertices_.clear();
+    clear_[0] = static_cast<float>(red) / 255.0f;
+    clear_[1] = static_cast<float>(green) / 255.0f;
+    clear_[2] = static_cast<float>(blue) / 255.0f;
+}
+
+void GlRenderer::Push(float x, float y, float u, float v, const Vertex& style) {
+    Vertex vertex = style;
+    vertex.x = x;
+    vertex.y = y;
+    vertex.u = u;
+    vertex.v = v;
+    vertices_.push_back(vertex);
+}
+
+void GlRenderer::Quad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1,
+                      const Vertex& style) {
+    Push(c[0].x, c[0].y, u0, v0, style);
+    Push(c[1].x, c[1].y, u1, v0, style);
+    Push(c[2].x, c[2].y, u1, v1, style);
+    Push(c[0].x, c[0].y, u0, v0, style);
+    Push(c[2].x, c[2].y, u1, v1, style);
+    Push(c[3].x, c[3].y, u0, v1, style);
+}
+
+void GlRenderer::AddLine(const DrawnPrimitive& p, const Vertex& style) {
+    if (!(p.lineWidth > 0.0f)) return;
+    // Through pixel centres; a quad of the line's width, reaching half a pixel past the start
+    // and, when the end point is plotted, half a pixel past the end.
+    const float x0 = p.corners[0].x + 0.5f, y0 = p.corners[0].y + 0.5f;
+    const float x1 = p.corners[1].x + 0.5f, y1 = p.corners[1].y + 0.5f;
+    float dx = x1 - x0, dy = y1 - y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const bool lastPixel = p.frame != 0;
+    if (length < 1.0e-4f) {
+        if (!lastPixel) return;
+        dx = 1.0f;
+        dy = 0.0f;
+    } else {
+        dx /= length;
+        dy /= length;
+    }
+    const float half = p.lineWidth * 0.5f;
+    const float nx = -dy * half, ny = dx * half;
+    const float sx = x0 - dx * 0.5f, sy = y0 - dy * 0.5f;
+    const float tail = lastPixel ? 0.5f : -0.5f;
+    const float ex = x1 + dx * tail, ey = y1 + dy * tail;
+    const AtlasSpot white = images_.White();
+    const auto u = static_cast<float>(white.x), v = static_cast<float>(white.y);
+    const std::array<ScreenPoint, 4> corners{{{sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {sx - nx, sy - ny}}};
+    Quad(corners, u, v, u, v, style);
+}
+
+void GlRenderer::AddOval(const DrawnPrimitive& p, const Vertex& style) {
+    const auto& c = p.corners;
+    const float cx = (c[0].x + c[2].x) * 0.5f, cy = (c[0].y + c[2].y) * 0.5f;
+    const float ux = (c[1].x - c[0].x) * 0.5f, uy = (c[1].y - c[0].y) * 0.5f;  // half width axis
+    const float vx = (c[3].x - c[0].x) * 0.5f, vy = (c[3].y - c[0].y) * 0.5f;  // half height axis
+    const float radius = std::max(std::sqrt(ux * ux + uy * uy), std::sqrt(vx * vx + vy * vy));
+    const int segments = std::clamp(static_cast<int>(radius * 2.0f) + 8, 12, 96);
+    const AtlasSpot white = images_.White();
+    const auto u = static_cast<float>(white.x), v = static_cast<float>(white.y);
+    const float step = 6.28318530717958647692f / static_cast<float>(segments);
+    float px = cx + ux, py = cy + uy;
+    for (int i = 1; i <= segments; ++i) {
+        const float t = step * static_cast<float>(i);
+        const float ct = std::cos(t), st = std::sin(t);
+        const float qx = cx + ct * ux + st * vx, qy = cy + ct * uy + st * vy;
+        Push(cx, cy, u, v, style);
+        Push(px, py, u, v, style);
+        Push(qx, qy, u, v, style);
+        px = qx;
+        py = qy;
+    }
+}
+
+void GlRenderer::Add(const DrawnPrimitive& p) {
+    Vertex style{};
+    style.r = static_cast<std::uint8_t>(std::clamp(p.red, 0, 255));
+    style.g = static_cast<std::uint8_t>(std::clamp(p.green, 0, 255));
+    style.b = static_cast<std::uint8_t>(std::clamp(p.blue, 0, 255));
+    style.a = Byte(p.alpha);
+    style.solid = p.blend == 3 ? 0 : 1;
+    switch (p.kind) {
+        case DrawnPrimitive::Kind::Image: {
+            const StoredImage* image = images_.Find(p.imageId);
+            if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
+            const AtlasSpot spot = image->frames[static_cast<std::size_t>(p.frame)];
+            Quad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
+                 static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height), style);
+            return;
+        }
+        case DrawnPrimitive::Kind::Glyph: {
+            if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
+            const AtlasSpot spot = images_.Glyph(p.frame);
+            Quad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
+                 static_cast<float>(spot.x + kFontCellWidth), static_cast<float>(spot.y + kFontCellHeight), style);
+            return;
+        }
+        case DrawnPrimitive::Kind::Line: AddLine(p, style); return;
+        case DrawnPrimitive::Kind::Oval: AddOval(p, style); return;
+    }
+}
+
+void GlRenderer::UploadAtlas() {
+    const Atlas& atlas = images_.GetAtlas();
+    if (atlasUploaded_ && atlas.Generation() == uploadedGeneration_) return;
+    gl_.BindTexture(GL_TEXTURE_2D, texture_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.Width(), atlas.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   atlas.Pixels().data());
+    textureHeight_ = atlas.Height();
+    uploadedGeneration_ = atlas.Generation();
+    atlasUploaded_ = true;
+}
+
+void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
+    UploadAtlas();
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.Viewport(0, 0, width_, height_);
+    gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    drawCalls_ = 0;
+    if (!vertices_.empty()) {
+        const std::size_t bytes = vertices_.size() * sizeof(Vertex);
+        gl_.BindVertexArray(vao_);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+        if (bytes > vboCapacity_) {
+            vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+        }
+        // Orphan the old storage, then fill: the driver never waits for the previous frame.
+        gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+        gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+        gl_.UseProgram(program_);
+        gl_.Uniform2f(screenUniform_, static_cast<float>(width_), static_cast<float>(height_));
+        gl_.ActiveTexture(GL_TEXTURE0);
+        gl_.BindTexture(GL_TEXTURE_2D, texture_);
+        gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+        ++drawCalls_;
+    }
+    // Show it: copy to the default framebuffer, scaled if the drawable differs (high DPI).
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool same = targetWidth == width_ && targetHeight == height_;
+    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
+                        same ? GL_NEAREST : GL_LINEAR);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    vertices_.clear();
+    rendered_ = true;
+}
+
+bool GlRenderer::ReadFrame(Picture& picture, std::string& error) {
+    if (!rendered_) {
+        error = "no frame has been presented yet";
+        return false;
+    }
+    picture.width = width_;
+    picture.height = height_;
+    picture.rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+    std::vector<std::uint8_t> bottomUp(picture.rgba.size());
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl_.ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    for (int32_t y = 0; y < height_; ++y) {
+        std::memcpy(&picture.rgba[static_cast<std::size_t>(y) * rowBytes],
+                    &bottomUp[static_cast<std::size_t>(height_ - 1 - y) * rowBytes], rowBytes);
+    }
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;  // a screen is opaque
+    if (gl_.GetError() != GL_NO_ERROR) {
+        error = "OpenGL could not read the frame back";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvale

@@ -1,0 +1,95 @@
+// Helpers for every test suite: running the quorvale binary, temporary directories, reading PNG
+// files and a small JSON parser for the state file of design.md.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/picture.hpp"
+
+namespace quorvale::test {
+
+struct RunResult {
+    int exitCode = -1;  // the process's exit status; 128 + signal if it was killed by a signal
+    std::string out;    // standard output
+    std::string err;    // standard error
+    bool timedOut = false;
+};
+
+// Runs the quorvale binary (QUORVALE_BINARY) with `args`, no shell, standard input empty.
+// Kills it after `timeoutSeconds` (timedOut then true).
+RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = 120);
+// Runs any program the same way (argv[0] = path).
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 120);
+
+// A fresh directory under the system's temp directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    // Path() / name, as a string.
+    std::string File(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadTextFile(const std::string& path);
+void WriteTextFile(const std::string& path, const std::string& text);
+
+// Decodes a PNG file to RGBA; empty if missing or unreadable.
+Picture ReadPngFile(const std::string& path);
+// The RGBA of pixel (x, y); {0,0,0,0} outside the picture.
+std::array<int, 4> PixelAt(const Picture& picture, int x, int y);
+
+// A JSON value: null, bool, number, string, array or object.
+class Json {
+public:
+    enum class Type { Null, Bool, Number, String, Array, Object };
+
+    Type type() const { return type_; }
+    bool isNull() const { return type_ == Type::Null; }
+    bool isBool() const { return type_ == Type::Bool; }
+    bool isNumber() const { return type_ == Type::Number; }
+    bool isString() const { return type_ == Type::String; }
+    bool isArray() const { return type_ == Type::Array; }
+    bool isObject() const { return type_ == Type::Object; }
+
+    bool asBool() const { return bool_; }
+    double asNumber() const { return number_; }
+    int64_t asInt() const { return static_cast<int64_t>(number_); }
+    const std::string& asString() const { return string_; }
+    const std::vector<Json>& items() const { return items_; }
+    const std::map<std::string, Json>& members() const { return members_; }
+
+    std::size_t size() const { return type_ == Type::Array ? items_.size() : members_.size(); }
+    // Array element; a null value when out of range or not an array.
+    const Json& operator[](std::size_t index) const;
+    const Json& operator[](int index) const { return index < 0 ? (*this)[items_.size()] : (*this)[static_cast<std::size_t>(index)]; }
+    // Object member; a null value when missing or not an object.
+    const Json& operator[](const std::string& key) const;
+    const Json& operator[](const char* key) const { return (*this)[std::string(key)]; }
+    bool has(const std::string& key) const { return type_ == Type::Object && members_.count(key) != 0; }
+
+    // Parses a whole document; on failure `error` names the offset and the problem.
+    static Json Parse(const std::string& text, std::string& error);
+
+private:
+    friend class JsonParser;
+    Type type_ = Type::Null;
+    bool bool_ = false;
+    double number_ = 0.0;
+    std::string string_;
+    std::vector<Json> items_;
+    std::map<std::string, Json> members_;
+};
+
+}  // namespace quorvale::test

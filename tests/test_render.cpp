@@ -1,0 +1,338 @@
+// The real renderer, headless: SDL's offscreen driver, an OpenGL 3.3 core context (Mesa's
+// llvmpipe where there is no GPU), one batched draw per frame. Each test draws a frame, flips and
+// reads the presented pixels back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/font.hpp"
+#include "platform/kit.hpp"
+#include "platform/picture.hpp"
+#include "platform/run_options.hpp"
+#include "support/test_support.hpp"
+
+namespace quorvale {
+namespace {
+
+using test::PixelAt;
+
+// A picture filled with one colour.
+Picture Solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+        p.rgba[i] = r;
+        p.rgba[i + 1] = g;
+        p.rgba[i + 2] = b;
+        p.rgba[i + 3] = a;
+    }
+    return p;
+}
+
+void RegisterPicture(const std::string& name, const Picture& picture) {
+    static std::vector<std::unique_ptr<std::vector<std::uint8_t>>> keep;
+    keep.push_back(std::make_unique<std::vector<std::uint8_t>>(EncodePng(picture)));
+    RegisterResource(name, keep.back()->data(), keep.back()->size());
+}
+
+class Render : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterPicture("red200.png", Solid(8, 8, 255, 0, 0, 200));
+        RegisterPicture("red100.png", Solid(8, 8, 255, 0, 0, 100));
+        RegisterPicture("white.png", Solid(8, 8, 255, 255, 255, 255));
+        // Two cells side by side: red, then green.
+        Picture two = Solid(32, 16, 255, 0, 0, 255);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 16; x < 32; ++x) {
+                std::uint8_t* p = &two.rgba[(static_cast<std::size_t>(y) * 32 + x) * 4];
+                p[0] = 0;
+                p[1] = 255;
+            }
+        }
+        RegisterPicture("redgreen.png", two);
+    }
+    void SetUp() override {
+        RunOptions options;
+        options.headless = true;
+        ConfigureKit(options);
+        ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
+        Cls();
+    }
+    void TearDown() override { CloseGraphicsWindow(); }
+
+    // Presents what was drawn and answers the presented pixels.
+    static Picture Present() {
+        Flip(-1);
+        std::string error;
+        Picture frame = PresentedFrame(error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(frame.width, 1024);
+        EXPECT_EQ(frame.height, 768);
+        return frame;
+    }
+};
+
+std::array<int, 4> Rgba(int r, int g, int b) { return {r, g, b, 255}; }
+
+void ExpectPixelNear(const Picture& frame, int x, int y, std::array<int, 4> expected, int tolerance = 2) {
+    const auto actual = PixelAt(frame, x, y);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(actual[c], expected[c], tolerance)
+            << "pixel (" << x << ", " << y << ") channel " << c << ": got " << actual[0] << "," << actual[1] << ","
+            << actual[2] << "," << actual[3];
+    }
+}
+
+TEST_F(Render, ClsFillsBlack) {
+    const Picture frame = Present();
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
+        ASSERT_EQ(frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2], 0) << "at byte " << i;
+    }
+    EXPECT_EQ(LastFrameDrawCalls(), 0);
+}
+
+TEST_F(Render, BlendOneIsAnAlphaTestBlendThreeMixes) {
+    const ImageRef strong = LoadImageResource("incbin::red200.png", -1);  // texel alpha 200/255 >= 0.5
+    const ImageRef weak = LoadImageResource("incbin::red100.png", -1);    // texel alpha 100/255 < 0.5
+    ASSERT_NE(strong, nullptr);
+    ASSERT_NE(weak, nullptr);
+    SetBlend(1);
+    DrawImageFrame(*strong, 100, 100, 0);
+    DrawImageFrame(*weak, 200, 100, 0);
+    SetBlend(3);
+    DrawImageFrame(*strong, 300, 100, 0);
+    DrawImageFrame(*weak, 400, 100, 0);
+    // The draw alpha multiplies the texel's: 255 * 0.4 < 0.5 fails the test, 0.6 passes.
+    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    ASSERT_NE(white, nullptr);
+    SetBlend(1);
+    SetAlpha(0.4f);
+    DrawImageFrame(*white, 500, 100, 0);
+    SetAlpha(0.6f);
+    SetColor(0, 0, 255);
+    DrawImageFrame(*white, 600, 100, 0);
+    SetBlend(3);
+    SetAlpha(0.4f);
+    SetColor(255, 255, 255);
+    DrawImageFrame(*white, 700, 100, 0);
+    const Picture frame = Present();
+    ExpectPixelNear(frame, 104, 104, Rgba(255, 0, 0));  // fully written
+    ExpectPixelNear(frame, 204, 104, Rgba(0, 0, 0));    // discarded
+    ExpectPixelNear(frame, 304, 104, Rgba(200, 0, 0));  // mixed with black
+    ExpectPixelNear(frame, 404, 104, Rgba(100, 0, 0));
+    ExpectPixelNear(frame, 504, 104, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 604, 104, Rgba(0, 0, 255));
+    ExpectPixelNear(frame, 704, 104, Rgba(102, 102, 102));
+    // The image covers exactly its 8 x 8 pixels.
+    ExpectPixelNear(frame, 100, 100, Rgba(255, 0, 0));
+    ExpectPixelNear(frame, 107, 107, Rgba(255, 0, 0));
+    ExpectPixelNear(frame, 99, 104, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 108, 104, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 104, 108, Rgba(0, 0, 0));
+}
+
+TEST_F(Render, BlendThreeOverAColouredBackground) {
+    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    ASSERT_NE(white, nullptr);
+    SetColor(0, 0, 255);
+    DrawImageFrame(*white, 10, 10, 0);
+    SetBlend(3);
+    SetAlpha(0.5f);
+    SetColor(255, 0, 0);
+    DrawImageFrame(*white, 10, 10, 0);
+    const Picture frame = Present();
+    ExpectPixelNear(frame, 13, 13, Rgba(128, 0, 127), 2);
+}
+
+TEST_F(Render, DrawingOrderIsSubmissionOrder) {
+    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    ASSERT_NE(white, nullptr);
+    SetColor(255, 0, 0);
+    DrawOval(20, 20, 40, 40);
+    SetColor(0, 255, 0);
+    DrawImageFrame(*white, 36, 36, 0);
+    SetColor(0, 0, 255);
+    SetLineWidth(2);
+    DrawLine(30, 40, 50, 40, 1);
+    const Picture frame = Present();
+    ExpectPixelNear(frame, 25, 40, Rgba(255, 0, 0));
+    ExpectPixelNear(frame, 38, 37, Rgba(0, 255, 0));
+    ExpectPixelNear(frame, 40, 40, Rgba(0, 0, 255));
+}
+
+TEST_F(Render, LineWidthAndEndPoint) {
+    DrawLine(10, 10, 50, 10, 1);  // width 1, horizontal
+    SetLineWidth(5);
+    DrawLine(10, 100, 50, 100, 1);
+    SetLineWidth(1);
+    DrawLine(300, 10, 300, 40, 1);  // vertical
+    DrawLine(400, 10, 400, 40, 0);  // end point not plotted
+    DrawLine(500, 500, 500, 500, 1);  // a single point
+    const Picture frame = Present();
+    for (int x = 10; x <= 50; ++x) ExpectPixelNear(frame, x, 10, Rgba(255, 255, 255));
+    ExpectPixelNear(frame, 9, 10, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 51, 10, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 30, 9, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 30, 11, Rgba(0, 0, 0));
+    for (int y = 98; y <= 102; ++y) ExpectPixelNear(frame, 30, y, Rgba(255, 255, 255));
+    ExpectPixelNear(frame, 30, 97, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 30, 103, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 50, 100, Rgba(255, 255, 255));
+    for (int y = 10; y <= 40; ++y) ExpectPixelNear(frame, 300, y, Rgba(255, 255, 255));
+    ExpectPixelNear(frame, 300, 41, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 299, 25, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 301, 25, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 400, 39, Rgba(255, 255, 255));
+    ExpectPixelNear(frame, 400, 40, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 500, 500, Rgba(255, 255, 255));
+    ExpectPixelNear(frame, 501, 500, Rgba(0, 0, 0));
+}
+
+TEST_F(Render, RotatedLineFromItsAnchor) {
+    SetDrawRotation(90);
+    DrawLine(100, 100, 120, 100, 1);  // turned a quarter: it goes down from (100, 100)
+    const Picture frame = Present();
+    for (int y = 100; y <= 120; ++y) ExpectPixelNear(frame, 100, y, Rgba(255, 255, 255));
+    ExpectPixelNear(frame, 110, 100, Rgba(0, 0, 0));
+}
+
+TEST_F(Render, OvalIsFilledInItsBox) {
+    SetColor(0, 255, 0);
+    DrawOval(200, 200, 100, 60);
+    const Picture frame = Present();
+    ExpectPixelNear(frame, 250, 230, Rgba(0, 255, 0));  // centre
+    ExpectPixelNear(frame, 202, 230, Rgba(0, 255, 0));  // near the left end of the long axis
+    ExpectPixelNear(frame, 297, 230, Rgba(0, 255, 0));
+    ExpectPixelNear(frame, 250, 202, Rgba(0, 255, 0));
+    ExpectPixelNear(frame, 250, 257, Rgba(0, 255, 0));
+    ExpectPixelNear(frame, 203, 203, Rgba(0, 0, 0));  // box corners lie outside the ellipse
+    ExpectPixelNear(frame, 296, 256, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 199, 230, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 301, 230, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 250, 199, Rgba(0, 0, 0));
+    ExpectPixelNear(frame, 250, 261, Rgba(0, 0, 0));
+    int filled = 0;
+    for (int y = 190; y < 270; ++y) {
+        for (int x = 190; x < 310; ++x) filled += PixelAt(frame, x, y)[1] > 128;
+    }
+    EXPECT_NEAR(filled, 3.14159 * 50 * 30, 60);  // the ellipse's area
+}
+
+TEST_F(Render, TextMatchesTheFontBitmap) {
+    SetDrawOrigin(5, 7);
+    DrawString("Hg~", 95, 193);
+    const Picture frame = Present();
+    const char text[] = "Hg~";
+    for (int i = 0; i < 3; ++i) {
+        for (int row = 0; row < 16; ++row) {
+            for (int col = 0; col < 8; ++col) {
+                const bool on = FontPixel(text[i], col, row);
+                ExpectPixelNear(frame, 100 + 8 * i + col, 200 + row, on ? Rgba(255, 255, 255) : Rgba(0, 0, 0), 0);
+            }
+        }
+    }
+}
+
+TEST_F(Render, ScaledFramesNeverBleedFromTheirNeighbour) {
+    const ImageRef image = LoadImageCells("incbin::redgreen.png", 16, 16, 0, 2, -1);
+    ASSERT_NE(image, nullptr);
+    SetBlend(3);
+    SetDrawScale(3.3f, 2.7f);
+    DrawImageFrame(*image, 300.37f, 300.61f, 0);  // red
+    SetDrawRotation(17);
+    DrawImageFrame(*image, 600.5f, 300.25f, 1);  // green
+    const Picture frame = Present();
+    int red = 0, green = 0;
+    for (int y = 280; y < 400; ++y) {
+        for (int x = 280; x < 400; ++x) {
+            const auto p = PixelAt(frame, x, y);
+            ASSERT_EQ(p[1], 0) << "green bled into the red frame at " << x << "," << y;
+            red += p[0] > 0;
+        }
+        for (int x = 560; x < 700; ++x) {
+            const auto p = PixelAt(frame, x, y);
+            ASSERT_EQ(p[0], 0) << "red bled into the green frame at " << x << "," << y;
+            green += p[1] > 0;
+        }
+    }
+    EXPECT_GT(red, 2000);
+    EXPECT_GT(green, 2000);
+}
+
+TEST_F(Render, ThousandsOfPrimitivesAreAHandfulOfDrawCalls) {
+    const ImageRef image = LoadImageResource("incbin::red200.png", -1);
+    ASSERT_NE(image, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 3; ++frame) {
+        Cls();
+        for (int i = 0; i < 2000; ++i) {
+            const float x = static_cast<float>((i * 37) % 1000), y = static_cast<float>((i * 53) % 740);
+            SetBlend(i % 2 == 0 ? 1 : 3);
+            SetDrawRotation(static_cast<float>(i));
+            DrawImageFrame(*image, x, y, 0);
+            DrawLine(x, y, x + 10, y + 5, 1);
+            DrawOval(x, y, 6, 4);
+            DrawString("ab", x, y);
+        }
+        Flip(-1);
+        EXPECT_GE(LastFrameDrawCalls(), 1);
+        EXPECT_LE(LastFrameDrawCalls(), 4);
+    }
+    EXPECT_EQ(MillisecondClock(), 50);  // 3 frames of the virtual clock: 16 + 17 + 17
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 30.0);
+}
+
+TEST_F(Render, HeadlessClockIsVirtual) {
+    EXPECT_EQ(MillisecondClock(), 0);
+    for (int i = 0; i < 60; ++i) {
+        Cls();
+        Flip(-1);
+    }
+    EXPECT_EQ(MillisecondClock(), 1000);
+    EXPECT_EQ(FramesPresented(), 60);
+}
+
+TEST_F(Render, ScreenshotIsTheLastPresentedFrame) {
+    test::TempDir dir;
+    EXPECT_NE(WriteScreenshot(dir.File("none.png")), "");  // nothing presented yet
+    SetColor(10, 20, 30);
+    DrawOval(0, 0, 1024, 768);
+    Flip(-1);
+    // Drawing after the flip (a frame that never ends) is not in the screenshot.
+    Cls();
+    SetColor(255, 255, 255);
+    DrawOval(0, 0, 1024, 768);
+    ASSERT_EQ(WriteScreenshot(dir.File("shot.png")), "");
+    const Picture shot = test::ReadPngFile(dir.File("shot.png"));
+    ASSERT_EQ(shot.width, 1024);
+    ASSERT_EQ(shot.height, 768);
+    ExpectPixelNear(shot, 512, 384, Rgba(10, 20, 30), 0);
+    ExpectPixelNear(shot, 0, 0, Rgba(0, 0, 0), 0);
+    // After the window closes the last frame is still there.
+    CloseGraphicsWindow();
+    ASSERT_EQ(WriteScreenshot(dir.File("after.png")), "");
+    EXPECT_EQ(test::ReadPngFile(dir.File("after.png")).rgba, shot.rgba);
+}
+
+TEST_F(Render, WindowCanBeOpenedAgain) {
+    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    ASSERT_NE(white, nullptr);
+    CloseGraphicsWindow();
+    ASSERT_EQ(OpenGraphicsWindow(640, 480, 0, 60, 0), 1) << KitError();
+    EXPECT_EQ(WindowWidth(), 640);
+    Cls();
+    DrawImageFrame(*white, 1, 2, 0);
+    Flip(-1);
+    std::string error;
+    const Picture frame = PresentedFrame(error);
+    ASSERT_EQ(frame.width, 640);
+    ExpectPixelNear(frame, 4, 5, Rgba(255, 255, 255));
+    ExpectPixelNear(frame, 0, 0, Rgba(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace quorvale
