@@ -1,0 +1,166 @@
+// The real binary, headless, driven by input scripts: its state JSON, its screenshot, its errors.
+#include <gtest/gtest.h>
+
+#include "support/test_support.hpp"
+
+namespace quorvale {
+namespace {
+
+using test::Json;
+using test::RunQuorvale;
+using test::TempDir;
+
+struct HeadlessRun {
+    test::RunResult result;
+    Json state;
+};
+
+// Runs headless with the given script (if any) and reads the state from standard output.
+HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless", "--state", "-"};
+    if (!script.empty()) {
+        test::WriteTextFile(dir.File("input.txt"), script);
+        args.insert(args.end(), {"--input", dir.File("input.txt")});
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    HeadlessRun run{RunQuorvale(args), {}};
+    std::string error;
+    run.state = Json::Parse(run.result.out, error);
+    EXPECT_TRUE(error.empty()) << error << "\n" << run.result.out << run.result.err;
+    return run;
+}
+
+std::vector<std::string> Hud(const Json& state) {
+    std::vector<std::string> lines;
+    for (const Json& line : state["hud"].items()) lines.push_back(line.asString());
+    return lines;
+}
+
+TEST(EndToEnd, HudAfterThirtyAndTwoHundredFrames) {
+    TempDir dir;
+    HeadlessRun early = RunHeadless(dir, "", {"--frames", "30"});
+    EXPECT_EQ(early.result.exitCode, 0) << early.result.err;
+    EXPECT_EQ(early.state["frame"].asInt(), 30);
+    EXPECT_EQ(Hud(early.state), (std::vector<std::string>{" Mouse + Clics 1/2 + up/down/left/right keys",
+                                                          " Dynamics Object :16", " FPS : 0"}));
+    HeadlessRun later = RunHeadless(dir, "", {"--frames", "200"});
+    EXPECT_EQ(Hud(later.state)[2], " FPS : 60");
+    EXPECT_EQ(later.state["squids"].asInt(), 1);
+    EXPECT_EQ(later.state["tentacles"].asInt(), 1);
+    EXPECT_EQ(later.state["segments"].asInt(), 15);
+    EXPECT_TRUE(later.state["player"]["alive"].asBool());
+    EXPECT_EQ(later.state["scroll"].items().at(0).asInt(), 0);
+}
+
+TEST(EndToEnd, EscAndCloseEndTheRunInOrder) {
+    TempDir dir;
+    HeadlessRun esc = RunHeadless(dir, "5 mouse-down 1\n5 key-down 27\n", {"--frames", "100"});
+    EXPECT_EQ(esc.result.exitCode, 0);
+    EXPECT_EQ(esc.state["frame"].asInt(), 5);
+    EXPECT_EQ(esc.state["balls"].asInt(), 0);  // Esc comes before the ball of its frame
+
+    HeadlessRun close = RunHeadless(dir, "# the close button\n7 close\n", {"--frames", "100"});
+    EXPECT_EQ(close.result.exitCode, 0);
+    EXPECT_EQ(close.state["frame"].asInt(), 8);  // frame 7 finishes, no frame 8 starts
+}
+
+TEST(EndToEnd, RainingBallsAndReleasingSquids) {
+    TempDir dir;
+    // Over open sky at (500, 100): 60 frames of the left button, then one right click.
+    const std::string script =
+        "0 mouse-move 500 100\n"
+        "1 mouse-down 1\n"
+        "61 mouse-up 1\n"
+        "61 mouse-down 2\n"
+        "61 mouse-up 2\n";
+    HeadlessRun run = RunHeadless(dir, script, {"--frames", "62"});
+    EXPECT_EQ(run.state["balls"].asInt(), 60);
+    EXPECT_EQ(run.state["squids"].asInt(), 2);
+    EXPECT_EQ(Hud(run.state)[1], " Dynamics Object :" + std::to_string(16 + 60 + 8));
+    EXPECT_EQ(run.state["ball_positions"].size(), 60u);
+}
+
+// Holding the right arrow carries the player right; the camera follows it until it clamps at 992,
+// the background at one third.
+TEST(EndToEnd, SteeringMovesTheCamera) {
+    TempDir dir;
+    HeadlessRun run = RunHeadless(dir, "0 key-down 39\n", {"--frames", "240"});
+    const Json& s = run.state;
+    const double x = s["player"]["x"].asNumber();
+    EXPECT_GT(x, 1000.0);
+    const int64_t scroll = s["scroll"].items().at(0).asInt();
+    EXPECT_GT(scroll, 0);
+    EXPECT_LE(scroll, 992);
+    EXPECT_EQ(s["background_scroll"].items().at(0).asInt(), scroll / 3);
+    HeadlessRun far = RunHeadless(dir, "0 key-down 39\n", {"--frames", "600"});
+    EXPECT_EQ(far.state["scroll"].items().at(0).asInt(), 992);
+    EXPECT_EQ(far.state["background_scroll"].items().at(0).asInt(), 330);
+}
+
+TEST(EndToEnd, SameScriptSameStateAndRecordReplays) {
+    TempDir dir;
+    const std::string script =
+        "0 mouse-move 600 80\n2 mouse-down 1\n30 mouse-up 1\n31 mouse-down 2\n32 mouse-up 2\n"
+        "33 key-down 39\n50 key-down 38\n80 key-up 39\n90 key-up 38\n";
+    HeadlessRun first = RunHeadless(dir, script, {"--frames", "120", "--record", dir.File("rec.txt")});
+    HeadlessRun second = RunHeadless(dir, script, {"--frames", "120"});
+    EXPECT_EQ(first.result.out, second.result.out);
+    test::WriteTextFile(dir.File("input.txt"), test::ReadTextFile(dir.File("rec.txt")));
+    test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--frames", "120", "--input", dir.File("rec.txt")});
+    EXPECT_EQ(replay.out, first.result.out);
+}
+
+TEST(EndToEnd, ScreenshotShowsTheSceneAndTheText) {
+    TempDir dir;
+    HeadlessRun run = RunHeadless(dir, "", {"--frames", "3", "--screenshot", dir.File("shot.png")});
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+    Picture shot = test::ReadPngFile(dir.File("shot.png"));
+    ASSERT_EQ(shot.width, 1024);
+    ASSERT_EQ(shot.height, 768);
+    // The text is white on the scene: the usage line has white pixels in its first 350 x 12.
+    int white = 0;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 350; ++x) {
+            auto p = test::PixelAt(shot, x, y);
+            white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+        }
+    }
+    EXPECT_GT(white, 200);
+    // Not a blank frame: the bottom rows are foreground earth, the top middle is sky.
+    auto ground = test::PixelAt(shot, 100, 760);
+    auto sky = test::PixelAt(shot, 600, 60);
+    EXPECT_NE(ground, sky);
+}
+
+TEST(EndToEnd, BadArgumentsAndScriptsAreRefusedBeforeAWindow) {
+    TempDir dir;
+    test::WriteTextFile(dir.File("bad.txt"), "0 mouse-move 1 2\n\n3 jump 4\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "-3"}, "-3"},
+        {{"--frames", "12x"}, "12x"},
+        {{"--input", dir.File("missing.txt")}, "missing.txt"},
+        {{"--input", dir.File("bad.txt")}, "bad.txt:3"},
+        {{"--state", dir.File("no/such/dir/state.json")}, "state.json"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        test::RunResult r = RunQuorvale(args, 30);
+        EXPECT_EQ(r.exitCode, 2) << c.mentions;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    test::RunResult help = RunQuorvale({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--screenshot"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvale

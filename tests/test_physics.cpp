@@ -1,0 +1,140 @@
+// The physics wrapper and the world's rules, stepped for real in Chipmunk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "objects/squid.hpp"
+#include "objects/tentacle.hpp"
+#include "physics/cp.hpp"
+#include "world_fixture.hpp"
+
+namespace quorvale {
+namespace {
+
+TEST(Moments, SolidDiscsAndTheTentacleRectangle) {
+    struct Case {
+        float mass, radius, expected;
+    };
+    for (Case c : {Case{0.18f, 15.0f, 20.25f}, Case{0.8f, 12.0f, 57.6f}, Case{0.8f, 15.0f, 90.0f}}) {
+        EXPECT_NEAR(cpMomentForCircle(c.mass, 0.0f, c.radius, ZeroVect), c.expected, 1e-4f) << c.radius;
+    }
+    // A 2S x 4 rectangle: m ((2S)^2 + 4^2) / 12, whatever the order of its corners.
+    const float s = 9.6f;
+    const float expected = 0.78f * ((2 * s) * (2 * s) + 16.0f) / 12.0f;
+    EXPECT_NEAR(cpMomentForPoly(0.78f, {Vec2(-s, -2), Vec2(-s, 2), Vec2(s, 2), Vec2(s, -2)}, ZeroVect), expected, 1e-3f);
+    EXPECT_NEAR(cpMomentForPoly(0.78f, {Vec2(s, -2), Vec2(s, 2), Vec2(-s, 2), Vec2(-s, -2)}, ZeroVect), expected, 1e-3f);
+}
+
+// One step of dt in a space whose own gravity is (0, 600): each body velocity function must apply
+// its own gravity and ignore the space's.
+TEST(VelocityFunctions, OwnGravityWhateverTheSpaceGravity) {
+    struct Case {
+        const char* name;
+        CPBody::VelocityFunction function;
+        float gravity;
+    };
+    const float dt = 0.016666668f / 3.0f;
+    for (Case c : {Case{"squid", TSquid::applyVelocity, 100.0f}, Case{"segment", TTentacle::applyVelocity, 50.0f},
+                   Case{"plain body", nullptr, 600.0f}}) {
+        auto space = CPSpace::Create();
+        space->SetGravity(Vec2(0, 600));
+        auto body = CPBody::Create(0.8f, 57.6f);
+        body->SetVelocity(Vec2(3, -20));
+        if (c.function) body->SetVelocityFunction(c.function);
+        space->AddBody(body);
+        space->DoStep(dt);
+        const CPVect v = body->GetVelocity();
+        EXPECT_NEAR(v.x, 3.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(v.y, -20.0f + c.gravity * dt, 1e-4f) << c.name;
+    }
+}
+
+// The steering impulse is taken in world axes at the centre of gravity: it does not spin the body
+// and does not turn with it.
+TEST(Impulse, WorldAxesAtTheCentreOfGravityOfATurnedBody) {
+    auto space = CPSpace::Create();
+    auto body = CPBody::Create(0.8f, 57.6f);
+    space->AddBody(body);
+    body->ApplyImpulse(Vec2(0, 10), Vec2(10, 0));  // off-centre: sets it spinning
+    for (int i = 0; i < 30; ++i) space->DoStep(1.0f / 180.0f);
+    ASSERT_GT(std::fabs(body->GetAngle()), 10.0f);
+    const CPVect before = body->GetVelocity();
+    body->ApplyImpulse(Vec2(35, 0), ZeroVect);
+    const CPVect after = body->GetVelocity();
+    EXPECT_NEAR(after.x - before.x, 43.75f, 1e-3f);
+    EXPECT_NEAR(after.y - before.y, 0.0f, 1e-3f);
+}
+
+TEST(Ownership, FreeingInAnyOrderLeavesNothingDangling) {
+    auto space = CPSpace::Create();
+    auto body = CPBody::Create(1.0f, 1.0f);
+    auto other = CPBody::Create(1.0f, 1.0f);
+    auto circle = CPCircleShape::Create(body, 5.0f, ZeroVect);
+    auto joint = CPPinJoint::Create(body, other, ZeroVect, ZeroVect);
+    space->AddBody(body);
+    space->AddBody(other);
+    space->AddShape(circle);
+    space->AddJoint(joint);
+    EXPECT_EQ(space->BodyCount(), 2);
+    EXPECT_EQ(space->ShapeCount(), 1);
+    EXPECT_EQ(space->JointCount(), 1);
+
+    body->Free();  // the body before its shape and joint
+    EXPECT_EQ(space->BodyCount(), 1);
+    space->DoStep(0.01f);
+    circle->Free();
+    joint->Free();
+    circle->Free();  // twice is harmless
+    EXPECT_EQ(space->ShapeCount(), 0);
+    EXPECT_EQ(space->JointCount(), 0);
+
+    // The space released before what is still in it: the rest leaves safely afterwards.
+    auto late = CPCircleShape::Create(other, 3.0f, ZeroVect);
+    space->AddShape(late);
+    space.reset();
+    late.reset();
+    other.reset();
+}
+
+using WorldRules = testing::LevelTest;
+
+// A body with its circle; the caller holds the shape, since a shape leaves its space when released.
+struct Dropped {
+    std::shared_ptr<CPBody> body;
+    std::shared_ptr<CPCircleShape> circle;
+    CPBody* operator->() const { return body.get(); }
+};
+
+Dropped DropCircle(CPSpace& world, CPVect at, CPVect velocity, int32_t collisionType) {
+    auto body = CPBody::Create(0.18f, cpMomentForCircle(0.18f, 0, 15, ZeroVect));
+    body->SetPosition(at);
+    body->SetVelocity(velocity);
+    auto circle = CPCircleShape::Create(body, 15.0f, ZeroVect);
+    circle->SetFriction(1.0f);
+    circle->SetCollisionType(collisionType);
+    world.AddBody(body);
+    world.AddShape(circle);
+    return {body, circle};
+}
+
+// Column 4 is open sky down to row 23, whose cell has code 1: a top at y = 23 * 24 = 552.
+TEST_F(WorldRules, ABallComesToRestOnATopSide) {
+    auto ball = DropCircle(World(), Vec2(108, 300), ZeroVect, kBallCollisionType);
+    Step(180);
+    EXPECT_NEAR(ball->GetPosition().y, 552.0f - 15.0f, 1.0f);
+    EXPECT_NEAR(ball->GetPosition().x, 108.0f, 1.0f);
+    EXPECT_LT(std::fabs(ball->GetVelocity().y), 1.0f);
+}
+
+// The left border lies on x = 0 with a radius of 10. A ball (type 1) passes it; a squid body
+// (type 2) is stopped with its edge at the border's surface, x = 10.
+TEST_F(WorldRules, BallsCrossTheBorderAndSquidsAreHeldIn) {
+    auto ball = DropCircle(World(), Vec2(60, 200), Vec2(-600, 0), kBallCollisionType);
+    auto squid = DropCircle(World(), Vec2(60, 100), Vec2(-600, 0), kSquidCollisionType);
+    Step(30);
+    EXPECT_LT(ball->GetPosition().x, -15.0f);
+    EXPECT_GT(squid->GetPosition().x, 10.0f + 15.0f - 1.0f);
+}
+
+}  // namespace
+}  // namespace quorvale
