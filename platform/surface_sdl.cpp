@@ -51,6 +51,15 @@ public:
             return false;
         }
         videoStarted_ = true;
+        if (!headless) {
+            // Without a display SDL falls back to its offscreen or dummy driver: that is no window.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            const std::string name = driver != nullptr ? driver : "";
+            if (name == "offscreen" || name == "dummy" || name == "evdev") {
+                error = "no display to open a window on (SDL video driver '" + name + "'; headless runs need no display)";
+                return false;
+            }
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
