@@ -78,7 +78,7 @@ int RunGame(const CommandLine& options, Outputs& outputs) {
     cpInitChipmunk();
     ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
     if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
-        std::cerr << "quorvale: cannot open a 1024 x 768 window with an OpenGL 3.3 context\n";
+        std::cerr << "quorvale: cannot open the window: " << KitError() << "\n";
         return kExitNoWindow;
     }
     StartGame();

@@ -1,4 +1,4 @@
-// The kit's one global drawing state (Part 5.1) with its defaults on opening and its clamping.
+// The kit's one global drawing state with its defaults on opening and its clamping.
 #pragma once
 
 #include <cstdint>

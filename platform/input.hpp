@@ -1,4 +1,4 @@
-// Polled keyboard and mouse state (Part 5.1): presses and clicks counted once until read, keys
+// Polled keyboard and mouse state: presses and clicks counted once until read, keys
 // and buttons held until released, the pointer, and close requests. Fed with ScriptEvents, whether
 // they come from SDL, a script or a test.
 #pragma once

@@ -1,4 +1,4 @@
-// Frame pacing of Flip(-1) (Part 5.1), as a pure value that tests drive with a fake clock.
+// Frame pacing of Flip(-1), as a pure value that tests drive with a fake clock.
 //
 // At rate h: on opening step = 1000 div h, rest = 1000 - step*h, sum = 0, next = clock. Each frame:
 // next += step; sum += rest; if sum >= h then sum -= h and next += 1; if next > clock the caller

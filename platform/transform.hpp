@@ -1,4 +1,4 @@
-// The drawing transform of Part 5.1: rotation r (degrees) and scale (sx, sy) map a point (x, y)
+// The drawing transform: rotation r (degrees) and scale (sx, sy) map a point (x, y)
 // relative to an anchor to anchor + (x cos r sx - y sin r sy, x sin r sx + y cos r sy).
 #pragma once
 
