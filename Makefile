@@ -23,5 +23,8 @@ bench: deps
 	@cmake --build build/bench -j $(JOBS)
 	build/bench/bench/quorvale_bench
 
+fuzz: deps
+	scripts/fuzz.sh 300
+
 clean:
 	rm -rf build

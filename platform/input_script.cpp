@@ -52,6 +52,12 @@ LineRead ReadLine(std::istream& in, std::string& line) {
     return LineRead::Line;
 }
 
+// A token as quoted in an error: long junk is cut, so the message stays one short line.
+std::string Shown(std::string_view token) {
+    constexpr std::size_t kShown = 40;
+    return token.size() <= kShown ? std::string(token) : std::string(token.substr(0, kShown)) + "...";
+}
+
 // A decimal integer in [lo, hi]; false with a reason otherwise.
 bool ParseNumber(std::string_view token, int64_t lo, int64_t hi, const char* what, int64_t& value,
                  std::string& reason) {
@@ -62,14 +68,14 @@ bool ParseNumber(std::string_view token, int64_t lo, int64_t hi, const char* wha
         i = 1;
     }
     if (i >= token.size()) {
-        reason = std::string("expected a number for ") + what + ", got '" + std::string(token) + "'";
+        reason = std::string("expected a number for ") + what + ", got '" + Shown(token) + "'";
         return false;
     }
     int64_t magnitude = 0;
     for (; i < token.size(); ++i) {
         const char c = token[i];
         if (c < '0' || c > '9') {
-            reason = std::string("expected a number for ") + what + ", got '" + std::string(token) + "'";
+            reason = std::string("expected a number for ") + what + ", got '" + Shown(token) + "'";
             return false;
         }
         magnitude = magnitude * 10 + (c - '0');
@@ -77,7 +83,7 @@ bool ParseNumber(std::string_view token, int64_t lo, int64_t hi, const char* wha
     }
     value = negative ? -magnitude : magnitude;
     if (value < lo || value > hi) {
-        reason = std::string(what) + " " + std::string(token) + " is out of range " + std::to_string(lo) + ".." +
+        reason = std::string(what) + " " + Shown(token) + " is out of range " + std::to_string(lo) + ".." +
                  std::to_string(hi);
         return false;
     }
@@ -150,7 +156,7 @@ bool ParseEvent(const std::vector<std::string_view>& tokens, ScriptEvent& event,
         event.kind = ScriptEvent::Kind::Close;
         wanted = 0;
     } else {
-        reason = "unknown event '" + std::string(name.substr(0, 64)) + "'";
+        reason = "unknown event '" + Shown(name) + "'";
         return false;
     }
     if (tokens.size() - 2 != wanted) {

@@ -691,6 +691,8 @@ TEST(ScriptParser, RejectsHostileLinesWithFileAndLine) {
         {"\xff\xfe\xfd", "non-ASCII"},
         {std::string(5000, '1'), "longer than 4096"},
         {"3 key-down 27" + std::string(5000, ' '), "longer than 4096"},
+        {std::string(3000, '7') + "x close", "expected a number"},
+        {"3 " + std::string(3000, 'j'), "unknown event"},
     };
     for (const HostileLine& c : cases) {
         std::istringstream in("0 key-down 27\n# fine\n" + c.text + "\n9 close\n");
@@ -699,6 +701,7 @@ TEST(ScriptParser, RejectsHostileLinesWithFileAndLine) {
         EXPECT_NE(parse.error.find(c.expectedError), std::string::npos)
             << "line '" << c.text.substr(0, 60) << "' gave: " << parse.error;
         EXPECT_EQ(parse.events.size(), 1u);
+        EXPECT_LT(parse.error.size(), 160u) << "one short line, junk cut";
     }
 }
 
