@@ -1,0 +1,16 @@
+// The times of one measured frame, in milliseconds.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvale::bench {
+
+struct FrameTimes {
+    double physics = 0.0;   // the level's update: camera and the physics sub-steps
+    double passes = 0.0;    // the ball, squid and tentacle passes: update and draw submission
+    double render = 0.0;    // Cls and Flip: batch upload, GL draw and present
+    double frame = 0.0;     // the whole frame, level drawing and text included
+    int32_t drawCalls = 0;
+};
+
+}  // namespace quorvale::bench

@@ -1,0 +1,168 @@
+#include "bench/game_scene.hpp"
+
+#include <cmath>
+
+#include "app/game.hpp"
+#include "level/level.hpp"
+#include "objects/ball.hpp"
+#include "objects/squid.hpp"
+#include "objects/tentacle.hpp"
+#include "platform/kit.hpp"
+#include "platform/run_options.hpp"
+
+namespace quorvale::bench {
+namespace {
+
+constexpr int32_t kSubSteps = 3;
+constexpr int32_t kMostTopUpsPerFrame = 16;
+
+CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
+
+void ApplyBroadphase(Broadphase b) {
+    switch (b) {
+        case Broadphase::Level: break;
+        case Broadphase::Old:
+            World().ResizeStaticHash(10.0f, 2000);
+            World().ResizeActiveHash(10.0f, 2000);
+            break;
+        case Broadphase::Tree: World().UseBoundingBoxTree(); break;
+        case Broadphase::Hash30:
+            World().ResizeStaticHash(30.0f, 4 * World().StaticShapeCount());
+            World().UseGrowingActiveHash(30.0f, 4);
+            break;
+    }
+}
+
+void AddBall(CPVect at) {
+    auto ball = TBall::Create();
+    ball->Init(CurrentLevel->_FGLayer, at, kBallRadius, kBallMass, 100, 0.0f, 1.0f);
+}
+
+float Speed(const CPBody& body) {
+    const CPVect v = body.GetVelocity();
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+}  // namespace
+
+bool OpenBenchWindow(std::string& error) {
+    RunOptions options;
+    options.headless = true;
+    ConfigureKit(options);
+    if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
+        error = KitError();
+        return false;
+    }
+    RegisterEmbeddedPictures();
+    LoadBallImages();
+    return true;
+}
+
+GameScene::GameScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broadphase) : plan_(plan), spec_(spec) {
+    PrepareGame();
+    StartGame();
+    ApplyBroadphase(broadphase);
+    World().EachShape([this](const ShapeInfo& s) {
+        if (s.isStatic && s.kind == ShapeInfo::Kind::Segment)
+            level_.push_back({s.a, s.b, s.radius, s.collisionType, s.elasticity, s.friction});
+    });
+    crossings_.emplace(level_);
+    for (int32_t k = 0; k < spec_.balls; ++k) AddBall(plan_.BallPlace(k));
+    FrameFacts ignored;
+    Observe(ignored);
+}
+
+GameScene::~GameScene() { EndGame(); }
+
+std::vector<LevelSegment> GameScene::Level() const { return level_; }
+
+std::string GameScene::Screenshot(const std::string& path) const { return WriteScreenshot(path); }
+
+// Where the controls would spawn: the rain ball at its fixed point, top-ups for balls that left,
+// and while setting up, one squid at the first free release place.
+void GameScene::Spawn(bool setup, bool rain) {
+    if (rain) {
+        AddBall(kRainPoint);
+        ++rained_;
+    }
+    const int32_t missing = spec_.balls + rained_ - TBall::Count();
+    for (int32_t i = 0; i < missing && i < kMostTopUpsPerFrame; ++i) AddBall(plan_.TopUpPlace(topUps_++, highestBall_));
+    if (setup && released_ < spec_.squids) {
+        for (const CPVect& place : plan_.SquidPlaces()) {
+            if (!SquidPlaceClear(place, bodies_)) continue;
+            auto squid = TSquid::Create();
+            squid->Init(CurrentLevel->_FGLayer, place, kSquidCount, kSquidRadius, kSquidMass, 100, 0.0f, 1.0f);
+            ++released_;
+            break;
+        }
+    }
+}
+
+FrameTimes GameScene::Frame(bool setup, bool rain, FrameFacts& facts) {
+    FrameTimes t;
+    const Clock::time_point start = Clock::now();
+    Cls();
+    t.render = MillisSince(start);
+    Spawn(setup, rain);
+    const Clock::time_point physics = Clock::now();
+    CurrentLevel->update(kSubSteps, CameraTarget());
+    t.physics = MillisSince(physics);
+    CurrentLevel->Draw();
+    const Clock::time_point passes = Clock::now();
+    TBall::UpdateAll();
+    TSquid::UpdateAll();
+    TTentacle::UpdateAll();
+    t.passes = MillisSince(passes);
+    ShowFps();
+    DrawString(HudTexts[0], 0.0f, 0.0f);
+    HudTexts[1] = " Dynamics Object :" + std::to_string(DynamicObjectCount());
+    DrawString(HudTexts[1], 0.0f, 12.0f);
+    const Clock::time_point flip = Clock::now();
+    Flip(-1);
+    t.render += MillisSince(flip);
+    t.frame = MillisSince(start);
+    t.drawCalls = LastFrameDrawCalls();
+    Observe(facts);
+    return t;
+}
+
+// After the frame: speeds, crossings since the last frame, squids that left, and the places that
+// the next frame's spawning needs.
+void GameScene::Observe(FrameFacts& facts) {
+    facts = FrameFacts{};
+    bodies_.clear();
+    highestBall_ = 0.0f;
+    std::unordered_map<const TBall*, CPVect> now;
+    if (BallList) {
+        for (const auto& ball : *BallList) {
+            if (!ball->_body || ball->_life == 0) continue;
+            const CPVect p = ball->_body->GetPosition();
+            if (auto last = lastPlace_.find(ball.get()); last != lastPlace_.end()) facts.crossings += crossings_->Count(last->second, p);
+            now[ball.get()] = p;
+            facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*ball->_body));
+            highestBall_ = std::fmin(highestBall_, p.y);
+            bodies_.push_back(p);
+            ++facts.balls;
+        }
+    }
+    lastPlace_ = std::move(now);
+    if (SquidList) {
+        for (const auto& squid : *SquidList) {
+            if (!squid->_body) continue;
+            if (squid->_life == 0) {
+                ++facts.squidsLost;
+                continue;
+            }
+            ++facts.squids;
+            facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*squid->_body));
+            bodies_.push_back(squid->_body->GetPosition());
+            if (!squid->_tentacle) continue;
+            for (const auto& segment : squid->_tentacle->_BodyRect) {
+                facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*segment));
+                bodies_.push_back(segment->GetPosition());
+            }
+        }
+    }
+}
+
+}  // namespace quorvale::bench

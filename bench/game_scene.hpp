@@ -1,0 +1,54 @@
+// A benchmark scene run by the game's own code: the level, TBall, TSquid and the frame's passes,
+// drawn headless through the real renderer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/frame_times.hpp"
+#include "bench/measure.hpp"
+#include "bench/scene_plan.hpp"
+
+namespace quorvale {
+class TBall;
+}
+
+namespace quorvale::bench {
+
+// Opens the headless window and loads the pictures; once per process.
+bool OpenBenchWindow(std::string& error);
+
+class GameScene {
+public:
+    GameScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broadphase);
+    ~GameScene();
+    GameScene(const GameScene&) = delete;
+    GameScene& operator=(const GameScene&) = delete;
+
+    // One frame as the game runs it, with the scene's spawning in place of the controls.
+    // Setting up: squids are released as places come free. Measuring with rain: one ball per frame.
+    FrameTimes Frame(bool setup, bool rain, FrameFacts& facts);
+    bool AllSquidsReleased() const { return released_ >= spec_.squids; }
+    std::vector<LevelSegment> Level() const;
+    std::string Screenshot(const std::string& path) const;
+
+private:
+    void Spawn(bool setup, bool rain);
+    void Observe(FrameFacts& facts);
+
+    const ScenePlan& plan_;
+    SceneSpec spec_;
+    std::optional<CrossingCounter> crossings_;
+    std::vector<LevelSegment> level_;
+    std::unordered_map<const TBall*, CPVect> lastPlace_;
+    int32_t released_ = 0;
+    int32_t rained_ = 0;
+    int32_t topUps_ = 0;
+    float highestBall_ = 0.0f;
+    std::vector<CPVect> bodies_;
+};
+
+}  // namespace quorvale::bench

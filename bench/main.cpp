@@ -1,0 +1,203 @@
+// quorvale_bench: the frame of the game measured scene by scene, beside plain Chipmunk stepping
+// the same bodies. Prints a table and one JSON line per scene and mode.
+//
+//   quorvale_bench [--broadphase level|old|tree|hash30] [--scenes start,b500,...]
+//                  [--warmup N] [--frames N] [--heavy-frames N] [--variant group,onejoint]
+//                  [--shots DIR] [--shot-every K] [--settled-only]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/game_scene.hpp"
+#include "bench/measure.hpp"
+#include "bench/raw_scene.hpp"
+#include "bench/scene_plan.hpp"
+
+namespace quorvale::bench {
+namespace {
+
+constexpr float kBurstSpeed = 3000.0f;  // far beyond anything gravity or the arrows give
+constexpr int32_t kMostSetupFrames = 900;
+
+struct Options {
+    Broadphase broadphase = Broadphase::Level;
+    std::vector<std::string> scenes = {"start", "b500", "b2000", "b5000", "b500s50", "b500s200"};
+    int32_t warmup = 60;
+    int32_t frames = 90;
+    int32_t heavyFrames = 45;  // scenes of 5,000 balls
+    RawVariant variant;
+    std::string shots;
+    int32_t shotEvery = 30;
+    bool settledOnly = false;
+};
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');)
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+bool ParseSceneName(const std::string& name, SceneSpec& spec) {
+    spec = SceneSpec{};
+    spec.name = name;
+    if (name == "start") return true;
+    int balls = 0, squids = 0;
+    if (std::sscanf(name.c_str(), "b%ds%d", &balls, &squids) == 2 || std::sscanf(name.c_str(), "b%d", &balls) == 1) {
+        spec.balls = balls;
+        spec.squids = squids;
+        return balls >= 0 && squids >= 0;
+    }
+    return false;
+}
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "quorvale_bench: %s\n", problem.c_str());
+    return 2;
+}
+
+// Figures of one scene in one mode (settled or under rain).
+struct Tally {
+    std::vector<double> physics, passes, render, frame, rawPhysics, rawFrame;
+    int32_t drawCallsMost = 0;
+    float maxSpeed = 0.0f, rawMaxSpeed = 0.0f;
+    int32_t bursts = 0, rawBursts = 0;
+    int32_t crossings = 0, rawCrossings = 0;
+    int32_t squidsLost = 0, rawSquidsLost = 0;
+    int32_t frames = 0;
+    FrameFacts last, rawLast;
+};
+
+void Add(Tally& t, const FrameTimes& g, const FrameFacts& gf, const RawTimes& r, const FrameFacts& rf) {
+    t.physics.push_back(g.physics);
+    t.passes.push_back(g.passes);
+    t.render.push_back(g.render);
+    t.frame.push_back(g.frame);
+    t.rawPhysics.push_back(r.physics);
+    t.rawFrame.push_back(r.frame);
+    t.drawCallsMost = std::max(t.drawCallsMost, g.drawCalls);
+    t.maxSpeed = std::max(t.maxSpeed, gf.maxSpeed);
+    t.rawMaxSpeed = std::max(t.rawMaxSpeed, rf.maxSpeed);
+    t.bursts += gf.maxSpeed > kBurstSpeed ? 1 : 0;
+    t.rawBursts += rf.maxSpeed > kBurstSpeed ? 1 : 0;
+    t.crossings += gf.crossings;
+    t.rawCrossings += rf.crossings;
+    t.squidsLost += gf.squidsLost;
+    t.rawSquidsLost += rf.squidsLost;
+    ++t.frames;
+    t.last = gf;
+    t.rawLast = rf;
+}
+
+double PerMinute(int32_t count, int32_t frames) { return frames > 0 ? count * 3600.0 / frames : 0.0; }
+
+void Report(const Options& o, const SceneSpec& spec, const char* mode, const Tally& t) {
+    const double phys = Median(t.physics), raw = Median(t.rawPhysics), frame = Median(t.frame);
+    const double physRatio = raw > 0 ? phys / raw : 0.0, frameRatio = raw > 0 ? frame / raw : 0.0;
+    std::printf("%-9s %-7s %-6s %5d %4d | %7.2f %6.2f %6.2f %7.2f %3d | %7.2f %5.2f %6.2f | %4d %4d | %6.0f %6.0f %3d %3d | %5.1f %5.1f | %7lld %7lld\n",
+                spec.name.c_str(), mode, BroadphaseName(o.broadphase), t.last.balls, t.last.squids, phys,
+                Median(t.passes), Median(t.render), frame, t.drawCallsMost, raw, physRatio, frameRatio, t.crossings,
+                t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts, PerMinute(t.squidsLost, t.frames),
+                PerMinute(t.rawSquidsLost, t.frames), static_cast<long long>(ResidentKb()),
+                static_cast<long long>(PeakResidentKb()));
+    std::printf("JSON {\"scene\":\"%s\",\"mode\":\"%s\",\"broadphase\":\"%s\",\"frames\":%d,\"balls\":%d,\"squids\":%d,"
+                "\"physics_ms\":%.3f,\"passes_ms\":%.3f,\"render_ms\":%.3f,\"frame_ms\":%.3f,\"draw_calls\":%d,"
+                "\"raw_physics_ms\":%.3f,\"raw_frame_ms\":%.3f,\"physics_ratio\":%.3f,\"frame_ratio\":%.3f,"
+                "\"crossings\":%d,\"raw_crossings\":%d,\"max_speed\":%.0f,\"raw_max_speed\":%.0f,"
+                "\"burst_frames\":%d,\"raw_burst_frames\":%d,\"squids_lost_per_min\":%.2f,\"raw_squids_lost_per_min\":%.2f,"
+                "\"rss_kb\":%lld,\"peak_rss_kb\":%lld}\n",
+                spec.name.c_str(), mode, BroadphaseName(o.broadphase), t.frames, t.last.balls, t.last.squids, phys,
+                Median(t.passes), Median(t.render), frame, t.drawCallsMost, raw, Median(t.rawFrame), physRatio,
+                frameRatio, t.crossings, t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts,
+                PerMinute(t.squidsLost, t.frames), PerMinute(t.rawSquidsLost, t.frames),
+                static_cast<long long>(ResidentKb()), static_cast<long long>(PeakResidentKb()));
+    std::fflush(stdout);
+}
+
+void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& spec) {
+    GameScene game(plan, spec, o.broadphase);
+    RawScene raw(plan, spec, o.broadphase, game.Level(), o.variant);
+    FrameFacts gf, rf;
+    for (int32_t i = 0; i < kMostSetupFrames && !(game.AllSquidsReleased() && raw.AllSquidsReleased()); ++i) {
+        game.Frame(true, false, gf);
+        raw.Frame(true, false, rf);
+    }
+    for (int32_t i = 0; i < o.warmup; ++i) {
+        game.Frame(false, false, gf);
+        raw.Frame(false, false, rf);
+    }
+    const int32_t frames = spec.balls >= 5000 ? o.heavyFrames : o.frames;
+    int32_t shot = 0;
+    for (bool rain : {false, true}) {
+        if (rain && o.settledOnly) break;
+        Tally t;
+        for (int32_t i = 0; i < frames; ++i) {
+            const FrameTimes g = game.Frame(false, rain, gf);
+            const RawTimes r = raw.Frame(false, rain, rf);
+            Add(t, g, gf, r, rf);
+            if (!o.shots.empty() && i % o.shotEvery == 0) {
+                char name[64];
+                std::snprintf(name, sizeof name, "/%s-%s-%03d.png", spec.name.c_str(), BroadphaseName(o.broadphase), shot++);
+                game.Screenshot(o.shots + name);
+            }
+        }
+        Report(o, spec, rain ? "rain" : "settled", t);
+    }
+}
+
+}  // namespace
+}  // namespace quorvale::bench
+
+int main(int argc, char** argv) {
+    using namespace quorvale::bench;
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--broadphase" && hasValue) {
+            if (!ParseBroadphase(argv[++i], o.broadphase)) return Usage("unknown broadphase " + std::string(argv[i]));
+        } else if (arg == "--scenes" && hasValue) {
+            o.scenes = SplitCommas(argv[++i]);
+        } else if (arg == "--warmup" && hasValue) {
+            o.warmup = std::atoi(argv[++i]);
+        } else if (arg == "--frames" && hasValue) {
+            o.frames = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--heavy-frames" && hasValue) {
+            o.heavyFrames = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--variant" && hasValue) {
+            for (const std::string& v : SplitCommas(argv[++i])) {
+                if (v == "group") o.variant.tentacleGroup = true;
+                else if (v == "onejoint") o.variant.oneJointPerLink = true;
+                else return Usage("unknown variant " + v);
+            }
+        } else if (arg == "--shots" && hasValue) {
+            o.shots = argv[++i];
+        } else if (arg == "--shot-every" && hasValue) {
+            o.shotEvery = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--settled-only") {
+            o.settledOnly = true;
+        } else {
+            return Usage("unknown or incomplete option " + arg);
+        }
+    }
+    std::vector<SceneSpec> specs;
+    for (const std::string& name : o.scenes) {
+        SceneSpec spec;
+        if (!ParseSceneName(name, spec)) return Usage("unknown scene " + name + " (start, bN or bNsM)");
+        specs.push_back(spec);
+    }
+    std::string error;
+    if (!OpenBenchWindow(error)) return Usage("no headless window: " + error);
+    const ScenePlan plan;
+    std::printf("Median ms per frame; raw = plain Chipmunk, same bodies and broadphase. Speeds px/s; bursts: frames "
+                "with a body over %.0f px/s; lost: squids per minute.\n", static_cast<double>(kBurstSpeed));
+    std::printf("%-9s %-7s %-6s %5s %4s | %7s %6s %6s %7s %3s | %7s %5s %6s | %4s %4s | %6s %6s %3s %3s | %5s %5s | %7s %7s\n",
+                "scene", "mode", "bphase", "balls", "sqd", "physics", "passes", "render", "frame", "dc", "raw", "ph/r",
+                "fr/r", "crx", "rcrx", "vmax", "rvmax", "bu", "rbu", "lost", "rlost", "rss_kb", "peak_kb");
+    for (const SceneSpec& spec : specs) RunScene(o, plan, spec);
+    return 0;
+}

@@ -1,0 +1,72 @@
+// What a benchmark scene holds and where its objects appear. The game scene and the raw Chipmunk
+// scene read the same plan, so both start from the same positions and grow the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "physics/vect.hpp"
+
+namespace quorvale::bench {
+
+// How the world's shapes are indexed for the broad phase.
+enum class Broadphase {
+    Level,   // whatever the level's own settings choose
+    Old,     // a spatial hash of 10-pixel cells, 2000 cells, for both indexes
+    Tree,    // Chipmunk's bounding-box tree for both indexes
+    Hash30,  // 30-pixel cells, the moving hash regrown to about four cells per shape
+};
+const char* BroadphaseName(Broadphase b);
+bool ParseBroadphase(const std::string& text, Broadphase& out);
+
+struct SceneSpec {
+    std::string name;
+    int32_t balls = 0;    // kept topped up to this number
+    int32_t squids = 0;   // released squids, beside the player's
+    bool rain = false;    // one more ball per frame at a fixed point while measuring
+};
+
+// A static segment of the level as the world holds it.
+struct LevelSegment {
+    CPVect a, b;
+    float radius = 0.0f;
+    int32_t collisionType = 0;
+    float elasticity = 0.0f;
+    float friction = 0.0f;
+};
+
+// The ball and squid settings that the game's controls use.
+inline constexpr float kBallRadius = 15.0f;
+inline constexpr float kBallMass = 0.18f;
+inline constexpr float kSquidRadius = 15.0f;
+inline constexpr float kSquidMass = 0.8f;
+inline constexpr int32_t kSquidCount = 6;
+inline constexpr CPVect kPlayerStart{450.0f, 300.0f};
+inline constexpr CPVect kRainPoint{500.0f, 100.0f};
+
+// Deterministic spawn places over the foreground of level 0.
+class ScenePlan {
+public:
+    ScenePlan();
+    // The k-th place of the initial ball fill: the open cells of the level from the bottom row up,
+    // then rows above the level.
+    CPVect BallPlace(int32_t k) const;
+    // Where a ball topping the population up appears: across the level, above the highest ball.
+    CPVect TopUpPlace(int32_t k, float highestBallY) const;
+    // Release points for squids, left to right on rows from the top of the level down.
+    const std::vector<CPVect>& SquidPlaces() const { return squidPlaces_; }
+
+private:
+    std::vector<CPVect> levelBallPlaces_;
+    std::vector<CPVect> squidPlaces_;
+};
+
+// The clearance a released squid needs: no body within this box around its point (its tentacle
+// is laid out to the left of it).
+inline constexpr float kSquidClearLeft = 175.0f;
+inline constexpr float kSquidClearRight = 35.0f;
+inline constexpr float kSquidClearY = 35.0f;
+bool SquidPlaceClear(CPVect place, const std::vector<CPVect>& bodies);
+
+}  // namespace quorvale::bench
