@@ -21,7 +21,16 @@ std::string Number(float v) {
     return text;
 }
 
-std::string Point(CPVect p) { return "[" + Number(p.x) + ", " + Number(p.y) + "]"; }
+std::string Pair(const std::string& a, const std::string& b) {
+    std::string out = "[";
+    out += a;
+    out += ", ";
+    out += b;
+    out += "]";
+    return out;
+}
+
+std::string Point(CPVect p) { return Pair(Number(p.x), Number(p.y)); }
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
@@ -60,8 +69,7 @@ std::string StateJson(int32_t framesCompleted) {
     const TLayer* fg = CurrentLevel ? CurrentLevel->_FGLayer.get() : nullptr;
     const TLayer* bg = CurrentLevel ? CurrentLevel->_BGLayer.get() : nullptr;
     auto scroll = [](const TLayer* layer) {
-        return layer ? "[" + std::to_string(layer->ScrollX) + ", " + std::to_string(layer->ScrollY) + "]"
-                     : std::string("[0, 0]");
+        return layer ? Pair(std::to_string(layer->ScrollX), std::to_string(layer->ScrollY)) : Pair("0", "0");
     };
     auto bodyPosition = [](const auto& object) { return object._body->GetPosition(); };
     std::string out = "{ \"frame\": " + std::to_string(framesCompleted);
