@@ -8,8 +8,11 @@ namespace quorvale {
 namespace {
 
 constexpr float kOneSixtieth = 0.016666668f;  // 1/60 in single precision
-constexpr float kHashCellSize = 10.0f;
-constexpr int32_t kHashCellCount = 2000;
+// Cells about a ball's size, about four per shape: measured fastest with balls alone and with
+// many squids. The moving shapes' hash grows with their number, since the left button adds 60
+// balls a second and nothing caps them.
+constexpr float kHashCellSize = 30.0f;
+constexpr int32_t kHashCellsPerShape = 4;
 constexpr int32_t kSolverIterations = 10;
 constexpr CPVect kWorldGravity{0.0f, 600.0f};
 
@@ -72,8 +75,8 @@ int32_t TLevel::Load(int32_t lvl) {
     // Only level 0 exists; before it has been built there is no world to configure.
     if (!_FGLayer) return 0;
     CPSpace& world = *_FGLayer->spaceMap;
-    world.ResizeStaticHash(kHashCellSize, kHashCellCount);
-    world.ResizeActiveHash(kHashCellSize, kHashCellCount);
+    world.ResizeStaticHash(kHashCellSize, kHashCellsPerShape * world.StaticShapeCount());
+    world.UseGrowingActiveHash(kHashCellSize, kHashCellsPerShape);
     world.SetIterations(kSolverIterations);
     // Balls pass through the border (and leave the level); everything else is held in.
     world.AddCollisionPairFunc(kBallCollisionType, kBorderCollisionType, nullptr, nullptr);

@@ -49,6 +49,9 @@ void CopyShapeInto(void* shape, void* index) {
 
 cpBool RefusePair(cpArbiter*, cpSpace*, cpDataPointer) { return cpFalse; }
 
+// A growing hash starts with room for a small scene.
+constexpr int32_t kLeastGrowingHashCells = 1000;
+
 }  // namespace
 
 std::shared_ptr<CPSpace> CPSpace::Create() {
@@ -79,13 +82,35 @@ void CPSpace::ResizeStaticHash(float cellSize, int32_t cellCount) {
 void CPSpace::ResizeActiveHash(float cellSize, int32_t cellCount) {
     activeCellSize_ = cellSize;
     activeCellCount_ = cellCount;
+    activeCellsPerShape_ = 0;
     RebuildIndexes();
+}
+
+void CPSpace::UseGrowingActiveHash(float cellSize, int32_t cellsPerShape) {
+    activeCellSize_ = cellSize;
+    activeCellsPerShape_ = cellsPerShape > 0 ? cellsPerShape : 1;
+    activeCellCount_ = kLeastGrowingHashCells;
+    RebuildIndexes();
+    GrowActiveHashIfCrowded();
 }
 
 void CPSpace::UseBoundingBoxTree() {
     staticCellCount_ = 0;
     activeCellCount_ = 0;
+    activeCellsPerShape_ = 0;
     RebuildIndexes();
+}
+
+// A hash with too few cells puts many shapes in each, and every step then tests them against each
+// other. The table only grows: it is a few bytes per cell, and a population that comes back
+// finds it ready. The moving hash is rebuilt from scratch at every step, so resizing between steps
+// loses nothing.
+void CPSpace::GrowActiveHashIfCrowded() {
+    if (activeCellsPerShape_ == 0) return;
+    const int64_t shapes = cpSpatialIndexCount(core_->space->dynamicShapes);
+    if (shapes * activeCellsPerShape_ <= 2 * static_cast<int64_t>(activeCellCount_)) return;
+    activeCellCount_ = static_cast<int32_t>(shapes * activeCellsPerShape_);
+    cpSpaceHashResize(reinterpret_cast<cpSpaceHash*>(core_->space->dynamicShapes), activeCellSize_, activeCellCount_);
 }
 
 // Chipmunk 7 keeps one index for static and one for moving shapes and can only switch both to a
@@ -144,7 +169,10 @@ void CPSpace::AddCollisionPairFunc(int32_t typeA, int32_t typeB, std::nullptr_t,
     handler->beginFunc = RefusePair;
 }
 
-void CPSpace::DoStep(float dt) { cpSpaceStep(core_->space, dt); }
+void CPSpace::DoStep(float dt) {
+    GrowActiveHashIfCrowded();
+    cpSpaceStep(core_->space, dt);
+}
 
 namespace {
 template <typename Object, typename Each>

@@ -43,6 +43,10 @@ public:
     void ResizeStaticHash(float cellSize, int32_t cellCount);
     // Spatial hash of the moving shapes.
     void ResizeActiveHash(float cellSize, int32_t cellCount);
+    // Spatial hash of the moving shapes whose cell count follows their number: at least
+    // `cellsPerShape` cells per shape, regrown before a step once they fill more than half of that.
+    void UseGrowingActiveHash(float cellSize, int32_t cellsPerShape);
+    int32_t ActiveHashCells() const { return activeCellCount_; }
     // Chipmunk's bounding-box tree for both indexes instead of spatial hashes.
     void UseBoundingBoxTree();
 
@@ -68,6 +72,7 @@ public:
 private:
     CPSpace();
     void RebuildIndexes();
+    void GrowActiveHashIfCrowded();
 
     std::shared_ptr<SpaceCore> core_;
     std::vector<std::shared_ptr<CPShape>> staticShapes_;
@@ -75,6 +80,7 @@ private:
     int32_t staticCellCount_ = 0;
     float activeCellSize_ = 0.0f;
     int32_t activeCellCount_ = 0;
+    int32_t activeCellsPerShape_ = 0;  // 0: the moving hash keeps its size
 };
 
 }  // namespace quorvale
