@@ -14,27 +14,35 @@ in vec2 aPos;
 in vec2 aTex;
 in vec4 aColor;
 in float aSolid;
+in float aExact;
 uniform vec2 uScreen;
 out vec2 vTex;
 out vec4 vColor;
 flat out float vSolid;
+flat out float vExact;
 void main() {
     // Screen pixels, y down, to clip space; the frame buffer's top row is the screen's row 0.
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
     vTex = aTex;
     vColor = aColor;
     vSolid = aSolid;
+    vExact = aExact;
 }
 )";
 
 const char* const kFragmentShader = R"(#version 330 core
 uniform sampler2D uAtlas;
+uniform vec2 uAtlasSize;
 in vec2 vTex;
 in vec4 vColor;
 flat in float vSolid;
+flat in float vExact;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uAtlas, vTex / vec2(textureSize(uAtlas, 0))) * vColor;
+    // A picture drawn unscaled and unturned at whole pixels samples texel centres, where bilinear
+    // filtering gives the texel itself: fetch it directly, which software GL does much faster.
+    vec4 texel = vExact > 0.5 ? texelFetch(uAtlas, ivec2(vTex), 0) : texture(uAtlas, vTex / uAtlasSize);
+    vec4 c = texel * vColor;
     if (vSolid > 0.5) {          // blend 1: alpha test, then written as if blending were off
         if (c.a < 0.5) discard;
         c.a = 1.0;
@@ -58,6 +66,9 @@ GLuint Compile(const GlApi& gl, GLenum type, const char* source, std::string& er
     }
     return shader;
 }
+
+// More runs of one blend mode than this in a frame are drawn as one.
+constexpr std::size_t kMostRuns = 4;
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -105,6 +116,7 @@ bool GlRenderer::Init(int32_t width, int32_t height, std::string& error) {
     gl_.UseProgram(program_);
     gl_.Uniform1i(gl_.GetUniformLocation(program_, "uAtlas"), 0);
     screenUniform_ = gl_.GetUniformLocation(program_, "uScreen");
+    atlasSizeUniform_ = gl_.GetUniformLocation(program_, "uAtlasSize");
 
     gl_.GenVertexArrays(1, &vao_);
     gl_.BindVertexArray(vao_);
@@ -116,7 +128,9 @@ bool GlRenderer::Init(int32_t width, int32_t height, std::string& error) {
     gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, r)));
     gl_.VertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offsetof(Vertex, solid)));
-    for (GLuint i = 0; i < 4; ++i) gl_.EnableVertexAttribArray(i);
+    gl_.VertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, exact)));
+    for (GLuint i = 0; i < 5; ++i) gl_.EnableVertexAttribArray(i);
 
     gl_.GenTextures(1, &texture_);
     gl_.ActiveTexture(GL_TEXTURE0);
@@ -140,7 +154,6 @@ bool GlRenderer::Init(int32_t width, int32_t height, std::string& error) {
     gl_.Clear(GL_COLOR_BUFFER_BIT);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -154,6 +167,7 @@ bool GlRenderer::Init(int32_t width, int32_t height, std::string& error) {
 
 void GlRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
     vertices_.clear();
+    runs_.clear();
     clear_[0] = static_cast<float>(red) / 255.0f;
     clear_[1] = static_cast<float>(green) / 255.0f;
     clear_[2] = static_cast<float>(blue) / 255.0f;
@@ -168,6 +182,20 @@ void GlRenderer::Push(float x, float y, float u, float v, const Vertex& style) {
     vertices_.push_back(vertex);
 }
 
+// True when the quad shows its texels one to one: an upright rectangle at whole pixels, exactly
+// as large as its part of the atlas.
+bool GlRenderer::IsExact(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1) {
+    auto whole = [](float v) { return v == std::floor(v); };
+    return whole(c[0].x) && whole(c[0].y) && c[1].y == c[0].y && c[3].x == c[0].x && c[2].x == c[1].x &&
+           c[2].y == c[3].y && c[1].x - c[0].x == u1 - u0 && c[3].y - c[0].y == v1 - v0;
+}
+
+// Consecutive primitives of one blend mode share a run, drawn with one call: blending is switched
+// on only for the runs that need it, so opaque tiles and text cost no read of the frame buffer.
+void GlRenderer::StartPrimitive(std::uint8_t solid) {
+    if (runs_.empty() || runs_.back().solid != solid) runs_.push_back({vertices_.size(), solid});
+}
+
 void GlRenderer::Quad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1,
                       const Vertex& style) {
     Push(c[0].x, c[0].y, u0, v0, style);
@@ -176,6 +204,12 @@ void GlRenderer::Quad(const std::array<ScreenPoint, 4>& c, float u0, float v0, f
     Push(c[0].x, c[0].y, u0, v0, style);
     Push(c[2].x, c[2].y, u1, v1, style);
     Push(c[3].x, c[3].y, u0, v1, style);
+}
+
+void GlRenderer::TexturedQuad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1,
+                              Vertex style) {
+    style.exact = IsExact(c, u0, v0, u1, v1) ? 1 : 0;
+    Quad(c, u0, v0, u1, v1, style);
 }
 
 void GlRenderer::AddLine(const DrawnPrimitive& p, const Vertex& style) {
@@ -236,20 +270,22 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
     style.b = static_cast<std::uint8_t>(std::clamp(p.blue, 0, 255));
     style.a = Byte(p.alpha);
     style.solid = p.blend == 3 ? 0 : 1;
+    StartPrimitive(style.solid);
     switch (p.kind) {
         case DrawnPrimitive::Kind::Image: {
             const StoredImage* image = images_.Find(p.imageId);
             if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
             const AtlasSpot spot = image->frames[static_cast<std::size_t>(p.frame)];
-            Quad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
-                 static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height), style);
+            TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
+                         static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height), style);
             return;
         }
         case DrawnPrimitive::Kind::Glyph: {
             if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
             const AtlasSpot spot = images_.Glyph(p.frame);
-            Quad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
-                 static_cast<float>(spot.x + kFontCellWidth), static_cast<float>(spot.y + kFontCellHeight), style);
+            TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
+                         static_cast<float>(spot.x + kFontCellWidth), static_cast<float>(spot.y + kFontCellHeight),
+                         style);
             return;
         }
         case DrawnPrimitive::Kind::Line: AddLine(p, style); return;
@@ -264,6 +300,8 @@ void GlRenderer::UploadAtlas() {
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.Width(), atlas.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    atlas.Pixels().data());
     textureHeight_ = atlas.Height();
+    gl_.UseProgram(program_);
+    gl_.Uniform2f(atlasSizeUniform_, static_cast<float>(atlas.Width()), static_cast<float>(atlas.Height()));
     uploadedGeneration_ = atlas.Generation();
     atlasUploaded_ = true;
 }
@@ -289,17 +327,35 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
         gl_.Uniform2f(screenUniform_, static_cast<float>(width_), static_cast<float>(height_));
         gl_.ActiveTexture(GL_TEXTURE0);
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
-        gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-        ++drawCalls_;
+        if (runs_.size() > kMostRuns) {
+            // Blend modes alternate too often for runs to pay: one call with blending on, where
+            // the shader's alpha test and opaque write give mode-1 fragments the same pixels.
+            runs_.assign(1, Run{0, 0});
+        }
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
+            const std::size_t count = end - runs_[i].first;
+            if (count == 0) continue;
+            if (runs_[i].solid != 0) {
+                gl_.Disable(GL_BLEND);
+            } else {
+                gl_.Enable(GL_BLEND);
+            }
+            gl_.DrawArrays(GL_TRIANGLES, static_cast<GLint>(runs_[i].first), static_cast<GLsizei>(count));
+            ++drawCalls_;
+        }
     }
     // Show it: copy to the default framebuffer, scaled if the drawable differs (high DPI).
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same = targetWidth == width_ && targetHeight == height_;
-    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
-                        same ? GL_NEAREST : GL_LINEAR);
+    if (targetWidth > 0 && targetHeight > 0) {
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool same = targetWidth == width_ && targetHeight == height_;
+        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
+                            same ? GL_NEAREST : GL_LINEAR);
+    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     vertices_.clear();
+    runs_.clear();
     rendered_ = true;
 }
 

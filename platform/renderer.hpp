@@ -1,9 +1,8 @@
 // The one GL renderer (OpenGL 3.3 core), batched: every image frame, line, oval and glyph of a
 // frame becomes triangles in one vertex buffer, textured from one atlas (image_store.hpp), and is
-// drawn in submission order with a handful of draw calls. Blend modes are a per-vertex flag in one
-// shader: GL blending stays on with SRC_ALPHA / ONE_MINUS_SRC_ALPHA; mode-1 fragments with alpha
-// below 0.5 are discarded and the rest written with alpha 1, which equals blending off with an
-// alpha test. Frames are drawn into an offscreen framebuffer at Flip, then blitted to the window.
+// drawn in submission order with one draw call per run of primitives of the same blend mode (a
+// game frame has three: tiles, objects, text). Mode-1 fragments with alpha below 0.5 are discarded
+// and the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames are drawn into an offscreen framebuffer at Flip, then blitted to the window.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +30,7 @@ public:
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
     // Draws the batch into the frame buffer, copies it to the default framebuffer (scaled to
-    // `targetWidth` x `targetHeight`) and starts an empty batch. The caller swaps.
+    // `targetWidth` x `targetHeight`; 0 x 0: no copy) and starts an empty batch. The caller swaps.
     void Render(int32_t targetWidth, int32_t targetHeight);
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
@@ -42,12 +41,21 @@ private:
         float x, y;  // screen pixels
         float u, v;  // atlas texels
         std::uint8_t r, g, b, a;
-        std::uint8_t solid, pad0, pad1, pad2;  // solid: blend mode 1
+        std::uint8_t solid;  // blend mode 1
+        std::uint8_t exact;  // texels shown one to one: fetched, not filtered
+        std::uint8_t pad0, pad1;
     };
     static_assert(sizeof(Vertex) == 24);
 
     void Push(float x, float y, float u, float v, const Vertex& style);
+    struct Run {
+        std::size_t first;   // its first vertex; it ends where the next run starts
+        std::uint8_t solid;  // blend mode 1
+    };
+    static bool IsExact(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1);
+    void StartPrimitive(std::uint8_t solid);
     void Quad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, const Vertex& style);
+    void TexturedQuad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, Vertex style);
     void AddLine(const DrawnPrimitive& p, const Vertex& style);
     void AddOval(const DrawnPrimitive& p, const Vertex& style);
     void UploadAtlas();
@@ -57,11 +65,13 @@ private:
     int32_t width_ = 0, height_ = 0;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, texture_ = 0, fbo_ = 0, colour_ = 0;
     GLint screenUniform_ = -1;
+    GLint atlasSizeUniform_ = -1;
     std::size_t vboCapacity_ = 0;  // bytes
     std::uint64_t uploadedGeneration_ = 0;
     int32_t textureHeight_ = 0;
     bool atlasUploaded_ = false;
     std::vector<Vertex> vertices_;
+    std::vector<Run> runs_;
     float clear_[3] = {0.0f, 0.0f, 0.0f};
     int32_t drawCalls_ = 0;
     bool rendered_ = false;

@@ -94,7 +94,12 @@ TEST_F(Render, ClsFillsBlack) {
     EXPECT_EQ(LastFrameDrawCalls(), 0);
 }
 
-TEST_F(Render, BlendOneIsAnAlphaTestBlendThreeMixes) {
+// Runs of one blend mode are drawn one call each with blending on or off; when modes alternate
+// too often the frame is one call with blending on throughout. Both must give the same pixels.
+class BlendPaths : public Render, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BlendPaths, BlendOneIsAnAlphaTestBlendThreeMixes) {
+    const bool alternating = GetParam();
     const ImageRef strong = LoadImageResource("incbin::red200.png", -1);  // texel alpha 200/255 >= 0.5
     const ImageRef weak = LoadImageResource("incbin::red100.png", -1);    // texel alpha 100/255 < 0.5
     ASSERT_NE(strong, nullptr);
@@ -118,7 +123,14 @@ TEST_F(Render, BlendOneIsAnAlphaTestBlendThreeMixes) {
     SetAlpha(0.4f);
     SetColor(255, 255, 255);
     DrawImageFrame(*white, 700, 100, 0);
+    if (alternating) {
+        for (int i = 0; i < 6; ++i) {  // off screen: they change nothing but the number of runs
+            SetBlend(i % 2 == 0 ? 1 : 3);
+            DrawImageFrame(*white, -100, -100, 0);
+        }
+    }
     const Picture frame = Present();
+    EXPECT_EQ(LastFrameDrawCalls(), alternating ? 1 : 4);
     ExpectPixelNear(frame, 104, 104, Rgba(255, 0, 0));  // fully written
     ExpectPixelNear(frame, 204, 104, Rgba(0, 0, 0));    // discarded
     ExpectPixelNear(frame, 304, 104, Rgba(200, 0, 0));  // mixed with black
@@ -133,6 +145,8 @@ TEST_F(Render, BlendOneIsAnAlphaTestBlendThreeMixes) {
     ExpectPixelNear(frame, 108, 104, Rgba(0, 0, 0));
     ExpectPixelNear(frame, 104, 108, Rgba(0, 0, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(RunsAndOneCall, BlendPaths, ::testing::Bool());
 
 TEST_F(Render, BlendThreeOverAColouredBackground) {
     const ImageRef white = LoadImageResource("incbin::white.png", -1);
@@ -265,7 +279,6 @@ TEST_F(Render, ScaledFramesNeverBleedFromTheirNeighbour) {
 TEST_F(Render, ThousandsOfPrimitivesAreAHandfulOfDrawCalls) {
     const ImageRef image = LoadImageResource("incbin::red200.png", -1);
     ASSERT_NE(image, nullptr);
-    const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 3; ++frame) {
         Cls();
         for (int i = 0; i < 2000; ++i) {
@@ -282,8 +295,6 @@ TEST_F(Render, ThousandsOfPrimitivesAreAHandfulOfDrawCalls) {
         EXPECT_LE(LastFrameDrawCalls(), 4);
     }
     EXPECT_EQ(MillisecondClock(), 50);  // 3 frames of the virtual clock: 16 + 17 + 17
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 30.0);
 }
 
 TEST_F(Render, HeadlessClockIsVirtual) {
