@@ -12,6 +12,18 @@ std::shared_ptr<TLayer> TentacleLayer;
 namespace {
 constexpr CPVect kSegmentGravity{0.0f, 50.0f};
 constexpr float kRectHalfThickness = 2.0f;
+// A link pinned between other bodies or a wall makes its joints and the contacts fight, and an
+// unlimited joint then turns the fight into bursts of thousands of pixels per second. Capped at
+// this force a joint still holds the chain as tightly in ordinary motion (a few pixels of give
+// either way), and a pinned link only stretches.
+constexpr float kLinkMaxForce = 20000.0f;
+
+std::shared_ptr<CPPinJoint> MakeLinkJoint(const std::shared_ptr<CPBody>& a, const std::shared_ptr<CPBody>& b,
+                                          CPVect anchorA, CPVect anchorB) {
+    auto joint = CPPinJoint::Create(a, b, anchorA, anchorB);
+    joint->SetMaxForce(kLinkMaxForce);
+    return joint;
+}
 }  // namespace
 
 std::shared_ptr<TTentacle> TTentacle::Create() {
@@ -50,10 +62,10 @@ void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent
         body->SetVelocityFunction(applyVelocity);
         space.AddBody(body);
         circle = CPCircleShape::Create(body, 1.25f * r, side);
-        auto first = CPPinJoint::Create(parent, body, side, anchor);
+        auto first = MakeLinkJoint(parent, body, side, anchor);
         _joint.push_back(first);
         space.AddJoint(first);
-        second = CPPinJoint::Create(body, parent, anchor, side);
+        second = MakeLinkJoint(body, parent, anchor, side);
     } else {
         const std::shared_ptr<CPBody> prev = _BodyRect.back();
         body->SetPosition(p.Add(Vec2(-(2.0f * r + 3.0f * r * static_cast<float>(i)), 0.0f)));
@@ -66,10 +78,10 @@ void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent
         _ShapeRect.push_back(rect);
         space.AddShape(rect);
         circle = CPCircleShape::Create(body, r, Vec2(-r, 0.0f));
-        auto first = CPPinJoint::Create(prev, body, Vec2(-r, 0.0f), Vec2(r, 0.0f));
+        auto first = MakeLinkJoint(prev, body, Vec2(-r, 0.0f), Vec2(r, 0.0f));
         _joint.push_back(first);
         space.AddJoint(first);
-        second = CPPinJoint::Create(body, prev, Vec2(r, 0.0f), Vec2(-r, 0.0f));
+        second = MakeLinkJoint(body, prev, Vec2(r, 0.0f), Vec2(-r, 0.0f));
     }
     space.AddJoint(second);
     circle->SetElasticity(elasticity);

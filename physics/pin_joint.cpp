@@ -29,6 +29,8 @@ void CPPinJoint::Free() {
 
 bool CPPinJoint::InSpace() const { return space_ != nullptr; }
 
+void CPPinJoint::SetMaxForce(float force) { cpConstraintSetMaxForce(native_->joint, force); }
+
 float CPPinJoint::GetDistance() const { return static_cast<float>(cpPinJointGetDist(native_->joint)); }
 
 }  // namespace quorvale

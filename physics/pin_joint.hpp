@@ -23,6 +23,8 @@ public:
     void Free();
     bool InSpace() const;
     float GetDistance() const;
+    // The largest force the joint may use to hold its distance (unlimited when made).
+    void SetMaxForce(float force);
     const std::shared_ptr<CPBody>& GetBodyA() const { return a_; }
     const std::shared_ptr<CPBody>& GetBodyB() const { return b_; }
 
