@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Paints the five pictures of Quorvale (spec Part 3.2) and writes them as PNG files.
+"""Paints the five pictures of Quorvale and writes them as PNG files.
 
     python3 assets/paint.py                  # rewrites assets/*.png
     python3 assets/paint.py --out DIR        # writes them elsewhere
@@ -625,13 +625,13 @@ GRASS_A = dict(drips=[(4, 4, 2), (12, 3, 1), (16, 5, 3)], blades=[(3, 2), (4, 1)
 GRASS_B = dict(drips=[(2, 3, 1), (8, 5, 3), (17, 3, 2)], blades=[(2, 1), (6, 2), (7, 1), (11, 1), (15, 2), (16, 1), (21, 1)])
 
 
-def grass_cell(spec, earth_variant=6):
+def grass_cell(style, earth_variant=6):
     pic = earth_cell(earth_variant)
     for y in range(GRASS_TOP):
         for x in range(FW):
             pic.set(x, y, (0, 0, 0, 0))
     top = [GRASS_TOP] * FW
-    grass_layer(pic, top, grass_profile(spec["drips"]), spec["blades"])
+    grass_layer(pic, top, grass_profile(style["drips"]), style["blades"])
     return pic
 
 
@@ -639,11 +639,11 @@ def corner_cell(right):
     """The top corner of a block: grass top rounding over the corner and hanging down the side,
     and the dark side below it (the left side, or the right side with right=True)."""
     pic = earth_cell(6)
-    spec = GRASS_B if right else GRASS_A
+    style = GRASS_B if right else GRASS_A
     dark_side(pic, right)
     # columns counted from the open side: the grass rounds off and hangs down the side
     top = [GRASS_TOP] * FW
-    bottom = grass_profile([d for d in spec["drips"] if d[0] >= 6])
+    bottom = grass_profile([d for d in style["drips"] if d[0] >= 6])
     for i, (t, b) in enumerate([(4, 11), (3, 10), (2, 9), (2, 8), (2, 7)]):
         top[i], bottom[i] = t, max(b, bottom[i])
     # above the grass is air
@@ -651,7 +651,7 @@ def corner_cell(right):
         x = FW - 1 - i if right else i
         for y in range(top[i]):
             pic.set(x, y, (0, 0, 0, 0))
-    blades = [(x, h) for (x, h) in spec["blades"] if x >= 6]
+    blades = [(x, h) for (x, h) in style["blades"] if x >= 6]
     grass_layer(pic, top, bottom, blades, open_left=True, flip=right)
     return pic
 
@@ -853,7 +853,7 @@ def _check_earth_extras():
 # The three ball pictures, 32 x 32
 
 BALL = 32
-BALL_R = 15.0  # the balls' physics radius (Part 4.1): the disc fills the circle it is drawn on
+BALL_R = 15.0  # the balls' physics radius: the disc fills the circle it is drawn on
 
 
 def disc_coverage(x, y, r=BALL_R, n=4):
@@ -969,8 +969,8 @@ def paint_reflect():
             diffuse = n[0] * L[0] + n[1] * L[1] + n[2] * L[2]
             # the glint: reflection of the light towards the viewer
             rz = 2 * diffuse * n[2] - L[2]
-            spec = max(0.0, rz) ** 24
-            light = max(0.0, diffuse - 0.55) * 1.1 + spec * 0.75
+            shine = max(0.0, rz) ** 24
+            light = max(0.0, diffuse - 0.55) * 1.1 + shine * 0.75
             shade = max(0.0, 0.35 - diffuse) * 0.85 + max(0.0, math.sqrt(r2) - 0.82) * 0.9
             if light >= shade:
                 grey = 255

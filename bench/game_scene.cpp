@@ -58,7 +58,7 @@ bool OpenBenchWindow(std::string& error) {
     return true;
 }
 
-GameScene::GameScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broadphase) : plan_(plan), spec_(spec) {
+GameScene::GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase) : plan_(plan), scene_(scene) {
     PrepareGame();
     StartGame();
     ApplyBroadphase(broadphase);
@@ -67,7 +67,7 @@ GameScene::GameScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase br
             level_.push_back({s.a, s.b, s.radius, s.collisionType, s.elasticity, s.friction});
     });
     crossings_.emplace(level_);
-    for (int32_t k = 0; k < spec_.balls; ++k) AddBall(plan_.BallPlace(k));
+    for (int32_t k = 0; k < scene_.balls; ++k) AddBall(plan_.BallPlace(k));
     FrameFacts ignored;
     Observe(ignored);
 }
@@ -85,9 +85,9 @@ void GameScene::Spawn(bool setup, bool rain) {
         AddBall(kRainPoint);
         ++rained_;
     }
-    const int32_t missing = spec_.balls + rained_ - TBall::Count();
+    const int32_t missing = scene_.balls + rained_ - TBall::Count();
     for (int32_t i = 0; i < missing && i < kMostTopUpsPerFrame; ++i) AddBall(plan_.TopUpPlace(topUps_++, highestBall_));
-    if (setup && released_ < spec_.squids) {
+    if (setup && released_ < scene_.squids) {
         for (const CPVect& place : plan_.SquidPlaces()) {
             if (!SquidPlaceClear(place, bodies_)) continue;
             auto squid = TSquid::Create();

@@ -23,7 +23,7 @@ bool OpenBenchWindow(std::string& error);
 
 class GameScene {
 public:
-    GameScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broadphase);
+    GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase);
     ~GameScene();
     GameScene(const GameScene&) = delete;
     GameScene& operator=(const GameScene&) = delete;
@@ -31,7 +31,7 @@ public:
     // One frame as the game runs it, with the scene's spawning in place of the controls.
     // Setting up: squids are released as places come free. Measuring with rain: one ball per frame.
     FrameTimes Frame(bool setup, bool rain, FrameFacts& facts);
-    bool AllSquidsReleased() const { return released_ >= spec_.squids; }
+    bool AllSquidsReleased() const { return released_ >= scene_.squids; }
     std::vector<LevelSegment> Level() const;
     std::string Screenshot(const std::string& path) const;
 
@@ -40,7 +40,7 @@ private:
     void Observe(FrameFacts& facts);
 
     const ScenePlan& plan_;
-    SceneSpec spec_;
+    SceneSpec scene_;
     std::optional<CrossingCounter> crossings_;
     std::vector<LevelSegment> level_;
     std::unordered_map<const TBall*, CPVect> lastPlace_;

@@ -42,14 +42,14 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     return parts;
 }
 
-bool ParseSceneName(const std::string& name, SceneSpec& spec) {
-    spec = SceneSpec{};
-    spec.name = name;
+bool ParseSceneName(const std::string& name, SceneSpec& scene) {
+    scene = SceneSpec{};
+    scene.name = name;
     if (name == "start") return true;
     int balls = 0, squids = 0;
     if (std::sscanf(name.c_str(), "b%ds%d", &balls, &squids) == 2 || std::sscanf(name.c_str(), "b%d", &balls) == 1) {
-        spec.balls = balls;
-        spec.squids = squids;
+        scene.balls = balls;
+        scene.squids = squids;
         return balls >= 0 && squids >= 0;
     }
     return false;
@@ -95,11 +95,11 @@ void Add(Tally& t, const FrameTimes& g, const FrameFacts& gf, const RawTimes& r,
 
 double PerMinute(int32_t count, int32_t frames) { return frames > 0 ? count * 3600.0 / frames : 0.0; }
 
-void Report(const Options& o, const SceneSpec& spec, const char* mode, const Tally& t) {
+void Report(const Options& o, const SceneSpec& scene, const char* mode, const Tally& t) {
     const double phys = Median(t.physics), raw = Median(t.rawPhysics), frame = Median(t.frame);
     const double physRatio = raw > 0 ? phys / raw : 0.0, frameRatio = raw > 0 ? frame / raw : 0.0;
     std::printf("%-9s %-7s %-6s %5d %4d | %7.2f %6.2f %6.2f %7.2f %3d | %7.2f %5.2f %6.2f | %4d %4d | %6.0f %6.0f %3d %3d | %5.1f %5.1f | %7lld %7lld\n",
-                spec.name.c_str(), mode, BroadphaseName(o.broadphase), t.last.balls, t.last.squids, phys,
+                scene.name.c_str(), mode, BroadphaseName(o.broadphase), t.last.balls, t.last.squids, phys,
                 Median(t.passes), Median(t.render), frame, t.drawCallsMost, raw, physRatio, frameRatio, t.crossings,
                 t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts, PerMinute(t.squidsLost, t.frames),
                 PerMinute(t.rawSquidsLost, t.frames), static_cast<long long>(ResidentKb()),
@@ -110,7 +110,7 @@ void Report(const Options& o, const SceneSpec& spec, const char* mode, const Tal
                 "\"crossings\":%d,\"raw_crossings\":%d,\"max_speed\":%.0f,\"raw_max_speed\":%.0f,"
                 "\"burst_frames\":%d,\"raw_burst_frames\":%d,\"squids_lost_per_min\":%.2f,\"raw_squids_lost_per_min\":%.2f,"
                 "\"rss_kb\":%lld,\"peak_rss_kb\":%lld}\n",
-                spec.name.c_str(), mode, BroadphaseName(o.broadphase), t.frames, t.last.balls, t.last.squids, phys,
+                scene.name.c_str(), mode, BroadphaseName(o.broadphase), t.frames, t.last.balls, t.last.squids, phys,
                 Median(t.passes), Median(t.render), frame, t.drawCallsMost, raw, Median(t.rawFrame), physRatio,
                 frameRatio, t.crossings, t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts,
                 PerMinute(t.squidsLost, t.frames), PerMinute(t.rawSquidsLost, t.frames),
@@ -118,9 +118,9 @@ void Report(const Options& o, const SceneSpec& spec, const char* mode, const Tal
     std::fflush(stdout);
 }
 
-void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& spec) {
-    GameScene game(plan, spec, o.broadphase);
-    RawScene raw(plan, spec, o.broadphase, game.Level(), o.variant);
+void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
+    GameScene game(plan, scene, o.broadphase);
+    RawScene raw(plan, scene, o.broadphase, game.Level(), o.variant);
     FrameFacts gf, rf;
     for (int32_t i = 0; i < kMostSetupFrames && !(game.AllSquidsReleased() && raw.AllSquidsReleased()); ++i) {
         game.Frame(true, false, gf);
@@ -130,7 +130,7 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& spec) {
         game.Frame(false, false, gf);
         raw.Frame(false, false, rf);
     }
-    const int32_t frames = spec.balls >= 5000 ? o.heavyFrames : o.frames;
+    const int32_t frames = scene.balls >= 5000 ? o.heavyFrames : o.frames;
     int32_t shot = 0;
     for (bool rain : {false, true}) {
         if (rain && o.settledOnly) break;
@@ -141,11 +141,11 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& spec) {
             Add(t, g, gf, r, rf);
             if (!o.shots.empty() && i % o.shotEvery == 0) {
                 char name[64];
-                std::snprintf(name, sizeof name, "/%s-%s-%03d.png", spec.name.c_str(), BroadphaseName(o.broadphase), shot++);
+                std::snprintf(name, sizeof name, "/%s-%s-%03d.png", scene.name.c_str(), BroadphaseName(o.broadphase), shot++);
                 game.Screenshot(o.shots + name);
             }
         }
-        Report(o, spec, rain ? "rain" : "settled", t);
+        Report(o, scene, rain ? "rain" : "settled", t);
     }
 }
 
@@ -184,11 +184,11 @@ int main(int argc, char** argv) {
             return Usage("unknown or incomplete option " + arg);
         }
     }
-    std::vector<SceneSpec> specs;
+    std::vector<SceneSpec> scenes_to_run;
     for (const std::string& name : o.scenes) {
-        SceneSpec spec;
-        if (!ParseSceneName(name, spec)) return Usage("unknown scene " + name + " (start, bN or bNsM)");
-        specs.push_back(spec);
+        SceneSpec scene;
+        if (!ParseSceneName(name, scene)) return Usage("unknown scene " + name + " (start, bN or bNsM)");
+        scenes_to_run.push_back(scene);
     }
     std::string error;
     if (!OpenBenchWindow(error)) return Usage("no headless window: " + error);
@@ -198,6 +198,6 @@ int main(int argc, char** argv) {
     std::printf("%-9s %-7s %-6s %5s %4s | %7s %6s %6s %7s %3s | %7s %5s %6s | %4s %4s | %6s %6s %3s %3s | %5s %5s | %7s %7s\n",
                 "scene", "mode", "bphase", "balls", "sqd", "physics", "passes", "render", "frame", "dc", "raw", "ph/r",
                 "fr/r", "crx", "rcrx", "vmax", "rvmax", "bu", "rbu", "lost", "rlost", "rss_kb", "peak_kb");
-    for (const SceneSpec& spec : specs) RunScene(o, plan, spec);
+    for (const SceneSpec& scene : scenes_to_run) RunScene(o, plan, scene);
     return 0;
 }

@@ -51,7 +51,7 @@ struct RawScene::World {
     };
 
     const ScenePlan& plan;
-    SceneSpec spec;
+    SceneSpec scene;
     RawVariant variant;
     std::optional<CrossingCounter> crossings;
     cpSpace* space = cpSpaceNew();
@@ -65,7 +65,7 @@ struct RawScene::World {
     int32_t hashCells = 0;
     std::vector<CPVect> bodies;
 
-    World(const ScenePlan& p, const SceneSpec& s, RawVariant v) : plan(p), spec(s), variant(v) {}
+    World(const ScenePlan& p, const SceneSpec& s, RawVariant v) : plan(p), scene(s), variant(v) {}
     ~World() {
         while (!squids.empty()) RemoveSquid(squids.begin());
         while (!balls.empty()) RemoveBall(balls.begin());
@@ -175,9 +175,9 @@ struct RawScene::World {
     }
 };
 
-RawScene::RawScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broadphase,
+RawScene::RawScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase,
                    const std::vector<LevelSegment>& level, RawVariant variant)
-    : world_(std::make_unique<World>(plan, spec, variant)) {
+    : world_(std::make_unique<World>(plan, scene, variant)) {
     World& w = *world_;
     cpSpaceSetGravity(w.space, cpv(0, 600));
     cpSpaceSetIterations(w.space, 10);
@@ -202,7 +202,7 @@ RawScene::RawScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broa
     }
     w.crossings.emplace(level);
     w.AddSquid(cpv(kPlayerStart.x, kPlayerStart.y), 14, 12.0);
-    for (int32_t k = 0; k < spec.balls; ++k) {
+    for (int32_t k = 0; k < scene.balls; ++k) {
         const CPVect p = plan.BallPlace(k);
         w.AddBall(cpv(p.x, p.y));
     }
@@ -212,7 +212,7 @@ RawScene::RawScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broa
 
 RawScene::~RawScene() = default;
 
-bool RawScene::AllSquidsReleased() const { return world_->released >= world_->spec.squids; }
+bool RawScene::AllSquidsReleased() const { return world_->released >= world_->scene.squids; }
 
 RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     World& w = *world_;
@@ -222,12 +222,12 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
         w.AddBall(cpv(kRainPoint.x, kRainPoint.y));
         ++w.rained;
     }
-    const int32_t missing = w.spec.balls + w.rained - static_cast<int32_t>(w.balls.size());
+    const int32_t missing = w.scene.balls + w.rained - static_cast<int32_t>(w.balls.size());
     for (int32_t i = 0; i < missing && i < kMostTopUpsPerFrame; ++i) {
         const CPVect p = w.plan.TopUpPlace(w.topUps++, w.highest);
         w.AddBall(cpv(p.x, p.y));
     }
-    if (setup && w.released < w.spec.squids) {
+    if (setup && w.released < w.scene.squids) {
         for (const CPVect& place : w.plan.SquidPlaces()) {
             if (!SquidPlaceClear(place, w.bodies)) continue;
             w.AddSquid(cpv(place.x, place.y), kSquidCount, kSquidRadius);

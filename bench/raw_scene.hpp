@@ -26,7 +26,7 @@ struct RawTimes {
 
 class RawScene {
 public:
-    RawScene(const ScenePlan& plan, const SceneSpec& spec, Broadphase broadphase,
+    RawScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase,
              const std::vector<LevelSegment>& level, RawVariant variant);
     ~RawScene();
     RawScene(const RawScene&) = delete;

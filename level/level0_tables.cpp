@@ -1,6 +1,6 @@
-// The six tables of level 0 (Part 3.2), transcribed mechanically from the specification.
+// The six tables of level 0.
 //
-// The maps are kept as the Part prints them, one character per cell, and decoded at start-up by
+// The maps are kept as character rows, one character per cell, and decoded at start-up by
 // DecodeMapRows: a full stop is 0, the digits 1 to 9 are 1 to 9, the small letters a to p are 10
 // to 25, capital A is -1 and capital B is -2. Bound maps use the same code ('f' = 15). The shapes
 // and the characters are checked at compile time.

@@ -1,4 +1,4 @@
-// The tables of level 0 (Part 3.2): tile maps and bound maps indexed [row][column] from the top
+// The tables of level 0: tile maps and bound maps indexed [row][column] from the top
 // left, and the sequence tables of the two tile sets, read as steps of (tile value, duration,
 // third number). They exist from start-up to exit and are never changed.
 //

@@ -55,7 +55,7 @@ void DrawCell(Picture& out, const Sheet& sheet, int32_t cell, int32_t dx, int32_
     }
 }
 
-// The tile value a map cell shows at `time`, as the layer resolves it (Part 2.2).
+// The tile value a map cell shows at `time`, as the layer resolves it.
 int32_t Shown(const Sheet& sheet, int32_t value, int32_t time) {
     return value < 0 ? sheet.set.GetSequenceFrame(value, time) : value;
 }
@@ -82,7 +82,7 @@ Picture BackgroundSheet(const Sheet& bg, int32_t repeats, int32_t time) {
 }
 
 // The whole level: the background as the level places it at scroll (0, 0) (ShiftY 20, columns
-// repeated, edge rows held; Parts 2.2 and 3.1), then the foreground map over it.
+// repeated, edge rows held), then the foreground map over it.
 Picture LevelSheet(const Sheet& bg, const Sheet& fg, int32_t time) {
     const int32_t fgRows = static_cast<int32_t>(L1Map.size()), fgCols = static_cast<int32_t>(L1Map[0].size());
     Picture out = Blank(fgCols * fg.set.TileW, fgRows * fg.set.TileH);

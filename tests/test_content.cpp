@@ -1,4 +1,4 @@
-// The built-in content of Part 3.2: the six tables of level 0 and the five pictures as the program
+// The built-in content: the six tables of level 0 and the five pictures as the program
 // decodes them.
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(LevelTables, Shapes) {
     ExpectShape(L1BoundMap, 32, 84);
 }
 
-// The counts per value that Part 3.2 lists; a single wrong character changes two of them.
+// The number of cells of each value in the level's design; a single wrong character changes two of them.
 TEST(LevelTables, Back1MapCountsPerValue) {
     const Counts expected = {{-2, 4},  {-1, 4},  {1, 166}, {2, 3},  {3, 3},  {4, 4},  {5, 4},
                              {6, 5},   {7, 5},   {8, 2},   {9, 2},  {10, 7}, {11, 9}, {12, 1},

@@ -1,4 +1,4 @@
-// Tile sets (Part 2.1): loading the cut picture, summing the sequences, and resolving animated tile
+// Tile sets: loading the cut picture, summing the sequences, and resolving animated tile
 // values over time, including the cases that must not read outside the table or divide by zero.
 #include <gtest/gtest.h>
 

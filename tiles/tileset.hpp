@@ -1,4 +1,4 @@
-// Tile set (Part 2.1): one picture cut into equal cells, with a table of animated tile sequences.
+// Tile set: one picture cut into equal cells, with a table of animated tile sequences.
 //
 // Tile values: 0 empty; v > 0 image cell v - 1; v < 0 the animated sequence number -v, which
 // resolves at a given time to the tile value of one of its steps.
