@@ -2,7 +2,7 @@
 // the same bodies. Prints a table and one JSON line per scene and mode.
 //
 //   quorvale_bench [--broadphase level|old|tree|hash30] [--scenes start,b500,...]
-//                  [--warmup N] [--frames N] [--heavy-frames N] [--variant group,onejoint]
+//                  [--warmup N] [--frames N] [--heavy-frames N] [--variant group,onejoint,unlimited]
 //                  [--shots DIR] [--shot-every K] [--settled-only]
 #include <algorithm>
 #include <cstdio>
@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
             for (const std::string& v : SplitCommas(argv[++i])) {
                 if (v == "group") o.variant.tentacleGroup = true;
                 else if (v == "onejoint") o.variant.oneJointPerLink = true;
+                else if (v == "unlimited") o.variant.unlimitedJoints = true;
                 else return Usage("unknown variant " + v);
             }
         } else if (arg == "--shots" && hasValue) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <list>
 
+#include "objects/tentacle.hpp"
+
 namespace quorvale::bench {
 namespace {
 
@@ -107,7 +109,10 @@ struct RawScene::World {
 
     void Pin(Squid& sq, cpBody* a, cpBody* b, cpVect pa, cpVect pb, bool second) {
         if (second && variant.oneJointPerLink) return;
-        sq.joints.push_back(cpSpaceAddConstraint(space, cpPinJointNew(a, b, pa, pb)));
+        cpConstraint* joint = cpPinJointNew(a, b, pa, pb);
+        // The game caps its link joints' force; variant "unlimited" leaves them as Chipmunk makes them.
+        if (!variant.unlimitedJoints) cpConstraintSetMaxForce(joint, kTentacleLinkMaxForce);
+        sq.joints.push_back(cpSpaceAddConstraint(space, joint));
     }
 
     // The squid and its tentacle laid out as TSquid and TTentacle lay them out.

@@ -17,6 +17,7 @@ namespace quorvale::bench {
 struct RawVariant {
     bool tentacleGroup = false;  // a squid and its own tentacle never collide
     bool oneJointPerLink = false;
+    bool unlimitedJoints = false;  // link joints without the game's force cap
 };
 
 struct RawTimes {

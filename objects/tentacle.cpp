@@ -12,16 +12,11 @@ std::shared_ptr<TLayer> TentacleLayer;
 namespace {
 constexpr CPVect kSegmentGravity{0.0f, 50.0f};
 constexpr float kRectHalfThickness = 2.0f;
-// A link pinned between other bodies or a wall makes its joints and the contacts fight, and an
-// unlimited joint then turns the fight into bursts of thousands of pixels per second. Capped at
-// this force a joint still holds the chain as tightly in ordinary motion (a few pixels of give
-// either way), and a pinned link only stretches.
-constexpr float kLinkMaxForce = 20000.0f;
 
 std::shared_ptr<CPPinJoint> MakeLinkJoint(const std::shared_ptr<CPBody>& a, const std::shared_ptr<CPBody>& b,
                                           CPVect anchorA, CPVect anchorB) {
     auto joint = CPPinJoint::Create(a, b, anchorA, anchorB);
-    joint->SetMaxForce(kLinkMaxForce);
+    joint->SetMaxForce(kTentacleLinkMaxForce);
     return joint;
 }
 }  // namespace

@@ -13,6 +13,12 @@
 
 namespace quorvale {
 
+// A link pinned between other bodies or a wall makes its joints and the contacts fight, and an
+// unlimited joint then turns the fight into bursts of thousands of pixels per second. Capped at
+// this force a joint still holds the chain as tightly in ordinary motion (a few pixels of give
+// either way), and a pinned link only stretches.
+inline constexpr float kTentacleLinkMaxForce = 20000.0f;
+
 class TTentacle {
 public:
     std::vector<std::shared_ptr<CPCircleShape>> _ShapePivot;
