@@ -79,7 +79,8 @@ std::vector<LevelSegment> GameScene::Level() const { return level_; }
 std::string GameScene::Screenshot(const std::string& path) const { return WriteScreenshot(path); }
 
 // Where the controls would spawn: the rain ball at its fixed point, top-ups for balls that left,
-// and while setting up, one squid at the first free release place.
+// and while setting up, one squid per frame at the next release place, as a user clicking around
+// would (on whatever is there).
 void GameScene::Spawn(bool setup, bool rain) {
     if (rain) {
         AddBall(kRainPoint);
@@ -88,13 +89,9 @@ void GameScene::Spawn(bool setup, bool rain) {
     const int32_t missing = scene_.balls + rained_ - TBall::Count();
     for (int32_t i = 0; i < missing && i < kMostTopUpsPerFrame; ++i) AddBall(plan_.TopUpPlace(topUps_++, highestBall_));
     if (setup && released_ < scene_.squids) {
-        for (const CPVect& place : plan_.SquidPlaces()) {
-            if (!SquidPlaceClear(place, bodies_)) continue;
-            auto squid = TSquid::Create();
-            squid->Init(CurrentLevel->_FGLayer, place, kSquidCount, kSquidRadius, kSquidMass, 100, 0.0f, 1.0f);
-            ++released_;
-            break;
-        }
+        const CPVect place = plan_.SquidPlace(released_++);
+        auto squid = TSquid::Create();
+        squid->Init(CurrentLevel->_FGLayer, place, kSquidCount, kSquidRadius, kSquidMass, 100, 0.0f, 1.0f);
     }
 }
 
@@ -126,11 +123,10 @@ FrameTimes GameScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     return t;
 }
 
-// After the frame: speeds, crossings since the last frame, squids that left, and the places that
-// the next frame's spawning needs.
+// After the frame: speeds, crossings since the last frame, squids that left, and the highest ball,
+// above which the next top-ups appear.
 void GameScene::Observe(FrameFacts& facts) {
     facts = FrameFacts{};
-    bodies_.clear();
     highestBall_ = 0.0f;
     std::unordered_map<const TBall*, CPVect> now;
     if (BallList) {
@@ -141,7 +137,6 @@ void GameScene::Observe(FrameFacts& facts) {
             now[ball.get()] = p;
             facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*ball->_body));
             highestBall_ = std::fmin(highestBall_, p.y);
-            bodies_.push_back(p);
             ++facts.balls;
         }
     }
@@ -155,11 +150,9 @@ void GameScene::Observe(FrameFacts& facts) {
             }
             ++facts.squids;
             facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*squid->_body));
-            bodies_.push_back(squid->_body->GetPosition());
             if (!squid->_tentacle) continue;
             for (const auto& segment : squid->_tentacle->_BodyRect) {
                 facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*segment));
-                bodies_.push_back(segment->GetPosition());
             }
         }
     }

@@ -48,7 +48,6 @@ private:
     int32_t rained_ = 0;
     int32_t topUps_ = 0;
     float highestBall_ = 0.0f;
-    std::vector<CPVect> bodies_;
 };
 
 }  // namespace quorvale::bench

@@ -65,7 +65,6 @@ struct RawScene::World {
     cpGroup nextGroup = 1;
     bool growHash = false;
     int32_t hashCells = 0;
-    std::vector<CPVect> bodies;
 
     World(const ScenePlan& p, const SceneSpec& s, RawVariant v) : plan(p), scene(s), variant(v) {}
     ~World() {
@@ -233,12 +232,8 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
         w.AddBall(cpv(p.x, p.y));
     }
     if (setup && w.released < w.scene.squids) {
-        for (const CPVect& place : w.plan.SquidPlaces()) {
-            if (!SquidPlaceClear(place, w.bodies)) continue;
-            w.AddSquid(cpv(place.x, place.y), kSquidCount, kSquidRadius);
-            ++w.released;
-            break;
-        }
+        const CPVect place = w.plan.SquidPlace(w.released++);
+        w.AddSquid(cpv(place.x, place.y), kSquidCount, kSquidRadius);
     }
     w.GrowHash();
     const Clock::time_point physics = Clock::now();
@@ -265,7 +260,6 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
 
     facts = FrameFacts{};
     facts.squidsLost = lost;
-    w.bodies.clear();
     w.highest = 0.0f;
     for (auto& b : w.balls) {
         const cpVect p = cpBodyGetPosition(b.body);
@@ -273,14 +267,11 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
         b.last = p;
         facts.maxSpeed = std::fmax(facts.maxSpeed, static_cast<float>(cpvlength(cpBodyGetVelocity(b.body))));
         w.highest = std::fmin(w.highest, static_cast<float>(p.y));
-        w.bodies.push_back(Of(p));
     }
     for (auto& sq : w.squids) {
         facts.maxSpeed = std::fmax(facts.maxSpeed, static_cast<float>(cpvlength(cpBodyGetVelocity(sq.body))));
-        w.bodies.push_back(Of(cpBodyGetPosition(sq.body)));
         for (cpBody* b : sq.bodies) {
             facts.maxSpeed = std::fmax(facts.maxSpeed, static_cast<float>(cpvlength(cpBodyGetVelocity(b))));
-            w.bodies.push_back(Of(cpBodyGetPosition(b)));
         }
     }
     facts.balls = static_cast<int32_t>(w.balls.size());

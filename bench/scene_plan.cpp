@@ -63,8 +63,9 @@ ScenePlan::ScenePlan() {
             if (!NearTile(p, kBallRadius + 2.0f)) levelBallPlaces_.push_back(p);
         }
     }
-    for (float y = 40.0f; y < 420.0f; y += 2.0f * kSquidClearY) {
-        for (float x = 200.0f; x < kLevelWidth - kMargin; x += kSquidClearLeft + kSquidClearRight) {
+    // Rows 70 pixels apart, points 210 apart: room for a squid and its tentacle laid out to its left.
+    for (float y = 40.0f; y < 420.0f; y += 70.0f) {
+        for (float x = 200.0f; x < kLevelWidth - kMargin; x += 210.0f) {
             const CPVect p{x, y};
             if (!NearTile(p, kSquidRadius + 2.0f)) squidPlaces_.push_back(p);
         }
@@ -85,15 +86,6 @@ CPVect ScenePlan::TopUpPlace(int32_t k, float highestBallY) const {
     const int32_t c = (k * 17) % Columns();  // spread along the row, not one column
     const float y = std::fmin(highestBallY - 2.0f * kSpacing, -kSpacing);
     return {kMargin + kSpacing * (static_cast<float>(c) + 0.5f), y};
-}
-
-bool SquidPlaceClear(CPVect place, const std::vector<CPVect>& bodies) {
-    for (const CPVect& b : bodies) {
-        if (b.x > place.x - kSquidClearLeft && b.x < place.x + kSquidClearRight && b.y > place.y - kSquidClearY &&
-            b.y < place.y + kSquidClearY)
-            return false;
-    }
-    return true;
 }
 
 }  // namespace quorvale::bench

@@ -54,19 +54,13 @@ public:
     CPVect BallPlace(int32_t k) const;
     // Where a ball topping the population up appears: across the level, above the highest ball.
     CPVect TopUpPlace(int32_t k, float highestBallY) const;
-    // Release points for squids, left to right on rows from the top of the level down.
-    const std::vector<CPVect>& SquidPlaces() const { return squidPlaces_; }
+    // Where the k-th squid is released: release points left to right on rows from the top of the
+    // level down, taken in turn.
+    CPVect SquidPlace(int32_t k) const { return squidPlaces_[static_cast<size_t>(k) % squidPlaces_.size()]; }
 
 private:
     std::vector<CPVect> levelBallPlaces_;
     std::vector<CPVect> squidPlaces_;
 };
-
-// The clearance a released squid needs: no body within this box around its point (its tentacle
-// is laid out to the left of it).
-inline constexpr float kSquidClearLeft = 175.0f;
-inline constexpr float kSquidClearRight = 35.0f;
-inline constexpr float kSquidClearY = 35.0f;
-bool SquidPlaceClear(CPVect place, const std::vector<CPVect>& bodies);
 
 }  // namespace quorvale::bench
