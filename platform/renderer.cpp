@@ -346,13 +346,11 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
         }
     }
     // Show it: copy to the default framebuffer, scaled if the drawable differs (high DPI).
-    if (targetWidth > 0 && targetHeight > 0) {
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const bool same = targetWidth == width_ && targetHeight == height_;
-        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
-                            same ? GL_NEAREST : GL_LINEAR);
-    }
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool same = targetWidth == width_ && targetHeight == height_;
+    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
+                        same ? GL_NEAREST : GL_LINEAR);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     vertices_.clear();
     runs_.clear();

@@ -30,7 +30,7 @@ public:
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
     // Draws the batch into the frame buffer, copies it to the default framebuffer (scaled to
-    // `targetWidth` x `targetHeight`; 0 x 0: no copy) and starts an empty batch. The caller swaps.
+    // `targetWidth` x `targetHeight`) and starts an empty batch. The caller swaps.
     void Render(int32_t targetWidth, int32_t targetHeight);
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);

@@ -42,7 +42,6 @@ public:
 
     bool Open(const std::string& title, int32_t width, int32_t height, int32_t depth, bool headless,
               std::string& error) {
-        headless_ = headless;
         if (headless) {
             // The program chooses the driver itself; OVERRIDE beats an SDL_VIDEODRIVER variable.
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -96,13 +95,9 @@ public:
     void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
     void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
 
-    // Headless, nobody sees the window: the frame stays in the renderer's frame buffer, where
-    // screenshots read it, and is neither copied to the window nor swapped.
+    // Headless too the frame is copied and swapped: the swap is what hands each frame's commands to
+    // software GL, which otherwise keeps them queued and grows by tens of megabytes.
     void Present() override {
-        if (headless_) {
-            renderer_->Render(0, 0);
-            return;
-        }
         int drawableWidth = width_, drawableHeight = height_;
         SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
         renderer_->Render(drawableWidth, drawableHeight);
@@ -155,7 +150,6 @@ private:
     GlApi gl_;
     std::unique_ptr<GlRenderer> renderer_;
     int32_t width_ = 0, height_ = 0;
-    bool headless_ = false;
 };
 
 }  // namespace
