@@ -10,29 +10,11 @@ ImageRef BlueBallImage;
 ImageRef BallImage;
 ImageRef ReflectImage;
 
-namespace {
-constexpr float kFrameDamping = 0.98f;
-}
-
 void LoadBallImages() {
     SetAutoCentreHandles(1);
     BlueBallImage = LoadImageResource("incbin::blueBall.png", -1);
     BallImage = LoadImageResource("incbin::ball.png", -1);
     ReflectImage = LoadImageResource("incbin::reflect.png", -1);
-}
-
-bool HasLeftLevel(CPVect p, int32_t levelWidth, int32_t levelHeight) {
-    return p.x < 0.0f || p.x > static_cast<float>(levelWidth) || p.y > static_cast<float>(levelHeight);
-}
-
-void DampOncePerFrame(CPBody& body) { body.SetVelocity(body.GetVelocity().Mult(kFrameDamping)); }
-
-void SetLayerOrigin(const TLayer* layer) {
-    if (layer) {
-        SetDrawOrigin(static_cast<float>(-layer->ScrollX), static_cast<float>(-layer->ScrollY));
-    } else {
-        SetDrawOrigin(0.0f, 0.0f);
-    }
 }
 
 std::shared_ptr<TBall> TBall::Create() {
@@ -83,34 +65,14 @@ int32_t TBall::remove() {
     if (_body) _body->Free();
     _shape.reset();
     _body.reset();
-    if (position_) {
-        BallList->Unlink(*position_);
-        position_.reset();
-    }
+    BallList->Unlink(position_);
     return 0;
 }
 
-int32_t TBall::UpdateAll() {
-    if (!BallList) return 0;
-    SetLayerOrigin(BallLayer.get());
-    BallList->Walk([](TBall& ball) {
-        if (ball._life == 0) {
-            ball.remove();
-        } else {
-            ball.update();
-            ball.Draw();
-        }
-    });
-    SetDrawOrigin(0.0f, 0.0f);
-    return 0;
-}
+int32_t TBall::UpdateAll() { return RunObjectPass(BallList, BallLayer.get()); }
 
 int32_t TBall::Count() { return BallList ? BallList->Length() : 0; }
 
-void TBall::Reset() {
-    if (BallList) BallList->Walk([](TBall& ball) { ball.remove(); });
-    BallList.reset();
-    BallLayer.reset();
-}
+void TBall::Reset() { ResetObjectType(BallList, BallLayer); }
 
 }  // namespace quorvale

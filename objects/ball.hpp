@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "objects/object_list.hpp"
+#include "objects/object_pass.hpp"
 #include "physics/cp.hpp"
 #include "platform/kit.hpp"
 #include "tiles/layer.hpp"
@@ -47,13 +48,5 @@ extern ImageRef ReflectImage;
 
 // Turns on automatic centre handles and loads the three object pictures.
 void LoadBallImages();
-
-// True when a body at p has left a level of the given size: beyond the left, right or bottom edge.
-// Above the top is still inside.
-bool HasLeftLevel(CPVect p, int32_t levelWidth, int32_t levelHeight);
-// Once per frame, balls and squids lose 2 % of their velocity.
-void DampOncePerFrame(CPBody& body);
-// Level coordinates land where the scrolled layer shows them (no layer yet: no scroll).
-void SetLayerOrigin(const TLayer* layer);
 
 }  // namespace quorvale

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 
 namespace quorvale {
 
@@ -15,7 +16,13 @@ public:
     using Position = typename std::list<Ref>::iterator;
 
     Position Append(Ref object) { return items_.insert(items_.end(), std::move(object)); }
-    void Unlink(Position position) { items_.erase(position); }
+    // Takes out the object at `position`, once: the position is forgotten, so a second call does
+    // nothing.
+    void Unlink(std::optional<Position>& position) {
+        if (!position) return;
+        items_.erase(*position);
+        position.reset();
+    }
     int32_t Length() const { return static_cast<int32_t>(items_.size()); }
     bool Empty() const { return items_.empty(); }
 

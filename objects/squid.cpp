@@ -2,6 +2,7 @@
 
 #include "level/level.hpp"
 #include "objects/ball.hpp"
+#include "objects/object_pass.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
@@ -78,27 +79,11 @@ int32_t TSquid::remove() {
     _tentacle.reset();
     _ShapeSquid.reset();
     _body.reset();
-    if (position_) {
-        SquidList->Unlink(*position_);
-        position_.reset();
-    }
+    SquidList->Unlink(position_);
     return 0;
 }
 
-int32_t TSquid::UpdateAll() {
-    if (!SquidList) return 0;
-    SetLayerOrigin(SquidLayer.get());
-    SquidList->Walk([](TSquid& squid) {
-        if (squid._life == 0) {
-            squid.remove();
-        } else {
-            squid.update();
-            squid.Draw();
-        }
-    });
-    SetDrawOrigin(0.0f, 0.0f);
-    return 0;
-}
+int32_t TSquid::UpdateAll() { return RunObjectPass(SquidList, SquidLayer.get()); }
 
 int32_t TSquid::Count() {
     if (!SquidList) return 0;
@@ -109,11 +94,7 @@ int32_t TSquid::Count() {
     return total;
 }
 
-void TSquid::Reset() {
-    if (SquidList) SquidList->Walk([](TSquid& squid) { squid.remove(); });
-    SquidList.reset();
-    SquidLayer.reset();
-}
+void TSquid::Reset() { ResetObjectType(SquidList, SquidLayer); }
 
 void TSquid::drawCircleShape(const CPCircleShape& circle) { TTentacle::drawCircleShape(circle); }
 

@@ -2,6 +2,7 @@
 
 #include "level/level.hpp"
 #include "objects/ball.hpp"
+#include "objects/object_pass.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
@@ -105,10 +106,7 @@ int32_t TTentacle::remove() {
     _ShapeRect.clear();
     _ShapePivot.clear();
     _BodyRect.clear();
-    if (position_) {
-        TentacleList->Unlink(*position_);
-        position_.reset();
-    }
+    TentacleList->Unlink(position_);
     return 0;
 }
 
@@ -150,20 +148,7 @@ int32_t TTentacle::Draw() {
 
 int32_t TTentacle::Count() { return static_cast<int32_t>(_BodyRect.size()); }
 
-int32_t TTentacle::UpdateAll() {
-    if (!TentacleList) return 0;
-    SetLayerOrigin(TentacleLayer.get());
-    TentacleList->Walk([](TTentacle& tentacle) {
-        if (tentacle._life == 0) {
-            tentacle.remove();
-        } else {
-            tentacle.update();
-            tentacle.Draw();
-        }
-    });
-    SetDrawOrigin(0.0f, 0.0f);
-    return 0;
-}
+int32_t TTentacle::UpdateAll() { return RunObjectPass(TentacleList, TentacleLayer.get()); }
 
 int32_t TTentacle::CountAll() {
     if (!TentacleList) return 0;
@@ -172,11 +157,7 @@ int32_t TTentacle::CountAll() {
     return total;
 }
 
-void TTentacle::Reset() {
-    if (TentacleList) TentacleList->Walk([](TTentacle& tentacle) { tentacle.remove(); });
-    TentacleList.reset();
-    TentacleLayer.reset();
-}
+void TTentacle::Reset() { ResetObjectType(TentacleList, TentacleLayer); }
 
 void TTentacle::drawCircleShape(const CPCircleShape& circle) {
     const CPVect c = circle.GetTransformedCenter();

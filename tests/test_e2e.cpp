@@ -80,19 +80,21 @@ TEST(EndToEnd, RainingBallsAndReleasingSquids) {
     EXPECT_EQ(run.state["ball_positions"].size(), 60u);
 }
 
-// Holding the right arrow carries the player right; the camera follows it until it clamps at 992,
-// the background at one third.
+// Holding the right arrow carries the player right and the camera follows it, at one third for
+// the background. Along the top of the level (up and right held) the way is clear to the right
+// edge, where the scroll stops at 2016 - 1024 = 992.
 TEST(EndToEnd, SteeringMovesTheCamera) {
     TempDir dir;
     HeadlessRun run = RunHeadless(dir, "0 key-down 39\n", {"--frames", "240"});
     const Json& s = run.state;
     const double x = s["player"]["x"].asNumber();
-    EXPECT_GT(x, 1000.0);
+    EXPECT_GT(x, 700.0);
     const int64_t scroll = s["scroll"].items().at(0).asInt();
-    EXPECT_GT(scroll, 0);
-    EXPECT_LE(scroll, 992);
+    // The camera looked at the player before the last frame's steps, which move it a few pixels.
+    EXPECT_NEAR(static_cast<double>(scroll), x - 640.0, 40.0);
     EXPECT_EQ(s["background_scroll"].items().at(0).asInt(), scroll / 3);
-    HeadlessRun far = RunHeadless(dir, "0 key-down 39\n", {"--frames", "600"});
+    HeadlessRun far = RunHeadless(dir, "0 key-down 39\n0 key-down 38\n", {"--frames", "1200"});
+    EXPECT_GT(far.state["player"]["x"].asNumber(), 1632.0);
     EXPECT_EQ(far.state["scroll"].items().at(0).asInt(), 992);
     EXPECT_EQ(far.state["background_scroll"].items().at(0).asInt(), 330);
 }
