@@ -133,24 +133,34 @@ TEST_F(LayerTest, InitCopiesCutsAndFills) {
     EXPECT_EQ(layer.DT, 1.0f);
 }
 
-// The foreground bushes alternate every 32 draws: sequence 1 shows tile 16 (frame 15), then 17.
+// Animated cells follow the layer's draw count: the foreground bushes alternate every 32 draws
+// (sequence 1: tile 16 then 17, frames 15 and 16), the background clouds every 48 (sequence 1:
+// tile 26 then 27); sequence 2 runs the other way round.
 TEST_F(LayerTest, AnimatedCellsChangeWithTheDrawCount) {
-    auto tiles = std::make_shared<TTileSet>();
-    tiles->Init("L1", 24, 24, 0, 19, L1Sequences);
-    TLayer layer;
-    layer.Init(tiles, IntTable{{-1, -2}}, 2, 1);
-    std::vector<int32_t> left;
-    for (int32_t draw = 0; draw < 65; ++draw) {
-        const std::vector<Cell> cells = DrawnCells(layer);
-        ASSERT_EQ(cells.size(), 2u);
-        left.push_back(cells[0].frame);
-        EXPECT_EQ(cells[1].frame, draw % 64 < 32 ? 17 : 18) << draw;
+    struct Case {
+        const char* set;
+        int32_t tw, th, count;
+        const IntTable* sequences;
+        int32_t period, firstA, secondA, firstB, secondB;
+    };
+    const Case cases[] = {
+        {"L1", 24, 24, 19, &L1Sequences, 32, 15, 16, 17, 18},
+        {"BACK1", 40, 24, 28, &Back1Sequences, 48, 25, 26, 26, 25},
+    };
+    for (const Case& c : cases) {
+        auto tiles = std::make_shared<TTileSet>();
+        tiles->Init(c.set, c.tw, c.th, 0, c.count, *c.sequences);
+        TLayer layer;
+        layer.Init(tiles, IntTable{{-1, -2}}, 2, 1);
+        for (int32_t draw = 0; draw <= 2 * c.period; ++draw) {
+            const std::vector<Cell> cells = DrawnCells(layer);
+            ASSERT_EQ(cells.size(), 2u) << c.set;
+            const bool first = draw % (2 * c.period) < c.period;
+            EXPECT_EQ(cells[0].frame, first ? c.firstA : c.secondA) << c.set << " draw " << draw;
+            EXPECT_EQ(cells[1].frame, first ? c.firstB : c.secondB) << c.set << " draw " << draw;
+        }
+        EXPECT_EQ(layer.TimeCounter, 2 * c.period + 1);
     }
-    EXPECT_EQ(left[0], 15);
-    EXPECT_EQ(left[31], 15);
-    EXPECT_EQ(left[32], 16);
-    EXPECT_EQ(left[64], 15);
-    EXPECT_EQ(layer.TimeCounter, 65);
 }
 
 }  // namespace
