@@ -30,7 +30,13 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+// One fragment shader, specialised per run by the defines in front of it: software GL runs every
+// branch of a shader for every fragment, so each run gets a program without any.
+//   FETCH: pictures shown one to one sample texel centres, where bilinear filtering gives the
+//          texel itself; fetching it is much faster in software.
+//   SOLID: blend 1, an alpha test and an opaque write (blending is off for these runs).
+//   PER_VERTEX: both choices made per vertex, for a frame drawn as one mixed call.
+const char* const kFragmentShaderBody = R"(
 uniform sampler2D uAtlas;
 uniform vec2 uAtlasSize;
 in vec2 vTex;
@@ -39,17 +45,34 @@ flat in float vSolid;
 flat in float vExact;
 out vec4 fragColor;
 void main() {
-    // A picture drawn unscaled and unturned at whole pixels samples texel centres, where bilinear
-    // filtering gives the texel itself: fetch it directly, which software GL does much faster.
+#if defined(FETCH)
+    vec4 texel = texelFetch(uAtlas, ivec2(vTex), 0);
+#elif defined(PER_VERTEX)
     vec4 texel = vExact > 0.5 ? texelFetch(uAtlas, ivec2(vTex), 0) : texture(uAtlas, vTex / uAtlasSize);
+#else
+    vec4 texel = texture(uAtlas, vTex / uAtlasSize);
+#endif
     vec4 c = texel * vColor;
-    if (vSolid > 0.5) {          // blend 1: alpha test, then written as if blending were off
+#if defined(SOLID)
+    if (c.a < 0.5) discard;
+    c.a = 1.0;
+#elif defined(PER_VERTEX)
+    if (vSolid > 0.5) {
         if (c.a < 0.5) discard;
         c.a = 1.0;
     }
+#endif
     fragColor = c;
 }
 )";
+
+// The defines of each RunMode, in its order.
+const char* const kModeDefines[] = {
+    "",                                  // Blend
+    "#define SOLID\n",                   // SolidSample
+    "#define SOLID\n#define FETCH\n",    // SolidFetch
+    "#define PER_VERTEX\n",              // Mixed
+};
 
 GLuint Compile(const GlApi& gl, GLenum type, const char* source, std::string& error) {
     const GLuint shader = gl.CreateShader(type);
@@ -82,41 +105,54 @@ GlRenderer::~GlRenderer() {
     if (texture_ != 0) gl_.DeleteTextures(1, &texture_);
     if (vbo_ != 0) gl_.DeleteBuffers(1, &vbo_);
     if (vao_ != 0) gl_.DeleteVertexArrays(1, &vao_);
-    if (program_ != 0) gl_.DeleteProgram(program_);
+    for (const ShaderProgram& program : programs_) {
+        if (program.id != 0) gl_.DeleteProgram(program.id);
+    }
+}
+
+bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
+    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
+    if (vs == 0) return false;
+    const std::string source =
+        std::string("#version 330 core\n") + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody;
+    const GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, source.c_str(), error);
+    if (fs == 0) {
+        gl_.DeleteShader(vs);
+        return false;
+    }
+    ShaderProgram& program = programs_[static_cast<std::size_t>(mode)];
+    program.id = gl_.CreateProgram();
+    gl_.AttachShader(program.id, vs);
+    gl_.AttachShader(program.id, fs);
+    gl_.BindAttribLocation(program.id, 0, "aPos");
+    gl_.BindAttribLocation(program.id, 1, "aTex");
+    gl_.BindAttribLocation(program.id, 2, "aColor");
+    gl_.BindAttribLocation(program.id, 3, "aSolid");
+    gl_.BindAttribLocation(program.id, 4, "aExact");
+    gl_.LinkProgram(program.id);
+    gl_.DeleteShader(vs);
+    gl_.DeleteShader(fs);
+    GLint linked = 0;
+    gl_.GetProgramiv(program.id, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        char log[1024] = {};
+        gl_.GetProgramInfoLog(program.id, sizeof log - 1, nullptr, log);
+        error = std::string("shader program does not link: ") + log;
+        return false;
+    }
+    gl_.UseProgram(program.id);
+    gl_.Uniform1i(gl_.GetUniformLocation(program.id, "uAtlas"), 0);
+    program.screen = gl_.GetUniformLocation(program.id, "uScreen");
+    program.atlasSize = gl_.GetUniformLocation(program.id, "uAtlasSize");
+    return true;
 }
 
 bool GlRenderer::Init(int32_t width, int32_t height, std::string& error) {
     width_ = width;
     height_ = height;
-    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
-    if (vs == 0) return false;
-    const GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (fs == 0) {
-        gl_.DeleteShader(vs);
-        return false;
+    for (RunMode mode : {RunMode::Blend, RunMode::SolidSample, RunMode::SolidFetch, RunMode::Mixed}) {
+        if (!BuildProgram(mode, error)) return false;
     }
-    program_ = gl_.CreateProgram();
-    gl_.AttachShader(program_, vs);
-    gl_.AttachShader(program_, fs);
-    gl_.BindAttribLocation(program_, 0, "aPos");
-    gl_.BindAttribLocation(program_, 1, "aTex");
-    gl_.BindAttribLocation(program_, 2, "aColor");
-    gl_.BindAttribLocation(program_, 3, "aSolid");
-    gl_.LinkProgram(program_);
-    gl_.DeleteShader(vs);
-    gl_.DeleteShader(fs);
-    GLint linked = 0;
-    gl_.GetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        char log[1024] = {};
-        gl_.GetProgramInfoLog(program_, sizeof log - 1, nullptr, log);
-        error = std::string("shader program does not link: ") + log;
-        return false;
-    }
-    gl_.UseProgram(program_);
-    gl_.Uniform1i(gl_.GetUniformLocation(program_, "uAtlas"), 0);
-    screenUniform_ = gl_.GetUniformLocation(program_, "uScreen");
-    atlasSizeUniform_ = gl_.GetUniformLocation(program_, "uAtlasSize");
 
     gl_.GenVertexArrays(1, &vao_);
     gl_.BindVertexArray(vao_);
@@ -190,10 +226,12 @@ bool GlRenderer::IsExact(const std::array<ScreenPoint, 4>& c, float u0, float v0
            c[2].y == c[3].y && c[1].x - c[0].x == u1 - u0 && c[3].y - c[0].y == v1 - v0;
 }
 
-// Consecutive primitives of one blend mode share a run, drawn with one call: blending is switched
-// on only for the runs that need it, so opaque tiles and text cost no read of the frame buffer.
-void GlRenderer::StartPrimitive(std::uint8_t solid) {
-    if (runs_.empty() || runs_.back().solid != solid) runs_.push_back({vertices_.size(), solid});
+// Consecutive primitives of one mode share a run, drawn with one call: blending is switched on
+// only for the runs that need it, so opaque tiles and text cost no read of the frame buffer, and
+// opaque pictures shown one to one are fetched, not filtered. Blended pictures are always filtered:
+// where they are shown one to one that gives the same pixels, and their runs stay whole.
+void GlRenderer::StartPrimitive(RunMode mode) {
+    if (runs_.empty() || runs_.back().mode != mode) runs_.push_back({vertices_.size(), mode});
 }
 
 void GlRenderer::Quad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1,
@@ -208,7 +246,8 @@ void GlRenderer::Quad(const std::array<ScreenPoint, 4>& c, float u0, float v0, f
 
 void GlRenderer::TexturedQuad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1,
                               Vertex style) {
-    style.exact = IsExact(c, u0, v0, u1, v1) ? 1 : 0;
+    style.exact = style.solid != 0 && IsExact(c, u0, v0, u1, v1) ? 1 : 0;
+    StartPrimitive(style.solid == 0 ? RunMode::Blend : style.exact != 0 ? RunMode::SolidFetch : RunMode::SolidSample);
     Quad(c, u0, v0, u1, v1, style);
 }
 
@@ -270,7 +309,6 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
     style.b = static_cast<std::uint8_t>(std::clamp(p.blue, 0, 255));
     style.a = Byte(p.alpha);
     style.solid = p.blend == 3 ? 0 : 1;
-    StartPrimitive(style.solid);
     switch (p.kind) {
         case DrawnPrimitive::Kind::Image: {
             const StoredImage* image = images_.Find(p.imageId);
@@ -288,8 +326,14 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
                          style);
             return;
         }
-        case DrawnPrimitive::Kind::Line: AddLine(p, style); return;
-        case DrawnPrimitive::Kind::Oval: AddOval(p, style); return;
+        case DrawnPrimitive::Kind::Line:
+            StartPrimitive(style.solid == 0 ? RunMode::Blend : RunMode::SolidSample);
+            AddLine(p, style);
+            return;
+        case DrawnPrimitive::Kind::Oval:
+            StartPrimitive(style.solid == 0 ? RunMode::Blend : RunMode::SolidSample);
+            AddOval(p, style);
+            return;
     }
 }
 
@@ -300,8 +344,10 @@ void GlRenderer::UploadAtlas() {
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.Width(), atlas.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    atlas.Pixels().data());
     textureHeight_ = atlas.Height();
-    gl_.UseProgram(program_);
-    gl_.Uniform2f(atlasSizeUniform_, static_cast<float>(atlas.Width()), static_cast<float>(atlas.Height()));
+    for (const ShaderProgram& program : programs_) {
+        gl_.UseProgram(program.id);
+        gl_.Uniform2f(program.atlasSize, static_cast<float>(atlas.Width()), static_cast<float>(atlas.Height()));
+    }
     uploadedGeneration_ = atlas.Generation();
     atlasUploaded_ = true;
 }
@@ -323,23 +369,25 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
         // Orphan the old storage, then fill: the driver never waits for the previous frame.
         gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
         gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-        gl_.UseProgram(program_);
-        gl_.Uniform2f(screenUniform_, static_cast<float>(width_), static_cast<float>(height_));
         gl_.ActiveTexture(GL_TEXTURE0);
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
         if (runs_.size() > kMostRuns) {
-            // Blend modes alternate too often for runs to pay: one call with blending on, where
-            // the shader's alpha test and opaque write give mode-1 fragments the same pixels.
-            runs_.assign(1, Run{0, 0});
+            // Modes alternate too often for runs to pay: one call with blending on, where the
+            // per-vertex alpha test and opaque write give mode-1 fragments the same pixels.
+            runs_.assign(1, Run{0, RunMode::Mixed});
         }
         for (std::size_t i = 0; i < runs_.size(); ++i) {
             const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
             const std::size_t count = end - runs_[i].first;
             if (count == 0) continue;
-            if (runs_[i].solid != 0) {
-                gl_.Disable(GL_BLEND);
-            } else {
+            const ShaderProgram& program = programs_[static_cast<std::size_t>(runs_[i].mode)];
+            gl_.UseProgram(program.id);
+            gl_.Uniform2f(program.screen, static_cast<float>(width_), static_cast<float>(height_));
+            const bool blends = runs_[i].mode == RunMode::Blend || runs_[i].mode == RunMode::Mixed;
+            if (blends) {
                 gl_.Enable(GL_BLEND);
+            } else {
+                gl_.Disable(GL_BLEND);
             }
             gl_.DrawArrays(GL_TRIANGLES, static_cast<GLint>(runs_[i].first), static_cast<GLsizei>(count));
             ++drawCalls_;

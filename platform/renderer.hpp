@@ -1,10 +1,11 @@
 // The one GL renderer (OpenGL 3.3 core), batched: every image frame, line, oval and glyph of a
 // frame becomes triangles in one vertex buffer, textured from one atlas (image_store.hpp), and is
-// drawn in submission order with one draw call per run of primitives of the same blend mode (a
-// game frame has three: tiles, objects, text). Mode-1 fragments with alpha below 0.5 are discarded
-// and the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames are drawn into an offscreen framebuffer at Flip, then blitted to the window.
+// drawn in submission order with one draw call per run of primitives drawn the same way (a game
+// frame has three: tiles, objects, text). Mode-1 fragments with alpha below 0.5 are discarded and
+// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames are drawn into an offscreen framebuffer at Flip, then blitted to the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,12 +49,21 @@ private:
     static_assert(sizeof(Vertex) == 24);
 
     void Push(float x, float y, float u, float v, const Vertex& style);
+    // How a run of primitives is drawn; each has a shader program of its own.
+    enum class RunMode : std::uint8_t { Blend, SolidSample, SolidFetch, Mixed };
+    static constexpr std::size_t kRunModes = 4;
     struct Run {
-        std::size_t first;   // its first vertex; it ends where the next run starts
-        std::uint8_t solid;  // blend mode 1
+        std::size_t first;  // its first vertex; it ends where the next run starts
+        RunMode mode;
     };
+    struct ShaderProgram {
+        GLuint id = 0;
+        GLint screen = -1;
+        GLint atlasSize = -1;
+    };
+    bool BuildProgram(RunMode mode, std::string& error);
     static bool IsExact(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1);
-    void StartPrimitive(std::uint8_t solid);
+    void StartPrimitive(RunMode mode);
     void Quad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, const Vertex& style);
     void TexturedQuad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, Vertex style);
     void AddLine(const DrawnPrimitive& p, const Vertex& style);
@@ -63,9 +73,8 @@ private:
     const GlApi& gl_;
     const ImageStore& images_;
     int32_t width_ = 0, height_ = 0;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, texture_ = 0, fbo_ = 0, colour_ = 0;
-    GLint screenUniform_ = -1;
-    GLint atlasSizeUniform_ = -1;
+    std::array<ShaderProgram, kRunModes> programs_{};
+    GLuint vao_ = 0, vbo_ = 0, texture_ = 0, fbo_ = 0, colour_ = 0;
     std::size_t vboCapacity_ = 0;  // bytes
     std::uint64_t uploadedGeneration_ = 0;
     int32_t textureHeight_ = 0;
