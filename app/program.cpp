@@ -25,6 +25,7 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     RunOptions run;
     run.headless = options.headless;
     run.recordInput = !options.recordPath.empty();
+    run.keepFrames = !options.screenshotPath.empty();
     if (!options.inputPath.empty()) {
         std::ifstream in(options.inputPath, std::ios::binary);
         if (!in) throw Failure{"cannot read input script '" + options.inputPath + "'"};

@@ -45,9 +45,10 @@ float Speed(const CPBody& body) {
 
 }  // namespace
 
-bool OpenBenchWindow(std::string& error) {
+bool OpenBenchWindow(bool keepFrames, std::string& error) {
     RunOptions options;
     options.headless = true;
+    options.keepFrames = keepFrames;
     ConfigureKit(options);
     if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
         error = KitError();

@@ -19,7 +19,7 @@ class TBall;
 namespace quorvale::bench {
 
 // Opens the headless window and loads the pictures; once per process.
-bool OpenBenchWindow(std::string& error);
+bool OpenBenchWindow(bool keepFrames, std::string& error);
 
 class GameScene {
 public:

@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         scenes_to_run.push_back(scene);
     }
     std::string error;
-    if (!OpenBenchWindow(error)) return Usage("no headless window: " + error);
+    if (!OpenBenchWindow(!o.shots.empty(), error)) return Usage("no headless window: " + error);
     const ScenePlan plan;
     std::printf("Median ms per frame; raw = plain Chipmunk, same bodies and broadphase. Speeds px/s; bursts: frames "
                 "with a body over %.0f px/s; lost: squids per minute.\n", static_cast<double>(kBurstSpeed));

@@ -147,9 +147,10 @@ bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
     return true;
 }
 
-bool GlRenderer::Init(int32_t width, int32_t height, std::string& error) {
+bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, std::string& error) {
     width_ = width;
     height_ = height;
+    keepFrames_ = keepFrames;
     for (RunMode mode : {RunMode::Blend, RunMode::SolidSample, RunMode::SolidFetch, RunMode::Mixed}) {
         if (!BuildProgram(mode, error)) return false;
     }
@@ -354,7 +355,10 @@ void GlRenderer::UploadAtlas() {
 
 void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
     UploadAtlas();
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    // Without frames to keep, and at the window's own size, the frame is drawn straight into the
+    // window: the copy from the frame's own framebuffer costs about 2 ms in software GL.
+    const bool direct = !keepFrames_ && targetWidth == width_ && targetHeight == height_;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo_);
     gl_.Viewport(0, 0, width_, height_);
     gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT);
@@ -393,12 +397,18 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
             ++drawCalls_;
         }
     }
-    // Show it: copy to the default framebuffer, scaled if the drawable differs (high DPI).
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same = targetWidth == width_ && targetHeight == height_;
-    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
-                        same ? GL_NEAREST : GL_LINEAR);
+    if (direct) {
+        // Nothing else makes software GL finish a frame drawn straight into an offscreen window:
+        // left alone it queues frame after frame (and their vertex storage) and memory grows.
+        gl_.Finish();
+    } else {
+        // Show it: copy to the default framebuffer, scaled if the drawable differs (high DPI).
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool same = targetWidth == width_ && targetHeight == height_;
+        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
+                            same ? GL_NEAREST : GL_LINEAR);
+    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     vertices_.clear();
     runs_.clear();
@@ -406,6 +416,10 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
 }
 
 bool GlRenderer::ReadFrame(Picture& picture, std::string& error) {
+    if (!keepFrames_) {
+        error = "frames are not kept (the window was opened without keepFrames)";
+        return false;
+    }
     if (!rendered_) {
         error = "no frame has been presented yet";
         return false;

@@ -25,8 +25,9 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // Builds the shader, buffers and the frame's framebuffer; false with a reason.
-    bool Init(int32_t width, int32_t height, std::string& error);
+    // Builds the shaders, buffers and, to keep frames for ReadFrame, a framebuffer of their own;
+    // false with a reason.
+    bool Init(int32_t width, int32_t height, bool keepFrames, std::string& error);
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
@@ -84,6 +85,7 @@ private:
     float clear_[3] = {0.0f, 0.0f, 0.0f};
     int32_t drawCalls_ = 0;
     bool rendered_ = false;
+    bool keepFrames_ = true;
 };
 
 }  // namespace quorvale

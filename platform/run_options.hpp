@@ -35,6 +35,9 @@ struct RunOptions {
     bool headless = false;               // SDL's offscreen driver and a virtual clock
     std::vector<ScriptEvent> script;     // replayed: events of frame F apply before frame F reads input
     bool recordInput = false;            // keep this run's input for RecordedInput()
+    // Keep each presented frame where PresentedFrame and WriteScreenshot read it. It costs a copy
+    // of the whole window per frame; without it frames are drawn straight into the window.
+    bool keepFrames = true;
 };
 
 // Chooses the surface, clock and input source; call once before OpenGraphicsWindow. Headless

@@ -345,5 +345,26 @@ TEST_F(Render, WindowCanBeOpenedAgain) {
     ExpectPixelNear(frame, 0, 0, Rgba(0, 0, 0));
 }
 
+// Without kept frames the frame is drawn straight into the window; asking for it is an error,
+// not a stale or empty picture passed off as the frame.
+TEST_F(Render, FramesNotKeptCannotBeRead) {
+    CloseGraphicsWindow();
+    RunOptions options;
+    options.headless = true;
+    options.keepFrames = false;
+    ConfigureKit(options);
+    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
+    for (int i = 0; i < 3; ++i) {
+        Cls();
+        DrawString("drawn", 10, 10);
+        Flip(-1);
+        EXPECT_EQ(LastFrameDrawCalls(), 1);
+    }
+    std::string error;
+    EXPECT_TRUE(PresentedFrame(error).empty());
+    EXPECT_NE(error.find("not kept"), std::string::npos) << error;
+    EXPECT_NE(WriteScreenshot("/nonexistent/never.png").find("not kept"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvale
