@@ -23,6 +23,10 @@ namespace quorvale {
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                      \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                        \
     X(PFNGLFINISHPROC, Finish)                                                \
+    X(PFNGLFLUSHPROC, Flush)                                                  \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                          \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                                        \
     X(PFNGLCREATESHADERPROC, CreateShader)                                    \
     X(PFNGLSHADERSOURCEPROC, ShaderSource)                                    \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                  \

@@ -108,6 +108,7 @@ GlRenderer::~GlRenderer() {
     for (const ShaderProgram& program : programs_) {
         if (program.id != 0) gl_.DeleteProgram(program.id);
     }
+    if (frameDone_ != nullptr) gl_.DeleteSync(frameDone_);
 }
 
 bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
@@ -338,6 +339,15 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
     }
 }
 
+void GlRenderer::FinishPreviousFrame() {
+    if (frameDone_ == nullptr) return;
+    constexpr GLuint64 kOneSecond = 1000000000;
+    while (gl_.ClientWaitSync(frameDone_, GL_SYNC_FLUSH_COMMANDS_BIT, kOneSecond) == GL_TIMEOUT_EXPIRED) {
+    }
+    gl_.DeleteSync(frameDone_);
+    frameDone_ = nullptr;
+}
+
 void GlRenderer::UploadAtlas() {
     const Atlas& atlas = images_.GetAtlas();
     if (atlasUploaded_ && atlas.Generation() == uploadedGeneration_) return;
@@ -399,8 +409,11 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
     }
     if (direct) {
         // Nothing else makes software GL finish a frame drawn straight into an offscreen window:
-        // left alone it queues frame after frame (and their vertex storage) and memory grows.
-        gl_.Finish();
+        // left alone it queues frame after frame (and their vertex storage) and memory grows. One
+        // frame may be in flight: it is drawn while the game works out the next one.
+        FinishPreviousFrame();
+        frameDone_ = gl_.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        gl_.Flush();
     } else {
         // Show it: copy to the default framebuffer, scaled if the drawable differs (high DPI).
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);

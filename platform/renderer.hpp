@@ -70,6 +70,7 @@ private:
     void AddLine(const DrawnPrimitive& p, const Vertex& style);
     void AddOval(const DrawnPrimitive& p, const Vertex& style);
     void UploadAtlas();
+    void FinishPreviousFrame();
 
     const GlApi& gl_;
     const ImageStore& images_;
@@ -86,6 +87,7 @@ private:
     int32_t drawCalls_ = 0;
     bool rendered_ = false;
     bool keepFrames_ = true;
+    GLsync frameDone_ = nullptr;  // the frame in flight, drawn straight into the window
 };
 
 }  // namespace quorvale
