@@ -1,9 +1,7 @@
 #include "app/program.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/game.hpp"
 #include "app/state.hpp"
