@@ -25,6 +25,14 @@ const std::string kCountLabel = " Dynamics Object :";
 const std::string kFpsLabel = " FPS : ";
 
 bool fpsStarted = false;
+std::array<int32_t, 3> hudNumbers{};  // the numbers the heads-up lines were last written with
+
+// Rewrites a heads-up line only when its number changes, so a steady frame builds no text.
+void WriteHudLine(size_t line, const std::string& label, int32_t number) {
+    if (!HudTexts[line].empty() && hudNumbers[line] == number) return;
+    hudNumbers[line] = number;
+    HudTexts[line] = label + std::to_string(number);
+}
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
 
@@ -36,6 +44,7 @@ void PrepareGame() {
     PlayerSquid = std::make_shared<TSquid>();
     FpsFrames = FpsValue = FpsDeadline = 0;
     fpsStarted = false;
+    for (std::string& line : HudTexts) line.clear();
     cameraTarget = kPlayerStart.Sub(kCameraOffset);
     lastSighting = {kPlayerStart, 0.0f};
 }
@@ -75,7 +84,7 @@ void GameFrame() {
     ShowFps();
     HudTexts[0] = kUsageText;
     DrawString(HudTexts[0], 0.0f, 0.0f);
-    HudTexts[1] = kCountLabel + std::to_string(DynamicObjectCount());
+    WriteHudLine(1, kCountLabel, DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
     Flip(-1);
 }
@@ -101,7 +110,7 @@ void ShowFps() {
         fpsStarted = true;
         FpsDeadline = ClockPlus(MillisecondClock(), kFpsWindowMs);
     }
-    HudTexts[2] = kFpsLabel + std::to_string(FpsValue);
+    WriteHudLine(2, kFpsLabel, FpsValue);
     DrawString(HudTexts[2], 0.0f, 26.0f);
     FpsFrames += 1;
     if (ClockReached(MillisecondClock(), FpsDeadline)) {
