@@ -43,7 +43,6 @@ float CPBody::GetAngle() const {
 
 CPVect CPBody::GetRot() const { return FromCp(cpBodyGetRotation(native_->body)); }
 
-float CPBody::GetMass() const { return static_cast<float>(cpBodyGetMass(native_->body)); }
 
 float CPBody::GetMoment() const { return static_cast<float>(cpBodyGetMoment(native_->body)); }
 

@@ -31,7 +31,6 @@ public:
     CPVect GetVelocity() const;
     float GetAngle() const;   // degrees
     CPVect GetRot() const;    // (cos, sin) of the angle
-    float GetMass() const;
     float GetMoment() const;
     bool IsStatic() const;
 

@@ -354,7 +354,6 @@ void GlRenderer::UploadAtlas() {
     gl_.BindTexture(GL_TEXTURE_2D, texture_);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.Width(), atlas.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    atlas.Pixels().data());
-    textureHeight_ = atlas.Height();
     for (const ShaderProgram& program : programs_) {
         gl_.UseProgram(program.id);
         gl_.Uniform2f(program.atlasSize, static_cast<float>(atlas.Width()), static_cast<float>(atlas.Height()));

@@ -79,7 +79,6 @@ private:
     GLuint vao_ = 0, vbo_ = 0, texture_ = 0, fbo_ = 0, colour_ = 0;
     std::size_t vboCapacity_ = 0;  // bytes
     std::uint64_t uploadedGeneration_ = 0;
-    int32_t textureHeight_ = 0;
     bool atlasUploaded_ = false;
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
