@@ -11,7 +11,7 @@ set(failures "")
 foreach(header ${headers})
   set(unit ${WORK_DIR}/includes_private.cpp)
   file(WRITE ${unit} "#include \"${header}\"\n")
-  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${SOURCE_DIR} ${unit}
+  execute_process(COMMAND ${CXX} -std=c++20 -E -o /dev/null -I${SOURCE_DIR} ${unit}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(status EQUAL 0)
     list(APPEND failures "${header}: compiles outside its module")

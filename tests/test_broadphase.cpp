@@ -1,11 +1,6 @@
-// The world's broad phase and what a crowded world must keep: the moving shapes' hash grows with
-// their number, a rained pile never pushes a ball centre through the level's tile segments, and
-// released squids stay inside the border without flying apart.
+// The world's broad phase: the moving shapes' hash grows with their number and never shrinks; a
+// fixed hash keeps its size.
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <unordered_map>
-#include <vector>
 
 #include "world_fixture.hpp"
 
@@ -13,7 +8,6 @@ namespace quorvale {
 namespace {
 
 using Broadphase = testing::LevelTest;
-using Crowd = testing::GameTest;
 
 std::shared_ptr<TBall> DropBall(const std::shared_ptr<TLayer>& layer, CPVect at) {
     auto ball = TBall::Create();
@@ -43,44 +37,6 @@ TEST_F(Broadphase, AFixedHashKeepsItsSize) {
     DropGridOfBalls(ForegroundRef(), 1500);
     Step(1);
     EXPECT_EQ(World().ActiveHashCells(), 2000);
-}
-
-// Proper crossing: both ends of each strictly on the two sides of the other.
-bool Crosses(CPVect p, CPVect q, CPVect a, CPVect b) {
-    auto side = [](CPVect o, CPVect u, CPVect v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
-    const float d1 = side(a, b, p), d2 = side(a, b, q), d3 = side(p, q, a), d4 = side(p, q, b);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-// The left button held over a gap between two walls: a ball per frame, alternating between three
-// points a little apart so the pile spreads. The pile presses on the floor and the walls of the
-// gap; no ball centre may ever pass through a tile segment.
-TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
-    std::vector<std::pair<CPVect, CPVect>> tiles;
-    World().EachShape([&](const ShapeInfo& s) {
-        if (s.isStatic && s.kind == ShapeInfo::Kind::Segment && s.collisionType == 0) tiles.emplace_back(s.a, s.b);
-    });
-    ASSERT_FALSE(tiles.empty());
-    const CPVect rain[] = {Vec2(495, 100), Vec2(500, 100), Vec2(505, 100)};
-    std::unordered_map<const TBall*, CPVect> last;
-    int32_t crossings = 0;
-    for (int32_t frame = 0; frame < 420; ++frame) {
-        DropBall(ForegroundRef(), rain[frame % 3]);
-        CurrentLevel->update(3, Vec2(0, 0));
-        TBall::UpdateAll();
-        std::unordered_map<const TBall*, CPVect> now;
-        for (const auto& ball : *BallList) {
-            if (!ball->_body) continue;
-            const CPVect p = ball->_body->GetPosition();
-            if (auto it = last.find(ball.get()); it != last.end()) {
-                for (const auto& [a, b] : tiles) crossings += Crosses(it->second, p, a, b) ? 1 : 0;
-            }
-            now[ball.get()] = p;
-        }
-        last = std::move(now);
-    }
-    EXPECT_GT(TBall::Count(), 300);  // the pile is still there
-    EXPECT_EQ(crossings, 0);
 }
 
 }  // namespace

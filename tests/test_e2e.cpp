@@ -107,7 +107,6 @@ TEST(EndToEnd, SameScriptSameStateAndRecordReplays) {
     HeadlessRun first = RunHeadless(dir, script, {"--frames", "120", "--record", dir.File("rec.txt")});
     HeadlessRun second = RunHeadless(dir, script, {"--frames", "120"});
     EXPECT_EQ(first.result.out, second.result.out);
-    test::WriteTextFile(dir.File("input.txt"), test::ReadTextFile(dir.File("rec.txt")));
     test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--frames", "120", "--input", dir.File("rec.txt")});
     EXPECT_EQ(replay.out, first.result.out);
 }
@@ -153,7 +152,7 @@ TEST(EndToEnd, BadArgumentsAndScriptsAreRefusedBeforeAWindow) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        test::RunResult r = RunQuorvale(args, 30);
+        test::RunResult r = RunQuorvale(args, 120);  // refused at once; a run that opened a window would not end
         EXPECT_EQ(r.exitCode, 2) << c.mentions;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -1,9 +1,12 @@
-// Crowds of squids among balls, released anywhere (tentacles laid across walls and the border
-// included): the simulation must not make energy of its own.
+// Crowded worlds: squids among balls, released anywhere (tentacles laid across walls and the
+// border included), must not make energy of their own; a rained pile must never push a ball
+// centre through the level's tile segments.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <unordered_map>
+#include <vector>
 
 #include "world_fixture.hpp"
 
@@ -22,7 +25,7 @@ struct Outcome {
 };
 
 // 300 balls and 100 squids released over 400 frames at seeded places across the level.
-Outcome Crowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
+Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
     std::mt19937 random(seed);
     Outcome out;
     int released = 0;
@@ -67,7 +70,7 @@ using Stability = testing::GameTest;
 // the squids; balls rest on the pile, so none should be thrown far above the level.
 TEST_F(Stability, CrowdsOfSquidsMakeNoBursts) {
     for (unsigned seed : {1u, 2u, 3u}) {
-        const Outcome o = Crowd(ForegroundRef(), seed);
+        const Outcome o = ReleaseCrowd(ForegroundRef(), seed);
         EXPECT_LT(o.fastest, 5000.0f) << "seed " << seed;
         EXPECT_GT(o.highestBall, -100.0f) << "seed " << seed;
         EXPECT_EQ(o.squidsOutside, 0) << "seed " << seed;
@@ -75,6 +78,52 @@ TEST_F(Stability, CrowdsOfSquidsMakeNoBursts) {
         PrepareGame();
         StartGame();
     }
+}
+
+using Crowd = testing::GameTest;
+
+std::shared_ptr<TBall> DropBall(const std::shared_ptr<TLayer>& layer, CPVect at) {
+    auto ball = TBall::Create();
+    ball->Init(layer, at, 15.0f, 0.18f, 100, 0.0f, 1.0f);
+    return ball;
+}
+
+// Proper crossing: both ends of each strictly on the two sides of the other.
+bool Crosses(CPVect p, CPVect q, CPVect a, CPVect b) {
+    auto side = [](CPVect o, CPVect u, CPVect v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+    const float d1 = side(a, b, p), d2 = side(a, b, q), d3 = side(p, q, a), d4 = side(p, q, b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// The left button held over a gap between two walls: a ball per frame, alternating between three
+// points a little apart so the pile spreads. The pile presses on the floor and the walls of the
+// gap; no ball centre may ever pass through a tile segment.
+TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
+    std::vector<std::pair<CPVect, CPVect>> tiles;
+    World().EachShape([&](const ShapeInfo& s) {
+        if (s.isStatic && s.kind == ShapeInfo::Kind::Segment && s.collisionType == 0) tiles.emplace_back(s.a, s.b);
+    });
+    ASSERT_FALSE(tiles.empty());
+    const CPVect rain[] = {Vec2(495, 100), Vec2(500, 100), Vec2(505, 100)};
+    std::unordered_map<const TBall*, CPVect> last;
+    int32_t crossings = 0;
+    for (int32_t frame = 0; frame < 420; ++frame) {
+        DropBall(ForegroundRef(), rain[frame % 3]);
+        CurrentLevel->update(3, Vec2(0, 0));
+        TBall::UpdateAll();
+        std::unordered_map<const TBall*, CPVect> now;
+        for (const auto& ball : *BallList) {
+            if (!ball->_body) continue;
+            const CPVect p = ball->_body->GetPosition();
+            if (auto it = last.find(ball.get()); it != last.end()) {
+                for (const auto& [a, b] : tiles) crossings += Crosses(it->second, p, a, b) ? 1 : 0;
+            }
+            now[ball.get()] = p;
+        }
+        last = std::move(now);
+    }
+    EXPECT_GT(TBall::Count(), 300);  // the pile is still there
+    EXPECT_EQ(crossings, 0);
 }
 
 }  // namespace

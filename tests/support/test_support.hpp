@@ -1,5 +1,5 @@
 // Helpers for every test suite: running the quorvale binary, temporary directories, reading PNG
-// files and a small JSON parser for the state file of design.md.
+// files and a small JSON parser for the program's state file.
 #pragma once
 
 #include <array>
@@ -21,11 +21,16 @@ struct RunResult {
     bool timedOut = false;
 };
 
+// How long a run of a program may take before it is killed: a 1,200-frame headless run under the
+// sanitizers takes about a minute on a quiet machine and several times that on a loaded one.
+constexpr int kRunTimeoutSeconds = 900;
+
 // Runs the quorvale binary (QUORVALE_BINARY) with `args`, no shell, standard input empty.
 // Kills it after `timeoutSeconds` (timedOut then true).
-RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = 120);
+RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = kRunTimeoutSeconds);
 // Runs any program the same way (argv[0] = path).
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 120);
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                     int timeoutSeconds = kRunTimeoutSeconds);
 
 // A fresh directory under the system's temp directory, removed with everything in it.
 class TempDir {

@@ -1,0 +1,164 @@
+// Polled input (presses, clicks, holds, close requests) and input scripts applied frame by frame,
+// recorded and replayed.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit_fixture.hpp"
+
+namespace quorvale {
+namespace {
+
+using namespace quorvale::testing;
+
+TEST(Input, KeyPressCountedOnceAndClearedByReading) {
+    OpenFresh();
+    InjectInput(Event(0, ScriptEvent::Kind::KeyDown, 37));
+    EXPECT_EQ(KeyHeld(37), 1);
+    EXPECT_EQ(KeyPressed(37), 1);
+    EXPECT_EQ(KeyPressed(37), 0);
+    EXPECT_EQ(KeyHeld(37), 1);
+    InjectInput(Event(0, ScriptEvent::Kind::KeyUp, 37));
+    EXPECT_EQ(KeyHeld(37), 0);
+    EXPECT_EQ(KeyPressed(37), 0);
+    InjectInput(Event(0, ScriptEvent::Kind::KeyDown, 27));
+    InjectInput(Event(0, ScriptEvent::Kind::KeyUp, 27));
+    InjectInput(Event(0, ScriptEvent::Kind::KeyDown, 27));
+    EXPECT_EQ(KeyPressed(27), 2);
+    EXPECT_EQ(KeyPressed(27), 0);
+    EXPECT_EQ(KeyPressed(-1), 0);
+    EXPECT_EQ(KeyPressed(256), 0);
+    EXPECT_EQ(KeyHeld(100000), 0);
+}
+
+TEST(Input, ClicksCountedOnceAndPointerMoves) {
+    OpenFresh();
+    InjectInput(Event(0, ScriptEvent::Kind::MouseMove, 120, 340));
+    EXPECT_EQ(MouseXPos(), 120);
+    EXPECT_EQ(MouseYPos(), 340);
+    InjectInput(Event(0, ScriptEvent::Kind::MouseDown, 2));
+    EXPECT_EQ(MouseHeld(2), 1);
+    EXPECT_EQ(MouseHeld(1), 0);
+    EXPECT_EQ(MouseClicked(2), 1);
+    EXPECT_EQ(MouseClicked(2), 0);
+    InjectInput(Event(0, ScriptEvent::Kind::MouseUp, 2));
+    EXPECT_EQ(MouseHeld(2), 0);
+    EXPECT_EQ(MouseClicked(0), 0);
+    EXPECT_EQ(MouseClicked(4), 0);
+}
+
+TEST(Input, CloseRequestedOnce) {
+    OpenFresh();
+    EXPECT_EQ(CloseRequested(), 0);
+    InjectInput(Event(0, ScriptEvent::Kind::Close));
+    EXPECT_EQ(CloseRequested(), 1);
+    EXPECT_EQ(CloseRequested(), 0);
+}
+
+TEST(Input, OpeningResetsInput) {
+    OpenFresh();
+    InjectInput(Event(0, ScriptEvent::Kind::KeyDown, 65));
+    OpenFresh();
+    EXPECT_EQ(KeyHeld(65), 0);
+    EXPECT_EQ(KeyPressed(65), 0);
+}
+
+TEST(InputScript, EventsApplyAtTheirFrame) {
+    RunOptions options;
+    options.script = {Event(0, ScriptEvent::Kind::KeyDown, 38), Event(2, ScriptEvent::Kind::KeyUp, 38),
+                      Event(2, ScriptEvent::Kind::MouseMove, 5, 6), Event(2, ScriptEvent::Kind::MouseDown, 1)};
+    ConfigureKit(options);
+    OpenRecordingWindow(1024, 768);
+    EXPECT_EQ(KeyPressed(38), 1);
+    EXPECT_EQ(KeyHeld(38), 1);
+    Flip(-1);
+    EXPECT_EQ(KeyHeld(38), 1);
+    EXPECT_EQ(MouseXPos(), 0);
+    Flip(-1);
+    EXPECT_EQ(KeyHeld(38), 0);
+    EXPECT_EQ(MouseXPos(), 5);
+    EXPECT_EQ(MouseYPos(), 6);
+    EXPECT_EQ(MouseClicked(1), 1);
+    EXPECT_EQ(MouseHeld(1), 1);
+}
+
+TEST(InputScript, CloseLetsItsFrameFinish) {
+    RunOptions options;
+    options.script = {Event(3, ScriptEvent::Kind::Close)};
+    ConfigureKit(options);
+    OpenRecordingWindow(1024, 768);
+    int frames = 0;
+    while (CloseRequested() == 0 && frames < 100) {
+        KeyHeld(37);  // the frame reads its controls
+        Flip(-1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);  // frames 0..3; frame 3 finished and was presented
+    EXPECT_EQ(FramesPresented(), 4);
+}
+
+TEST(InputScript, FrameWithoutQueriesStillTakesItsEvents) {
+    RunOptions options;
+    options.script = {Event(1, ScriptEvent::Kind::Close), Event(1, ScriptEvent::Kind::KeyDown, 40)};
+    options.recordInput = true;
+    ConfigureKit(options);
+    OpenRecordingWindow(1024, 768);
+    int frames = 0;
+    while (CloseRequested() == 0 && frames < 100) {
+        Flip(-1);  // no input query at all
+        ++frames;
+    }
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(KeyPressed(40), 1);
+    ASSERT_EQ(RecordedInput().size(), 2u);
+    EXPECT_EQ(RecordedInput()[0].frame, 1);
+}
+
+// Runs a little game loop that reads the controls every frame; answers a trace of what it saw.
+std::string PlayLoop(int maxFrames) {
+    std::ostringstream trace;
+    while (CloseRequested() == 0 && FramesPresented() < maxFrames) {
+        trace << FramesPresented() << ':' << KeyPressed(37) << KeyHeld(37) << MouseClicked(1) << MouseHeld(1)
+              << ',' << MouseXPos() << ',' << MouseYPos() << ' ';
+        Flip(-1);
+    }
+    trace << "end " << FramesPresented();
+    return trace.str();
+}
+
+TEST(InputScript, RecordingReplaysToTheSameRun) {
+    RunOptions options;
+    options.script = {Event(0, ScriptEvent::Kind::MouseMove, 10, 20), Event(1, ScriptEvent::Kind::KeyDown, 37),
+                      Event(1, ScriptEvent::Kind::MouseDown, 1),     Event(3, ScriptEvent::Kind::KeyUp, 37),
+                      Event(4, ScriptEvent::Kind::MouseUp, 1),       Event(4, ScriptEvent::Kind::MouseMove, -3, 900),
+                      Event(6, ScriptEvent::Kind::Close)};
+    options.recordInput = true;
+    ConfigureKit(options);
+    OpenRecordingWindow(1024, 768);
+    const std::string first = PlayLoop(50);
+    const std::vector<ScriptEvent> recorded = RecordedInput();
+    ASSERT_EQ(recorded.size(), options.script.size());
+
+    std::stringstream text;
+    WriteInputScript(text, recorded);
+    const ScriptParse parsed = ParseInputScript(text, "recorded");
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.events.size(), recorded.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(parsed.events[i].frame, recorded[i].frame);
+        EXPECT_EQ(parsed.events[i].kind, recorded[i].kind);
+        EXPECT_EQ(parsed.events[i].a, recorded[i].a);
+        EXPECT_EQ(parsed.events[i].b, recorded[i].b);
+    }
+    RunOptions replay;
+    replay.script = parsed.events;
+    ConfigureKit(replay);
+    OpenRecordingWindow(1024, 768);
+    EXPECT_EQ(PlayLoop(50), first);
+    EXPECT_NE(first.find("end 7"), std::string::npos) << first;
+}
+
+}  // namespace
+}  // namespace quorvale
