@@ -2,7 +2,17 @@
 // frame becomes triangles in one vertex buffer, textured from one atlas (image_store.hpp), and is
 // drawn in submission order with one draw call per run of primitives drawn the same way (a game
 // frame has three: tiles, objects, text). Mode-1 fragments with alpha below 0.5 are discarded and
-// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames are drawn into an offscreen framebuffer at Flip, then blitted to the window.
+// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames
+// are drawn at Flip, into an offscreen framebuffer when they are kept (then copied to the window)
+// or straight into the window.
+//
+// Software GL spends most of a frame shading fragments, so the renderer shades fewer of them, with
+// the same pixels as drawing every primitive as it came:
+// - a quad whose pixels are all painted over later by opaque tiles is left out (cover_mask.hpp);
+// - two blended pictures in a row (a ball and its highlight) become one quad that composes both
+//   in the shader (pair_quad.hpp), exact wherever one of them is transparent and within one level
+//   of rounding where both show (the frame buffer no longer rounds between the two).
+// Plain drawing turns both off, for comparisons.
 #pragma once
 
 #include <array>
@@ -10,10 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/cover_mask.hpp"
 #include "platform/gl_api.hpp"
 #include "platform/image_store.hpp"
+#include "platform/pair_quad.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
+#include "platform/run_options.hpp"
 
 namespace quorvale {
 
@@ -26,8 +39,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     // Builds the shaders, buffers and, to keep frames for ReadFrame, a framebuffer of their own;
-    // false with a reason.
-    bool Init(int32_t width, int32_t height, bool keepFrames, std::string& error);
+    // false with a reason. `plainDrawing` draws every primitive as submitted.
+    bool Init(int32_t width, int32_t height, bool keepFrames, bool plainDrawing, std::string& error);
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
@@ -37,19 +50,24 @@ public:
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
     int32_t LastDrawCalls() const { return drawCalls_; }
+    DrawSavings LastSavings() const { return lastSavings_; }
+    // Waits for the frame in flight and anything else queued.
+    void Finish();
 
 private:
     struct Vertex {
-        float x, y;  // screen pixels
-        float u, v;  // atlas texels
+        float x, y;    // screen pixels
+        float u, v;    // atlas texels
+        float u2, v2;  // atlas texels of a second picture composed over the first (a pair)
+        std::uint16_t box[4];   // the texels the first picture may show (left, top, right, bottom)
+        std::uint16_t box2[4];  // the second picture's; empty when there is none
         std::uint8_t r, g, b, a;
         std::uint8_t solid;  // blend mode 1
         std::uint8_t exact;  // texels shown one to one: fetched, not filtered
         std::uint8_t pad0, pad1;
     };
-    static_assert(sizeof(Vertex) == 24);
+    static_assert(sizeof(Vertex) == 48);
 
-    void Push(float x, float y, float u, float v, const Vertex& style);
     // How a run of primitives is drawn; each has a shader program of its own.
     enum class RunMode : std::uint8_t { Blend, SolidSample, SolidFetch, Mixed };
     static constexpr std::size_t kRunModes = 4;
@@ -62,13 +80,39 @@ private:
         GLint screen = -1;
         GLint atlasSize = -1;
     };
+    // A textured quad that may be left out when later opaque quads hide it, or hide others.
+    struct CullableQuad {
+        std::size_t first;  // its six vertices
+        ScreenBox box;      // the upright box around it
+        bool covers;        // an upright, fully opaque, alpha-tested picture
+        bool hidden;
+    };
+    // The last primitive, when it is a single blended picture that the next may join.
+    struct PairCandidate {
+        bool valid = false;
+        std::size_t first = 0;
+        PairPicture picture;
+        Vertex style{};
+    };
+    // Vertex storage on the GL side: two buffers used in turn, so that a frame is written while the
+    // one before it may still be drawn from the other; each grows only when a frame needs more.
+    struct VertexBuffer {
+        GLuint vao = 0, vbo = 0;
+        std::size_t capacity = 0;  // bytes
+    };
+
     bool BuildProgram(RunMode mode, std::string& error);
+    void SetUpVertexBuffer(VertexBuffer& buffer);
     static bool IsExact(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1);
     void StartPrimitive(RunMode mode);
-    void Quad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, const Vertex& style);
-    void TexturedQuad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, Vertex style);
+    void Push(const QuadCorner& corner, const Vertex& style);
+    void Quad(const std::array<QuadCorner, 4>& corners, const Vertex& style);
+    void TexturedQuad(const std::array<ScreenPoint, 4>& corners, const TexelBox& texels, float reach, bool opaque,
+                      Vertex style);
+    bool JoinPair(const PairPicture& top, const Vertex& style);
     void AddLine(const DrawnPrimitive& p, const Vertex& style);
     void AddOval(const DrawnPrimitive& p, const Vertex& style);
+    void LeaveOutHidden();
     void UploadAtlas();
     void FinishPreviousFrame();
 
@@ -76,16 +120,22 @@ private:
     const ImageStore& images_;
     int32_t width_ = 0, height_ = 0;
     std::array<ShaderProgram, kRunModes> programs_{};
-    GLuint vao_ = 0, vbo_ = 0, texture_ = 0, fbo_ = 0, colour_ = 0;
-    std::size_t vboCapacity_ = 0;  // bytes
+    std::array<VertexBuffer, 2> buffers_{};
+    std::size_t nextBuffer_ = 0;
+    GLuint texture_ = 0, fbo_ = 0, colour_ = 0;
     std::uint64_t uploadedGeneration_ = 0;
     bool atlasUploaded_ = false;
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
+    std::vector<CullableQuad> cullable_;
+    CoverMask coverMask_;
+    PairCandidate pairCandidate_;
     float clear_[3] = {0.0f, 0.0f, 0.0f};
     int32_t drawCalls_ = 0;
+    DrawSavings savings_, lastSavings_;  // this frame's so far; the last presented frame's
     bool rendered_ = false;
     bool keepFrames_ = true;
+    bool plainDrawing_ = false;
     GLsync frameDone_ = nullptr;  // the frame in flight, drawn straight into the window
 };
 
