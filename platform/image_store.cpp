@@ -1,7 +1,6 @@
 #include "platform/image_store.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "platform/font.hpp"
@@ -9,30 +8,15 @@
 namespace quorvale {
 namespace {
 
-// Whether every texel of a cell is at least half opaque, and how far its visible texels reach from
-// its centre: a bilinear sample can be touched by a texel up to one texel beyond it, so each texel
-// counts as the 3 x 3 block of texels around its own.
-struct CellCoverage {
-    bool opaque = true;
-    float reach = 0.0f;
-    bool clearBorder = true;
-};
-
-CellCoverage MeasureCell(const std::uint8_t* cell, std::size_t stride, int32_t width, int32_t height) {
-    CellCoverage coverage;
-    const float cx = static_cast<float>(width) * 0.5f, cy = static_cast<float>(height) * 0.5f;
+// Whether every texel of a cell is at least half opaque: drawn alpha-tested, it writes every pixel
+// it covers.
+bool IsOpaque(const std::uint8_t* cell, std::size_t stride, int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            const std::uint8_t alpha = cell[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4 + 3];
-            if (alpha < 128) coverage.opaque = false;
-            if (alpha == 0) continue;
-            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) coverage.clearBorder = false;
-            const float dx = std::max(std::fabs(static_cast<float>(x) - 0.5f - cx), std::fabs(static_cast<float>(x) + 1.5f - cx));
-            const float dy = std::max(std::fabs(static_cast<float>(y) - 0.5f - cy), std::fabs(static_cast<float>(y) + 1.5f - cy));
-            coverage.reach = std::max(coverage.reach, std::sqrt(dx * dx + dy * dy));
+            if (cell[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4 + 3] < 128) return false;
         }
     }
-    return coverage;
+    return true;
 }
 
 }  // namespace
@@ -112,10 +96,7 @@ int32_t ImageStore::AddCells(const Picture& picture, int32_t cellWidth, int32_t 
         AtlasSpot spot;
         if (!atlas_.Add(src, stride, cellWidth, cellHeight, spot)) return -1;
         image.frames.push_back(spot);
-        const CellCoverage coverage = MeasureCell(src, stride, cellWidth, cellHeight);
-        image.opaque.push_back(coverage.opaque);
-        image.reach = std::max(image.reach, coverage.reach);
-        image.clearBorder = image.clearBorder && coverage.clearBorder;
+        image.opaque.push_back(IsOpaque(src, stride, cellWidth, cellHeight));
     }
     images_.push_back(std::move(image));
     return static_cast<int32_t>(images_.size() - 1);

@@ -43,11 +43,6 @@ struct StoredImage {
     std::vector<AtlasSpot> frames;
     // Per frame: every texel at least half opaque, so an alpha-tested draw of it hides what is under it.
     std::vector<bool> opaque;
-    // How far from a frame's centre, in texels, filtering can give anything but full transparency
-    // (the farthest reach of any texel that is not fully transparent, over all frames).
-    float reach = 0.0f;
-    // No frame shows anything in its outermost rows and columns of texels.
-    bool clearBorder = true;
 };
 
 class ImageStore {

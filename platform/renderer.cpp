@@ -15,17 +15,11 @@ in vec2 aTex;
 in vec4 aColor;
 in float aSolid;
 in float aExact;
-in vec2 aTex2;
-in vec4 aBox;
-in vec4 aBox2;
 uniform vec2 uScreen;
 out vec2 vTex;
 out vec4 vColor;
 flat out float vSolid;
 flat out float vExact;
-out vec2 vTex2;
-flat out vec4 vBox;
-flat out vec4 vBox2;
 void main() {
     // Screen pixels, y down, to clip space; the frame buffer's top row is the screen's row 0.
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
@@ -33,9 +27,6 @@ void main() {
     vColor = aColor;
     vSolid = aSolid;
     vExact = aExact;
-    vTex2 = aTex2;
-    vBox = aBox;
-    vBox2 = aBox2;
 }
 )";
 
@@ -45,10 +36,6 @@ void main() {
 //          texel itself; fetching it is much faster in software.
 //   SOLID: blend 1, an alpha test and an opaque write (blending is off for these runs).
 //   PER_VERTEX: both choices made per vertex, for a frame drawn as one mixed call.
-//   COMPOSE: blended runs, where a quad may carry a second picture over the first (a pair). The
-//          result, blended once, gives what blending the two in turn gives: alpha a1 + a2 - a1 a2
-//          and colour c1 + (c2 - c1) a2 / alpha. A quad without a second picture (its box is
-//          empty) gives its own texel unchanged: alpha a1, colour c1.
 const char* const kFragmentShaderBody = R"(
 uniform sampler2D uAtlas;
 uniform vec2 uAtlasSize;
@@ -56,12 +43,6 @@ in vec2 vTex;
 in vec4 vColor;
 flat in float vSolid;
 flat in float vExact;
-#if defined(COMPOSE)
-in vec2 vTex2;
-flat in vec4 vBox;
-flat in vec4 vBox2;
-bool Inside(vec2 t, vec4 box) { return all(greaterThanEqual(t, box.xy)) && all(lessThanEqual(t, box.zw)); }
-#endif
 out vec4 fragColor;
 void main() {
 #if defined(FETCH)
@@ -72,13 +53,6 @@ void main() {
     vec4 texel = texture(uAtlas, vTex / uAtlasSize);
 #endif
     vec4 c = texel * vColor;
-#if defined(COMPOSE)
-    if (!Inside(vTex, vBox)) c = vec4(0.0);
-    vec4 top = Inside(vTex2, vBox2) ? texture(uAtlas, vTex2 / uAtlasSize) * vColor : vec4(0.0);
-    float alpha = c.a + top.a - c.a * top.a;
-    float share = top.a > 0.0 ? top.a / alpha : 0.0;
-    c = vec4(mix(c.rgb, top.rgb, share), alpha);
-#endif
 #if defined(SOLID)
     if (c.a < 0.5) discard;
     c.a = 1.0;
@@ -94,25 +68,11 @@ void main() {
 
 // The defines of each RunMode, in its order.
 const char* const kModeDefines[] = {
-    "#define COMPOSE\n",                       // Blend
-    "#define SOLID\n",                         // SolidSample
-    "#define SOLID\n#define FETCH\n",          // SolidFetch
-    "#define PER_VERTEX\n#define COMPOSE\n",    // Mixed
+    "",                                  // Blend
+    "#define SOLID\n",                   // SolidSample
+    "#define SOLID\n#define FETCH\n",    // SolidFetch
+    "#define PER_VERTEX\n",              // Mixed
 };
-
-// Attribute locations, in the order of the vertex shader's inputs.
-const char* const kAttributes[] = {"aPos", "aTex", "aColor", "aSolid", "aExact", "aTex2", "aBox", "aBox2"};
-
-// Texel boxes: a picture alone is never cut off; a missing second picture shows nowhere.
-constexpr std::uint16_t kAnywhere[4] = {0, 0, 65535, 65535};
-constexpr std::uint16_t kNowhere[4] = {1, 1, 0, 0};
-
-void SetBox(std::uint16_t (&box)[4], const TexelBox& t) {
-    box[0] = static_cast<std::uint16_t>(t.u0);
-    box[1] = static_cast<std::uint16_t>(t.v0);
-    box[2] = static_cast<std::uint16_t>(t.u1);
-    box[3] = static_cast<std::uint16_t>(t.v1);
-}
 
 GLuint Compile(const GlApi& gl, GLenum type, const char* source, std::string& error) {
     const GLuint shader = gl.CreateShader(type);
@@ -167,7 +127,11 @@ bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
     program.id = gl_.CreateProgram();
     gl_.AttachShader(program.id, vs);
     gl_.AttachShader(program.id, fs);
-    for (GLuint i = 0; i < std::size(kAttributes); ++i) gl_.BindAttribLocation(program.id, i, kAttributes[i]);
+    gl_.BindAttribLocation(program.id, 0, "aPos");
+    gl_.BindAttribLocation(program.id, 1, "aTex");
+    gl_.BindAttribLocation(program.id, 2, "aColor");
+    gl_.BindAttribLocation(program.id, 3, "aSolid");
+    gl_.BindAttribLocation(program.id, 4, "aExact");
     gl_.LinkProgram(program.id);
     gl_.DeleteShader(vs);
     gl_.DeleteShader(fs);
@@ -192,16 +156,14 @@ void GlRenderer::SetUpVertexBuffer(VertexBuffer& buffer) {
     gl_.GenBuffers(1, &buffer.vbo);
     gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, x)));
-    gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, u)));
-    gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(Vertex, r)));
-    gl_.VertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(Vertex, solid)));
-    gl_.VertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(Vertex, exact)));
-    gl_.VertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, u2)));
-    gl_.VertexAttribPointer(6, 4, GL_UNSIGNED_SHORT, GL_FALSE, stride, at(offsetof(Vertex, box)));
-    gl_.VertexAttribPointer(7, 4, GL_UNSIGNED_SHORT, GL_FALSE, stride, at(offsetof(Vertex, box2)));
-    for (GLuint i = 0; i < std::size(kAttributes); ++i) gl_.EnableVertexAttribArray(i);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    gl_.VertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, solid)));
+    gl_.VertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, exact)));
+    for (GLuint i = 0; i < 5; ++i) gl_.EnableVertexAttribArray(i);
 }
 
 bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, bool plainDrawing, std::string& error) {
@@ -252,21 +214,18 @@ void GlRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
     vertices_.clear();
     runs_.clear();
     cullable_.clear();
-    pairCandidate_.valid = false;
     savings_ = DrawSavings{};
     clear_[0] = static_cast<float>(red) / 255.0f;
     clear_[1] = static_cast<float>(green) / 255.0f;
     clear_[2] = static_cast<float>(blue) / 255.0f;
 }
 
-void GlRenderer::Push(const QuadCorner& corner, const Vertex& style) {
+void GlRenderer::Push(float x, float y, float u, float v, const Vertex& style) {
     Vertex vertex = style;
-    vertex.x = corner.x;
-    vertex.y = corner.y;
-    vertex.u = corner.u;
-    vertex.v = corner.v;
-    vertex.u2 = corner.u2;
-    vertex.v2 = corner.v2;
+    vertex.x = x;
+    vertex.y = y;
+    vertex.u = u;
+    vertex.v = v;
     vertices_.push_back(vertex);
 }
 
@@ -286,65 +245,30 @@ void GlRenderer::StartPrimitive(RunMode mode) {
     if (runs_.empty() || runs_.back().mode != mode) runs_.push_back({vertices_.size(), mode});
 }
 
-void GlRenderer::Quad(const std::array<QuadCorner, 4>& c, const Vertex& style) {
-    Push(c[0], style);
-    Push(c[1], style);
-    Push(c[2], style);
-    Push(c[0], style);
-    Push(c[2], style);
-    Push(c[3], style);
+void GlRenderer::Quad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1,
+                      const Vertex& style) {
+    Push(c[0].x, c[0].y, u0, v0, style);
+    Push(c[1].x, c[1].y, u1, v0, style);
+    Push(c[2].x, c[2].y, u1, v1, style);
+    Push(c[0].x, c[0].y, u0, v0, style);
+    Push(c[2].x, c[2].y, u1, v1, style);
+    Push(c[3].x, c[3].y, u0, v1, style);
 }
 
-// A picture: drawn as its own quad, or joined to the blended picture just before it. `reach` is
-// how far from its centre it can show anything, negative when it must not be joined.
-void GlRenderer::TexturedQuad(const std::array<ScreenPoint, 4>& c, const TexelBox& t, float reach, bool opaque,
+// A picture's quad, remembered with its box for leaving it out if later opaque tiles hide it. An
+// opaque picture (every texel at least half opaque), upright and drawn alpha-tested at full alpha,
+// writes every pixel it covers, so it hides whatever is under it.
+void GlRenderer::TexturedQuad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1, bool opaque,
                               Vertex style) {
-    style.exact = style.solid != 0 && IsExact(c, t.u0, t.v0, t.u1, t.v1) ? 1 : 0;
-    const RunMode mode = style.solid == 0 ? RunMode::Blend : style.exact != 0 ? RunMode::SolidFetch : RunMode::SolidSample;
-    const PairPicture picture{c, t, reach};
-    if (mode == RunMode::Blend && JoinPair(picture, style)) return;
-    StartPrimitive(mode);
+    style.exact = style.solid != 0 && IsExact(c, u0, v0, u1, v1) ? 1 : 0;
+    StartPrimitive(style.solid == 0 ? RunMode::Blend : style.exact != 0 ? RunMode::SolidFetch : RunMode::SolidSample);
     const std::size_t first = vertices_.size();
-    std::copy(std::begin(kAnywhere), std::end(kAnywhere), std::begin(style.box));
-    std::copy(std::begin(kNowhere), std::end(kNowhere), std::begin(style.box2));
-    Quad({{{c[0].x, c[0].y, t.u0, t.v0}, {c[1].x, c[1].y, t.u1, t.v0}, {c[2].x, c[2].y, t.u1, t.v1},
-           {c[3].x, c[3].y, t.u0, t.v1}}},
-         style);
+    Quad(c, u0, v0, u1, v1, style);
     if (plainDrawing_) return;
     const bool upright = c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x;
-    cullable_.push_back({first,
-                         {std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
-                          std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y})},
-                         style.solid != 0 && upright && opaque && style.a == 255,
-                         false});
-    pairCandidate_.valid = mode == RunMode::Blend && reach >= 0.0f;
-    if (pairCandidate_.valid) {
-        pairCandidate_.first = first;
-        pairCandidate_.picture = picture;
-        pairCandidate_.style = style;
-    }
-}
-
-// Turns the quad of the blended picture just drawn into one quad showing it with `top` over it,
-// when the two are drawn alike and the one quad is smaller than the two.
-bool GlRenderer::JoinPair(const PairPicture& top, const Vertex& style) {
-    PairCandidate& below = pairCandidate_;
-    if (!below.valid || top.reach < 0.0f) return false;
-    below.valid = false;
-    const Vertex& s = below.style;
-    if (s.r != style.r || s.g != style.g || s.b != style.b || s.a != style.a) return false;
-    std::array<QuadCorner, 4> corners;
-    if (!ComposePair(below.picture, top, corners)) return false;
-    Vertex paired = s;
-    SetBox(paired.box, below.picture.texels);
-    SetBox(paired.box2, top.texels);
-    vertices_.resize(below.first);
-    Quad(corners, paired);
-    CullableQuad& quad = cullable_.back();
-    quad.box = {corners[0].x, corners[0].y, corners[2].x, corners[2].y};
-    quad.covers = false;
-    ++savings_.joinedPairs;
-    return true;
+    const ScreenBox box{std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+                        std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y})};
+    cullable_.push_back({first, box, style.solid != 0 && upright && opaque && style.a == 255, false});
 }
 
 void GlRenderer::AddLine(const DrawnPrimitive& p, const Vertex& style) {
@@ -371,8 +295,8 @@ void GlRenderer::AddLine(const DrawnPrimitive& p, const Vertex& style) {
     const float ex = x1 + dx * tail, ey = y1 + dy * tail;
     const AtlasSpot white = images_.White();
     const auto u = static_cast<float>(white.x), v = static_cast<float>(white.y);
-    Quad({{{sx + nx, sy + ny, u, v}, {ex + nx, ey + ny, u, v}, {ex - nx, ey - ny, u, v}, {sx - nx, sy - ny, u, v}}},
-         style);
+    const std::array<ScreenPoint, 4> corners{{{sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {sx - nx, sy - ny}}};
+    Quad(corners, u, v, u, v, style);
 }
 
 void GlRenderer::AddOval(const DrawnPrimitive& p, const Vertex& style) {
@@ -390,9 +314,9 @@ void GlRenderer::AddOval(const DrawnPrimitive& p, const Vertex& style) {
         const float t = step * static_cast<float>(i);
         const float ct = std::cos(t), st = std::sin(t);
         const float qx = cx + ct * ux + st * vx, qy = cy + ct * uy + st * vy;
-        Push({cx, cy, u, v}, style);
-        Push({px, py, u, v}, style);
-        Push({qx, qy, u, v}, style);
+        Push(cx, cy, u, v, style);
+        Push(px, py, u, v, style);
+        Push(qx, qy, u, v, style);
         px = qx;
         py = qy;
     }
@@ -405,36 +329,30 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
     style.b = static_cast<std::uint8_t>(std::clamp(p.blue, 0, 255));
     style.a = Byte(p.alpha);
     style.solid = p.blend == 3 ? 0 : 1;
-    std::copy(std::begin(kAnywhere), std::end(kAnywhere), std::begin(style.box));
-    std::copy(std::begin(kNowhere), std::end(kNowhere), std::begin(style.box2));
     switch (p.kind) {
         case DrawnPrimitive::Kind::Image: {
             const StoredImage* image = images_.Find(p.imageId);
             if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
             const auto frame = static_cast<std::size_t>(p.frame);
             const AtlasSpot spot = image->frames[frame];
-            const TexelBox texels{static_cast<float>(spot.x), static_cast<float>(spot.y),
-                                  static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height)};
-            const bool pairs = !plainDrawing_ && image->clearBorder;
-            TexturedQuad(p.corners, texels, pairs ? image->reach : -1.0f, image->opaque[frame], style);
+            TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
+                         static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height),
+                         image->opaque[frame], style);
             return;
         }
         case DrawnPrimitive::Kind::Glyph: {
-            pairCandidate_.valid = false;
             if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
             const AtlasSpot spot = images_.Glyph(p.frame);
-            const TexelBox texels{static_cast<float>(spot.x), static_cast<float>(spot.y),
-                                  static_cast<float>(spot.x + kFontCellWidth), static_cast<float>(spot.y + kFontCellHeight)};
-            TexturedQuad(p.corners, texels, -1.0f, false, style);
+            TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
+                         static_cast<float>(spot.x + kFontCellWidth), static_cast<float>(spot.y + kFontCellHeight),
+                         false, style);
             return;
         }
         case DrawnPrimitive::Kind::Line:
-            pairCandidate_.valid = false;
             StartPrimitive(style.solid == 0 ? RunMode::Blend : RunMode::SolidSample);
             AddLine(p, style);
             return;
         case DrawnPrimitive::Kind::Oval:
-            pairCandidate_.valid = false;
             StartPrimitive(style.solid == 0 ? RunMode::Blend : RunMode::SolidSample);
             AddOval(p, style);
             return;
@@ -475,6 +393,11 @@ void GlRenderer::LeaveOutHidden() {
     vertices_.resize(kept);
 }
 
+void GlRenderer::Finish() {
+    FinishPreviousFrame();
+    gl_.Finish();
+}
+
 void GlRenderer::FinishPreviousFrame() {
     if (frameDone_ == nullptr) return;
     constexpr GLuint64 kOneSecond = 1000000000;
@@ -482,11 +405,6 @@ void GlRenderer::FinishPreviousFrame() {
     }
     gl_.DeleteSync(frameDone_);
     frameDone_ = nullptr;
-}
-
-void GlRenderer::Finish() {
-    FinishPreviousFrame();
-    gl_.Finish();
 }
 
 void GlRenderer::UploadAtlas() {
@@ -515,10 +433,10 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
     drawCalls_ = 0;
     if (!plainDrawing_) LeaveOutHidden();
     if (!vertices_.empty()) {
-        // The buffer not used by the frame before, whose drawing may still be under way: that one
-        // has finished (FinishPreviousFrame), so this write never waits. New storage only when a
-        // frame needs more than ever before: orphaning every frame made software GL allocate and
-        // zero-fill the whole buffer each time.
+        // The buffer not used by the frame before, whose drawing may still be under way: the one
+        // before that has finished (FinishPreviousFrame), so this write does not wait. New storage
+        // only when a frame needs more than ever before: orphaning the buffer every frame made
+        // software GL allocate and zero-fill a whole new one each time.
         VertexBuffer& buffer = buffers_[nextBuffer_];
         nextBuffer_ = (nextBuffer_ + 1) % buffers_.size();
         const std::size_t bytes = vertices_.size() * sizeof(Vertex);
@@ -572,7 +490,6 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
     vertices_.clear();
     runs_.clear();
     cullable_.clear();
-    pairCandidate_.valid = false;
     lastSavings_ = savings_;
     savings_ = DrawSavings{};
     rendered_ = true;

@@ -6,13 +6,9 @@
 // are drawn at Flip, into an offscreen framebuffer when they are kept (then copied to the window)
 // or straight into the window.
 //
-// Software GL spends most of a frame shading fragments, so the renderer shades fewer of them, with
-// the same pixels as drawing every primitive as it came:
-// - a quad whose pixels are all painted over later by opaque tiles is left out (cover_mask.hpp);
-// - two blended pictures in a row (a ball and its highlight) become one quad that composes both
-//   in the shader (pair_quad.hpp), exact wherever one of them is transparent and within one level
-//   of rounding where both show (the frame buffer no longer rounds between the two).
-// Plain drawing turns both off, for comparisons.
+// Software GL spends most of a frame shading fragments, so a quad whose pixels are all painted over
+// later by opaque tiles (the background behind solid ground) is left out: the same pixels, fewer
+// fragments (cover_mask.hpp). Plain drawing keeps every quad, for comparisons.
 #pragma once
 
 #include <array>
@@ -23,7 +19,6 @@
 #include "platform/cover_mask.hpp"
 #include "platform/gl_api.hpp"
 #include "platform/image_store.hpp"
-#include "platform/pair_quad.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
 #include "platform/run_options.hpp"
@@ -56,18 +51,16 @@ public:
 
 private:
     struct Vertex {
-        float x, y;    // screen pixels
-        float u, v;    // atlas texels
-        float u2, v2;  // atlas texels of a second picture composed over the first (a pair)
-        std::uint16_t box[4];   // the texels the first picture may show (left, top, right, bottom)
-        std::uint16_t box2[4];  // the second picture's; empty when there is none
+        float x, y;  // screen pixels
+        float u, v;  // atlas texels
         std::uint8_t r, g, b, a;
         std::uint8_t solid;  // blend mode 1
         std::uint8_t exact;  // texels shown one to one: fetched, not filtered
         std::uint8_t pad0, pad1;
     };
-    static_assert(sizeof(Vertex) == 48);
+    static_assert(sizeof(Vertex) == 24);
 
+    void Push(float x, float y, float u, float v, const Vertex& style);
     // How a run of primitives is drawn; each has a shader program of its own.
     enum class RunMode : std::uint8_t { Blend, SolidSample, SolidFetch, Mixed };
     static constexpr std::size_t kRunModes = 4;
@@ -84,15 +77,8 @@ private:
     struct CullableQuad {
         std::size_t first;  // its six vertices
         ScreenBox box;      // the upright box around it
-        bool covers;        // an upright, fully opaque, alpha-tested picture
+        bool covers;        // upright, fully opaque and alpha-tested: hides what is under it
         bool hidden;
-    };
-    // The last primitive, when it is a single blended picture that the next may join.
-    struct PairCandidate {
-        bool valid = false;
-        std::size_t first = 0;
-        PairPicture picture;
-        Vertex style{};
     };
     // Vertex storage on the GL side: two buffers used in turn, so that a frame is written while the
     // one before it may still be drawn from the other; each grows only when a frame needs more.
@@ -100,16 +86,13 @@ private:
         GLuint vao = 0, vbo = 0;
         std::size_t capacity = 0;  // bytes
     };
-
     bool BuildProgram(RunMode mode, std::string& error);
     void SetUpVertexBuffer(VertexBuffer& buffer);
     static bool IsExact(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1);
     void StartPrimitive(RunMode mode);
-    void Push(const QuadCorner& corner, const Vertex& style);
-    void Quad(const std::array<QuadCorner, 4>& corners, const Vertex& style);
-    void TexturedQuad(const std::array<ScreenPoint, 4>& corners, const TexelBox& texels, float reach, bool opaque,
+    void Quad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, const Vertex& style);
+    void TexturedQuad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, bool opaque,
                       Vertex style);
-    bool JoinPair(const PairPicture& top, const Vertex& style);
     void AddLine(const DrawnPrimitive& p, const Vertex& style);
     void AddOval(const DrawnPrimitive& p, const Vertex& style);
     void LeaveOutHidden();
@@ -129,7 +112,6 @@ private:
     std::vector<Run> runs_;
     std::vector<CullableQuad> cullable_;
     CoverMask coverMask_;
-    PairCandidate pairCandidate_;
     float clear_[3] = {0.0f, 0.0f, 0.0f};
     int32_t drawCalls_ = 0;
     DrawSavings savings_, lastSavings_;  // this frame's so far; the last presented frame's
