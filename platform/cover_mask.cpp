@@ -1,4 +1,4 @@
-#include "platform/cover_mask.hpp"
+#include "platform/detail/cover_mask.hpp"
 
 #include <algorithm>
 #include <cmath>

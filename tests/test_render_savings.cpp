@@ -2,12 +2,17 @@
 // the one that drawing every primitive as submitted (plain drawing) gives, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "app/game.hpp"
 #include "objects/ball.hpp"
-#include "platform/cover_mask.hpp"
+#include "platform/detail/cover_mask.hpp"
 #include "platform/kit.hpp"
 #include "platform/recorder.hpp"
 #include "platform/run_options.hpp"
@@ -51,16 +56,24 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"offScreenIsNeverSeen", {}, {-100, -100, -50, -50}, true},
         MaskCase{"onScreenPartCovered", {{0, 0, 100, 100}}, {-50, -50, 50, 50}, true},
         MaskCase{"rightEdgeOfTheScreen", {{1000, 700, 1030, 800}}, {1010, 750, 1100, 900}, true}),
-    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MaskCase>& param) { return std::string(param.param.name); });
 
 // --- Pixels, plain against saving --------------------------------------------------------------
 
-// Pixels with any channel different.
-int DifferingPixels(const Picture& a, const Picture& b) {
+// Pixels with any channel different; the first few are named in `where`.
+int DifferingPixels(const Picture& a, const Picture& b, std::string* where = nullptr) {
     EXPECT_EQ(a.rgba.size(), b.rgba.size());
     int differing = 0;
     for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
-        differing += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2] ? 1 : 0;
+        if (a.rgba[i] == b.rgba[i] && a.rgba[i + 1] == b.rgba[i + 1] && a.rgba[i + 2] == b.rgba[i + 2]) continue;
+        if (where != nullptr && ++differing <= 5) {
+            const std::size_t pixel = i / 4, width = static_cast<std::size_t>(a.width);
+            *where += " (" + std::to_string(pixel % width) + "," + std::to_string(pixel / width) + "): " +
+                      std::to_string(a.rgba[i]) + "," + std::to_string(a.rgba[i + 1]) + "," + std::to_string(a.rgba[i + 2]) +
+                      " / " + std::to_string(b.rgba[i]) + "," + std::to_string(b.rgba[i + 1]) + "," + std::to_string(b.rgba[i + 2]);
+        } else if (where == nullptr) {
+            ++differing;
+        }
     }
     return differing;
 }
@@ -93,6 +106,43 @@ Picture Presented() {
     Picture frame = PresentedFrame(error);
     EXPECT_EQ(error, "");
     return frame;
+}
+
+// Runs `draw` in a child process and answers the frames it gives. Each child starts with the
+// same empty atlas, so the pictures sit at the same texels in every run: filtering at other
+// texels can round differently, which is no concern of the renderer's savings.
+std::vector<Picture> FramesOfAChild(const std::function<std::vector<Picture>()>& draw) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        for (const Picture& frame : draw()) {
+            const std::vector<std::uint8_t> png = EncodePng(frame);
+            const std::uint64_t size = png.size();
+            if (write(pipeEnds[1], &size, sizeof size) != sizeof size) _exit(1);
+            if (write(pipeEnds[1], png.data(), png.size()) != static_cast<ssize_t>(png.size())) _exit(1);
+        }
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    close(pipeEnds[1]);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the drawing child failed";
+    std::vector<Picture> frames;
+    for (std::size_t at = 0; at + sizeof(std::uint64_t) <= bytes.size();) {
+        std::uint64_t size = 0;
+        std::memcpy(&size, &bytes[at], sizeof size);
+        at += sizeof size;
+        if (at + size > bytes.size()) break;
+        frames.push_back(DecodePng(&bytes[at], size));
+        at += size;
+    }
+    return frames;
 }
 
 class SavingsDraw : public ::testing::Test {
@@ -142,20 +192,28 @@ protected:
 
 TEST_F(SavingsDraw, SceneOfTilesBallsAndTextMatchesPlainDrawing) {
     for (const float shift : {0.0f, 13.0f / 3.0f}) {
-        OpenWindow(true);
-        DrawScene(shift);
-        const Picture plain = Presented();
-        EXPECT_EQ(LastFrameSavings().hiddenQuads, 0);
-        CloseGraphicsWindow();
-
-        OpenWindow(false);
-        DrawScene(shift);
-        const Picture saving = Presented();
-        // The earth's 12 rows hide the sky's tiles wholly behind them: all but those behind the
-        // holed columns, and the row the earth starts on when the sky sits between pixels.
-        EXPECT_GE(LastFrameSavings().hiddenQuads, 150) << "shift " << shift;
-        EXPECT_EQ(DifferingPixels(plain, saving), 0) << "shift " << shift;
-        CloseGraphicsWindow();
+        Picture frames[2];
+        for (const bool plain : {true, false}) {
+            const std::vector<Picture> drawn = FramesOfAChild([&] {
+                OpenWindow(plain);
+                DrawScene(shift);
+                const int32_t hidden = LastFrameSavings().hiddenQuads;
+                // The earth's 12 rows hide the sky's tiles wholly behind them: all but those behind
+                // the holed columns, and the row the earth starts on when the sky sits between pixels.
+                if (plain) {
+                    EXPECT_EQ(hidden, 0);
+                } else {
+                    EXPECT_GE(hidden, 150) << "shift " << shift;
+                }
+                std::vector<Picture> out{Presented()};
+                CloseGraphicsWindow();
+                return out;
+            });
+            ASSERT_EQ(drawn.size(), 1u);
+            frames[plain ? 0 : 1] = drawn[0];
+        }
+        std::string where;
+        EXPECT_EQ(DifferingPixels(frames[0], frames[1], &where), 0) << "shift " << shift << where;
     }
 }
 
@@ -181,21 +239,29 @@ TEST_F(SavingsDraw, GameFramesMatchPlainDrawing) {
     constexpr int kFrames = 150, kEvery = 30;
     std::vector<Picture> frames[2];
     for (const bool plain : {true, false}) {
-        OpenWindow(plain, script);
-        LoadBallImages();
-        PrepareGame();
-        StartGame();
-        for (int frame = 1; frame <= kFrames; ++frame) {
-            GameFrame();
-            if (frame % kEvery == 0) frames[plain ? 0 : 1].push_back(Presented());
-        }
-        if (!plain) EXPECT_GT(LastFrameSavings().hiddenQuads, 50);
-        EndGame();
-        CloseGraphicsWindow();
+        frames[plain ? 0 : 1] = FramesOfAChild([&] {
+            std::vector<Picture> shots;
+            OpenWindow(plain, script);
+            LoadBallImages();
+            PrepareGame();
+            StartGame();
+            for (int frame = 1; frame <= kFrames; ++frame) {
+                GameFrame();
+                if (frame % kEvery == 0) shots.push_back(Presented());
+            }
+            if (!plain) {
+                EXPECT_GT(LastFrameSavings().hiddenQuads, 50);
+            }
+            EndGame();
+            CloseGraphicsWindow();
+            return shots;
+        });
     }
+    ASSERT_EQ(frames[0].size(), static_cast<std::size_t>(kFrames / kEvery));
     ASSERT_EQ(frames[0].size(), frames[1].size());
     for (std::size_t i = 0; i < frames[0].size(); ++i) {
-        EXPECT_EQ(DifferingPixels(frames[0][i], frames[1][i]), 0) << "frame " << (i + 1) * kEvery;
+        std::string where;
+        EXPECT_EQ(DifferingPixels(frames[0][i], frames[1][i], &where), 0) << "frame " << (i + 1) * kEvery << where;
     }
 }
 
