@@ -35,14 +35,8 @@ void ReadControls() {
         PlayerSquid->_body->ApplyImpulse(Vec2(static_cast<float>(dx), static_cast<float>(dy)), ZeroVect);
     }
 
-    if (MouseHeld(kBallButton) != 0) {
-        auto ball = TBall::Create();
-        ball->Init(CurrentLevel->_FGLayer, PointerInLevel(), 15.0f, 0.18f, 100, 0.0f, 1.0f);
-    }
-    if (MouseClicked(kSquidButton) != 0) {
-        auto squid = TSquid::Create();
-        squid->Init(CurrentLevel->_FGLayer, PointerInLevel(), 6, 15.0f, 0.8f, 100, 0.0f, 1.0f);
-    }
+    if (MouseHeld(kBallButton) != 0) TBall::Spawn(CurrentLevel->_FGLayer, PointerInLevel(), kDroppedBall);
+    if (MouseClicked(kSquidButton) != 0) TSquid::Spawn(CurrentLevel->_FGLayer, PointerInLevel(), kReleasedSquid);
 }
 
 }  // namespace quorvale

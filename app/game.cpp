@@ -16,8 +16,6 @@ std::array<std::string, 3> HudTexts;
 
 namespace {
 
-constexpr int32_t kSubSteps = 3;
-constexpr CPVect kPlayerStart{450.0f, 300.0f};
 constexpr CPVect kCameraOffset{640.0f, 480.0f};
 constexpr int32_t kFpsWindowMs = 1000;
 const std::string kUsageText = " Mouse + Clics 1/2 + up/down/left/right keys";
@@ -51,10 +49,9 @@ void PrepareGame() {
 
 void StartGame() {
     cpResetShapeIdCounter();
-    CurrentLevel->Init(kSubSteps);
+    CurrentLevel->Init(kSubStepsPerFrame);
     CurrentLevel->Load(0);
-    PlayerSquid = TSquid::Create();
-    PlayerSquid->Init(CurrentLevel->_FGLayer, kPlayerStart, 14, 12.0f, 0.8f, 100, 0.0f, 1.0f);
+    PlayerSquid = TSquid::Spawn(CurrentLevel->_FGLayer, kPlayerStart, kPlayerSquid);
     SleepMillis(10);
 }
 
@@ -76,7 +73,7 @@ int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
 void GameFrame() {
     Cls();
     ReadControls();
-    CurrentLevel->update(kSubSteps, CameraTarget());
+    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
     CurrentLevel->Draw();
     TBall::UpdateAll();
     TSquid::UpdateAll();

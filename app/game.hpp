@@ -20,6 +20,9 @@ extern int32_t FpsDeadline;
 // The three heads-up lines as drawn in the last frame: usage, object count, frames per second.
 extern std::array<std::string, 3> HudTexts;
 
+// Where the player's squid (kPlayerSquid) is made.
+inline constexpr CPVect kPlayerStart{450.0f, 300.0f};
+
 // Makes the empty level and the placeholder player squid, before the window opens.
 void PrepareGame();
 // Builds level 0 and the player's squid. Needs the open window (the scroll limits use its size).

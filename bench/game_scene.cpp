@@ -15,7 +15,6 @@
 namespace quorvale::bench {
 namespace {
 
-constexpr int32_t kSubSteps = 3;
 constexpr int32_t kMostTopUpsPerFrame = 16;
 
 CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
@@ -36,8 +35,7 @@ void ApplyBroadphase(Broadphase b) {
 }
 
 void AddBall(CPVect at) {
-    auto ball = TBall::Create();
-    ball->Init(CurrentLevel->_FGLayer, at, kBallRadius, kBallMass, 100, 0.0f, 1.0f);
+    TBall::Spawn(CurrentLevel->_FGLayer, at, kDroppedBall);
 }
 
 float Speed(const CPBody& body) {
@@ -93,8 +91,7 @@ void GameScene::Spawn(bool setup, bool rain) {
     for (int32_t i = 0; i < missing && i < kMostTopUpsPerFrame; ++i) AddBall(plan_.TopUpPlace(topUps_++, highestBall_));
     if (setup && released_ < scene_.squids) {
         const CPVect place = plan_.SquidPlace(released_++);
-        auto squid = TSquid::Create();
-        squid->Init(CurrentLevel->_FGLayer, place, kSquidCount, kSquidRadius, kSquidMass, 100, 0.0f, 1.0f);
+        TSquid::Spawn(CurrentLevel->_FGLayer, place, kReleasedSquid);
     }
 }
 
@@ -123,7 +120,7 @@ FrameTimes GameScene::ControlledFrame(FrameFacts& facts, Made& made) {
 FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFacts& facts) {
     const Clock::time_point physics = Clock::now();
     const double physicsCpu = ThreadCpuMs();
-    CurrentLevel->update(kSubSteps, CameraTarget());
+    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
     t.physicsCpu = ThreadCpuMs() - physicsCpu;
     t.physics = MillisSince(physics);
     CurrentLevel->Draw();

@@ -11,8 +11,7 @@
 namespace quorvale::bench {
 namespace {
 
-constexpr int32_t kSubSteps = 3;
-constexpr cpFloat kDt = 0.016666668f / 3.0f;
+constexpr cpFloat kDt = 0.016666668f / static_cast<float>(kSubStepsPerFrame);
 constexpr cpFloat kDamping = 0.98f;
 constexpr cpCollisionType kBall = 1, kSquid = 2, kTentacle = 4, kBorder = 1000;
 constexpr int32_t kMostTopUpsPerFrame = 16;
@@ -78,12 +77,12 @@ struct RawScene::World {
     }
 
     void AddBall(cpVect at) {
-        const cpFloat m = kBallMass, r = kBallRadius;
+        const cpFloat m = kDroppedBall.mass, r = kDroppedBall.radius;
         cpBody* body = cpSpaceAddBody(space, cpBodyNew(m, cpMomentForCircle(m, 0, r, cpvzero)));
         cpBodySetPosition(body, at);
         cpShape* shape = cpSpaceAddShape(space, cpCircleShapeNew(body, r, cpvzero));
-        cpShapeSetElasticity(shape, 0);
-        cpShapeSetFriction(shape, 1);
+        cpShapeSetElasticity(shape, kDroppedBall.elasticity);
+        cpShapeSetFriction(shape, kDroppedBall.friction);
         cpShapeSetCollisionType(shape, kBall);
         balls.push_back({body, shape, at});
     }
@@ -116,7 +115,7 @@ struct RawScene::World {
 
     // The squid and its tentacle laid out as TSquid and TTentacle lay them out.
     void AddSquid(cpVect at, int32_t count, cpFloat radius) {
-        const cpFloat m = kSquidMass;
+        const cpFloat m = kReleasedSquid.mass;
         Squid sq{};
         sq.body = cpSpaceAddBody(space, cpBodyNew(m, cpMomentForCircle(m, 0, radius, cpvzero)));
         cpBodySetPosition(sq.body, at);
@@ -205,7 +204,7 @@ RawScene::RawScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase bro
             break;
     }
     w.crossings.emplace(level);
-    w.AddSquid(cpv(kPlayerStart.x, kPlayerStart.y), 14, 12.0);
+    w.AddSquid(cpv(kPlayerStart.x, kPlayerStart.y), kPlayerSquid.count, kPlayerSquid.radius);
     for (int32_t k = 0; k < scene.balls; ++k) {
         const CPVect p = plan.BallPlace(k);
         w.AddBall(cpv(p.x, p.y));
@@ -220,7 +219,7 @@ bool RawScene::AllSquidsReleased() const { return world_->released >= world_->sc
 
 void RawScene::AddBall(CPVect at) { world_->AddBall(cpv(at.x, at.y)); }
 
-void RawScene::AddSquid(CPVect at) { world_->AddSquid(cpv(at.x, at.y), kSquidCount, kSquidRadius); }
+void RawScene::AddSquid(CPVect at) { world_->AddSquid(cpv(at.x, at.y), kReleasedSquid.count, kReleasedSquid.radius); }
 
 RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     World& w = *world_;
@@ -237,12 +236,12 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     }
     if (setup && w.released < w.scene.squids) {
         const CPVect place = w.plan.SquidPlace(w.released++);
-        w.AddSquid(cpv(place.x, place.y), kSquidCount, kSquidRadius);
+        w.AddSquid(cpv(place.x, place.y), kReleasedSquid.count, kReleasedSquid.radius);
     }
     w.GrowHash();
     const Clock::time_point physics = Clock::now();
     const double physicsCpu = ThreadCpuMs();
-    for (int32_t i = 0; i < kSubSteps; ++i) cpSpaceStep(w.space, kDt);
+    for (int32_t i = 0; i < kSubStepsPerFrame; ++i) cpSpaceStep(w.space, kDt);
     t.physicsCpu = ThreadCpuMs() - physicsCpu;
     t.physics = MillisSince(physics);
     // The per-frame damping and leaving test of balls and squids; the dead are removed at once.

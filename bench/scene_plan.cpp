@@ -60,14 +60,14 @@ ScenePlan::ScenePlan() {
     for (float y = kLevelHeight - kSpacing; y > kSpacing; y -= kSpacing) {
         for (int32_t c = 0; c < columns; ++c) {
             const CPVect p{kMargin + kSpacing * (static_cast<float>(c) + 0.5f), y};
-            if (!NearTile(p, kBallRadius + 2.0f)) levelBallPlaces_.push_back(p);
+            if (!NearTile(p, kDroppedBall.radius + 2.0f)) levelBallPlaces_.push_back(p);
         }
     }
     // Rows 70 pixels apart, points 210 apart: room for a squid and its tentacle laid out to its left.
     for (float y = 40.0f; y < 420.0f; y += 70.0f) {
         for (float x = 200.0f; x < kLevelWidth - kMargin; x += 210.0f) {
             const CPVect p{x, y};
-            if (!NearTile(p, kSquidRadius + 2.0f)) squidPlaces_.push_back(p);
+            if (!NearTile(p, kReleasedSquid.radius + 2.0f)) squidPlaces_.push_back(p);
         }
     }
 }

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/game.hpp"
+#include "objects/ball.hpp"
+#include "objects/squid.hpp"
 #include "physics/vect.hpp"
 
 namespace quorvale::bench {
@@ -42,13 +45,7 @@ struct LevelSegment {
     float friction = 0.0f;
 };
 
-// The ball and squid settings that the game's controls use.
-inline constexpr float kBallRadius = 15.0f;
-inline constexpr float kBallMass = 0.18f;
-inline constexpr float kSquidRadius = 15.0f;
-inline constexpr float kSquidMass = 0.8f;
-inline constexpr int32_t kSquidCount = 6;
-inline constexpr CPVect kPlayerStart{450.0f, 300.0f};
+// Where a held left button rains balls in the rain mode.
 inline constexpr CPVect kRainPoint{500.0f, 100.0f};
 
 // Deterministic spawn places over the foreground of level 0.

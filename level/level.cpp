@@ -26,33 +26,38 @@ int32_t TruncateToInt(float v) {
     return static_cast<int32_t>(v);
 }
 
+// A tile set of level 0 and the layer drawn from it.
+struct LayerPlan {
+    const char* identifier;  // the picture is "<identifier>TileSet.png"
+    int32_t tileW, tileH, overlap, tileCount;
+    const IntTable& sequences;
+    const IntTable& map;
+    int32_t mapW, mapH;
+    const IntTable& boundMap;
+};
+
+const LayerPlan kBack1{"BACK1", 40, 24, 0, 28, Back1Sequences, Back1Map, 18, 19, Back1BoundMap};
+const LayerPlan kL1{"L1", 24, 24, 0, 19, L1Sequences, L1Map, 84, 32, L1BoundMap};
+
+std::shared_ptr<TTileSet> CreateTileSet(const LayerPlan& plan) {
+    auto tileSet = std::make_shared<TTileSet>();
+    tileSet->Init(plan.identifier, plan.tileW, plan.tileH, plan.overlap, plan.tileCount, plan.sequences);
+    return tileSet;
+}
+
+std::shared_ptr<TLayer> CreateLayer(const LayerPlan& plan, const std::shared_ptr<TTileSet>& tileSet) {
+    auto layer = std::make_shared<TLayer>();
+    layer->Init(tileSet, plan.map, plan.mapW, plan.mapH);
+    layer->SetBoundMap(plan.boundMap);
+    return layer;
+}
+
 }  // namespace
 
-std::shared_ptr<TTileSet> CreateBack1TileSet() {
-    auto tileSet = std::make_shared<TTileSet>();
-    tileSet->Init("BACK1", 40, 24, 0, 28, Back1Sequences);
-    return tileSet;
-}
-
-std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet) {
-    auto layer = std::make_shared<TLayer>();
-    layer->Init(tileSet, Back1Map, 18, 19);
-    layer->SetBoundMap(Back1BoundMap);
-    return layer;
-}
-
-std::shared_ptr<TTileSet> CreateL1TileSet() {
-    auto tileSet = std::make_shared<TTileSet>();
-    tileSet->Init("L1", 24, 24, 0, 19, L1Sequences);
-    return tileSet;
-}
-
-std::shared_ptr<TLayer> CreateL1Layer(const std::shared_ptr<TTileSet>& tileSet) {
-    auto layer = std::make_shared<TLayer>();
-    layer->Init(tileSet, L1Map, 84, 32);
-    layer->SetBoundMap(L1BoundMap);
-    return layer;
-}
+std::shared_ptr<TTileSet> CreateBack1TileSet() { return CreateTileSet(kBack1); }
+std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet) { return CreateLayer(kBack1, tileSet); }
+std::shared_ptr<TTileSet> CreateL1TileSet() { return CreateTileSet(kL1); }
+std::shared_ptr<TLayer> CreateL1Layer(const std::shared_ptr<TTileSet>& tileSet) { return CreateLayer(kL1, tileSet); }
 
 int32_t TLevel::Init(int32_t steps) {
     _steps = steps;

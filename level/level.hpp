@@ -32,6 +32,9 @@ public:
     virtual int32_t Draw();
 };
 
+// The physics steps of one frame: three fixed steps of 1/180 s.
+inline constexpr int32_t kSubStepsPerFrame = 3;
+
 // Collision types of the world's shapes.
 inline constexpr int32_t kBallCollisionType = 1;
 inline constexpr int32_t kSquidCollisionType = 2;

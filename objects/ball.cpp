@@ -17,10 +17,10 @@ void LoadBallImages() {
     ReflectImage = LoadImageResource("incbin::reflect.png", -1);
 }
 
-std::shared_ptr<TBall> TBall::Create() {
-    if (!BallList) BallList.emplace();
-    auto ball = std::make_shared<TBall>();
-    ball->position_ = BallList->Append(ball);
+std::shared_ptr<TBall> TBall::Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
+                                   const BallSettings& settings) {
+    auto ball = Create();
+    ball->Init(layer, position, settings.radius, settings.mass, settings.life, settings.elasticity, settings.friction);
     return ball;
 }
 
@@ -49,12 +49,8 @@ int32_t TBall::update() {
 
 int32_t TBall::Draw() {
     const CPVect c = _shape->GetTransformedCenter();
-    SetBlend(3);
-    SetDrawRotation(_body->GetAngle());
-    if (BallImage) DrawImageFrame(*BallImage, c.x, c.y, 0);
-    SetDrawRotation(0.0f);
-    if (ReflectImage) DrawImageFrame(*ReflectImage, c.x, c.y, 0);
-    SetBlend(1);
+    DrawBlendedPicture(BallImage, c, _body->GetAngle());
+    DrawBlendedPicture(ReflectImage, c);
     return 0;
 }
 
@@ -65,14 +61,8 @@ int32_t TBall::remove() {
     if (_body) _body->Free();
     _shape.reset();
     _body.reset();
-    BallList->Unlink(position_);
+    Unlist();
     return 0;
 }
-
-int32_t TBall::UpdateAll() { return RunObjectPass(BallList, BallLayer.get()); }
-
-int32_t TBall::Count() { return BallList ? BallList->Length() : 0; }
-
-void TBall::Reset() { ResetObjectType(BallList, BallLayer); }
 
 }  // namespace quorvale

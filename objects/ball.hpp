@@ -6,15 +6,31 @@
 #include <memory>
 #include <optional>
 
-#include "objects/object_list.hpp"
-#include "objects/object_pass.hpp"
+#include "objects/listed_object.hpp"
 #include "physics/cp.hpp"
 #include "platform/kit.hpp"
 #include "tiles/layer.hpp"
 
 namespace quorvale {
 
-class TBall {
+class TBall;
+// Made by the first Create.
+extern std::optional<ObjectList<TBall>> BallList;
+extern std::shared_ptr<TLayer> BallLayer;
+
+// What a new ball is made of.
+struct BallSettings {
+    float radius = 0.0f;
+    float mass = 0.0f;
+    int32_t life = 0;
+    float elasticity = 0.0f;
+    float friction = 0.0f;
+};
+
+// The ball the left button drops.
+inline constexpr BallSettings kDroppedBall{15.0f, 0.18f, 100, 0.0f, 1.0f};
+
+class TBall : public ListedObject<TBall, BallList, BallLayer> {
 public:
     std::shared_ptr<CPCircleShape> _shape;
     std::shared_ptr<CPBody> _body;
@@ -28,19 +44,11 @@ public:
     virtual int32_t update();
     virtual int32_t Draw();
 
-    static std::shared_ptr<TBall> Create();
-    static int32_t UpdateAll();
-    static int32_t Count();
-    // Removes every ball and forgets the list and the layer, as before the first Create.
-    static void Reset();
-
-private:
-    std::optional<ObjectList<TBall>::Position> position_;
+    // Create and Init in one: a ball of the given settings at `position` in the layer's world.
+    static std::shared_ptr<TBall> Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
+                                        const BallSettings& settings = kDroppedBall);
+    static int32_t Count() { return Length(); }
 };
-
-// Made by the first Create.
-extern std::optional<ObjectList<TBall>> BallList;
-extern std::shared_ptr<TLayer> BallLayer;
 
 extern ImageRef BlueBallImage;
 extern ImageRef BallImage;

@@ -24,7 +24,6 @@ public:
         position.reset();
     }
     int32_t Length() const { return static_cast<int32_t>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
 
     // Visits every object front to back. The visitor may unlink the object it is given.
     template <typename Visit>

@@ -19,4 +19,12 @@ void SetLayerOrigin(const TLayer* layer) {
     }
 }
 
+void DrawBlendedPicture(const ImageRef& picture, CPVect centre, float degrees) {
+    SetBlend(3);
+    SetDrawRotation(degrees);
+    if (picture) DrawImageFrame(*picture, centre.x, centre.y, 0);
+    SetDrawRotation(0.0f);
+    SetBlend(1);
+}
+
 }  // namespace quorvale

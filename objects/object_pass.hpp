@@ -1,13 +1,9 @@
-// What the three kinds of dynamic object share: the per-frame pass over a type-wide list, the
-// damping and the leaving test of balls and squids, and the return to the state before the first
-// Create.
+// What the kinds of dynamic object do alike in a frame: the damping and the leaving test of balls
+// and squids, the layer's scrolled origin, and a picture drawn turned about its centre.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 
-#include "objects/object_list.hpp"
 #include "physics/cp.hpp"
 #include "platform/kit.hpp"
 #include "tiles/layer.hpp"
@@ -24,30 +20,8 @@ void DampOncePerFrame(CPBody& body);
 // Level coordinates land where the scrolled layer shows them (no layer yet: no scroll).
 void SetLayerOrigin(const TLayer* layer);
 
-// One frame of a type: every object that died in an earlier frame is removed, every live one is
-// updated and drawn at once, in list order, in the layer's scrolled coordinates.
-template <typename T>
-int32_t RunObjectPass(std::optional<ObjectList<T>>& list, const TLayer* layer) {
-    if (!list) return 0;
-    SetLayerOrigin(layer);
-    list->Walk([](T& object) {
-        if (object._life == 0) {
-            object.remove();
-        } else {
-            object.update();
-            object.Draw();
-        }
-    });
-    SetDrawOrigin(0.0f, 0.0f);
-    return 0;
-}
-
-// Removes every object of a type and forgets its list and layer, as before its first Create.
-template <typename T>
-void ResetObjectType(std::optional<ObjectList<T>>& list, std::shared_ptr<TLayer>& layer) {
-    if (list) list->Walk([](T& object) { object.remove(); });
-    list.reset();
-    layer.reset();
-}
+// Draws `picture` (if loaded) alpha-blended, centred on `centre` and turned by `degrees`; leaves
+// the draw state unturned and in blend mode 1.
+void DrawBlendedPicture(const ImageRef& picture, CPVect centre, float degrees = 0.0f);
 
 }  // namespace quorvale

@@ -22,10 +22,11 @@ constexpr float kTentacleElasticity = 0.0f;
 constexpr float kTentacleFriction = 1.0f;
 }  // namespace
 
-std::shared_ptr<TSquid> TSquid::Create() {
-    if (!SquidList) SquidList.emplace();
-    auto squid = std::make_shared<TSquid>();
-    squid->position_ = SquidList->Append(squid);
+std::shared_ptr<TSquid> TSquid::Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
+                                     const SquidSettings& settings) {
+    auto squid = Create();
+    squid->Init(layer, position, settings.count, settings.radius, settings.mass, settings.life, settings.elasticity,
+                settings.friction);
     return squid;
 }
 
@@ -61,12 +62,7 @@ int32_t TSquid::update() {
 }
 
 int32_t TSquid::Draw() {
-    const CPVect c = _ShapeSquid->GetTransformedCenter();
-    SetBlend(3);
-    SetDrawRotation(_body->GetAngle());
-    if (BlueBallImage) DrawImageFrame(*BlueBallImage, c.x, c.y, 0);
-    SetDrawRotation(0.0f);
-    SetBlend(1);
+    DrawBlendedPicture(BlueBallImage, _ShapeSquid->GetTransformedCenter(), _body->GetAngle());
     return 0;
 }
 
@@ -79,22 +75,18 @@ int32_t TSquid::remove() {
     _tentacle.reset();
     _ShapeSquid.reset();
     _body.reset();
-    SquidList->Unlink(position_);
+    Unlist();
     return 0;
 }
 
-int32_t TSquid::UpdateAll() { return RunObjectPass(SquidList, SquidLayer.get()); }
-
 int32_t TSquid::Count() {
     if (!SquidList) return 0;
-    int32_t total = SquidList->Length();
+    int32_t total = Length();
     for (const auto& squid : *SquidList) {
         if (squid->_tentacle) total += squid->_tentacle->Count();
     }
     return total;
 }
-
-void TSquid::Reset() { ResetObjectType(SquidList, SquidLayer); }
 
 void TSquid::drawCircleShape(const CPCircleShape& circle) { TTentacle::drawCircleShape(circle); }
 

@@ -5,14 +5,33 @@
 #include <memory>
 #include <optional>
 
-#include "objects/object_list.hpp"
+#include "objects/listed_object.hpp"
 #include "objects/tentacle.hpp"
 #include "physics/cp.hpp"
 #include "tiles/layer.hpp"
 
 namespace quorvale {
 
-class TSquid {
+class TSquid;
+// Made by the first Create.
+extern std::optional<ObjectList<TSquid>> SquidList;
+extern std::shared_ptr<TLayer> SquidLayer;
+
+// What a new squid is made of. Its tentacle gets count + 1 segments.
+struct SquidSettings {
+    int32_t count = 0;
+    float radius = 0.0f;
+    float mass = 0.0f;
+    int32_t life = 0;
+    float elasticity = 0.0f;
+    float friction = 0.0f;
+};
+
+// The squid the user steers, and the one a right click releases.
+inline constexpr SquidSettings kPlayerSquid{14, 12.0f, 0.8f, 100, 0.0f, 1.0f};
+inline constexpr SquidSettings kReleasedSquid{6, 15.0f, 0.8f, 100, 0.0f, 1.0f};
+
+class TSquid : public ListedObject<TSquid, SquidList, SquidLayer> {
 public:
     std::shared_ptr<CPBody> _body;
     int32_t _life = 0;
@@ -28,18 +47,13 @@ public:
     virtual int32_t update();
     virtual int32_t Draw();
 
-    static std::shared_ptr<TSquid> Create();
+    // Create and Init in one: a squid of the given settings at `position` in the layer's world.
+    static std::shared_ptr<TSquid> Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
+                                         const SquidSettings& settings = kReleasedSquid);
     static void applyVelocity(CPBody& body, CPVect gravity, float damping, float dt);
-    static int32_t UpdateAll();
+    // Squids and the segments of their tentacles.
     static int32_t Count();
-    static void Reset();
     static void drawCircleShape(const CPCircleShape& circle);
-
-private:
-    std::optional<ObjectList<TSquid>::Position> position_;
 };
-
-extern std::optional<ObjectList<TSquid>> SquidList;
-extern std::shared_ptr<TLayer> SquidLayer;
 
 }  // namespace quorvale

@@ -22,13 +22,6 @@ std::shared_ptr<CPPinJoint> MakeLinkJoint(const std::shared_ptr<CPBody>& a, cons
 }
 }  // namespace
 
-std::shared_ptr<TTentacle> TTentacle::Create() {
-    if (!TentacleList) TentacleList.emplace();
-    auto tentacle = std::make_shared<TTentacle>();
-    tentacle->position_ = TentacleList->Append(tentacle);
-    return tentacle;
-}
-
 int32_t TTentacle::Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
                         int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
                         float friction) {
@@ -106,7 +99,7 @@ int32_t TTentacle::remove() {
     _ShapeRect.clear();
     _ShapePivot.clear();
     _BodyRect.clear();
-    TentacleList->Unlink(position_);
+    Unlist();
     return 0;
 }
 
@@ -148,16 +141,12 @@ int32_t TTentacle::Draw() {
 
 int32_t TTentacle::Count() { return static_cast<int32_t>(_BodyRect.size()); }
 
-int32_t TTentacle::UpdateAll() { return RunObjectPass(TentacleList, TentacleLayer.get()); }
-
 int32_t TTentacle::CountAll() {
     if (!TentacleList) return 0;
     int32_t total = 0;
     for (const auto& tentacle : *TentacleList) total += tentacle->Count();
     return total;
 }
-
-void TTentacle::Reset() { ResetObjectType(TentacleList, TentacleLayer); }
 
 void TTentacle::drawCircleShape(const CPCircleShape& circle) {
     const CPVect c = circle.GetTransformedCenter();

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "objects/object_list.hpp"
+#include "objects/listed_object.hpp"
 #include "physics/cp.hpp"
 #include "tiles/layer.hpp"
 
@@ -19,7 +19,12 @@ namespace quorvale {
 // either way), and a pinned link only stretches.
 inline constexpr float kTentacleLinkMaxForce = 20000.0f;
 
-class TTentacle {
+class TTentacle;
+// Made by the first Create.
+extern std::optional<ObjectList<TTentacle>> TentacleList;
+extern std::shared_ptr<TLayer> TentacleLayer;
+
+class TTentacle : public ListedObject<TTentacle, TentacleList, TentacleLayer> {
 public:
     std::vector<std::shared_ptr<CPCircleShape>> _ShapePivot;
     std::vector<std::shared_ptr<CPBody>> _BodyRect;
@@ -40,11 +45,9 @@ public:
     virtual int32_t Draw();
     virtual int32_t Count();
 
-    static std::shared_ptr<TTentacle> Create();
     static void applyVelocity(CPBody& body, CPVect gravity, float damping, float dt);
-    static int32_t UpdateAll();
+    // The segments of every tentacle in the list.
     static int32_t CountAll();
-    static void Reset();
 
     static void drawCircleShape(const CPCircleShape& circle);
     static void drawPolyShape(const CPPolyShape& polygon);
@@ -53,10 +56,6 @@ public:
 private:
     void AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, int32_t i,
                     const std::vector<CPVect>& corners, float mass, float elasticity, float friction);
-    std::optional<ObjectList<TTentacle>::Position> position_;
 };
-
-extern std::optional<ObjectList<TTentacle>> TentacleList;
-extern std::shared_ptr<TLayer> TentacleLayer;
 
 }  // namespace quorvale

@@ -23,7 +23,6 @@ public:
     // Takes the body out of its space. The Chipmunk body itself is released with the last shape
     // or joint that refers to it, so nothing is ever left pointing at freed memory.
     void Free();
-    bool InSpace() const;
 
     void SetPosition(CPVect position);
     CPVect GetPosition() const;

@@ -27,8 +27,6 @@ void CPPinJoint::Free() {
     native_->joint = nullptr;
 }
 
-bool CPPinJoint::InSpace() const { return space_ != nullptr; }
-
 void CPPinJoint::SetMaxForce(float force) { cpConstraintSetMaxForce(native_->joint, force); }
 
 float CPPinJoint::GetDistance() const { return static_cast<float>(cpPinJointGetDist(native_->joint)); }

@@ -21,7 +21,6 @@ public:
 
     // Takes the joint out of its space and releases it.
     void Free();
-    bool InSpace() const;
     float GetDistance() const;
     // The largest force the joint may use to hold its distance (unlimited when made).
     void SetMaxForce(float force);

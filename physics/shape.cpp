@@ -19,8 +19,6 @@ void CPShape::Free() {
     native_->shape = nullptr;
 }
 
-bool CPShape::InSpace() const { return space_ != nullptr; }
-
 void CPShape::SetElasticity(float elasticity) { cpShapeSetElasticity(native_->shape, elasticity); }
 
 void CPShape::SetFriction(float friction) { cpShapeSetFriction(native_->shape, friction); }

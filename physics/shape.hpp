@@ -21,7 +21,6 @@ public:
 
     // Takes the shape out of its space and releases it.
     void Free();
-    bool InSpace() const;
 
     void SetElasticity(float elasticity);
     void SetFriction(float friction);

@@ -1,7 +1,7 @@
-// The input script format of design.md: one event a line, "FRAME event [args]", '#' starts a
+// The input script format (described in the README): one event a line, "FRAME event [args]", '#' starts a
 // comment, blank lines are ignored.
 //
-// Rules beyond design.md, chosen so that a hostile file can neither crash nor hang the reader:
+// Rules beyond the format, chosen so that a hostile file can neither crash nor hang the reader:
 // - frames must not go backwards: each line's frame is >= the previous event's (equal is fine,
 //   events of one frame apply in file order); frames are 0..2147483647;
 // - key codes 0..255, buttons 1..3, mouse coordinates -100000..100000;
@@ -43,7 +43,7 @@ LineRead ReadLine(std::istream& in, std::string& line) {
         any = true;
         if (c == '\n') break;
         if (line.size() >= kMaxLineLength) {
-            // Skip the rest of the line so that the error names this line only.
+            // The reading stops here: the error names this line, and nothing after it is read.
             return LineRead::TooLong;
         }
         line.push_back(static_cast<char>(c));

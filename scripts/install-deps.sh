@@ -3,24 +3,34 @@
 # are missing. Quiet when everything is present; uses sudo when not run as root.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  libgtest-dev libbenchmark-dev
-  libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
-  libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  clang libclang-rt-14-dev
-)
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+updated=no
+
+# Installs whichever of the given packages are not installed yet.
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  if [ "$updated" = no ]; then
+    $sudo apt-get update -qq
+    updated=yes
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing \
+  build-essential cmake pkg-config \
+  libgtest-dev \
+  libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev \
+  libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri \
+  clang
+
+# The fuzzer links clang's own runtime (libFuzzer and the sanitizers), which comes in a package
+# named after the major version of the clang that is installed.
+install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"

@@ -77,7 +77,8 @@ TEST(LevelTables, Back1BoundMapHoldsNoSolidSide) {
     EXPECT_EQ(CountValues(Back1BoundMap), (Counts{{0, 19 * 18}}));
 }
 
-// "In the foreground the bound code of a cell follows its tile value."
+// The foreground's bound map is not free: which sides of a cell are solid is decided by the tile
+// the cell shows.
 int32_t BoundFor(int32_t tileValue) {
     switch (tileValue) {
         case 1: return 15;           // brick

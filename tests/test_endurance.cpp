@@ -50,19 +50,16 @@ void Pass() {
 // Spawned beyond the level's sides, every ball and squid leaves at once: marked dead in one pass,
 // released in the next.
 TEST_F(Endurance, ChurnOfAHundredThousandBallsAndFiveThousandSquids) {
-    auto keeper = TBall::Create();
-    keeper->Init(ForegroundRef(), Vec2(108, 500), 15.0f, 0.18f, 100, 0.0f, 1.0f);
+    auto keeper = TBall::Spawn(ForegroundRef(), Vec2(108, 500));
     for (int round = 0; round < 100; ++round) {
         for (int i = 0; i < 1000; ++i) {
-            auto ball = TBall::Create();
             const float x = (i % 2 == 0) ? -40.0f - static_cast<float>(i % 50) : 2060.0f + static_cast<float>(i % 50);
-            ball->Init(ForegroundRef(), Vec2(x, 100.0f + static_cast<float>(i % 500)), 15.0f, 0.18f, 100, 0.0f, 1.0f);
+            TBall::Spawn(ForegroundRef(), Vec2(x, 100.0f + static_cast<float>(i % 500)));
         }
         for (int i = 0; i < 50; ++i) {
-            auto squid = TSquid::Create();
-            squid->Init(ForegroundRef(), Vec2(-300.0f - 40.0f * static_cast<float>(i), 300.0f), 6, 15.0f, 0.8f, 100, 0.0f, 1.0f);
+            TSquid::Spawn(ForegroundRef(), Vec2(-300.0f - 40.0f * static_cast<float>(i), 300.0f));
         }
-        CurrentLevel->update(3, CameraTarget());
+        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
         Pass();
         Pass();
         ASSERT_EQ(TBall::Count(), 1) << "round " << round;

@@ -11,15 +11,16 @@ namespace {
 using Objects = testing::LevelTest;
 
 std::shared_ptr<TBall> MakeBall(const std::shared_ptr<TLayer>& layer, CPVect at, int32_t life = 100) {
-    auto ball = TBall::Create();
-    ball->Init(layer, at, 15.0f, 0.18f, life, 0.0f, 1.0f);
-    return ball;
+    BallSettings settings = kDroppedBall;
+    settings.life = life;
+    return TBall::Spawn(layer, at, settings);
 }
 
 std::shared_ptr<TSquid> MakeSquid(const std::shared_ptr<TLayer>& layer, CPVect at, int32_t count, float radius) {
-    auto squid = TSquid::Create();
-    squid->Init(layer, at, count, radius, 0.8f, 100, 0.0f, 1.0f);
-    return squid;
+    SquidSettings settings = kReleasedSquid;
+    settings.count = count;
+    settings.radius = radius;
+    return TSquid::Spawn(layer, at, settings);
 }
 
 int CountImages(int32_t imageId) {

@@ -31,17 +31,15 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
     int released = 0;
     for (int frame = 0; frame < 400; ++frame) {
         if (TBall::Count() < 300) {
-            auto ball = TBall::Create();
-            ball->Init(world, Vec2(100.0f + static_cast<float>((frame * 97) % 1800), 40.0f + static_cast<float>((frame * 31) % 200)),
-                       15.0f, 0.18f, 100, 0.0f, 1.0f);
+            TBall::Spawn(world, Vec2(100.0f + static_cast<float>((frame * 97) % 1800),
+                                     40.0f + static_cast<float>((frame * 31) % 200)));
         }
         if (released < 100 && frame % 2 == 0) {
-            auto squid = TSquid::Create();
-            squid->Init(world, Vec2(60.0f + static_cast<float>(random() % 1900), 30.0f + static_cast<float>(random() % 400)), 6,
-                        15.0f, 0.8f, 100, 0.0f, 1.0f);
+            TSquid::Spawn(world, Vec2(60.0f + static_cast<float>(random() % 1900),
+                                      30.0f + static_cast<float>(random() % 400)));
             ++released;
         }
-        CurrentLevel->update(3, CameraTarget());
+        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
         for (const auto& squid : *SquidList) {
             if (!squid->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*squid->_body));
@@ -82,12 +80,6 @@ TEST_F(Stability, CrowdsOfSquidsMakeNoBursts) {
 
 using Crowd = testing::GameTest;
 
-std::shared_ptr<TBall> DropBall(const std::shared_ptr<TLayer>& layer, CPVect at) {
-    auto ball = TBall::Create();
-    ball->Init(layer, at, 15.0f, 0.18f, 100, 0.0f, 1.0f);
-    return ball;
-}
-
 // Proper crossing: both ends of each strictly on the two sides of the other.
 bool Crosses(CPVect p, CPVect q, CPVect a, CPVect b) {
     auto side = [](CPVect o, CPVect u, CPVect v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
@@ -108,8 +100,8 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     std::unordered_map<const TBall*, CPVect> last;
     int32_t crossings = 0;
     for (int32_t frame = 0; frame < 420; ++frame) {
-        DropBall(ForegroundRef(), rain[frame % 3]);
-        CurrentLevel->update(3, Vec2(0, 0));
+        TBall::Spawn(ForegroundRef(), rain[frame % 3]);
+        CurrentLevel->update(kSubStepsPerFrame, Vec2(0, 0));
         TBall::UpdateAll();
         std::unordered_map<const TBall*, CPVect> now;
         for (const auto& ball : *BallList) {

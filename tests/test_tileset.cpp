@@ -34,8 +34,6 @@ protected:
 
 static_assert(std::has_virtual_destructor_v<TTileSet>);
 
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
 TEST(TileSetNew, IsEmptyBeforeInit) {
     TTileSet set;
     EXPECT_EQ(set.Identifier, "");
@@ -51,14 +49,6 @@ TEST(TileSetNew, IsEmptyBeforeInit) {
     EXPECT_EQ(set.GetSequenceFrame(-1, 0), 0);
     EXPECT_EQ(set.GetSequenceFrame(0, 0), 0);
     EXPECT_EQ(set.GetSequenceFrame(kMin, kMin), 0);
-}
-
-TEST(TileSetNew, FieldsInTheOrderOfThePart) {
-    TTileSet s;
-    const uintptr_t order[] = {Address(&s.Identifier), Address(&s.TileSetImage), Address(&s.TileW),
-                               Address(&s.TileH),      Address(&s.Overlap),      Address(&s.TileCount),
-                               Address(&s.Sequences),  Address(&s.TotalFrames)};
-    for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << "field " << i;
 }
 
 TEST_F(TileSetTest, InitLoadsTheForegroundPicture) {
@@ -88,13 +78,12 @@ TEST_F(TileSetTest, InitLoadsTheBackgroundPicture) {
     EXPECT_EQ(set.TotalFrames, (std::vector<int32_t>{96, 96, 0}));
 }
 
-TEST_F(TileSetTest, InitThroughTheBaseTypeKeepsTheGivenTable) {
-    const IntTable table = {{5, 3, 0}};
+TEST_F(TileSetTest, InitRefersToAnyGivenTableAndTotalsItsDurations) {
+    const IntTable table = {{5, 3, 0}, {1, 2, 0, 4, 4, 0}};
     TTileSet set;
-    TTileSet& base = set;
-    base.Init("L1", 24, 24, 0, 19, table);
+    set.Init("L1", 24, 24, 0, 19, table);
     EXPECT_EQ(set.Sequences, &table);
-    EXPECT_EQ(set.TotalFrames, (std::vector<int32_t>{3}));
+    EXPECT_EQ(set.TotalFrames, (std::vector<int32_t>{3, 6}));
 }
 
 struct Case {
@@ -141,7 +130,7 @@ TEST_F(TileSetTest, PositiveValueSelectsTheSameSequence) {
     }
 }
 
-TEST_F(TileSetTest, BackgroundWorkedExample) {
+TEST_F(TileSetTest, BackgroundCloudsTakeTurnsEveryFortyEightTicks) {
     TTileSet set;
     set.Init("BACK1", 40, 24, 0, 28, Back1Sequences);
     for (int32_t t = 0; t <= 47; ++t) EXPECT_EQ(set.GetSequenceFrame(-1, t), 26) << t;

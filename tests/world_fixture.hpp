@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         OpenTestWindow();
         PrepareGame();
-        CurrentLevel->Init(3);
+        CurrentLevel->Init(kSubStepsPerFrame);
         CurrentLevel->Load(0);
     }
     void TearDown() override { EndGame(); }

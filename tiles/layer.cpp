@@ -71,14 +71,6 @@ int32_t TLayer::ScrollTo(int32_t x, int32_t y) {
     return 0;
 }
 
-int32_t TLayer::GetMapSize(int32_t& width, int32_t& height) {
-    float sx = 1.0f, sy = 1.0f;
-    GetDrawScale(sx, sy);
-    width = static_cast<int32_t>(static_cast<float>(MapW * TileSet->TileW) * sx);
-    height = static_cast<int32_t>(static_cast<float>(MapH * (TileSet->TileH - TileSet->Overlap)) * sy);
-    return 0;
-}
-
 int32_t TLayer::FindPositionInMap(int32_t& x, int32_t& y) {
     if (!PlaceInRange(x, MapW, HorzRepPat)) return 0;
     if (!PlaceInRange(y, MapH, VertRepPat)) return 0;

@@ -46,7 +46,6 @@ public:
     virtual int32_t SetBoundMap(const IntTable& boundMap);
     virtual int32_t ConstructStaticMap();
     virtual int32_t ScrollTo(int32_t x, int32_t y);
-    virtual int32_t GetMapSize(int32_t& width, int32_t& height);
     // Moves (x, y) into the map by the repetition patterns; 1 if it then lies in the map, else 0.
     virtual int32_t FindPositionInMap(int32_t& x, int32_t& y);
     virtual int32_t GetTile(int32_t x, int32_t y);

@@ -16,8 +16,6 @@
 namespace quorvale {
 
 #define QUORVALE_GL_FUNCTIONS(X)                                              \
-    X(PFNGLGETSTRINGPROC, GetString)                                          \
-    X(PFNGLGETINTEGERVPROC, GetIntegerv)                                      \
     X(PFNGLGETERRORPROC, GetError)                                            \
     X(PFNGLVIEWPORTPROC, Viewport)                                            \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                        \

@@ -46,10 +46,11 @@ public:
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
-    // Draws the batch into the frame buffer, copies it to the default framebuffer (scaled to
-    // `targetWidth` x `targetHeight`) and starts an empty batch. The caller swaps.
+    // Draws the batch into the window's default framebuffer (through the kept frame, copied and
+    // scaled to `targetWidth` x `targetHeight`, when frames are kept or the sizes differ) and
+    // starts an empty batch. The caller swaps.
     void Render(int32_t targetWidth, int32_t targetHeight);
-    // The frame buffer's pixels (the last rendered frame), top row first.
+    // The kept frame's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
     int32_t LastDrawCalls() const { return drawCalls_; }
     DrawSavings LastSavings() const { return lastSavings_; }

@@ -1,6 +1,6 @@
 // The SDL2 surfaces: a window with an OpenGL 3.3 core context, or the same through SDL's
 // "offscreen" video driver (EGL; Mesa's llvmpipe where there is no GPU), selected by the program
-// itself. Both draw with the GL renderer into an offscreen framebuffer and blit it to the window.
+// itself. Both draw with the GL renderer (straight into the window unless frames are kept).
 #pragma once
 
 // Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
