@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "output/whole_file.hpp"
-#include "platform/resources.hpp"
+#include "platform/detail/resources.hpp"
 
 namespace quorvale {
 namespace {
