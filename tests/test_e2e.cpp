@@ -186,7 +186,7 @@ test::RunResult RunThroughShell(const std::string& prefix, const std::vector<std
                                 const std::string& suffix) {
     std::vector<std::string> shellArgs = {"-c", prefix + " \"$0\" \"$@\" " + suffix, QUORVALE_BINARY};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-    return test::RunProgram("/bin/sh", shellArgs, 120);
+    return test::RunProgram("/bin/sh", shellArgs);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
