@@ -57,8 +57,11 @@ public:
     static int32_t Length() { return List ? List->Length() : 0; }
 
 protected:
-    // Takes this object out of the list, once; the walk in progress keeps it alive until it moves on.
-    void Unlist() { List->Unlink(position_); }
+    // Takes this object out of the list, once; the walk in progress keeps it alive until it moves
+    // on. The list may have been reset already (a squid's tentacle removed after the tentacles').
+    void Unlist() {
+        if (List) List->Unlink(position_);
+    }
 
 private:
     std::optional<typename ObjectList<T>::Position> position_;

@@ -29,7 +29,8 @@ install_missing \
   libgtest-dev \
   libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev \
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri \
-  clang
+  clang \
+  xvfb xauth python3
 
 # The fuzzer links clang's own runtime (libFuzzer and the sanitizers), which comes in a package
 # named after the major version of the clang that is installed.

@@ -42,6 +42,19 @@ TEST(ScriptParser, ReadsEveryEvent) {
     EXPECT_EQ(parse.events[6].frame, 2147483647);
 }
 
+// A byte-order mark is skipped at the start of the file only; anywhere else it is junk.
+TEST(ScriptParser, ByteOrderMarkAtTheStartIsSkipped) {
+    std::istringstream marked("\xEF\xBB\xBF" "4 key-down 27\n5 close\n");
+    const ScriptParse parse = ParseInputScript(marked, "bom.txt");
+    ASSERT_EQ(parse.error, "");
+    ASSERT_EQ(parse.events.size(), 2u);
+    EXPECT_EQ(parse.events[0].frame, 4);
+    std::istringstream onlyMark("\xEF\xBB\xBF");
+    EXPECT_EQ(ParseInputScript(onlyMark, "m").error, "");
+    std::istringstream later("4 close\n\xEF\xBB\xBF" "5 close\n");
+    EXPECT_EQ(ParseInputScript(later, "later.txt").error, "later.txt:2: non-ASCII byte at column 1");
+}
+
 TEST(ScriptParser, EmptyScriptIsFine) {
     std::istringstream in("");
     const ScriptParse parse = ParseInputScript(in, "e");
