@@ -73,14 +73,10 @@ int FinishRun(const CommandLine& options, Outputs& outputs, int32_t frames) {
 }
 
 int RunGame(const CommandLine& options, Outputs& outputs) {
-    PrepareGame();
-    cpInitChipmunk();
-    ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
-    if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
+    if (!OpenGame()) {
         std::cerr << "quorvale: cannot open the window: " << KitError() << "\n";
         return kExitNoWindow;
     }
-    StartGame();
     int32_t frames = 0;
     int status = 0;
     try {
@@ -92,12 +88,25 @@ int RunGame(const CommandLine& options, Outputs& outputs) {
         status = end.status;
     }
     int finish = FinishRun(options, outputs, frames);
-    EndGame();
-    CloseGraphicsWindow();
+    CloseGame();
     return status != 0 ? status : finish;
 }
 
 }  // namespace
+
+bool OpenGame() {
+    PrepareGame();
+    cpInitChipmunk();
+    ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
+    if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) return false;
+    StartGame();
+    return true;
+}
+
+void CloseGame() {
+    EndGame();
+    CloseGraphicsWindow();
+}
 
 int ProgramMain(const CommandLine& options) {
     Outputs outputs;

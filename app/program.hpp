@@ -10,6 +10,12 @@ namespace quorvale {
 
 inline const std::string kWebAddress = "https://quorvale.dresk.dev";
 
+// Start-up as at launch, once the kit is configured: the game's placeholders, the physics library,
+// the 1024 x 768 window at 60 Hz, then level 0 and the player. False when no window could be had
+// (KitError says why).
+bool OpenGame();
+// The end of a run, after its outputs are written: the game's objects and level, then the window.
+void CloseGame();
 // Runs the demo as the options say and answers the exit status.
 int ProgramMain(const CommandLine& options);
 // Parses the arguments, reports bad ones, then runs ProgramMain.

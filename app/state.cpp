@@ -1,8 +1,8 @@
 #include "app/state.hpp"
 
-#include <charconv>
 #include <cmath>
 
+#include "app/float_text.hpp"
 #include "app/game.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
@@ -14,9 +14,7 @@ namespace {
 // The shortest text that reads back as the same float, so equal states give equal bytes.
 std::string Number(float v) {
     if (!std::isfinite(v)) return "null";
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    std::string text(buffer, end);
+    std::string text = ShortestFloatText(v);
     if (text.find_first_of(".e") == std::string::npos) text += ".0";
     return text;
 }

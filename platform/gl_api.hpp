@@ -1,12 +1,26 @@
 // The OpenGL 3.3 core functions the renderer uses, loaded through the context's own
-// GetProcAddress (so the same code serves GLX windows and EGL offscreen contexts).
+// GetProcAddress (so the same code serves GLX windows and EGL offscreen contexts). In the browser
+// they are WebGL2's, the same functions under OpenGL ES 3.0 names, linked in rather than looked up.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <GL/glcorearb.h>
+#endif
 
 #include <string>
 
 namespace quorvale {
+
+// The first lines of every shader: GLSL 3.30 core, or GLSL ES 3.00 for WebGL2, whose fragment
+// shaders have no default float precision (and lowp samplers unless told otherwise).
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kShaderHeader =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+#else
+inline constexpr const char* kShaderHeader = "#version 330 core\n";
+#endif
 
 #define QUORVALE_GL_FUNCTIONS(X)                                              \
     X(PFNGLGETSTRINGPROC, GetString)                                          \
@@ -72,7 +86,12 @@ namespace quorvale {
     X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
 
 struct GlApi {
+#ifdef __EMSCRIPTEN__
+// OpenGL ES headers name no pointer types for core functions: the prototypes give them.
+#define QUORVALE_GL_MEMBER(type, name) decltype(&gl##name) name = nullptr;
+#else
 #define QUORVALE_GL_MEMBER(type, name) type name = nullptr;
+#endif
     QUORVALE_GL_FUNCTIONS(QUORVALE_GL_MEMBER)
 #undef QUORVALE_GL_MEMBER
 

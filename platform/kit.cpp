@@ -24,7 +24,7 @@
 #include "platform/recording_surface.hpp"
 #include "platform/resources.hpp"
 #include "platform/run_options.hpp"
-#include "platform/surface_sdl.hpp"
+#include "platform/surface.hpp"
 
 namespace quorvale {
 namespace {
@@ -160,7 +160,7 @@ int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t
     KitState& k = Kit();
     CloseGraphicsWindow();
     k.error.clear();
-    k.surface = OpenSdlSurface(k.title, width, height, depth, k.options.headless, k.options.keepFrames, k.error);
+    k.surface = OpenWindowSurface(k.title, width, height, depth, k.options, k.error);
     if (!k.surface) {
         ResetForOpening(k, 0, 0, hertz);
         return 0;

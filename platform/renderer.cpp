@@ -9,7 +9,8 @@
 namespace quorvale {
 namespace {
 
-const char* const kVertexShader = R"(#version 330 core
+// Follows kShaderHeader.
+const char* const kVertexShader = R"(
 in vec2 aPos;
 in vec2 aTex;
 in vec4 aColor;
@@ -112,10 +113,10 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
-    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
+    const std::string vertexSource = std::string(kShaderHeader) + kVertexShader;
+    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, vertexSource.c_str(), error);
     if (vs == 0) return false;
-    const std::string source =
-        std::string("#version 330 core\n") + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody;
+    const std::string source = std::string(kShaderHeader) + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody;
     const GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, source.c_str(), error);
     if (fs == 0) {
         gl_.DeleteShader(vs);

@@ -1,9 +1,10 @@
-// What the kit draws on: an SDL window or SDL's offscreen driver (both through the GL renderer),
-// or the recorder of unit tests. The kit computes every primitive's final screen geometry; a
-// surface only turns it into pixels (or keeps it).
+// What the kit draws on: an SDL window, SDL's offscreen driver or a page's canvas (all through the
+// GL renderer), or the recorder of unit tests. The kit computes every primitive's final screen
+// geometry; a surface only turns it into pixels (or keeps it).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,11 @@ public:
     // The recorder's primitives; nullptr for other surfaces.
     virtual const std::vector<DrawnPrimitive>* Recorded() const { return nullptr; }
 };
+
+// The window of this build, drawn by the GL renderer: an SDL window or SDL's offscreen driver
+// (surface_sdl.cpp), or the page's canvas in the browser build (web/surface_web.cpp). nullptr with
+// a one-line reason when none can be had.
+std::unique_ptr<Surface> OpenWindowSurface(const std::string& title, int32_t width, int32_t height, int32_t depth,
+                                           const RunOptions& options, std::string& error);
 
 }  // namespace quorvale

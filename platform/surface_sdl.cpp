@@ -165,6 +165,11 @@ std::unique_ptr<Surface> OpenSdlSurface(const std::string& title, int32_t width,
     return surface;
 }
 
+std::unique_ptr<Surface> OpenWindowSurface(const std::string& title, int32_t width, int32_t height, int32_t depth,
+                                           const RunOptions& options, std::string& error) {
+    return OpenSdlSurface(title, width, height, depth, options.headless, options.keepFrames, error);
+}
+
 int32_t VirtualKeyFromSdlKeycode(int32_t keycode) {
     if (keycode >= SDLK_a && keycode <= SDLK_z) return 65 + (keycode - SDLK_a);
     if (keycode >= SDLK_0 && keycode <= SDLK_9) return 48 + (keycode - SDLK_0);
