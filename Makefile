@@ -1,7 +1,7 @@
 # Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz deps clean web web-serve
+.PHONY: run test bench fuzz deps clean web web-serve web-bench
 
 deps:
 	@scripts/install-deps.sh
@@ -23,18 +23,18 @@ bench: deps
 	@cmake --build build/bench -j $(JOBS)
 	build/bench/bench/quorvale_bench
 
-# The browser build: build/web/{index.html,quorvale.js,quorvale.wasm}. Emscripten's tools need
-# Debian's node modules when the node on PATH is not Debian's own.
+# The browser build: build/web/{index.html,quorvale.js,quorvale.wasm}.
 WEB_PORT ?= 8011
 web: deps
-	@scripts/web-sources.sh build/web-src
-	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
-	  -DQUORVALE_WEB_SOURCES=$(CURDIR)/build/web-src -DQUORVALE_WEB_OUT=$(CURDIR)/build/web >/dev/null
-	@NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS) --target quorvale
+	@JOBS=$(JOBS) scripts/build-web.sh build/web-build build/web build/web-src
 
 web-serve: web
 	@echo "Quorvale: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+
+# Frame times of the page in headless Chromium beside the native program, on the same scenes.
+web-bench: web build/release/quorvale
+	node bench/web_frames.mjs build/web build/release/quorvale
 
 fuzz: deps
 	scripts/fuzz.sh 300

@@ -93,6 +93,14 @@ int quorvale_frames() { return quorvale::Run().frames; }
 
 int quorvale_running() { return quorvale::Run().running ? 1 : 0; }
 
+// The last presented frame, 1024 x 768 RGBA, top row first; null when there is none.
+const std::uint8_t* quorvale_frame() {
+    static quorvale::Picture frame;
+    std::string error;
+    frame = quorvale::PresentedFrame(error);
+    return frame.empty() ? nullptr : frame.rgba.data();
+}
+
 // Runs `count` game frames at once, as if they were due (for measuring frame times).
 void quorvale_step(int count) {
     for (int i = 0; i < count; ++i) RunWebFrame();

@@ -33,7 +33,7 @@ export const CHROMIUM = process.env.QUORVALE_CHROMIUM || '/usr/bin/chromium';
 
 // Software WebGL2 through SwiftShader; no sandbox as root; none of Chromium's own connections,
 // which a closed network refuses; a fresh profile each time.
-export async function launch() {
+export async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-chromium-'));
   const args = [
     '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -43,6 +43,7 @@ export async function launch() {
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  args.push(...extraArgs);
   const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, protocolTimeout: 120000 });
   const close = browser.close.bind(browser);
   browser.close = async () => {
