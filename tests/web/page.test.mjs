@@ -69,7 +69,9 @@ test('the page loads without errors and its first frame is the native first fram
   const expected = readPng(shot);
   assert.equal(expected.width * expected.height * 4, frame.length);
   const share = matchingShare(Buffer.from(frame), expected.rgba, 8);
-  console.log(`# first frame: ${(share * 100).toFixed(3)} % of pixels within 8 of the native frame`);
+  const exact = matchingShare(Buffer.from(frame), expected.rgba, 0);
+  console.log(`# first frame: ${(share * 100).toFixed(3)} % of pixels within 8 of the native frame, ` +
+    `${(exact * 100).toFixed(3)} % identical`);
   assert.ok(share >= 0.995, `only ${(share * 100).toFixed(3)} % of the pixels match`);
   assert.deepEqual(page.problems, []);
   await page.close();
