@@ -52,11 +52,13 @@ file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.c
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp")
 add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
 target_link_libraries(quorvale_platform PRIVATE web_png)
 
 file(GLOB PHYSICS_SOURCES CONFIGURE_DEPENDS physics/*.cpp)
 add_library(quorvale_physics STATIC ${PHYSICS_SOURCES})
 target_include_directories(quorvale_physics PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(quorvale_physics PRIVATE QUORVALE_PHYSICS_INTERNALS)
 target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp)

@@ -2,7 +2,7 @@
 
 #include <emscripten/html5.h>
 
-#include "platform/frame_steps.hpp"
+#include "platform/detail/frame_steps.hpp"
 
 namespace quorvale {
 namespace {

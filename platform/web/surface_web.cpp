@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl_api.hpp"
-#include "platform/image_store.hpp"
-#include "platform/renderer.hpp"
-#include "platform/surface.hpp"
-#include "platform/touch_gestures.hpp"
+#include "platform/detail/gl_api.hpp"
+#include "platform/detail/image_store.hpp"
+#include "platform/detail/renderer.hpp"
+#include "platform/detail/surface.hpp"
+#include "platform/detail/touch_gestures.hpp"
 
 namespace quorvale {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/float_text.hpp"
-#include "platform/frame_steps.hpp"
-#include "platform/touch_gestures.hpp"
+#include "platform/detail/frame_steps.hpp"
+#include "platform/detail/touch_gestures.hpp"
 
 namespace quorvale {
 namespace {
