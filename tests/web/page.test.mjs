@@ -106,7 +106,7 @@ function assertNear(actual, expected, tolerance, what) {
 test('a scripted run gives the native run\'s lists, counts, text and positions', async () => {
   const page = await openGame(browser, server.url);
   const differences = [];
-  for (const frames of [120, 300]) {
+  for (const frames of [60, 120, 300]) {
     const script = upTo(frames);
     const want = nativeState(script);
     const got = await pageState(page, script);
@@ -177,6 +177,38 @@ test('a real pointer press rains balls at the pointer through the letterbox; an 
   const menu = await page.evaluate(() => !document.getElementById('canvas').dispatchEvent(
     new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
   assert.equal(menu, true, 'the context menu must not open on the canvas');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('on a touch screen one finger rains balls and a two-finger tap releases a squid', async () => {
+  const page = await openGame(browser, server.url);
+  const touch = await page.createCDPSession();
+  await touch.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.evaluate(() => window.quorvale.run(''));
+  await framesLater(page, 3);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  const at = (x, y) => ({ x: box.left + (x + 0.5) * box.width / 1024, y: box.top + (y + 0.5) * box.height / 768 });
+
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(600, 250)] });
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).balls > 0, { timeout: 60000 });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const rained = await stateOf(page);
+  assertNear(rained.ball_positions[0][0], rained.scroll[0] + 600, 6, 'ball x');
+
+  const squids = rained.squids;
+  // A tap of 100 ms by the events' own clock: a loaded machine may deliver them further apart.
+  const tapAt = Date.now() / 1000;
+  await touch.send('Input.dispatchTouchEvent',
+    { type: 'touchStart', touchPoints: [at(300, 200), at(500, 300)], timestamp: tapAt });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [], timestamp: tapAt + 0.1 });
+  await page.waitForFunction((n) => JSON.parse(window.quorvale.state()).squids > n, { timeout: 60000 }, squids);
+  const released = await stateOf(page);
+  const squid = released.squid_positions[released.squid_positions.length - 1];
+  assertNear(squid[0], released.scroll[0] + 400, 40, 'squid x');  // between the fingers
   assert.deepEqual(page.problems, []);
   await page.close();
 });
