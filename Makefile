@@ -1,7 +1,7 @@
 # Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz deps clean web web-serve web-bench
+.PHONY: run test bench fuzz deps clean bench-window web web-serve web-bench
 
 deps:
 	@scripts/install-deps.sh
@@ -35,6 +35,10 @@ web-serve: web
 # Frame times of the page in headless Chromium beside the native program, on the same scenes.
 web-bench: web build/release/quorvale
 	node bench/web_frames.mjs build/web build/release/quorvale
+
+# The real binary in a window under Xvfb, the left button held: frames per second as balls pile up.
+bench-window: build/release/quorvale
+	scripts/bench-window.sh 1500 build/release/quorvale
 
 fuzz: deps
 	scripts/fuzz.sh 300

@@ -1,5 +1,7 @@
 #include "app/game.hpp"
 
+#include <charconv>
+
 #include "app/controls.hpp"
 #include "objects/ball.hpp"
 #include "objects/tentacle.hpp"
@@ -27,11 +29,15 @@ const std::string kFpsLabel = " FPS : ";
 bool fpsStarted = false;
 std::array<int32_t, 3> hudNumbers{};  // the numbers the heads-up lines were last written with
 
-// Rewrites a heads-up line only when its number changes, so a steady frame builds no text.
+// Rewrites a heads-up line only when its number changes, so a steady frame builds no text; and
+// in place, so a changing count (rain adds a ball a frame) allocates nothing once the line's
+// storage is large enough.
 void WriteHudLine(size_t line, const std::string& label, int32_t number) {
     if (!HudTexts[line].empty() && hudNumbers[line] == number) return;
     hudNumbers[line] = number;
-    HudTexts[line] = label + std::to_string(number);
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    HudTexts[line].assign(label).append(digits, static_cast<size_t>(end - digits));
 }
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
@@ -120,9 +126,11 @@ void ShowFps() {
     }
 }
 
+// Squids go before the tentacle list: each squid takes its own tentacle with it, and only the
+// tentacles whose squid is already gone are left for the tentacle list's reset.
 void EndGame() {
-    TTentacle::Reset();
     TSquid::Reset();
+    TTentacle::Reset();
     TBall::Reset();
     PlayerSquid.reset();
     CurrentLevel.reset();

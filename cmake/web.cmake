@@ -53,7 +53,7 @@ list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.
 add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
-target_link_libraries(quorvale_platform PRIVATE web_png)
+target_link_libraries(quorvale_platform PRIVATE web_png quorvale_output)
 
 file(GLOB PHYSICS_SOURCES CONFIGURE_DEPENDS physics/*.cpp)
 add_library(quorvale_physics STATIC ${PHYSICS_SOURCES})
@@ -64,7 +64,7 @@ target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP})
-target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics)
+target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output)
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
 
 foreach(target quorvale_platform quorvale_physics quorvale_game)

@@ -15,7 +15,7 @@ packages=(
   libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-14-dev
-  emscripten dpkg-dev xz-utils chromium python3
+  emscripten dpkg-dev xz-utils chromium xvfb xauth python3
 )
 # Node and npm drive the browser tests; a node that is already there (Debian's or not) is kept.
 if ! command -v node >/dev/null; then packages+=(nodejs); fi

@@ -47,7 +47,7 @@ public:
         }
     }
 
-    bool Open(int32_t width, int32_t height, std::string& error) {
+    bool Open(int32_t width, int32_t height, bool plainDrawing, std::string& error) {
         width_ = width;
         height_ = height;
         emscripten_set_canvas_element_size(kCanvas, width, height);
@@ -69,7 +69,7 @@ public:
         emscripten_webgl_make_context_current(context_);
         if (!gl_.Load(&LinkedGlFunction, error)) return false;
         renderer_ = std::make_unique<GlRenderer>(gl_, Images());
-        if (!renderer_->Init(width, height, true, error)) return false;
+        if (!renderer_->Init(width, height, true, plainDrawing, error)) return false;
         AddCallbacks();
         return true;
     }
@@ -86,6 +86,7 @@ public:
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 
 private:
     void Queue(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) {
@@ -207,13 +208,13 @@ private:
 }  // namespace
 
 std::unique_ptr<Surface> OpenWindowSurface(const std::string& /*title*/, int32_t width, int32_t height,
-                                           int32_t /*depth*/, const RunOptions& /*options*/, std::string& error) {
+                                           int32_t /*depth*/, const RunOptions& options, std::string& error) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         error = "window size " + std::to_string(width) + "x" + std::to_string(height) + " is not possible";
         return nullptr;
     }
     auto surface = std::make_unique<WebSurface>();
-    if (!surface->Open(width, height, error)) return nullptr;
+    if (!surface->Open(width, height, options.plainDrawing, error)) return nullptr;
     return surface;
 }
 
