@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/game.hpp"
+#include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "objects/ball.hpp"
 #include "platform/kit.hpp"
@@ -85,13 +86,14 @@ int RunGame(const CommandLine& options, Outputs& outputs) {
     int status = 0;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
-            GameFrame();
+            SandboxFrame();
             ++frames;
         }
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
     int finish = FinishRun(options, outputs, frames);
+    ResetSandbox();
     EndGame();
     CloseGraphicsWindow();
     return status != 0 ? status : finish;

@@ -37,6 +37,8 @@ public:
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
     int32_t LastDrawCalls() const { return drawCalls_; }
+    // The next frame is rendered into the frame buffer and kept, even without keepFrames.
+    void KeepNextFrame() { keepNext_ = true; }
 
 private:
     struct Vertex {
@@ -86,6 +88,8 @@ private:
     int32_t drawCalls_ = 0;
     bool rendered_ = false;
     bool keepFrames_ = true;
+    bool keepNext_ = false;
+    bool lastKept_ = false;  // the last rendered frame is in the frame buffer
     GLsync frameDone_ = nullptr;  // the frame in flight, drawn straight into the window
 };
 

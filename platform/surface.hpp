@@ -30,6 +30,8 @@ public:
     // The last presented frame, top row first; false with a reason when there is none.
     virtual bool ReadFrame(Picture& picture, std::string& error) = 0;
     virtual int32_t LastDrawCalls() const { return 0; }
+    // The next presented frame is kept for ReadFrame, even by a surface that keeps no frames.
+    virtual void KeepNextFrame() {}
     // The recorder's primitives; nullptr for other surfaces.
     virtual const std::vector<DrawnPrimitive>* Recorded() const { return nullptr; }
 };

@@ -142,6 +142,7 @@ public:
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    void KeepNextFrame() override { renderer_->KeepNextFrame(); }
 
 private:
     bool videoStarted_ = false;
