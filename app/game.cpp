@@ -92,6 +92,8 @@ PlayerSighting LastPlayerSighting() {
     return lastSighting;
 }
 
+CPSpace& TheWorld() { return *CurrentLevel->_FGLayer->spaceMap; }
+
 int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
 
 void GameFrame() {

@@ -48,6 +48,8 @@ struct PlayerSighting {
     float angle = 0.0f;
 };
 PlayerSighting LastPlayerSighting();
+// The physics world of the level (its foreground layer's space); the level must be loaded.
+CPSpace& TheWorld();
 // The object count of the heads-up text: balls, squids and their tentacles' segments.
 int32_t DynamicObjectCount();
 // Releases every object, the level and the player, in an order that leaves nothing dangling.

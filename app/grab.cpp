@@ -10,8 +10,6 @@ namespace {
 constexpr int32_t kGrabButton = 3;
 constexpr float kFramesPerSecond = 60.0f;
 
-CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
-
 }  // namespace
 
 void Grab::Remember(CPVect pointer) {
@@ -40,7 +38,7 @@ void Grab::Follow() {
         Drop();
     }
     if (!hold_ && pressed && held) {
-        hold_ = CPGrab::Take(World(), pointer, {kForcePerMass, kErrorLeftPerSecond});
+        hold_ = CPGrab::Take(TheWorld(), pointer, {kForcePerMass, kErrorLeftPerSecond});
         if (hold_) Remember(pointer);
     }
     if (hold_) hold_->MoveHand(pointer, PointerVelocity());

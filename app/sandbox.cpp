@@ -53,8 +53,6 @@ void ReadSandboxKeys(Sandbox& s) {
     }
 }
 
-CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
-
 bool NoteShowing(const Sandbox& s) {
     return !s.note.text.empty() && static_cast<int32_t>(static_cast<uint32_t>(s.noteUntil) - static_cast<uint32_t>(MillisecondClock())) > 0;
 }
@@ -62,7 +60,7 @@ bool NoteShowing(const Sandbox& s) {
 // Everything blended comes before the heads-up text and everything written after it, so that the
 // overlays add no run of their own to the frame's (tiles, objects, text).
 void DrawOverlaysUnderText(const Sandbox& s) {
-    DrawDebugView(s.debugView, World(), *CurrentLevel->_FGLayer);
+    DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer);
     if (s.paused) DrawPausedBackdrop();
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());
     if (s.help) DrawHelpBackdrop();
@@ -70,7 +68,7 @@ void DrawOverlaysUnderText(const Sandbox& s) {
 }
 
 void DrawOverlayText(const Sandbox& s) {
-    if (s.profile) DrawProfileText(TheFrameProfile(), CountWorld(World(), LastFrameDrawCalls()));
+    if (s.profile) DrawProfileText(TheFrameProfile(), CountWorld(TheWorld(), LastFrameDrawCalls()));
     if (s.help) DrawHelpText();
     if (NoteShowing(s)) DrawNoteText(s.note);
     if (s.paused) DrawPausedText();  // scaled letters: last, a run of their own

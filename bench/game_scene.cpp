@@ -7,6 +7,7 @@
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
+#include "overlays/debug_view.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 
@@ -59,7 +60,8 @@ bool OpenBenchWindow(bool keepFrames, std::string& error) {
     return true;
 }
 
-GameScene::GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase) : plan_(plan), scene_(scene) {
+GameScene::GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase, DebugView debugView)
+    : plan_(plan), scene_(scene), debugView_(debugView) {
     PrepareGame();
     StartGame();
     ApplyBroadphase(broadphase);
@@ -98,27 +100,28 @@ void GameScene::Spawn(bool setup, bool rain) {
 
 FrameTimes GameScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     FrameTimes t;
-    const Clock::time_point start = Clock::now();
+    const Stopwatch frame;
     Cls();
-    t.render = MillisSince(start);
+    t.render = frame.Milliseconds();
     Spawn(setup, rain);
-    const Clock::time_point physics = Clock::now();
+    const Stopwatch physics;
     CurrentLevel->update(kSubSteps, CameraTarget());
-    t.physics = MillisSince(physics);
+    t.physics = physics.Milliseconds();
     CurrentLevel->Draw();
-    const Clock::time_point passes = Clock::now();
+    const Stopwatch passes;
     TBall::UpdateAll();
     TSquid::UpdateAll();
     TTentacle::UpdateAll();
-    t.passes = MillisSince(passes);
+    t.passes = passes.Milliseconds();
+    DrawDebugView(debugView_, World(), *CurrentLevel->_FGLayer);
     ShowFps();
     DrawString(HudTexts[0], 0.0f, 0.0f);
     HudTexts[1] = " Dynamics Object :" + std::to_string(DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
-    const Clock::time_point flip = Clock::now();
+    const Stopwatch flip;
     Flip(-1);
-    t.render += MillisSince(flip);
-    t.frame = MillisSince(start);
+    t.render += flip.Milliseconds();
+    t.frame = frame.Milliseconds();
     t.drawCalls = LastFrameDrawCalls();
     Observe(facts);
     return t;

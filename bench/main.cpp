@@ -3,7 +3,7 @@
 //
 //   quorvale_bench [--broadphase level|old|tree|hash30] [--scenes start,b500,...]
 //                  [--warmup N] [--frames N] [--heavy-frames N] [--variant group,onejoint,unlimited]
-//                  [--shots DIR] [--shot-every K] [--settled-only]
+//                  [--shots DIR] [--shot-every K] [--settled-only] [--debug-view 1|2]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,7 @@ struct Options {
     std::string shots;
     int32_t shotEvery = 30;
     bool settledOnly = false;
+    DebugView debugView = DebugView::Off;  // the sandbox's debug view drawn in every frame
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -119,7 +120,7 @@ void Report(const Options& o, const SceneSpec& scene, const char* mode, const Ta
 }
 
 void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
-    GameScene game(plan, scene, o.broadphase);
+    GameScene game(plan, scene, o.broadphase, o.debugView);
     RawScene raw(plan, scene, o.broadphase, game.Level(), o.variant);
     FrameFacts gf, rf;
     for (int32_t i = 0; i < kMostSetupFrames && !(game.AllSquidsReleased() && raw.AllSquidsReleased()); ++i) {
@@ -181,6 +182,10 @@ int main(int argc, char** argv) {
             o.shotEvery = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--settled-only") {
             o.settledOnly = true;
+        } else if (arg == "--debug-view" && hasValue) {
+            const std::string view = argv[++i];
+            if (view != "1" && view != "2") return Usage("--debug-view takes 1 (shapes and joints) or 2 (with contacts)");
+            o.debugView = view == "1" ? DebugView::ShapesAndJoints : DebugView::WithContacts;
         } else {
             return Usage("unknown or incomplete option " + arg);
         }
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : o.scenes) {
         SceneSpec scene;
         if (!ParseSceneName(name, scene)) return Usage("unknown scene " + name + " (start, bN or bNsM)");
+        if (o.debugView != DebugView::Off) scene.name += "+dv" + std::to_string(static_cast<int>(o.debugView));
         scenes_to_run.push_back(scene);
     }
     std::string error;

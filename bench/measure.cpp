@@ -26,10 +26,6 @@ bool Crosses(CPVect p, CPVect q, CPVect a, CPVect b) {
 
 }  // namespace
 
-double MillisSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     const size_t mid = values.size() / 2;

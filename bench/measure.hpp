@@ -1,16 +1,13 @@
 // Figures of one benchmark scene: per-frame times, crossings of the level, speeds and memory.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "app/frame_profile.hpp"
 #include "bench/scene_plan.hpp"
 
 namespace quorvale::bench {
-
-using Clock = std::chrono::steady_clock;
-double MillisSince(Clock::time_point start);
 
 double Median(std::vector<double> values);
 

@@ -221,7 +221,7 @@ bool RawScene::AllSquidsReleased() const { return world_->released >= world_->sc
 RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     World& w = *world_;
     RawTimes t;
-    const Clock::time_point start = Clock::now();
+    const Stopwatch frame;
     if (rain) {
         w.AddBall(cpv(kRainPoint.x, kRainPoint.y));
         ++w.rained;
@@ -236,9 +236,9 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
         w.AddSquid(cpv(place.x, place.y), kSquidCount, kSquidRadius);
     }
     w.GrowHash();
-    const Clock::time_point physics = Clock::now();
+    const Stopwatch physics;
     for (int32_t i = 0; i < kSubSteps; ++i) cpSpaceStep(w.space, kDt);
-    t.physics = MillisSince(physics);
+    t.physics = physics.Milliseconds();
     // The per-frame damping and leaving test of balls and squids; the dead are removed at once.
     for (auto it = w.balls.begin(); it != w.balls.end();) {
         auto next = std::next(it);
@@ -256,7 +256,7 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
         }
         it = next;
     }
-    t.frame = MillisSince(start);
+    t.frame = frame.Milliseconds();
 
     facts = FrameFacts{};
     facts.squidsLost = lost;
