@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "physics/body.hpp"
-#include "physics/native.hpp"
+#include "physics/detail/native.hpp"
 #include "physics/space.hpp"
 
 namespace quorvale {
@@ -40,7 +40,7 @@ void Consider(cpShape* shape, cpVect, cpFloat distance, cpVect, void* data) {
 }  // namespace
 
 std::unique_ptr<CPGrab> CPGrab::Take(CPSpace& space, CPVect point, const Settings& settings) {
-    cpSpace* world = space.Core()->space;
+    cpSpace* world = space.core_->space;
     Deepest deepest;
     cpSpacePointQuery(world, ToCp(point), 0.0, CP_SHAPE_FILTER_ALL, Consider, &deepest);
     if (deepest.shape == nullptr) return nullptr;
@@ -52,7 +52,7 @@ std::unique_ptr<CPGrab> CPGrab::Take(CPSpace& space, CPVect point, const Setting
     grab->body_ = owner->shared_from_this();
     grab->native_ = std::make_unique<GrabNative>();
     GrabNative& n = *grab->native_;
-    n.space = space.Core();
+    n.space = space.core_;
     n.hand = cpBodyNewKinematic();
     cpBodySetPosition(n.hand, ToCp(point));
     n.joint = cpPivotJointNew2(n.hand, target, cpvzero, cpBodyWorldToLocal(target, ToCp(point)));
@@ -72,7 +72,7 @@ void CPGrab::MoveHand(CPVect point, CPVect velocity) {
 bool CPGrab::Holds() const { return body_->InSpace(); }
 
 CPVect CPGrab::HeldPoint() const {
-    cpBody* target = body_->Native().body;
+    cpBody* target = BodyNative::Of(*body_);
     return FromCp(cpBodyLocalToWorld(target, cpPivotJointGetAnchorB(native_->joint)));
 }
 

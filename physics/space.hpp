@@ -15,6 +15,7 @@ namespace quorvale {
 class CPBody;
 class CPShape;
 class CPPinJoint;
+class CPGrab;
 struct SpaceCore;
 
 // What the space holds, for tests and diagnostics.
@@ -93,9 +94,8 @@ public:
     // Bodies at rest this long fall asleep (Chipmunk's default: never).
     void SetSleepTimeThreshold(float seconds);
 
-    const std::shared_ptr<SpaceCore>& Core() const { return core_; }
-
 private:
+    friend class CPGrab;  // ties its joint into the space
     CPSpace();
     void RebuildIndexes();
     void GrowActiveHashIfCrowded();

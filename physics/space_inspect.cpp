@@ -2,7 +2,7 @@
 // contacts of the last step, each handed over as a plain snapshot in world coordinates.
 #include <chipmunk/chipmunk_structs.h>
 
-#include "physics/native.hpp"
+#include "physics/detail/native.hpp"
 #include "physics/shape.hpp"
 #include "physics/space.hpp"
 

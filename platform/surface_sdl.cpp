@@ -1,12 +1,12 @@
-#include "platform/surface_sdl.hpp"
+#include "platform/detail/surface_sdl.hpp"
 
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
 
-#include "platform/gl_api.hpp"
-#include "platform/image_store.hpp"
-#include "platform/renderer.hpp"
+#include "platform/detail/gl_api.hpp"
+#include "platform/detail/image_store.hpp"
+#include "platform/detail/renderer.hpp"
 
 namespace quorvale {
 namespace {

@@ -3,10 +3,17 @@
 // itself. Both draw with the GL renderer into an offscreen framebuffer and blit it to the window.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <memory>
 #include <string>
 
-#include "platform/surface.hpp"
+#include "platform/detail/surface.hpp"
 
 namespace quorvale {
 
