@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--debug-view" && hasValue) {
             const std::string view = argv[++i];
             if (view != "1" && view != "2") return Usage("--debug-view takes 1 (shapes and joints) or 2 (with contacts)");
-            o.debugView = view == "1" ? DebugView::ShapesAndJoints : DebugView::WithContacts;
+            o.debugView = view == "1" ? quorvale::DebugView::ShapesAndJoints : quorvale::DebugView::WithContacts;
         } else {
             return Usage("unknown or incomplete option " + arg);
         }
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : o.scenes) {
         SceneSpec scene;
         if (!ParseSceneName(name, scene)) return Usage("unknown scene " + name + " (start, bN or bNsM)");
-        if (o.debugView != DebugView::Off) scene.name += "+dv" + std::to_string(static_cast<int>(o.debugView));
+        if (o.debugView != quorvale::DebugView::Off) scene.name += "+dv" + std::to_string(static_cast<int>(o.debugView));
         scenes_to_run.push_back(scene);
     }
     std::string error;
