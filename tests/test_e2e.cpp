@@ -23,7 +23,8 @@ HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, std::vect
         args.insert(args.end(), {"--input", dir.File("input.txt")});
     }
     args.insert(args.end(), extra.begin(), extra.end());
-    HeadlessRun run{RunQuorvale(args), {}};
+    // A long headless run under the sanitizers on a busy machine takes minutes: a wide margin.
+    HeadlessRun run{RunQuorvale(args, 600), {}};
     std::string error;
     run.state = Json::Parse(run.result.out, error);
     EXPECT_TRUE(error.empty()) << error << "\n" << run.result.out << run.result.err;
