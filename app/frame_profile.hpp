@@ -1,6 +1,6 @@
 // Where a frame's time goes, on one monotonic clock: the physics, the object passes, the drawing
 // (everything else the frame does before presenting) and the present itself. The frame times its
-// parts; the profile overlay and the benchmark read the same figures.
+// parts; the profile overlay reads them, and a benchmark can use the same stopwatch.
 #pragma once
 
 #include <array>

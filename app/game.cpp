@@ -167,7 +167,8 @@ void ShowFps() {
     }
 }
 
-// Squids first: each takes its tentacle out of the tentacle list, which must still be there.
+// Squids go before the tentacle list: each squid takes its own tentacle with it, and only the
+// tentacles whose squid is already gone are left for the tentacle list's reset.
 void EndGame() {
     TSquid::Reset();
     TTentacle::Reset();

@@ -1,24 +1,25 @@
 #include "app/program.hpp"
 
-#include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "app/game.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "objects/ball.hpp"
+#include "output/whole_file.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 
 namespace quorvale {
 namespace {
 
-constexpr int kExitBadInput = 2;
-constexpr int kExitNoWindow = 1;
-
 struct Failure {
     std::string message;
 };
+
+// Every message of the program is one line on standard error, whatever a path or a driver says.
+void Report(std::string_view message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
 
 RunOptions ReadRunOptions(const CommandLine& options) {
     RunOptions run;
@@ -26,64 +27,63 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     run.recordInput = !options.recordPath.empty();
     run.keepFrames = !options.screenshotPath.empty();
     if (!options.inputPath.empty()) {
-        std::ifstream in(options.inputPath, std::ios::binary);
-        if (!in) throw Failure{"cannot read input script '" + options.inputPath + "'"};
-        ScriptParse parsed = ParseInputScript(in, options.inputPath);
+        ScriptParse parsed = ReadInputScriptFile(options.inputPath);
         if (!parsed.error.empty()) throw Failure{parsed.error};
         run.script = std::move(parsed.events);
     }
     return run;
 }
 
-// Output files are opened before the window, so that a path that cannot be written is reported
-// at once rather than after the run.
-std::unique_ptr<std::ofstream> OpenOutput(const std::string& path) {
-    if (path.empty() || path == "-") return nullptr;
-    auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-    if (!*out) throw Failure{"cannot write '" + path + "'"};
-    return out;
-}
-
-struct Outputs {
-    std::unique_ptr<std::ofstream> state;
-    std::unique_ptr<std::ofstream> record;
-    std::unique_ptr<std::ofstream> screenshotProbe;
+struct NamedOutput {
+    const char* option;
+    const std::string& path;
 };
 
-// What an orderly end leaves behind: the state, the recorded input and the screenshot.
-int FinishRun(const CommandLine& options, Outputs& outputs, int32_t frames) {
-    if (options.statePath == "-") {
-        std::cout << StateJson(frames) << std::flush;
-    } else if (outputs.state) {
-        *outputs.state << StateJson(frames);
-        outputs.state->close();
-    }
-    if (outputs.record) {
-        WriteInputScript(*outputs.record, RecordedInput());
-        outputs.record->close();
-    }
-    if (!options.screenshotPath.empty()) {
-        outputs.screenshotProbe.reset();
-        std::string error = WriteScreenshot(options.screenshotPath);
-        if (!error.empty()) {
-            std::cerr << "quorvale: " << error << "\n";
-            return kExitNoWindow;
+// Every output is checked before the window opens, so that a path that cannot be written is
+// reported at once rather than after the run; nothing is created or emptied until the run ends.
+void CheckOutputs(const CommandLine& options) {
+    const NamedOutput outputs[] = {{"--state", options.statePath},
+                                   {"--record", options.recordPath},
+                                   {"--screenshot", options.screenshotPath}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        if (outputs[i].path.empty()) continue;
+        const std::string problem = CheckWritable(outputs[i].path);
+        if (!problem.empty()) throw Failure{problem};
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!outputs[j].path.empty() && SameOutputFile(outputs[i].path, outputs[j].path)) {
+                throw Failure{std::string(outputs[j].option) + " and " + outputs[i].option + " name the same file '" +
+                              OneLine(outputs[i].path) + "'"};
+            }
         }
     }
-    return 0;
 }
 
-int RunGame(const CommandLine& options, Outputs& outputs) {
+// What an orderly end leaves behind: the state, the recorded input and the screenshot, each whole
+// or not at all. One that fails does not keep the others from being written.
+int WriteOutputs(const CommandLine& options, int32_t frames) {
+    bool failed = false;
+    auto report = [&failed](const std::string& error) {
+        if (error.empty()) return;
+        Report(error);
+        failed = true;
+    };
+    if (!options.statePath.empty()) report(WriteWholeFile(options.statePath, StateJson(frames)));
+    if (!options.recordPath.empty()) report(WriteWholeFile(options.recordPath, InputScriptText(RecordedInput())));
+    if (!options.screenshotPath.empty()) report(WriteScreenshot(options.screenshotPath));
+    return failed ? kExitOutputFailed : kExitDone;
+}
+
+int RunGame(const CommandLine& options) {
     PrepareGame();
     cpInitChipmunk();
     ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
     if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
-        std::cerr << "quorvale: cannot open the window: " << KitError() << "\n";
+        Report("cannot open the window: " + KitError());
         return kExitNoWindow;
     }
     StartGame();
     int32_t frames = 0;
-    int status = 0;
+    int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
             SandboxFrame();
@@ -92,46 +92,51 @@ int RunGame(const CommandLine& options, Outputs& outputs) {
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
-    int finish = FinishRun(options, outputs, frames);
+    const int written = WriteOutputs(options, frames);
     ResetSandbox();
     EndGame();
     CloseGraphicsWindow();
-    return status != 0 ? status : finish;
+    return status != kExitDone ? status : written;
 }
 
 }  // namespace
 
 int ProgramMain(const CommandLine& options) {
-    Outputs outputs;
     try {
         ConfigureKit(ReadRunOptions(options));
-        outputs.state = OpenOutput(options.statePath);
-        outputs.record = OpenOutput(options.recordPath);
-        outputs.screenshotProbe = OpenOutput(options.screenshotPath);
+        CheckOutputs(options);
     } catch (const Failure& failure) {
-        std::cerr << "quorvale: " << failure.message << "\n";
+        Report(failure.message);
         return kExitBadInput;
     }
     RegisterEmbeddedPictures();
     LoadBallImages();
-    return RunGame(options, outputs);
+    return RunGame(options);
 }
 
 int RunFromCommandLine(const std::vector<std::string>& args) {
     CommandLineParse parsed = ParseCommandLine(args);
     if (!parsed.error.empty()) {
-        std::cerr << "quorvale: " << parsed.error << "\n";
+        Report(parsed.error);
         return kExitBadInput;
     }
     if (parsed.options.help) {
         std::cout << UsageText();
-        return 0;
+        return kExitDone;
     }
     if (parsed.options.version) {
         std::cout << "quorvale " << QUORVALE_VERSION << "\n";
-        return 0;
+        return kExitDone;
     }
     return ProgramMain(parsed.options);
+}
+
+int FinishStandardOutput(int status) {
+    const std::string error = CloseStandardOutput();
+    if (error.empty()) return status;
+    if (status != kExitDone) return status;  // the failure that ended the run is already reported
+    Report(error);
+    return kExitOutputFailed;
 }
 
 }  // namespace quorvale

@@ -3,30 +3,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "output/whole_file.hpp"
 #include "platform/picture.hpp"
 #include "platform/run_options.hpp"
 
 namespace quorvale {
 namespace {
-
-// The PNG goes to a temporary file that is renamed once it has been written and closed.
-std::string WriteWhole(const std::string& path, const Picture& picture) {
-    const std::string temporary = path + ".part";
-    std::string error = WritePng(temporary, picture);
-    // The reason names the file the user asked for, not the temporary one.
-    const std::string temporaryPrefix = "cannot write " + temporary;
-    if (error.rfind(temporaryPrefix, 0) == 0) error = "cannot write " + path + error.substr(temporaryPrefix.size());
-    std::error_code code;
-    if (error.empty()) {
-        std::filesystem::rename(temporary, path, code);
-        if (!code) return "";
-        error = "cannot write " + path + ": " + code.message();
-    }
-    std::filesystem::remove(temporary, code);
-    return error;
-}
 
 std::string FreeName(const std::string& base) {
     std::error_code code;
@@ -55,7 +41,9 @@ ScreenshotResult SaveScreenshotNow() {
     std::string error;
     const Picture frame = PresentedFrame(error);
     if (frame.empty()) return {name, "cannot take a screenshot: " + error};
-    return {name, WriteWhole(name, frame)};
+    const std::vector<std::uint8_t> png = EncodePng(frame);
+    if (png.empty()) return {name, "cannot encode the frame as PNG"};
+    return {name, WriteWholeFile(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))};
 }
 
 }  // namespace quorvale

@@ -1,13 +1,14 @@
 #include "bench/game_scene.hpp"
 
 #include <cmath>
+#include <iterator>
 
+#include "app/controls.hpp"
 #include "app/game.hpp"
 #include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
-#include "overlays/debug_view.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 
@@ -100,28 +101,47 @@ void GameScene::Spawn(bool setup, bool rain) {
 
 FrameTimes GameScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     FrameTimes t;
-    const Stopwatch frame;
+    const Clock::time_point start = Clock::now();
     Cls();
-    t.render = frame.Milliseconds();
+    t.render = MillisSince(start);
     Spawn(setup, rain);
-    const Stopwatch physics;
+    return FinishFrame(start, t, facts);
+}
+
+FrameTimes GameScene::ControlledFrame(FrameFacts& facts, Made& made) {
+    FrameTimes t;
+    const Clock::time_point start = Clock::now();
+    Cls();
+    t.render = MillisSince(start);
+    const int32_t balls = TBall::Count(), squids = TSquid::Count();
+    ReadControls();
+    made = Made{};
+    if (TBall::Count() > balls) made.ball = (*std::prev(BallList->end()))->_body->GetPosition();
+    if (TSquid::Count() > squids) made.squid = (*std::prev(SquidList->end()))->_body->GetPosition();
+    return FinishFrame(start, t, facts);
+}
+
+FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFacts& facts) {
+    const Clock::time_point physics = Clock::now();
+    const double physicsCpu = ThreadCpuMs();
     CurrentLevel->update(kSubSteps, CameraTarget());
-    t.physics = physics.Milliseconds();
+    t.physicsCpu = ThreadCpuMs() - physicsCpu;
+    t.physics = MillisSince(physics);
     CurrentLevel->Draw();
-    const Stopwatch passes;
+    const Clock::time_point passes = Clock::now();
     TBall::UpdateAll();
     TSquid::UpdateAll();
     TTentacle::UpdateAll();
-    t.passes = passes.Milliseconds();
-    DrawDebugView(debugView_, World(), *CurrentLevel->_FGLayer);
+    t.passes = MillisSince(passes);
+    DrawDebugView(debugView_, TheWorld(), *CurrentLevel->_FGLayer);
     ShowFps();
     DrawString(HudTexts[0], 0.0f, 0.0f);
     HudTexts[1] = " Dynamics Object :" + std::to_string(DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
-    const Stopwatch flip;
+    const Clock::time_point flip = Clock::now();
     Flip(-1);
-    t.render += flip.Milliseconds();
-    t.frame = frame.Milliseconds();
+    t.render += MillisSince(flip);
+    t.frame = MillisSince(start);
     t.drawCalls = LastFrameDrawCalls();
     Observe(facts);
     return t;
@@ -142,6 +162,8 @@ void GameScene::Observe(FrameFacts& facts) {
             facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*ball->_body));
             highestBall_ = std::fmin(highestBall_, p.y);
             ++facts.balls;
+            facts.ballsAbove += p.y < 0.0f ? 1 : 0;
+            facts.ballsInLevel += p.y >= 0.0f && p.y <= static_cast<float>(CurrentLevel->_FGLayer->maxLevelH) ? 1 : 0;
         }
     }
     lastPlace_ = std::move(now);

@@ -28,8 +28,12 @@ struct ScriptParse {
 // Reads an input script. Never throws; a malformed line stops the reading with an error naming
 // `fileName` and the line number.
 ScriptParse ParseInputScript(std::istream& in, const std::string& fileName);
+// Reads the input script file at `path`. A file that cannot be read (missing, a folder, a read
+// error part way) gives a one-line error naming it, as a malformed line does.
+ScriptParse ReadInputScriptFile(const std::string& path);
 // Writes events in the script format, so that the result parses back to the same events.
 void WriteInputScript(std::ostream& out, const std::vector<ScriptEvent>& events);
+std::string InputScriptText(const std::vector<ScriptEvent>& events);
 
 struct RunOptions {
     bool headless = false;               // SDL's offscreen driver and a virtual clock
@@ -38,6 +42,9 @@ struct RunOptions {
     // Keep each presented frame where PresentedFrame and WriteScreenshot read it. It costs a copy
     // of the whole window per frame; without it frames are drawn straight into the window.
     bool keepFrames = true;
+    // Draw every primitive as submitted: no quads left out under opaque tiles. For comparing
+    // pixels and costs with the renderer's savings.
+    bool plainDrawing = false;
 };
 
 // Chooses the surface, clock and input source; call once before OpenGraphicsWindow. Headless
@@ -48,7 +55,8 @@ void ConfigureKit(const RunOptions& options);
 const std::string& KitError();
 // The input of this run so far, as script events (with recordInput).
 const std::vector<ScriptEvent>& RecordedInput();
-// Writes the last presented frame as a PNG. Answers an empty string or a one-line error.
+// Writes the last presented frame as a PNG, whole or not at all. Answers an empty string or a
+// one-line error naming the file; nothing is written before a frame has been presented.
 // Works while the window is open and after CloseGraphicsWindow (which keeps the last frame).
 std::string WriteScreenshot(const std::string& path);
 // The last presented frame (window size, top row first, opaque); empty with a reason if none.
@@ -61,5 +69,14 @@ int32_t LastFrameDrawCalls();
 void KeepNextFrame();
 // How long the last Flip took to present, in milliseconds, the pacing wait left out.
 double LastPresentMilliseconds();
+// What the renderer saved in the last presented frame: quads left out because opaque tiles drawn
+// later hide them (0 without GL or with plain drawing).
+struct DrawSavings {
+    int32_t hiddenQuads = 0;
+};
+DrawSavings LastFrameSavings();
+// Waits until every presented frame has been drawn, so that a benchmark can time other work with
+// the GL driver idle (headless, the last frame is otherwise drawn while the next one is made).
+void FinishDrawing();
 
 }  // namespace quorvale

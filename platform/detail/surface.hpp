@@ -39,6 +39,9 @@ public:
     virtual int32_t LastDrawCalls() const { return 0; }
     // The next presented frame is kept for ReadFrame, even by a surface that keeps no frames.
     virtual void KeepNextFrame() {}
+    virtual DrawSavings LastSavings() const { return {}; }
+    // Returns once everything presented has been drawn.
+    virtual void Finish() {}
     // The recorder's primitives; nullptr for other surfaces.
     virtual const std::vector<DrawnPrimitive>* Recorded() const { return nullptr; }
 };

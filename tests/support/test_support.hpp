@@ -22,13 +22,14 @@ struct RunResult {
 };
 
 // Runs the quorvale binary (QUORVALE_BINARY) with `args`, no shell, standard input empty.
-// Kills it after `timeoutSeconds` (timedOut then true).
-RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = 120);
+// Kills it after `timeoutSeconds` (timedOut then true): long enough for a headless run of a few
+// thousand frames under the sanitizers on a loaded machine.
+RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = 600);
 // The same, started in the folder `workingDirectory`.
 RunResult RunQuorvaleIn(const std::string& workingDirectory, const std::vector<std::string>& args,
-                        int timeoutSeconds = 120);
+                        int timeoutSeconds = 600);
 // Runs any program the same way (argv[0] = path), in `workingDirectory` unless it is empty.
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 120,
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 600,
                      const std::string& workingDirectory = "");
 
 // A fresh directory under the system's temp directory, removed with everything in it.
