@@ -1,5 +1,7 @@
 #include "app/game.hpp"
 
+#include <charconv>
+
 #include "app/controls.hpp"
 #include "app/frame_profile.hpp"
 #include "objects/ball.hpp"
@@ -29,11 +31,15 @@ const std::string kFpsLabel = " FPS : ";
 bool fpsStarted = false;
 std::array<int32_t, 3> hudNumbers{};  // the numbers the heads-up lines were last written with
 
-// Rewrites a heads-up line only when its number changes, so a steady frame builds no text.
+// Rewrites a heads-up line only when its number changes, so a steady frame builds no text; and
+// in place, so a changing count (rain adds a ball a frame) allocates nothing once the line's
+// storage is large enough.
 void WriteHudLine(size_t line, const std::string& label, int32_t number) {
     if (!HudTexts[line].empty() && hudNumbers[line] == number) return;
     hudNumbers[line] = number;
-    HudTexts[line] = label + std::to_string(number);
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    HudTexts[line].assign(label).append(digits, static_cast<size_t>(end - digits));
 }
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
