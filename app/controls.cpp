@@ -17,16 +17,21 @@ constexpr int32_t kBallButton = 1;
 constexpr int32_t kSquidButton = 2;
 constexpr int32_t kImpulse = 35;
 
-// The pointer in level coordinates, with the scroll that the previous frame left.
+}  // namespace
+
 CPVect PointerInLevel() {
     const TLayer& fg = *CurrentLevel->_FGLayer;
     return Vec2(static_cast<float>(fg.ScrollX + MouseXPos()), static_cast<float>(fg.ScrollY + MouseYPos()));
 }
 
-}  // namespace
+void ReadQuitKey() {
+    if (KeyPressed(kKeyEsc) != 0) EndProgram(0);
+}
+
+void DiscardWorldClicks() { MouseClicked(kSquidButton); }
 
 void ReadControls() {
-    if (KeyPressed(kKeyEsc) != 0) EndProgram(0);
+    ReadQuitKey();
 
     const int32_t dy = (KeyHeld(kKeyDown) - KeyHeld(kKeyUp)) * kImpulse;
     const int32_t dx = (KeyHeld(kKeyRight) - KeyHeld(kKeyLeft)) * kImpulse;

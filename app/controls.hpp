@@ -2,8 +2,17 @@
 // ball every frame it is held, a right click releases a squid.
 #pragma once
 
+#include "physics/cp.hpp"
+
 namespace quorvale {
 
 void ReadControls();
+// The pointer in level coordinates, with the scroll that the previous frame left.
+CPVect PointerInLevel();
+// Esc ends the program; read by every frame, also those in which the world stands still.
+void ReadQuitKey();
+// Takes the clicks that would act on the world and drops them: a click made while the world stood
+// still does nothing later.
+void DiscardWorldClicks();
 
 }  // namespace quorvale

@@ -3,7 +3,9 @@
 #include <charconv>
 
 #include "app/controls.hpp"
+#include "app/frame_profile.hpp"
 #include "objects/ball.hpp"
+#include "objects/object_pass.hpp"
 #include "objects/tentacle.hpp"
 #include "platform/kit.hpp"
 
@@ -42,17 +44,36 @@ void WriteHudLine(size_t line, const std::string& label, int32_t number) {
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
 
-}  // namespace
-
-void PrepareGame() {
+// The empty level, the placeholder player and the camera, as before StartGame.
+void PrepareWorld() {
     CurrentLevel = std::make_shared<TLevel>();
     // A placeholder until StartGame: never initialised, never in the squid list.
     PlayerSquid = std::make_shared<TSquid>();
+    cameraTarget = kPlayerStart.Sub(kCameraOffset);
+    lastSighting = {kPlayerStart, 0.0f};
+}
+
+// Drawing a layer moves its animation clocks on by one draw.
+struct LayerClocks {
+    int32_t counter = 0;
+    float time = 0.0f;
+};
+
+LayerClocks ClocksOf(const TLayer* layer) { return layer ? LayerClocks{layer->TimeCounter, layer->Time} : LayerClocks{}; }
+
+void SetClocks(TLayer* layer, LayerClocks clocks) {
+    if (!layer) return;
+    layer->TimeCounter = clocks.counter;
+    layer->Time = clocks.time;
+}
+
+}  // namespace
+
+void PrepareGame() {
+    PrepareWorld();
     FpsFrames = FpsValue = FpsDeadline = 0;
     fpsStarted = false;
     for (std::string& line : HudTexts) line.clear();
-    cameraTarget = kPlayerStart.Sub(kCameraOffset);
-    lastSighting = {kPlayerStart, 0.0f};
 }
 
 void StartGame() {
@@ -77,22 +98,48 @@ PlayerSighting LastPlayerSighting() {
     return lastSighting;
 }
 
+CPSpace& TheWorld() { return *CurrentLevel->_FGLayer->spaceMap; }
+
 int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
 
 void GameFrame() {
     Cls();
+    PlayWorld();
+    DrawHud();
+    Flip(-1);
+}
+
+void PlayWorld() {
     ReadControls();
-    CurrentLevel->update(kSubSteps, CameraTarget());
+    {
+        PartTimer physics(FramePart::Physics);
+        CurrentLevel->update(kSubSteps, CameraTarget());
+    }
     CurrentLevel->Draw();
+    PartTimer passes(FramePart::Passes);
     TBall::UpdateAll();
     TSquid::UpdateAll();
     TTentacle::UpdateAll();
+}
+
+void ShowWorldStill() {
+    TLayer* background = CurrentLevel->_BGLayer.get();
+    TLayer* foreground = CurrentLevel->_FGLayer.get();
+    const LayerClocks backgroundClocks = ClocksOf(background), foregroundClocks = ClocksOf(foreground);
+    CurrentLevel->Draw();
+    SetClocks(background, backgroundClocks);
+    SetClocks(foreground, foregroundClocks);
+    DrawObjectsInPlace(BallList, BallLayer.get());
+    DrawObjectsInPlace(SquidList, SquidLayer.get());
+    DrawObjectsInPlace(TentacleList, TentacleLayer.get());
+}
+
+void DrawHud() {
     ShowFps();
     HudTexts[0] = kUsageText;
     DrawString(HudTexts[0], 0.0f, 0.0f);
     WriteHudLine(1, kCountLabel, DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
-    Flip(-1);
 }
 
 namespace {
@@ -134,6 +181,12 @@ void EndGame() {
     TBall::Reset();
     PlayerSquid.reset();
     CurrentLevel.reset();
+}
+
+void RestartGame() {
+    EndGame();
+    PrepareWorld();
+    StartGame();
 }
 
 }  // namespace quorvale

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/game.hpp"
+#include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
@@ -81,7 +82,7 @@ int RunGame(const CommandLine& options) {
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
-            GameFrame();
+            SandboxFrame();
             ++frames;
         }
     } catch (const ProgramEnd& end) {
@@ -104,6 +105,7 @@ bool OpenGame() {
 }
 
 void CloseGame() {
+    ResetSandbox();
     EndGame();
     CloseGraphicsWindow();
 }

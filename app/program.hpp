@@ -20,7 +20,8 @@ inline constexpr int kExitOutputFailed = 3;  // the run ended, but an output cou
 // the 1024 x 768 window at 60 Hz, then level 0 and the player. False when no window could be had
 // (KitError says why).
 bool OpenGame();
-// The end of a run, after its outputs are written: the game's objects and level, then the window.
+// The end of a run, after its outputs are written: the sandbox's grab and overlays, the game's
+// objects and level, then the window.
 void CloseGame();
 // Runs the demo as the options say and answers the exit status.
 int ProgramMain(const CommandLine& options);

@@ -426,7 +426,9 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
     UploadAtlas();
     // Without frames to keep, and at the window's own size, the frame is drawn straight into the
     // window: the copy from the frame's own framebuffer costs about 2 ms in software GL.
-    const bool direct = !keepFrames_ && targetWidth == width_ && targetHeight == height_;
+    const bool direct = !keepFrames_ && !keepNext_ && targetWidth == width_ && targetHeight == height_;
+    keepNext_ = false;
+    lastKept_ = !direct;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo_);
     gl_.Viewport(0, 0, width_, height_);
     gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
@@ -497,12 +499,12 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
 }
 
 bool GlRenderer::ReadFrame(Picture& picture, std::string& error) {
-    if (!keepFrames_) {
-        error = "frames are not kept (the window was opened without keepFrames)";
-        return false;
-    }
     if (!rendered_) {
         error = "no frame has been presented yet";
+        return false;
+    }
+    if (!lastKept_) {
+        error = "frames are not kept (the window was opened without keepFrames)";
         return false;
     }
     picture.width = width_;

@@ -143,6 +143,7 @@ public:
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    void KeepNextFrame() override { renderer_->KeepNextFrame(); }
     void Finish() override { renderer_->Finish(); }
     DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 

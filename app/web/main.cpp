@@ -12,6 +12,7 @@
 
 #include "app/game.hpp"
 #include "app/program.hpp"
+#include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "objects/ball.hpp"
 #include "platform/kit.hpp"
@@ -68,7 +69,7 @@ void RunWebFrame() {
     WebRun& run = Run();
     if (!run.running) return;
     try {
-        GameFrame();
+        SandboxFrame();
         ++run.frames;
         if (CloseRequested() != 0) EndRun();
     } catch (const ProgramEnd&) {
