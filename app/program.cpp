@@ -24,6 +24,12 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     run.headless = options.headless;
     run.recordInput = !options.recordPath.empty();
     run.keepFrames = !options.screenshotPath.empty();
+    run.keepWindow = !options.windowShotPath.empty();
+    run.windowWidth = options.windowWidth;
+    run.windowHeight = options.windowHeight;
+    run.fullscreen = options.fullscreen;
+    run.pixelRatio = options.pixelRatio;
+    run.refreshHertz = options.refreshHertz;
     if (!options.inputPath.empty()) {
         std::ifstream in(options.inputPath, std::ios::binary);
         if (!in) throw Failure{"cannot read input script '" + options.inputPath + "'"};
@@ -47,7 +53,18 @@ struct Outputs {
     std::unique_ptr<std::ofstream> state;
     std::unique_ptr<std::ofstream> record;
     std::unique_ptr<std::ofstream> screenshotProbe;
+    std::unique_ptr<std::ofstream> windowShotProbe;
 };
+
+// Writes a picture output once the run has ended in order; false after reporting why not.
+bool WritePicture(std::unique_ptr<std::ofstream>& probe, const std::string& path, std::string (*write)(const std::string&)) {
+    if (path.empty()) return true;
+    probe.reset();
+    const std::string error = write(path);
+    if (error.empty()) return true;
+    std::cerr << "quorvale: " << error << "\n";
+    return false;
+}
 
 // What an orderly end leaves behind: the state, the recorded input and the screenshot.
 int FinishRun(const CommandLine& options, Outputs& outputs, int32_t frames) {
@@ -61,15 +78,9 @@ int FinishRun(const CommandLine& options, Outputs& outputs, int32_t frames) {
         WriteInputScript(*outputs.record, RecordedInput());
         outputs.record->close();
     }
-    if (!options.screenshotPath.empty()) {
-        outputs.screenshotProbe.reset();
-        std::string error = WriteScreenshot(options.screenshotPath);
-        if (!error.empty()) {
-            std::cerr << "quorvale: " << error << "\n";
-            return kExitNoWindow;
-        }
-    }
-    return 0;
+    const bool screenshot = WritePicture(outputs.screenshotProbe, options.screenshotPath, &WriteScreenshot);
+    const bool windowShot = WritePicture(outputs.windowShotProbe, options.windowShotPath, &WriteWindowShot);
+    return screenshot && windowShot ? 0 : kExitNoWindow;
 }
 
 int RunGame(const CommandLine& options, Outputs& outputs) {
@@ -106,6 +117,7 @@ int ProgramMain(const CommandLine& options) {
         outputs.state = OpenOutput(options.statePath);
         outputs.record = OpenOutput(options.recordPath);
         outputs.screenshotProbe = OpenOutput(options.screenshotPath);
+        outputs.windowShotProbe = OpenOutput(options.windowShotPath);
     } catch (const Failure& failure) {
         std::cerr << "quorvale: " << failure.message << "\n";
         return kExitBadInput;

@@ -43,7 +43,9 @@ namespace quorvale {
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                        \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                        \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                          \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                          \
     X(PFNGLUNIFORM2FPROC, Uniform2f)                                          \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                                          \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                              \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                              \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                        \
@@ -63,6 +65,7 @@ namespace quorvale {
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                              \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                              \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)              \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                    \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                        \
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                            \

@@ -88,6 +88,18 @@ int32_t MouseHeld(int32_t button);
 int32_t MouseXPos();
 int32_t MouseYPos();
 
+// --- Gamepad (SDL's game-controller layout; the first pad plugged in) -----------------------
+enum PadAxisId : int32_t { kPadLeftX, kPadLeftY, kPadRightX, kPadRightY, kPadLeftTrigger, kPadRightTrigger, kPadAxisCount };
+enum PadButtonId : int32_t {
+    kPadA, kPadB, kPadX, kPadY, kPadBack, kPadGuide, kPadStart, kPadLeftStick, kPadRightStick,
+    kPadLeftShoulder, kPadRightShoulder, kPadDpadUp, kPadDpadDown, kPadDpadLeft, kPadDpadRight, kPadButtonCount
+};
+int32_t PadAxis(int32_t axis);           // -32768..32767 as the pad last reported it (0 unknown)
+int32_t PadButtonHeld(int32_t button);   // 1 while down
+int32_t PadButtonPressed(int32_t button);// presses since the last call, then 0
+// 1 while the pad is what the player uses: from its first event until the mouse is used again.
+int32_t PadInUse();
+
 // --- Ending ---------------------------------------------------------------------------------
 // Thrown by EndProgram: unwinds the frame to the program's entry, which ends in order.
 struct ProgramEnd {

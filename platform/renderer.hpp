@@ -2,7 +2,8 @@
 // frame becomes triangles in one vertex buffer, textured from one atlas (image_store.hpp), and is
 // drawn in submission order with one draw call per run of primitives drawn the same way (a game
 // frame has three: tiles, objects, text). Mode-1 fragments with alpha below 0.5 are discarded and
-// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames are drawn into an offscreen framebuffer at Flip, then blitted to the window.
+// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. At Flip a frame is drawn into a texture of its
+// own, which window_view.hpp shows in the window, or straight into a window of the frame's size.
 #pragma once
 
 #include <array>
@@ -31,9 +32,13 @@ public:
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
-    // Draws the batch into the frame buffer, copies it to the default framebuffer (scaled to
-    // `targetWidth` x `targetHeight`) and starts an empty batch. The caller swaps.
-    void Render(int32_t targetWidth, int32_t targetHeight);
+    // Draws the batch and starts an empty one. With `intoWindow`, and frames not kept, straight
+    // into the default framebuffer (the window must be the frame's size); otherwise into the frame's
+    // own texture, which the caller shows (window_view.hpp). The caller swaps.
+    void Render(bool intoWindow);
+    // The texture holding the last frame drawn into it (frame-sized, bottom row first).
+    GLuint FrameTexture() const { return colour_; }
+    bool KeepsFrames() const { return keepFrames_; }
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
     int32_t LastDrawCalls() const { return drawCalls_; }
