@@ -1,7 +1,7 @@
 # Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz deps clean
+.PHONY: run test bench fuzz deps clean install uninstall
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +25,17 @@ bench: deps
 
 fuzz: deps
 	scripts/fuzz.sh 300
+
+# `make install` puts the program, its icon and its desktop entry under PREFIX; `make uninstall`
+# removes exactly those, and the directories the install created. BIN installs another build.
+PREFIX ?= /usr/local
+BIN ?= build/release/quorvale
+
+install: $(BIN)
+	scripts/install.sh install "$(PREFIX)" "$(BIN)"
+
+uninstall:
+	scripts/install.sh uninstall "$(PREFIX)"
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 #include "app/game.hpp"
 
 #include "app/controls.hpp"
+#include "app/gamepad.hpp"
 #include "objects/ball.hpp"
 #include "objects/tentacle.hpp"
 #include "platform/kit.hpp"
@@ -47,6 +48,7 @@ void PrepareGame() {
     for (std::string& line : HudTexts) line.clear();
     cameraTarget = kPlayerStart.Sub(kCameraOffset);
     lastSighting = {kPlayerStart, 0.0f};
+    ResetPadControls();
 }
 
 void StartGame() {
@@ -86,6 +88,7 @@ void GameFrame() {
     DrawString(HudTexts[0], 0.0f, 0.0f);
     WriteHudLine(1, kCountLabel, DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
+    DrawPadOverlay();
     Flip(-1);
 }
 

@@ -87,6 +87,7 @@ int RunGame(const CommandLine& options, Outputs& outputs) {
     PrepareGame();
     cpInitChipmunk();
     ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
+    ApplicationIcon("incbin::blueBall.png");  // the squid
     if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
         std::cerr << "quorvale: cannot open the window: " << KitError() << "\n";
         return kExitNoWindow;

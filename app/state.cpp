@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/game.hpp"
+#include "app/gamepad.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
@@ -82,7 +83,10 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"ball_positions\": " + Positions(BallList, bodyPosition);
     out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
     out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
-    out += ",\n  \"player\": " + Player() + " }\n";
+    out += ",\n  \"player\": " + Player();
+    const std::optional<CPVect> pad = PadPointer();
+    out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
+    out += " }\n";
     return out;
 }
 

@@ -34,6 +34,7 @@ namespace {
 struct KitState {
     RunOptions options;
     std::string title = "Quorvale";
+    std::string icon;  // a picture resource, or empty
     DrawState draw;
     InputState input;
     Clock clock;
@@ -218,6 +219,7 @@ Picture LoadResourcePicture(const std::string& name) {
 // --- Window -----------------------------------------------------------------------------------
 
 void ApplicationTitle(const std::string& title) { Kit().title = title; }
+void ApplicationIcon(const std::string& resourceName) { Kit().icon = resourceName; }
 
 int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t /*flags*/) {
     KitState& k = Kit();
@@ -225,6 +227,7 @@ int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t
     k.error.clear();
     WindowRequest request;
     request.title = k.title;
+    if (!k.icon.empty()) request.icon = LoadResourcePicture(k.icon);
     request.frameWidth = width;
     request.frameHeight = height;
     request.windowWidth = k.options.windowWidth;
@@ -334,6 +337,14 @@ void SetDrawOrigin(float x, float y) {
     Kit().draw.originX = x;
     Kit().draw.originY = y;
 }
+void GetColor(int32_t& red, int32_t& green, int32_t& blue) {
+    red = Kit().draw.red;
+    green = Kit().draw.green;
+    blue = Kit().draw.blue;
+}
+float GetAlpha() { return Kit().draw.alpha; }
+int32_t GetBlend() { return Kit().draw.blend; }
+float GetLineWidth() { return Kit().draw.lineWidth; }
 void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
     x = 0;
     y = 0;

@@ -36,6 +36,8 @@ void RegisterEmbeddedPictures();
 
 // --- Window ---------------------------------------------------------------------------------
 void ApplicationTitle(const std::string& title);
+// The window's icon: a picture resource ("incbin::name.png"); set before the window opens.
+void ApplicationIcon(const std::string& resourceName);
 // Opens the double-buffered window (depth 0 = windowed) paced at `hertz`; resets draw state and
 // input. Answers 1 on success, 0 if no window or GL context could be had.
 int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t flags);
@@ -59,6 +61,10 @@ void SetDrawScale(float sx, float sy);
 void GetDrawScale(float& sx, float& sy);
 void SetDrawOrigin(float x, float y);
 void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
+void GetColor(int32_t& red, int32_t& green, int32_t& blue);
+float GetAlpha();
+int32_t GetBlend();
+float GetLineWidth();
 
 // --- Drawing --------------------------------------------------------------------------------
 void DrawImageFrame(const TImage& image, float x, float y, int32_t frame);

@@ -38,6 +38,7 @@ public:
     void Render(bool intoWindow);
     // The texture holding the last frame drawn into it (frame-sized, bottom row first).
     GLuint FrameTexture() const { return colour_; }
+    GLuint FrameFramebuffer() const { return fbo_; }
     bool KeepsFrames() const { return keepFrames_; }
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);

@@ -45,6 +45,7 @@ public:
     ~SdlSurface() override {
         // Release in order: GL objects while the context is current, then the context, the pad,
         // the window and the subsystems.
+        if (gl_.Finish != nullptr) gl_.Finish();
         view_.reset();
         renderer_.reset();
         if (context_ != nullptr) SDL_GL_DeleteContext(context_);
@@ -113,6 +114,7 @@ public:
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        if (!headless_) SetIcon(request.icon);
         context_ = SDL_GL_CreateContext(window_);
         if (context_ == nullptr) {
             error = std::string("cannot get an OpenGL 3.3 core context: ") + SDL_GetError();
@@ -221,16 +223,27 @@ private:
         return r;
     }
 
+    void SetIcon(Picture icon) {
+        if (icon.empty()) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                                  icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (surface == nullptr) return;  // no icon is no reason to fail
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+
+    WindowView::FrameSource Frame() const { return {renderer_->FrameTexture(), renderer_->FrameFramebuffer()}; }
+
     // The frame in the window, letterboxed: into the kept window (then copied to the real one) or
     // straight into the window. A headless window that does not show the frame one to one is
     // always kept: the offscreen window has the frame's size, the simulated one may not.
     void ShowFrame(const Letterbox& box) {
         if (keepWindow_ || (headless_ && !box.Identity())) {
             const GLuint kept = view_->KeptTarget(box.window.drawableWidth, box.window.drawableHeight);
-            view_->Draw(renderer_->FrameTexture(), box, kept);
+            view_->Draw(Frame(), box, kept);
             if (!headless_) view_->ShowKept();
         } else {
-            view_->Draw(renderer_->FrameTexture(), box, 0);
+            view_->Draw(Frame(), box, 0);
         }
     }
 

@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/picture.hpp"
 #include "platform/surface.hpp"
 
 namespace quorvale {
 
 struct WindowRequest {
     std::string title;
+    Picture icon;  // none when empty
     int32_t frameWidth = 0, frameHeight = 0;    // what the game draws
     int32_t windowWidth = 0, windowHeight = 0;  // the window in points; 0: the default size
     bool fullscreen = false;

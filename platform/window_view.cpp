@@ -7,13 +7,14 @@
 namespace quorvale {
 namespace {
 
-// One quad over the viewport, made from the vertex number: no buffers.
+// One quad over the viewport, from four corners (0..1).
 const char* const kVertexShader = R"(#version 330 core
+in vec2 aCorner;
 void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
+constexpr float kCorners[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 
 // Texel coordinates come from the fragment's own window position, which is exact, rather than from
 // an interpolated varying: at whole scales every fragment must land on its texel without rounding.
@@ -63,6 +64,7 @@ GLuint Compile(const GlApi& gl, GLenum type, const std::string& source, std::str
 
 WindowView::~WindowView() {
     ReleaseKept();
+    if (vbo_ != 0) gl_.DeleteBuffers(1, &vbo_);
     if (vao_ != 0) gl_.DeleteVertexArrays(1, &vao_);
     for (const Program* program : {&nearest_, &sharp_}) {
         if (program->id != 0) gl_.DeleteProgram(program->id);
@@ -81,6 +83,7 @@ bool WindowView::Build(Program& program, const char* defines, std::string& error
     program.id = gl_.CreateProgram();
     gl_.AttachShader(program.id, vs);
     gl_.AttachShader(program.id, fs);
+    gl_.BindAttribLocation(program.id, 0, "aCorner");
     gl_.LinkProgram(program.id);
     gl_.DeleteShader(vs);
     gl_.DeleteShader(fs);
@@ -100,7 +103,15 @@ bool WindowView::Build(Program& program, const char* defines, std::string& error
 
 bool WindowView::Init(std::string& error) {
     if (!Build(nearest_, "#define NEAREST\n", error) || !Build(sharp_, "", error)) return false;
+    // A buffer for the corners rather than none at all: drawing without attributes is legal but
+    // an unusual path in drivers, and software GL has misbehaved on it.
     gl_.GenVertexArrays(1, &vao_);
+    gl_.BindVertexArray(vao_);
+    gl_.GenBuffers(1, &vbo_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl_.BufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl_.EnableVertexAttribArray(0);
     if (gl_.GetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while setting up the window";
         return false;
@@ -108,8 +119,17 @@ bool WindowView::Init(std::string& error) {
     return true;
 }
 
-void WindowView::Draw(GLuint frameTexture, const Letterbox& box, GLuint framebuffer) {
+void WindowView::Draw(const FrameSource& frame, const Letterbox& box, GLuint framebuffer) {
     const int32_t dw = box.window.drawableWidth, dh = box.window.drawableHeight;
+    if (framebuffer == keptFbo_ && keptFbo_ != 0) keptDrawn_ = true;
+    if (box.Identity()) {
+        // One to one: a copy, exactly the frame.
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, frame.framebuffer);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        gl_.BlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl_.Viewport(0, 0, dw, dh);
     gl_.Disable(GL_BLEND);
@@ -126,11 +146,10 @@ void WindowView::Draw(GLuint frameTexture, const Letterbox& box, GLuint framebuf
                   static_cast<float>(box.height) / static_cast<float>(box.frameHeight));
     gl_.Uniform1f(program.sharpness, static_cast<float>(std::max(box.scale, 1.0)));
     gl_.ActiveTexture(GL_TEXTURE0);
-    gl_.BindTexture(GL_TEXTURE_2D, frameTexture);
+    gl_.BindTexture(GL_TEXTURE_2D, frame.texture);
     gl_.BindVertexArray(vao_);
     gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl_.Viewport(0, 0, dw, dh);
-    if (framebuffer == keptFbo_ && keptFbo_ != 0) keptDrawn_ = true;
 }
 
 void WindowView::ReleaseKept() {

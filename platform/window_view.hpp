@@ -26,9 +26,14 @@ public:
     WindowView& operator=(const WindowView&) = delete;
 
     bool Init(std::string& error);
-    // Draws `frameTexture` (frame-sized, bottom row first as GL keeps it) into `framebuffer` (0 is
-    // the window), whose size is the box's drawable.
-    void Draw(GLuint frameTexture, const Letterbox& box, GLuint framebuffer);
+    // The frame: its texture (frame-sized, bottom row first as GL keeps it) and its framebuffer.
+    struct FrameSource {
+        GLuint texture = 0;
+        GLuint framebuffer = 0;
+    };
+    // Draws the frame into `framebuffer` (0 is the window), whose size is the box's drawable. One
+    // to one it is a plain copy.
+    void Draw(const FrameSource& frame, const Letterbox& box, GLuint framebuffer);
     // The kept window: a framebuffer of the given size (made or remade on demand).
     GLuint KeptTarget(int32_t width, int32_t height);
     // Copies the kept window to the default framebuffer, one to one.
@@ -48,7 +53,7 @@ private:
 
     const GlApi& gl_;
     Program nearest_, sharp_;
-    GLuint vao_ = 0;
+    GLuint vao_ = 0, vbo_ = 0;
     GLuint keptFbo_ = 0, keptColour_ = 0;
     int32_t keptWidth_ = 0, keptHeight_ = 0;
     bool keptDrawn_ = false;

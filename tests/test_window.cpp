@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "platform/display_pacing.hpp"
 #include "platform/kit.hpp"
@@ -372,6 +373,150 @@ TEST(WindowOptions, BadValuesAreRefused) {
         EXPECT_EQ(r.exitCode, 2) << args.back();
         EXPECT_NE(r.err.find("quorvale: "), std::string::npos);
     }
+}
+
+// --- Script events of the window and the pad ------------------------------------------------------
+
+TEST(WindowScript, NewEventsParseWriteBackAndRefuseNonsense) {
+    const std::string text =
+        "0 window-size 1920 1080\n1 focus-lost\n1 focus-gained\n2 hidden\n3 shown\n"
+        "4 pad-axis leftx -32768\n4 pad-axis righttrigger 32767\n5 pad-down back\n5 pad-up dpright\n";
+    std::istringstream in(text);
+    const ScriptParse parsed = ParseInputScript(in, "s.txt");
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    ASSERT_EQ(parsed.events.size(), 9u);
+    EXPECT_EQ(parsed.events[0].kind, ScriptEvent::Kind::WindowSize);
+    EXPECT_EQ(parsed.events[0].b, 1080);
+    EXPECT_EQ(parsed.events[5].kind, ScriptEvent::Kind::PadAxis);
+    EXPECT_EQ(parsed.events[5].a, kPadLeftX);
+    EXPECT_EQ(parsed.events[5].b, -32768);
+    EXPECT_EQ(parsed.events[6].a, kPadRightTrigger);
+    EXPECT_EQ(parsed.events[7].a, kPadBack);
+    EXPECT_EQ(parsed.events[8].a, kPadDpadRight);
+    std::ostringstream out;
+    WriteInputScript(out, parsed.events);
+    std::istringstream again(out.str());
+    const ScriptParse reparsed = ParseInputScript(again, "again.txt");
+    ASSERT_TRUE(reparsed.error.empty()) << reparsed.error;
+    ASSERT_EQ(reparsed.events.size(), parsed.events.size());
+    for (std::size_t i = 0; i < parsed.events.size(); ++i) {
+        EXPECT_EQ(reparsed.events[i].kind, parsed.events[i].kind);
+        EXPECT_EQ(reparsed.events[i].a, parsed.events[i].a);
+        EXPECT_EQ(reparsed.events[i].b, parsed.events[i].b);
+    }
+    const std::pair<const char*, const char*> bad[] = {
+        {"0 window-size 0 768", "out of range"},   {"0 window-size 1024", "takes 2 arguments"},
+        {"0 focus-lost 1", "takes 0 arguments"},   {"0 pad-axis sideways 5", "unknown pad axis"},
+        {"0 pad-axis leftx 40000", "out of range"}, {"0 pad-axis leftx", "takes 2 arguments"},
+        {"0 pad-down guide", "unknown pad button"}, {"0 pad-up", "takes 1 argument"},
+    };
+    for (const auto& [line, reason] : bad) {
+        std::istringstream badIn(std::string(line) + "\n");
+        const ScriptParse refused = ParseInputScript(badIn, "bad.txt");
+        EXPECT_NE(refused.error.find("bad.txt:1: "), std::string::npos) << line;
+        EXPECT_NE(refused.error.find(reason), std::string::npos) << line << ": " << refused.error;
+    }
+}
+
+// --- Gamepad, end to end ---------------------------------------------------------------------------
+
+std::string Player(const Json& state) {
+    const Json& p = state["player"];
+    return std::to_string(p["x"].asNumber()) + "," + std::to_string(p["y"].asNumber()) + "," +
+           std::to_string(p["angle"].asNumber());
+}
+
+// The left stick pushed all the way, and the d-pad, push exactly as the arrows do; half way pushes
+// less, but pushes.
+TEST(Gamepad, SticksAndDpadSteerLikeTheArrows) {
+    TempDir dir;
+    const std::vector<std::string> frames = {"--frames", "70"};
+    const HeadlessRun arrows = Headless(dir, "0 key-down 39\n0 key-down 38\n60 key-up 39\n60 key-up 38\n", frames);
+    const HeadlessRun stick =
+        Headless(dir, "0 pad-axis leftx 32767\n0 pad-axis lefty -32768\n60 pad-axis leftx 0\n60 pad-axis lefty 0\n", frames);
+    const HeadlessRun dpad = Headless(dir, "0 pad-down dpright\n0 pad-down dpup\n60 pad-up dpright\n60 pad-up dpup\n", frames);
+    const HeadlessRun right = Headless(dir, "0 key-down 39\n60 key-up 39\n", frames);
+    const HeadlessRun half = Headless(dir, "0 pad-axis leftx 20384\n60 pad-axis leftx 0\n", frames);
+    const HeadlessRun still = Headless(dir, "0 pad-axis leftx 7000\n", frames);  // inside the dead zone
+    const HeadlessRun none = Headless(dir, "", frames);
+    EXPECT_EQ(Player(stick.state), Player(arrows.state));
+    EXPECT_EQ(Player(dpad.state), Player(arrows.state));
+    EXPECT_EQ(World(stick.state), World(arrows.state));
+    const double x0 = none.state["player"]["x"].asNumber();
+    const double fullPush = right.state["player"]["x"].asNumber() - x0;
+    const double halfPush = half.state["player"]["x"].asNumber() - x0;
+    EXPECT_GT(fullPush, 100.0);
+    EXPECT_GT(halfPush, 0.3 * fullPush);
+    EXPECT_LT(halfPush, 0.7 * fullPush);
+    EXPECT_EQ(Player(still.state), Player(none.state));
+    EXPECT_TRUE(none.state["pad_pointer"].isNull());
+}
+
+// The right stick moves the pad pointer (12 pixels a frame at full deflection, from the middle of the
+// screen); the right trigger rains balls there and the right shoulder releases a squid, exactly as
+// the mouse does at the same place.
+TEST(Gamepad, TriggerAndShoulderActAtThePadPointer) {
+    TempDir dir;
+    const std::vector<std::string> frames = {"--frames", "40"};
+    const HeadlessRun pad = Headless(dir,
+                                     "0 pad-axis rightx 32767\n0 pad-axis righty -32768\n10 pad-axis rightx 0\n"
+                                     "10 pad-axis righty 0\n11 pad-axis righttrigger 32767\n20 pad-axis righttrigger 0\n"
+                                     "25 pad-down rightshoulder\n26 pad-up rightshoulder\n",
+                                     frames);
+    const HeadlessRun mouse =
+        Headless(dir, "0 mouse-move 632 264\n11 mouse-down 1\n20 mouse-up 1\n25 mouse-down 2\n26 mouse-up 2\n", frames);
+    ASSERT_TRUE(pad.state["pad_pointer"].isArray());
+    EXPECT_EQ(pad.state["pad_pointer"][0].asInt(), 632);
+    EXPECT_EQ(pad.state["pad_pointer"][1].asInt(), 264);
+    EXPECT_EQ(pad.state["balls"].asInt(), 9);
+    EXPECT_EQ(pad.state["squids"].asInt(), 2);
+    EXPECT_EQ(World(pad.state), World(mouse.state));
+    // Using the mouse again puts the pad away.
+    const HeadlessRun back = Headless(dir, "0 pad-axis rightx 32767\n5 mouse-move 10 10\n", {"--frames", "8"});
+    EXPECT_TRUE(back.state["pad_pointer"].isNull());
+}
+
+// Back quits only on a second press within two seconds (120 frames); the first shows a reminder.
+TEST(Gamepad, BackQuitsOnlyWhenPressedTwice) {
+    TempDir dir;
+    const HeadlessRun twice = Headless(dir, "5 pad-down back\n6 pad-up back\n50 pad-down back\n", {"--frames", "300"});
+    EXPECT_EQ(twice.state["frame"].asInt(), 50);
+    const HeadlessRun apart = Headless(dir, "5 pad-down back\n6 pad-up back\n200 pad-down back\n", {"--frames", "210"});
+    EXPECT_EQ(apart.state["frame"].asInt(), 210);
+    // The reminder: white text on the line under the heads-up text, only while it lasts.
+    auto whiteUnderTheHud = [&](const std::string& script, int frames) {
+        const std::string shot = dir.File("back.png");
+        Headless(dir, script, {"--frames", std::to_string(frames), "--screenshot", shot});
+        const Picture picture = test::ReadPngFile(shot);
+        int white = 0;
+        for (int y = 40; y < 52; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const auto p = test::PixelAt(picture, x, y);
+                white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+            }
+        }
+        return white;
+    };
+    EXPECT_GT(whiteUnderTheHud("5 pad-down back\n", 30), 100);
+    EXPECT_EQ(whiteUnderTheHud("5 pad-down back\n", 140), 0);
+}
+
+// Recording a run with pad, window and focus events and replaying the recording gives the same run.
+TEST(Gamepad, RecordAndReplayRoundTripPadAndWindowEvents) {
+    TempDir dir;
+    const std::string script =
+        "0 window-size 1920 1080\n0 pad-axis leftx 32767\n0 pad-axis rightx -32768\n4 pad-axis rightx 0\n"
+        "5 pad-axis righttrigger 32767\n15 pad-axis righttrigger 0\n16 pad-down rightshoulder\n"
+        "17 pad-up rightshoulder\n18 focus-lost\n20 focus-gained\n22 mouse-move 300 300\n";
+    const HeadlessRun first = Headless(dir, script, {"--frames", "30", "--record", dir.File("rec.txt")});
+    const std::string recorded = test::ReadTextFile(dir.File("rec.txt"));
+    EXPECT_NE(recorded.find("0 pad-axis leftx 32767"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("16 pad-down rightshoulder"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("0 window-size 1920 1080"), std::string::npos) << recorded;
+    const test::RunResult replay =
+        RunQuorvale({"--headless", "--state", "-", "--frames", "30", "--input", dir.File("rec.txt")}, 240);
+    EXPECT_EQ(replay.out, first.result.out);
+    EXPECT_EQ(first.state["balls"].asInt(), 10);
 }
 
 }  // namespace
