@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "physics/native.hpp"
+#include "physics/detail/native.hpp"
 
 namespace quorvale {
 

@@ -41,8 +41,6 @@ public:
     // The library's standard velocity integration with the given gravity.
     void UpdateVelocity(CPVect gravity, float damping, float dt);
 
-    BodyNative& Native() { return *native_; }
-
 private:
     CPBody() = default;
     friend class CPSpace;

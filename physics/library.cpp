@@ -1,6 +1,6 @@
 #include "physics/library.hpp"
 
-#include "physics/native.hpp"
+#include "physics/detail/native.hpp"
 
 namespace quorvale {
 

@@ -1,7 +1,7 @@
 #include "physics/pin_joint.hpp"
 
 #include "physics/body.hpp"
-#include "physics/native.hpp"
+#include "physics/detail/native.hpp"
 
 namespace quorvale {
 
@@ -9,7 +9,7 @@ std::shared_ptr<CPPinJoint> CPPinJoint::Create(const std::shared_ptr<CPBody>& a,
                                                CPVect anchorA, CPVect anchorB) {
     std::shared_ptr<CPPinJoint> joint(new CPPinJoint());
     joint->native_ = std::make_unique<JointNative>();
-    joint->native_->joint = cpPinJointNew(a->Native().body, b->Native().body, ToCp(anchorA), ToCp(anchorB));
+    joint->native_->joint = cpPinJointNew(BodyNative::Of(*a), BodyNative::Of(*b), ToCp(anchorA), ToCp(anchorB));
     joint->a_ = a;
     joint->b_ = b;
     return joint;

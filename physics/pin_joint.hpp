@@ -28,8 +28,6 @@ public:
     const std::shared_ptr<CPBody>& GetBodyA() const { return a_; }
     const std::shared_ptr<CPBody>& GetBodyB() const { return b_; }
 
-    JointNative& Native() { return *native_; }
-
 private:
     CPPinJoint() = default;
     friend class CPSpace;

@@ -1,7 +1,7 @@
 #include "physics/shape.hpp"
 
 #include "physics/body.hpp"
-#include "physics/native.hpp"
+#include "physics/detail/native.hpp"
 
 namespace quorvale {
 
@@ -33,7 +33,7 @@ int32_t CPShape::GetCollisionType() const { return static_cast<int32_t>(cpShapeG
 
 std::shared_ptr<CPCircleShape> CPCircleShape::Create(const std::shared_ptr<CPBody>& body, float radius, CPVect offset) {
     std::shared_ptr<CPCircleShape> shape(new CPCircleShape(body));
-    shape->native_->shape = cpCircleShapeNew(body->Native().body, radius, ToCp(offset));
+    shape->native_->shape = cpCircleShapeNew(BodyNative::Of(*body), radius, ToCp(offset));
     return shape;
 }
 
@@ -46,7 +46,7 @@ float CPCircleShape::GetRadius() const { return static_cast<float>(cpCircleShape
 
 std::shared_ptr<CPSegmentShape> CPSegmentShape::Create(const std::shared_ptr<CPBody>& body, CPVect a, CPVect b, float radius) {
     std::shared_ptr<CPSegmentShape> shape(new CPSegmentShape(body));
-    shape->native_->shape = cpSegmentShapeNew(body->Native().body, ToCp(a), ToCp(b), radius);
+    shape->native_->shape = cpSegmentShapeNew(BodyNative::Of(*body), ToCp(a), ToCp(b), radius);
     return shape;
 }
 
@@ -59,7 +59,7 @@ std::shared_ptr<CPPolyShape> CPPolyShape::Create(const std::shared_ptr<CPBody>& 
     std::vector<cpVect> corners;
     corners.reserve(verts.size());
     for (CPVect v : verts) corners.push_back(ToCp(v));
-    shape->native_->shape = cpPolyShapeNew(body->Native().body, static_cast<int>(corners.size()), corners.data(),
+    shape->native_->shape = cpPolyShapeNew(BodyNative::Of(*body), static_cast<int>(corners.size()), corners.data(),
                                            cpTransformTranslate(ToCp(offset)), 0.0);
     return shape;
 }

@@ -29,8 +29,6 @@ public:
     int32_t GetCollisionType() const;
     const std::shared_ptr<CPBody>& GetBody() const { return body_; }
 
-    ShapeNative& Native() { return *native_; }
-
 protected:
     explicit CPShape(std::shared_ptr<CPBody> body);
     std::unique_ptr<ShapeNative> native_;

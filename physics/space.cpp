@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "physics/body.hpp"
-#include "physics/native.hpp"
+#include "physics/detail/native.hpp"
 #include "physics/pin_joint.hpp"
 #include "physics/shape.hpp"
 

@@ -67,8 +67,6 @@ public:
     int32_t JointCount() const;
     void EachShape(const std::function<void(const ShapeInfo&)>& visit) const;
 
-    const std::shared_ptr<SpaceCore>& Core() const { return core_; }
-
 private:
     CPSpace();
     void RebuildIndexes();

@@ -1,4 +1,4 @@
-#include "platform/clock.hpp"
+#include "platform/detail/clock.hpp"
 
 #include <cerrno>
 #include <ctime>

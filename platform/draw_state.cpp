@@ -1,4 +1,4 @@
-#include "platform/draw_state.hpp"
+#include "platform/detail/draw_state.hpp"
 
 #include <algorithm>
 #include <cmath>

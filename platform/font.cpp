@@ -2,7 +2,7 @@
 // 8 glyphs. Each band has 12 rows, which are rows 1 to 12 of the 16-row cells (rows 0, 13, 14 and
 // 15 are empty); each glyph is 8 columns, '#' a pixel. Capitals stand on rows 1 to 9 of the band,
 // lower case on rows 4 to 9, descenders reach rows 10 and 11. Code 127 is a hatched box.
-#include "platform/font.hpp"
+#include "platform/detail/font.hpp"
 
 namespace quorvale {
 namespace {

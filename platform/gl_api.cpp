@@ -1,4 +1,4 @@
-#include "platform/gl_api.hpp"
+#include "platform/detail/gl_api.hpp"
 
 namespace quorvale {
 

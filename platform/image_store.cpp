@@ -1,9 +1,9 @@
-#include "platform/image_store.hpp"
+#include "platform/detail/image_store.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/font.hpp"
+#include "platform/detail/font.hpp"
 
 namespace quorvale {
 

@@ -1,4 +1,4 @@
-#include "platform/input.hpp"
+#include "platform/detail/input.hpp"
 
 namespace quorvale {
 namespace {

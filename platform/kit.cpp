@@ -12,21 +12,21 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/clock.hpp"
-#include "platform/display_pacing.hpp"
-#include "platform/draw_state.hpp"
-#include "platform/font.hpp"
-#include "platform/image_store.hpp"
-#include "platform/input.hpp"
+#include "platform/detail/clock.hpp"
+#include "platform/detail/display_pacing.hpp"
+#include "platform/detail/draw_state.hpp"
+#include "platform/detail/font.hpp"
+#include "platform/detail/image_store.hpp"
+#include "platform/detail/input.hpp"
 #include "platform/kit.hpp"
-#include "platform/letterbox.hpp"
-#include "platform/pacing.hpp"
+#include "platform/detail/letterbox.hpp"
+#include "platform/detail/pacing.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
-#include "platform/recording_surface.hpp"
-#include "platform/resources.hpp"
+#include "platform/detail/recording_surface.hpp"
+#include "platform/detail/resources.hpp"
 #include "platform/run_options.hpp"
-#include "platform/surface_sdl.hpp"
+#include "platform/detail/surface_sdl.hpp"
 
 namespace quorvale {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/resources.hpp"
+#include "platform/detail/resources.hpp"
 
 namespace quorvale {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/renderer.hpp"
+#include "platform/detail/renderer.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/font.hpp"
+#include "platform/detail/font.hpp"
 
 namespace quorvale {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/resources.hpp"
+#include "platform/detail/resources.hpp"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "platform/surface_sdl.hpp"
+#include "platform/detail/surface_sdl.hpp"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "platform/gl_api.hpp"
-#include "platform/image_store.hpp"
+#include "platform/detail/gl_api.hpp"
+#include "platform/detail/image_store.hpp"
+#include "platform/detail/renderer.hpp"
+#include "platform/detail/window_view.hpp"
 #include "platform/kit.hpp"
-#include "platform/renderer.hpp"
-#include "platform/window_view.hpp"
 
 namespace quorvale {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/window_view.hpp"
+#include "platform/detail/window_view.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -7,11 +7,11 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/draw_state.hpp"
-#include "platform/font.hpp"
-#include "platform/image_store.hpp"
+#include "platform/detail/draw_state.hpp"
+#include "platform/detail/font.hpp"
+#include "platform/detail/image_store.hpp"
 #include "platform/kit.hpp"
-#include "platform/pacing.hpp"
+#include "platform/detail/pacing.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
 #include "platform/run_options.hpp"

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "platform/font.hpp"
+#include "platform/detail/font.hpp"
 #include "platform/kit.hpp"
 #include "platform/picture.hpp"
 #include "platform/run_options.hpp"

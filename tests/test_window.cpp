@@ -6,9 +6,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/display_pacing.hpp"
+#include "platform/detail/display_pacing.hpp"
 #include "platform/kit.hpp"
-#include "platform/letterbox.hpp"
+#include "platform/detail/letterbox.hpp"
 #include "platform/recorder.hpp"
 #include "platform/run_options.hpp"
 #include "support/test_support.hpp"

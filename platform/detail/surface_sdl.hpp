@@ -4,11 +4,18 @@
 // (window_view.hpp), scaled to the window; headless, the window and its display are simulated.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <memory>
 #include <string>
 
+#include "platform/detail/surface.hpp"
 #include "platform/picture.hpp"
-#include "platform/surface.hpp"
 
 namespace quorvale {
 

@@ -8,11 +8,18 @@
 // as presented, bars included, for window shots and for headless runs, whose window is simulated.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <cstdint>
 #include <string>
 
-#include "platform/gl_api.hpp"
-#include "platform/letterbox.hpp"
+#include "platform/detail/gl_api.hpp"
+#include "platform/detail/letterbox.hpp"
 #include "platform/picture.hpp"
 
 namespace quorvale {

@@ -3,6 +3,13 @@
 // they come from SDL, a script or a test.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <array>
 #include <cstdint>
 

@@ -1,6 +1,13 @@
 // The registry of built-in resources: bytes compiled into the program, reached by name.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

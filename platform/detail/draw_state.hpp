@@ -1,9 +1,16 @@
 // The kit's one global drawing state with its defaults on opening and its clamping.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <cstdint>
 
-#include "platform/transform.hpp"
+#include "platform/detail/transform.hpp"
 
 namespace quorvale {
 

@@ -2,6 +2,13 @@
 // relative to an anchor to anchor + (x cos r sx - y sin r sy, x sin r sx + y cos r sy).
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <cmath>
 
 namespace quorvale {

@@ -1,7 +1,14 @@
 // The GL-free surface of recorder.hpp: keeps every primitive since the last Cls and draws nothing.
 #pragma once
 
-#include "platform/surface.hpp"
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
+#include "platform/detail/surface.hpp"
 
 namespace quorvale {
 

@@ -3,11 +3,18 @@
 // surface only turns it into pixels (or keeps it).
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/letterbox.hpp"
+#include "platform/detail/letterbox.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
 #include "platform/run_options.hpp"

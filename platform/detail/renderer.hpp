@@ -6,13 +6,20 @@
 // own, which window_view.hpp shows in the window, or straight into a window of the frame's size.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/gl_api.hpp"
-#include "platform/image_store.hpp"
+#include "platform/detail/gl_api.hpp"
+#include "platform/detail/image_store.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
 

@@ -1,9 +1,16 @@
-// Private to physics/: the Chipmunk side of the wrapper types. Nothing outside physics/ includes
-// this header (it pulls in Chipmunk).
+// The Chipmunk side of the wrapper types: conversions and the native objects behind them.
 #pragma once
+
+// Private to physics/: every header in physics/detail/ carries this guard, which only the physics
+// target satisfies, so Chipmunk and the wrappers' native handles never reach game code. Game code
+// includes physics/cp.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PHYSICS_INTERNALS
+#error "physics/detail/ is private to the physics wrapper: include physics/cp.hpp"
+#endif
 
 #include <chipmunk/chipmunk.h>
 
+#include "physics/body.hpp"
 #include "physics/vect.hpp"
 
 namespace quorvale {
@@ -11,9 +18,6 @@ namespace quorvale {
 inline cpVect ToCp(CPVect v) { return cpv(v.x, v.y); }
 inline CPVect FromCp(cpVect v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
 
-}  // namespace quorvale
-
-namespace quorvale {
 
 // The Chipmunk objects behind the wrapper types, each released with its owner.
 struct SpaceCore {
@@ -24,6 +28,8 @@ struct SpaceCore {
 struct BodyNative {
     cpBody* body = nullptr;
     ~BodyNative() { cpBodyFree(body); }
+    // The Chipmunk body behind a wrapper, for the shapes and joints fixed to it.
+    static cpBody* Of(const CPBody& wrapper) { return wrapper.native_->body; }
     // Chipmunk calls this in place of its own integration for bodies given a velocity function.
     static void Integrate(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt);
 };

@@ -2,6 +2,13 @@
 // pacing only advance a counter, so headless runs and unit tests are deterministic.
 #pragma once
 
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
 #include <cstdint>
 
 namespace quorvale {
