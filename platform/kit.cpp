@@ -235,6 +235,7 @@ int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t
     request.fullscreen = k.options.fullscreen || depth != 0;
     request.headless = k.options.headless;
     request.keepFrames = k.options.keepFrames;
+    request.plainDrawing = k.options.plainDrawing;
     request.keepWindow = k.options.keepWindow;
     request.pixelRatio = k.options.pixelRatio;
     request.refreshHertz = k.options.refreshHertz;
@@ -517,6 +518,12 @@ int32_t FramesPresented() { return Kit().frames; }
 int32_t DisplayPresents() { return Kit().presents; }
 
 int32_t LastFrameDrawCalls() { return Kit().surface ? Kit().surface->LastDrawCalls() : 0; }
+
+DrawSavings LastFrameSavings() { return Kit().surface ? Kit().surface->LastSavings() : DrawSavings{}; }
+
+void FinishDrawing() {
+    if (Kit().surface) Kit().surface->Finish();
+}
 
 const std::string& KitError() { return Kit().error; }
 

@@ -42,6 +42,9 @@ struct RunOptions {
     // Keep each presented frame where PresentedFrame and WriteScreenshot read it. It costs a copy
     // of the whole window per frame; without it frames are drawn straight into the window.
     bool keepFrames = true;
+    // Draw every primitive as submitted: no quads left out under opaque tiles. For comparing
+    // pixels and costs with the renderer's savings.
+    bool plainDrawing = false;
     // The window around the frame (window_view.hpp): its starting size in points (0: the frame's
     // size where the display holds it), full screen, and keeping each presented window for
     // PresentedWindow / WriteWindowShot (a copy of the window per frame).
@@ -79,5 +82,14 @@ int32_t FramesPresented();
 int32_t DisplayPresents();
 // GL draw calls issued by the last presented frame (0 without GL).
 int32_t LastFrameDrawCalls();
+// What the renderer saved in the last presented frame: quads left out because opaque tiles drawn
+// later hide them (0 without GL or with plain drawing).
+struct DrawSavings {
+    int32_t hiddenQuads = 0;
+};
+DrawSavings LastFrameSavings();
+// Waits until every presented frame has been drawn, so that a benchmark can time other work with
+// the GL driver idle (headless, the last frame is otherwise drawn while the next one is made).
+void FinishDrawing();
 
 }  // namespace quorvale

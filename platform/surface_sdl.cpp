@@ -124,7 +124,7 @@ public:
         SDL_GL_SetSwapInterval(0);  // no vertical sync unless UseVsync asks for it
         if (!gl_.Load(&GetGlProc, error)) return false;
         renderer_ = std::make_unique<GlRenderer>(gl_, Images());
-        if (!renderer_->Init(frameWidth_, frameHeight_, request.keepFrames, error)) return false;
+        if (!renderer_->Init(frameWidth_, frameHeight_, request.keepFrames, request.plainDrawing, error)) return false;
         view_ = std::make_unique<WindowView>(gl_);
         if (!view_->Init(error)) return false;
         simulatedRefresh_ = headless_ ? request.refreshHertz : 0;
@@ -213,6 +213,8 @@ public:
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    void Finish() override { renderer_->Finish(); }
+    DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 
 private:
     int32_t UsableDisplayWidth() const { return UsableDisplay().w; }

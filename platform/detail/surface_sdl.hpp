@@ -27,6 +27,7 @@ struct WindowRequest {
     bool fullscreen = false;
     bool headless = false;   // SDL's offscreen driver; the window and its display are simulated
     bool keepFrames = false;  // keep each game frame for ReadFrame
+    bool plainDrawing = false;  // draw every quad, none left out under opaque tiles
     bool keepWindow = false;  // keep each presented window for ReadWindow
     int32_t pixelRatio = 1;   // headless: drawable pixels per point
     int32_t refreshHertz = 0;  // headless: the simulated display's refresh rate with vsync (0: none)
