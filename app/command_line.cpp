@@ -29,6 +29,23 @@ bool ParseWholeIn(const std::string& text, int32_t lo, int32_t hi, int32_t& valu
     return error == std::errc() && rest == end && value >= lo && value <= hi;
 }
 
+// What the outputs ask that cannot be done: a PNG on standard output, two outputs on it, a
+// screenshot of a run that presents no frame.
+std::string OutputsConflict(const CommandLine& o) {
+    if (o.screenshotPath == "-") return "--screenshot cannot write to standard output: name a PNG file";
+    if (o.statePath == "-" && o.recordPath == "-") {
+        return "--state and --record cannot both write to standard output ('-')";
+    }
+    if (!o.screenshotPath.empty() && o.frames && *o.frames == 0) {
+        return "--screenshot needs a presented frame, and --frames 0 presents none";
+    }
+    if (o.windowShotPath == "-") return "--window-shot cannot write to standard output: name a PNG file";
+    if (!o.windowShotPath.empty() && o.frames && *o.frames == 0) {
+        return "--window-shot needs a presented frame, and --frames 0 presents none";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -39,7 +56,7 @@ std::string UsageText() {
            "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
            "  --frames N         stop after N frames, as if the window had been closed\n"
            "  --input FILE       replay an input script\n"
-           "  --record FILE      write the input of this run as an input script\n"
+           "  --record FILE      write the input of this run as an input script ('-': standard output)\n"
            "  --screenshot FILE  write the last presented frame as a 1024 x 768 PNG\n"
            "  --state FILE       write the state as JSON when the run ends ('-': standard output)\n"
            "  --window WxH       the starting window size (the game is scaled to fit it)\n"
@@ -49,6 +66,9 @@ std::string UsageText() {
            "  --refresh HZ       headless: simulate a display refreshing HZ times a second, with vsync\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
+           "\n"
+           "Outputs are written whole or not at all when the run ends in order. Exit status:\n"
+           "0 done, 1 no window, 2 bad input, 3 an output could not be written.\n"
            "\n"
            "Controls: arrow keys steer the squid, hold the left button to rain balls,\n"
            "right click to release a squid, F11 or Alt+Enter for full screen, Esc to quit.\n";
@@ -60,7 +80,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& into) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
+            // A value that looks like an option means the value was left out.
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
                 result.error = "option " + arg + " needs a value";
                 return false;
             }
@@ -117,7 +138,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
             return result;
         }
     }
-    if (!o.headless && (o.pixelRatio != 1 || o.refreshHertz != 0)) {
+    result.error = OutputsConflict(o);
+    if (result.error.empty() && !o.headless && (o.pixelRatio != 1 || o.refreshHertz != 0)) {
         result.error = std::string(o.pixelRatio != 1 ? "--pixel-ratio" : "--refresh") +
                        " simulates a display and needs --headless";
     }

@@ -123,9 +123,11 @@ void ShowFps() {
     }
 }
 
+// Squids go before the tentacle list: each squid takes its own tentacle with it, and only the
+// tentacles whose squid is already gone are left for the tentacle list's reset.
 void EndGame() {
-    TTentacle::Reset();
     TSquid::Reset();
+    TTentacle::Reset();
     TBall::Reset();
     PlayerSquid.reset();
     CurrentLevel.reset();

@@ -4,5 +4,6 @@
 #include "app/program.hpp"
 
 int main(int argc, char** argv) {
-    return quorvale::RunFromCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const int status = quorvale::RunFromCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    return quorvale::FinishStandardOutput(status);
 }

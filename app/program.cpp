@@ -1,23 +1,24 @@
 #include "app/program.hpp"
 
-#include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "app/game.hpp"
 #include "app/state.hpp"
 #include "objects/ball.hpp"
+#include "output/whole_file.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 
 namespace quorvale {
 namespace {
 
-constexpr int kExitBadInput = 2;
-constexpr int kExitNoWindow = 1;
-
 struct Failure {
     std::string message;
 };
+
+// Every message of the program is one line on standard error, whatever a path or a driver says.
+void Report(std::string_view message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
 
 RunOptions ReadRunOptions(const CommandLine& options) {
     RunOptions run;
@@ -31,70 +32,66 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     run.pixelRatio = options.pixelRatio;
     run.refreshHertz = options.refreshHertz;
     if (!options.inputPath.empty()) {
-        std::ifstream in(options.inputPath, std::ios::binary);
-        if (!in) throw Failure{"cannot read input script '" + options.inputPath + "'"};
-        ScriptParse parsed = ParseInputScript(in, options.inputPath);
+        ScriptParse parsed = ReadInputScriptFile(options.inputPath);
         if (!parsed.error.empty()) throw Failure{parsed.error};
         run.script = std::move(parsed.events);
     }
     return run;
 }
 
-// Output files are opened before the window, so that a path that cannot be written is reported
-// at once rather than after the run.
-std::unique_ptr<std::ofstream> OpenOutput(const std::string& path) {
-    if (path.empty() || path == "-") return nullptr;
-    auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-    if (!*out) throw Failure{"cannot write '" + path + "'"};
-    return out;
-}
-
-struct Outputs {
-    std::unique_ptr<std::ofstream> state;
-    std::unique_ptr<std::ofstream> record;
-    std::unique_ptr<std::ofstream> screenshotProbe;
-    std::unique_ptr<std::ofstream> windowShotProbe;
+struct NamedOutput {
+    const char* option;
+    const std::string& path;
 };
 
-// Writes a picture output once the run has ended in order; false after reporting why not.
-bool WritePicture(std::unique_ptr<std::ofstream>& probe, const std::string& path, std::string (*write)(const std::string&)) {
-    if (path.empty()) return true;
-    probe.reset();
-    const std::string error = write(path);
-    if (error.empty()) return true;
-    std::cerr << "quorvale: " << error << "\n";
-    return false;
+// Every output is checked before the window opens, so that a path that cannot be written is
+// reported at once rather than after the run; nothing is created or emptied until the run ends.
+void CheckOutputs(const CommandLine& options) {
+    const NamedOutput outputs[] = {{"--state", options.statePath},
+                                   {"--record", options.recordPath},
+                                   {"--screenshot", options.screenshotPath},
+                                   {"--window-shot", options.windowShotPath}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        if (outputs[i].path.empty()) continue;
+        const std::string problem = CheckWritable(outputs[i].path);
+        if (!problem.empty()) throw Failure{problem};
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!outputs[j].path.empty() && SameOutputFile(outputs[i].path, outputs[j].path)) {
+                throw Failure{std::string(outputs[j].option) + " and " + outputs[i].option + " name the same file '" +
+                              OneLine(outputs[i].path) + "'"};
+            }
+        }
+    }
 }
 
-// What an orderly end leaves behind: the state, the recorded input and the screenshot.
-int FinishRun(const CommandLine& options, Outputs& outputs, int32_t frames) {
-    if (options.statePath == "-") {
-        std::cout << StateJson(frames) << std::flush;
-    } else if (outputs.state) {
-        *outputs.state << StateJson(frames);
-        outputs.state->close();
-    }
-    if (outputs.record) {
-        WriteInputScript(*outputs.record, RecordedInput());
-        outputs.record->close();
-    }
-    const bool screenshot = WritePicture(outputs.screenshotProbe, options.screenshotPath, &WriteScreenshot);
-    const bool windowShot = WritePicture(outputs.windowShotProbe, options.windowShotPath, &WriteWindowShot);
-    return screenshot && windowShot ? 0 : kExitNoWindow;
+// What an orderly end leaves behind: the state, the recorded input and the screenshot, each whole
+// or not at all. One that fails does not keep the others from being written.
+int WriteOutputs(const CommandLine& options, int32_t frames) {
+    bool failed = false;
+    auto report = [&failed](const std::string& error) {
+        if (error.empty()) return;
+        Report(error);
+        failed = true;
+    };
+    if (!options.statePath.empty()) report(WriteWholeFile(options.statePath, StateJson(frames)));
+    if (!options.recordPath.empty()) report(WriteWholeFile(options.recordPath, InputScriptText(RecordedInput())));
+    if (!options.screenshotPath.empty()) report(WriteScreenshot(options.screenshotPath));
+    if (!options.windowShotPath.empty()) report(WriteWindowShot(options.windowShotPath));
+    return failed ? kExitOutputFailed : kExitDone;
 }
 
-int RunGame(const CommandLine& options, Outputs& outputs) {
+int RunGame(const CommandLine& options) {
     PrepareGame();
     cpInitChipmunk();
     ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
     ApplicationIcon("incbin::blueBall.png");  // the squid
     if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
-        std::cerr << "quorvale: cannot open the window: " << KitError() << "\n";
+        Report("cannot open the window: " + KitError());
         return kExitNoWindow;
     }
     StartGame();
     int32_t frames = 0;
-    int status = 0;
+    int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
             GameFrame();
@@ -103,46 +100,50 @@ int RunGame(const CommandLine& options, Outputs& outputs) {
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
-    int finish = FinishRun(options, outputs, frames);
+    const int written = WriteOutputs(options, frames);
     EndGame();
     CloseGraphicsWindow();
-    return status != 0 ? status : finish;
+    return status != kExitDone ? status : written;
 }
 
 }  // namespace
 
 int ProgramMain(const CommandLine& options) {
-    Outputs outputs;
     try {
         ConfigureKit(ReadRunOptions(options));
-        outputs.state = OpenOutput(options.statePath);
-        outputs.record = OpenOutput(options.recordPath);
-        outputs.screenshotProbe = OpenOutput(options.screenshotPath);
-        outputs.windowShotProbe = OpenOutput(options.windowShotPath);
+        CheckOutputs(options);
     } catch (const Failure& failure) {
-        std::cerr << "quorvale: " << failure.message << "\n";
+        Report(failure.message);
         return kExitBadInput;
     }
     RegisterEmbeddedPictures();
     LoadBallImages();
-    return RunGame(options, outputs);
+    return RunGame(options);
 }
 
 int RunFromCommandLine(const std::vector<std::string>& args) {
     CommandLineParse parsed = ParseCommandLine(args);
     if (!parsed.error.empty()) {
-        std::cerr << "quorvale: " << parsed.error << "\n";
+        Report(parsed.error);
         return kExitBadInput;
     }
     if (parsed.options.help) {
         std::cout << UsageText();
-        return 0;
+        return kExitDone;
     }
     if (parsed.options.version) {
         std::cout << "quorvale " << QUORVALE_VERSION << "\n";
-        return 0;
+        return kExitDone;
     }
     return ProgramMain(parsed.options);
+}
+
+int FinishStandardOutput(int status) {
+    const std::string error = CloseStandardOutput();
+    if (error.empty()) return status;
+    if (status != kExitDone) return status;  // the failure that ended the run is already reported
+    Report(error);
+    return kExitOutputFailed;
 }
 
 }  // namespace quorvale

@@ -10,9 +10,18 @@ namespace quorvale {
 
 inline const std::string kWebAddress = "https://quorvale.dresk.dev";
 
+// The exit statuses (the README keeps the same table).
+inline constexpr int kExitDone = 0;          // the run ended in order and wrote what it was asked
+inline constexpr int kExitNoWindow = 1;      // no window or GL context could be had
+inline constexpr int kExitBadInput = 2;      // a bad option, script or output path; nothing was run
+inline constexpr int kExitOutputFailed = 3;  // the run ended, but an output could not be written
+
 // Runs the demo as the options say and answers the exit status.
 int ProgramMain(const CommandLine& options);
 // Parses the arguments, reports bad ones, then runs ProgramMain.
 int RunFromCommandLine(const std::vector<std::string>& args);
+// Flushes and closes standard output at the end of the process, reporting a write that failed
+// there (a full disk, a closed pipe); answers the exit status to leave with.
+int FinishStandardOutput(int status);
 
 }  // namespace quorvale

@@ -145,6 +145,17 @@ void Report(const Options& o, const SceneSpec& scene, const char* mode, const Ta
     std::fflush(stdout);
 }
 
+// Waits for the driver to finish drawing the game's frame, so that the raw scene then steps with
+// nothing else running. The wait is the rest of the frame's drawing (the game itself overlaps it
+// with the next frame): it counts in the render and frame columns.
+void FinishFrameDrawing(FrameTimes& g) {
+    const Clock::time_point start = Clock::now();
+    FinishDrawing();
+    const double wait = MillisSince(start);
+    g.render += wait;
+    g.frame += wait;
+}
+
 // One frame of a scene built through the game's controls: the hand's input, the game's frame, and
 // the raw scene given what the controls made, stepped once the driver has drawn the game's frame.
 void ControlledFrame(UserHand& hand, GameScene& game, RawScene& raw, FrameFacts& gf, FrameFacts& rf,
@@ -154,7 +165,7 @@ void ControlledFrame(UserHand& hand, GameScene& game, RawScene& raw, FrameFacts&
     g = game.ControlledFrame(gf, made);
     if (made.ball) raw.AddBall(*made.ball);
     if (made.squid) raw.AddSquid(*made.squid);
-    FinishDrawing();
+    FinishFrameDrawing(g);
     r = raw.Frame(false, false, rf);
 }
 
@@ -162,7 +173,7 @@ void ControlledFrame(UserHand& hand, GameScene& game, RawScene& raw, FrameFacts&
 void FilledFrame(bool setup, bool rain, GameScene& game, RawScene& raw, FrameFacts& gf, FrameFacts& rf,
                  FrameTimes& g, RawTimes& r) {
     g = game.Frame(setup, rain, gf);
-    FinishDrawing();
+    FinishFrameDrawing(g);
     r = raw.Frame(setup, rain, rf);
 }
 

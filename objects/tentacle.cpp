@@ -106,7 +106,7 @@ int32_t TTentacle::remove() {
     _ShapeRect.clear();
     _ShapePivot.clear();
     _BodyRect.clear();
-    TentacleList->Unlink(position_);
+    if (TentacleList) TentacleList->Unlink(position_);  // the list may have been reset already
     return 0;
 }
 

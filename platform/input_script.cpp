@@ -9,15 +9,25 @@
 // - numbers are plain decimals ("-" allowed only where negatives are), no "+", no leading junk;
 // - a line is at most 4096 bytes; NUL bytes and control characters other than tab (and a CR
 //   before the newline) are refused anywhere, bytes above 127 outside comments;
-// - at most 1000000 events.
+// - at most 1000000 events;
+// - a UTF-8 byte-order mark at the very start (as some editors write) is skipped.
 // The first bad line stops the reading: the result has the events before it and the error.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <istream>
+#include <sstream>
+#include <streambuf>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "platform/kit.hpp"
+#include "output/whole_file.hpp"
 #include "platform/run_options.hpp"
 
 namespace quorvale {
@@ -27,6 +37,7 @@ constexpr std::size_t kMaxLineLength = 4096;
 constexpr std::size_t kMaxEvents = 1000000;
 constexpr int64_t kMaxCoordinate = 100000;
 constexpr int64_t kMaxWindowSide = 16384;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 enum class LineRead { Line, End, TooLong, ReadError };
 
@@ -269,14 +280,78 @@ const char* EventName(ScriptEvent::Kind kind) {
     return "close";
 }
 
+// Reads a file descriptor for the parser. A read error ends the input like the end of the file
+// and is kept, so that the reader can tell a cut-off file from a whole one; nothing throws.
+class FileReader final : public std::streambuf {
+public:
+    explicit FileReader(int fd) : fd_(fd) {}
+    int error() const { return error_; }
+
+protected:
+    int_type underflow() override {
+        if (error_ != 0) return traits_type::eof();
+        for (;;) {
+            const ssize_t got = read(fd_, buffer_, sizeof buffer_);
+            if (got > 0) {
+                setg(buffer_, buffer_, buffer_ + got);
+                return traits_type::to_int_type(buffer_[0]);
+            }
+            if (got == 0) return traits_type::eof();
+            if (errno == EINTR) continue;
+            error_ = errno;
+            return traits_type::eof();
+        }
+    }
+
+private:
+    int fd_;
+    int error_ = 0;
+    char buffer_[65536];
+};
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+std::string Quoted(const std::string& path) { return "'" + OneLine(path) + "'"; }
+
 }  // namespace
+
+ScriptParse ReadInputScriptFile(const std::string& path) {
+    ScriptParse result;
+    auto fail = [&](int error, const char* reason) {
+        result.events.clear();
+        result.error = "cannot read input script " + Quoted(path) + ": " + (reason ? reason : std::strerror(error));
+        return result;
+    };
+    FileDescriptor file;
+    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) return fail(errno, nullptr);
+    struct stat info {};
+    if (fstat(file.fd, &info) != 0) return fail(errno, nullptr);
+    if (S_ISDIR(info.st_mode)) return fail(0, "it is a folder");
+    FileReader reader(file.fd);
+    std::istream in(&reader);
+    result = ParseInputScript(in, path);
+    if (reader.error() != 0) return fail(reader.error(), nullptr);
+    return result;
+}
+
+std::string InputScriptText(const std::vector<ScriptEvent>& events) {
+    std::ostringstream text;
+    WriteInputScript(text, events);
+    return text.str();
+}
 
 ScriptParse ParseInputScript(std::istream& in, const std::string& fileName) {
     ScriptParse result;
     std::string line;
     std::size_t lineNumber = 0;
     auto fail = [&](const std::string& reason) {
-        result.error = fileName + ":" + std::to_string(lineNumber) + ": " + reason;
+        result.error = OneLine(fileName) + ":" + std::to_string(lineNumber) + ": " + reason;
         return result;
     };
     for (;;) {
@@ -285,6 +360,7 @@ ScriptParse ParseInputScript(std::istream& in, const std::string& fileName) {
         if (read == LineRead::End) break;
         if (read == LineRead::ReadError) return fail("cannot read");
         if (read == LineRead::TooLong) return fail("line longer than " + std::to_string(kMaxLineLength) + " bytes");
+        if (lineNumber == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
         std::size_t contentLength = 0;
         std::string reason;
         if (!CheckBytes(line, contentLength, reason)) return fail(reason);

@@ -4,14 +4,17 @@
 // Input timing: the events of frame F (F = FramesPresented()) are applied, in order, at the first
 // input query of frame F (KeyPressed, KeyHeld, MouseClicked, MouseHeld, MouseXPos, MouseYPos) or,
 // if the frame asks nothing, at its Flip. Scripted events apply when their frame comes; live
-// window events collected during frame F apply in frame F + 1. CloseRequested applies nothing,
-// so a "close" of frame F lets frame F finish and ends the loop before frame F + 1. With
+// window events collected during frame F apply in frame F + 1. CloseRequested applies no scripted
+// event, so a "close" of frame F lets frame F finish and ends the loop before frame F + 1; a live
+// close collected during frame F likewise ends the loop before frame F + 1 (it counts as frame F's).
+// A scripted run still takes Esc and the close button from its window. With
 // recordInput every applied event is kept with the frame that applied it, so replaying
 // RecordedInput() reproduces the run's input exactly.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "output/whole_file.hpp"
 #include "platform/detail/clock.hpp"
 #include "platform/detail/display_pacing.hpp"
 #include "platform/detail/draw_state.hpp"
@@ -138,16 +141,36 @@ void ApplyEvent(KitState& k, ScriptEvent event) {
     if (k.options.recordInput) k.recorded.push_back(event);
 }
 
+constexpr int32_t kEscKey = 27;
+
+bool EndsTheRun(const ScriptEvent& e) {
+    const bool escKey = (e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) && e.a == kEscKey;
+    return e.kind == ScriptEvent::Kind::Close || escKey;
+}
+
 void CollectWindowEvents(KitState& k) {
     if (!k.surface) return;
     const std::size_t before = k.pending.size();
     k.surface->PollEvents(k.pending);
     if (!k.options.script.empty()) {
-        // A scripted run takes its input from the script; the window's close button still works.
+        // A scripted run takes its input from the script, but a person can always quit its window.
         k.pending.erase(std::remove_if(k.pending.begin() + static_cast<std::ptrdiff_t>(before), k.pending.end(),
-                                       [](const ScriptEvent& e) { return e.kind != ScriptEvent::Kind::Close; }),
+                                       [](const ScriptEvent& e) { return !EndsTheRun(e); }),
                         k.pending.end());
     }
+}
+
+// A close request that came with the last Flip's window events ends the loop before another frame
+// starts. It is recorded as the presented frame's, where a replayed close ends the run the same way.
+bool TakeLiveCloseRequest(KitState& k) {
+    const auto close = std::find_if(k.pending.begin(), k.pending.end(),
+                                    [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::Close; });
+    if (close == k.pending.end()) return false;
+    ScriptEvent event = *close;
+    k.pending.erase(close);
+    event.frame = std::max(0, k.frames - 1);
+    if (k.options.recordInput) k.recorded.push_back(event);
+    return true;
 }
 
 // Applies the input of the current frame (once per frame).
@@ -263,7 +286,11 @@ void CloseGraphicsWindow() {
 int32_t WindowWidth() { return Kit().width; }
 int32_t WindowHeight() { return Kit().height; }
 
-int32_t CloseRequested() { return Kit().input.TakeCloseRequest(); }
+int32_t CloseRequested() {
+    KitState& k = Kit();
+    if (TakeLiveCloseRequest(k)) return 1;
+    return k.input.TakeCloseRequest();
+}
 
 void Cls() {
     KitState& k = Kit();
@@ -510,7 +537,7 @@ std::string WriteWindowShot(const std::string& path) {
 std::string WriteScreenshot(const std::string& path) {
     std::string error;
     const Picture picture = PresentedFrame(error);
-    if (picture.empty()) return "cannot write screenshot " + path + ": " + error;
+    if (picture.empty()) return "cannot write '" + OneLine(path) + "': " + error;
     return WritePng(path, picture);
 }
 
@@ -547,6 +574,11 @@ const std::vector<DrawnPrimitive>& RecordedPrimitives() {
 }
 
 void InjectInput(const ScriptEvent& event) { ApplyEvent(Kit(), event); }
+
+void QueueWindowEvent(const ScriptEvent& event) {
+    KitState& k = Kit();
+    if (auto* recording = dynamic_cast<RecordingSurface*>(k.surface.get())) recording->Queue(event);
+}
 
 void AdvanceVirtualClock(int32_t milliseconds) { Kit().clock.Advance(milliseconds); }
 

@@ -4,12 +4,10 @@
 
 #include <png.h>
 
-#include <cerrno>
-
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string_view>
 
+#include "output/whole_file.hpp"
 #include "platform/detail/resources.hpp"
 
 namespace quorvale {
@@ -82,13 +80,7 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture) {
 std::string WritePng(const std::string& path, const Picture& picture) {
     const std::vector<std::uint8_t> bytes = EncodePng(picture);
     if (bytes.empty()) return "cannot encode an empty or inconsistent picture as PNG";
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) return "cannot write " + path + ": " + std::strerror(errno);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        return "cannot write " + path + ": " + std::strerror(errno);
-    }
-    if (std::fclose(file.release()) != 0) return "cannot write " + path + ": " + std::strerror(errno);
-    return "";
+    return WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace quorvale

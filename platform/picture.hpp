@@ -20,7 +20,8 @@ struct Picture {
 Picture DecodePng(const std::uint8_t* data, std::size_t size);
 // Decodes a registered resource, by its plain name ("ball.png"); empty if missing or unreadable.
 Picture DecodeResource(const std::string& name);
-// Writes an 8-bit RGBA PNG. Answers an empty string or a one-line error.
+// Writes an 8-bit RGBA PNG, whole or not at all (output/whole_file.hpp). Answers an empty string or a
+// one-line error naming the file.
 std::string WritePng(const std::string& path, const Picture& picture);
 // Encodes an 8-bit RGBA PNG in memory (tests register such bytes as resources); empty on failure.
 std::vector<std::uint8_t> EncodePng(const Picture& picture);

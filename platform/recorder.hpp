@@ -39,6 +39,9 @@ void OpenRecordingWindow(int32_t width, int32_t height, int32_t clockStart = 0);
 const std::vector<DrawnPrimitive>& RecordedPrimitives();
 // Applies one input event at once, as if it came from the window.
 void InjectInput(const ScriptEvent& event);
+// Hands an event to the recording window's queue, where the next Flip collects it as a live
+// window event (a key typed or the close button pressed during the frame).
+void QueueWindowEvent(const ScriptEvent& event);
 // Moves the virtual clock forward (a stall) without a sleep.
 void AdvanceVirtualClock(int32_t milliseconds);
 

@@ -32,8 +32,12 @@ struct ScriptParse {
 // Reads an input script. Never throws; a malformed line stops the reading with an error naming
 // `fileName` and the line number.
 ScriptParse ParseInputScript(std::istream& in, const std::string& fileName);
+// Reads the input script file at `path`. A file that cannot be read (missing, a folder, a read
+// error part way) gives a one-line error naming it, as a malformed line does.
+ScriptParse ReadInputScriptFile(const std::string& path);
 // Writes events in the script format, so that the result parses back to the same events.
 void WriteInputScript(std::ostream& out, const std::vector<ScriptEvent>& events);
+std::string InputScriptText(const std::vector<ScriptEvent>& events);
 
 struct RunOptions {
     bool headless = false;               // SDL's offscreen driver and a virtual clock
@@ -66,7 +70,8 @@ void ConfigureKit(const RunOptions& options);
 const std::string& KitError();
 // The input of this run so far, as script events (with recordInput).
 const std::vector<ScriptEvent>& RecordedInput();
-// Writes the last presented frame as a PNG. Answers an empty string or a one-line error.
+// Writes the last presented frame as a PNG, whole or not at all. Answers an empty string or a
+// one-line error naming the file; nothing is written before a frame has been presented.
 // Works while the window is open and after CloseGraphicsWindow (which keeps the last frame).
 std::string WriteScreenshot(const std::string& path);
 // The last presented frame (window size, top row first, opaque); empty with a reason if none.

@@ -78,7 +78,8 @@ public:
             const char* driver = SDL_GetCurrentVideoDriver();
             const std::string name = driver != nullptr ? driver : "";
             if (name == "offscreen" || name == "dummy" || name == "evdev") {
-                error = "no display to open a window on (SDL video driver '" + name + "'; headless runs need no display)";
+                error = "no display to open it on (SDL found only its '" + name +
+                        "' driver): start it from a desktop session, or run it with --headless";
                 return false;
             }
             // Pads are optional: without the subsystem the game simply sees none.

@@ -8,6 +8,7 @@ out=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" "$root/tests/fuzz/fuzz_input_script.cpp" "$root/platform/input_script.cpp" \
+  "$root/output/whole_file.cpp" \
   -o "$out/fuzz_input_script"
 cp -n "$root"/tests/fuzz/corpus/* "$out/corpus/"
 "$out/fuzz_input_script" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 "$out/corpus"

@@ -1,6 +1,8 @@
 // The real binary, headless, driven by input scripts: its state JSON, its screenshot, its errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/test_support.hpp"
 
 namespace quorvale {
@@ -149,7 +151,17 @@ TEST(EndToEnd, BadArgumentsAndScriptsAreRefusedBeforeAWindow) {
         {{"--input", dir.File("missing.txt")}, "missing.txt"},
         {{"--input", dir.File("bad.txt")}, "bad.txt:3"},
         {{"--state", dir.File("no/such/dir/state.json")}, "state.json"},
+        {{"--input", dir.Path().string()}, "it is a folder"},
+        {{"--input", "/proc/self/mem"}, "/proc/self/mem"},
+        {{"--state", "--frames", "3"}, "--state needs a value"},
+        {{"--screenshot", "-"}, "standard output"},
+        {{"--state", "-", "--record", "-"}, "both write to standard output"},
+        {{"--state", dir.File("same.json"), "--record", dir.Path().string() + "/./same.json"}, "the same file"},
+        {{"--frames", "0", "--screenshot", dir.File("none.png")}, "--frames 0"},
+        {{"--screenshot", dir.Path().string()}, "it is a folder"},
+        {{"--state", dir.File("keep.json"), "--screenshot", dir.File("no\nsuch/x.png")}, "no\\nsuch"},
     };
+    test::WriteTextFile(dir.File("keep.json"), "OLD");
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -159,9 +171,112 @@ TEST(EndToEnd, BadArgumentsAndScriptsAreRefusedBeforeAWindow) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+    // Refused before anything was written: the other output's file is as it was, nothing is new.
+    EXPECT_EQ(test::ReadTextFile(dir.File("keep.json")), "OLD");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("same.json")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none.png")));
     test::RunResult help = RunQuorvale({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--screenshot"), std::string::npos);
+}
+
+// Runs the binary through the shell, for what needs one: standard output sent somewhere, a file
+// size limit, no display. `prefix` comes before the binary, `suffix` after its arguments.
+test::RunResult RunThroughShell(const std::string& prefix, const std::vector<std::string>& args,
+                                const std::string& suffix) {
+    std::vector<std::string> shellArgs = {"-c", prefix + " \"$0\" \"$@\" " + suffix, QUORVALE_BINARY};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    return test::RunProgram("/bin/sh", shellArgs);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A write that fails is one line naming the file, and exit status 3; nothing reports success.
+TEST(EndToEnd, FailedWritesAreReported) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--state", "/dev/full"}, {"--record", "/dev/full"}, {"--screenshot", "/dev/full"}};
+    for (const auto& output : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "2"};
+        args.insert(args.end(), output.begin(), output.end());
+        test::RunResult r = RunQuorvale(args);
+        EXPECT_EQ(r.exitCode, 3) << output[0] << ": " << r.err;
+        EXPECT_EQ(Lines(r.err), std::vector<std::string>{"quorvale: cannot write '/dev/full': No space left on device"});
+    }
+    const test::RunResult full = RunThroughShell("exec", {"--headless", "--frames", "2", "--state", "-"}, ">/dev/full");
+    EXPECT_EQ(full.exitCode, 3);
+    EXPECT_EQ(Lines(full.err), std::vector<std::string>{"quorvale: cannot write standard output: No space left on device"});
+    const test::RunResult help = RunThroughShell("exec", {"--help"}, ">/dev/full");
+    EXPECT_EQ(help.exitCode, 3) << help.err;
+}
+
+// On a disk that fills up part way (a file size limit here) the outputs that do not fit are not
+// written at all: the files keep their old bytes and no partial or temporary file is left.
+TEST(EndToEnd, OutputsThatDoNotFitLeaveTheOldFiles) {
+    TempDir dir;
+    test::WriteTextFile(dir.File("input.txt"), "0 mouse-move 500 100\n0 mouse-down 1\n");
+    for (const char* name : {"state.json", "shot.png"}) test::WriteTextFile(dir.File(name), "OLD");
+    // One block (512 or 1024 bytes): the state of 60 balls and the PNG are larger, the recording is not.
+    const test::RunResult r = RunThroughShell(
+        "trap '' XFSZ; ulimit -f 1; exec",
+        {"--headless", "--frames", "60", "--input", dir.File("input.txt"), "--state", dir.File("state.json"),
+         "--record", dir.File("rec.txt"), "--screenshot", dir.File("shot.png")},
+        "");
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    const std::vector<std::string> errors = Lines(r.err);
+    ASSERT_EQ(errors.size(), 2u) << r.err;
+    EXPECT_NE(errors[0].find("state.json': File too large"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("shot.png': File too large"), std::string::npos) << errors[1];
+    EXPECT_EQ(test::ReadTextFile(dir.File("state.json")), "OLD");
+    EXPECT_EQ(test::ReadTextFile(dir.File("shot.png")), "OLD");
+    EXPECT_NE(test::ReadTextFile(dir.File("rec.txt")).find("0 mouse-down 1"), std::string::npos);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 4u);  // input, state, recording, screenshot: nothing else
+}
+
+// A run that never gets its window writes nothing: existing files keep their bytes.
+TEST(EndToEnd, NoDisplayLeavesTheOutputsAlone) {
+    TempDir dir;
+    test::WriteTextFile(dir.File("state.json"), "OLD");
+    const test::RunResult r = RunThroughShell(
+        "unset DISPLAY WAYLAND_DISPLAY; exec", {"--frames", "3", "--state", dir.File("state.json")}, "");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("quorvale: cannot open the window: ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("--headless"), std::string::npos) << lines.back();
+    EXPECT_EQ(test::ReadTextFile(dir.File("state.json")), "OLD");
+}
+
+// Esc in frame 0 ends the run before any frame is presented: the state is written, no screenshot
+// is (the old one stays), and the missing output is reported.
+TEST(EndToEnd, NoScreenshotOfAFrameNeverPresented) {
+    TempDir dir;
+    test::WriteTextFile(dir.File("shot.png"), "OLD");
+    HeadlessRun run = RunHeadless(dir, "0 key-down 27\n", {"--frames", "10", "--screenshot", dir.File("shot.png")});
+    EXPECT_EQ(run.result.exitCode, 3);
+    EXPECT_EQ(run.state["frame"].asInt(), 0);
+    EXPECT_EQ(Lines(run.result.err).size(), 1u) << run.result.err;
+    EXPECT_NE(run.result.err.find("shot.png': no frame has been presented"), std::string::npos) << run.result.err;
+    EXPECT_EQ(test::ReadTextFile(dir.File("shot.png")), "OLD");
+}
+
+// "-" is standard output for the recording too, and a script saved with a byte-order mark reads.
+TEST(EndToEnd, RecordToStandardOutputAndAMarkedScript) {
+    TempDir dir;
+    test::WriteTextFile(dir.File("marked.txt"), "\xEF\xBB\xBF# saved by an editor\n0 mouse-move 7 8\n");
+    const test::RunResult r =
+        RunQuorvale({"--headless", "--frames", "2", "--input", dir.File("marked.txt"), "--record", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("0 mouse-move 7 8\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -182,6 +182,23 @@ TEST_F(Objects, ASquidThatLeavesTakesItsTentacle) {
     EXPECT_TRUE(stays->_body);
 }
 
+// The game's end takes every object out of the world, each squid with its tentacle, without
+// reaching into a list that is already gone.
+TEST_F(Objects, EndGameEmptiesTheWorld) {
+    MakeSquid(ForegroundRef(), Vec2(300, 200), 6, 15.0f);
+    MakeSquid(ForegroundRef(), Vec2(600, 200), 4, 15.0f);
+    MakeBall(ForegroundRef(), Vec2(500, 100));
+    const std::shared_ptr<CPSpace> world = CurrentLevel->_FGLayer->spaceMap;
+    EndGame();
+    EXPECT_FALSE(SquidList);
+    EXPECT_FALSE(TentacleList);
+    EXPECT_FALSE(BallList);
+    EXPECT_EQ(world->BodyCount(), 0);
+    EXPECT_EQ(world->JointCount(), 0);
+    EXPECT_EQ(world->ShapeCount(), 0);
+    PrepareGame();  // for the fixture's own end
+}
+
 TEST_F(Objects, TentacleWithLifeZeroIsRemovedWithItsBodies) {
     auto parent = CPBody::Create(1.0f, 1.0f);
     parent->SetPosition(Vec2(500, 200));

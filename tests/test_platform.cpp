@@ -247,6 +247,58 @@ TEST(InputScript, CloseLetsItsFrameFinish) {
     EXPECT_EQ(FramesPresented(), 4);
 }
 
+// A close button pressed during frame 3 comes in with frame 3's Flip: the loop ends before frame 4
+// starts, as a scripted close of frame 3 does, and the recording replays to the same end.
+TEST(Input, LiveCloseEndsTheLoopBeforeTheNextFrame) {
+    RunOptions options;
+    options.recordInput = true;
+    ConfigureKit(options);
+    OpenRecordingWindow(1024, 768);
+    int frames = 0;
+    while (CloseRequested() == 0 && frames < 100) {
+        KeyHeld(37);
+        if (frames == 3) {
+            QueueWindowEvent(Event(0, ScriptEvent::Kind::MouseMove, 5, 5));
+            QueueWindowEvent(Event(0, ScriptEvent::Kind::Close));
+        }
+        Flip(-1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+    const std::vector<ScriptEvent> recorded = RecordedInput();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].kind, ScriptEvent::Kind::Close);
+    EXPECT_EQ(recorded[0].frame, 3);
+
+    RunOptions replay;
+    replay.script = recorded;
+    ConfigureKit(replay);
+    OpenRecordingWindow(1024, 768);
+    frames = 0;
+    while (CloseRequested() == 0 && frames < 100) {
+        KeyHeld(37);
+        Flip(-1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+}
+
+// While a script drives the game, the window's own input is ignored except what quits it.
+TEST(InputScript, EscTypedIntoTheWindowStillCounts) {
+    RunOptions options;
+    options.script = {Event(0, ScriptEvent::Kind::MouseMove, 10, 20)};
+    ConfigureKit(options);
+    OpenRecordingWindow(1024, 768);
+    EXPECT_EQ(MouseXPos(), 10);
+    QueueWindowEvent(Event(0, ScriptEvent::Kind::MouseMove, 500, 500));
+    QueueWindowEvent(Event(0, ScriptEvent::Kind::KeyDown, 37));
+    QueueWindowEvent(Event(0, ScriptEvent::Kind::KeyDown, 27));
+    Flip(-1);
+    EXPECT_EQ(KeyPressed(27), 1);
+    EXPECT_EQ(KeyPressed(37), 0);
+    EXPECT_EQ(MouseXPos(), 10);
+}
+
 TEST(InputScript, FrameWithoutQueriesStillTakesItsEvents) {
     RunOptions options;
     options.script = {Event(1, ScriptEvent::Kind::Close), Event(1, ScriptEvent::Kind::KeyDown, 40)};
@@ -644,6 +696,19 @@ TEST(ScriptParser, ReadsEveryEvent) {
     EXPECT_EQ(parse.events[4].a, 2);
     EXPECT_EQ(parse.events[6].kind, ScriptEvent::Kind::Close);
     EXPECT_EQ(parse.events[6].frame, 2147483647);
+}
+
+// A byte-order mark is skipped at the start of the file only; anywhere else it is junk.
+TEST(ScriptParser, ByteOrderMarkAtTheStartIsSkipped) {
+    std::istringstream marked("\xEF\xBB\xBF" "4 key-down 27\n5 close\n");
+    const ScriptParse parse = ParseInputScript(marked, "bom.txt");
+    ASSERT_EQ(parse.error, "");
+    ASSERT_EQ(parse.events.size(), 2u);
+    EXPECT_EQ(parse.events[0].frame, 4);
+    std::istringstream onlyMark("\xEF\xBB\xBF");
+    EXPECT_EQ(ParseInputScript(onlyMark, "m").error, "");
+    std::istringstream later("4 close\n\xEF\xBB\xBF" "5 close\n");
+    EXPECT_EQ(ParseInputScript(later, "later.txt").error, "later.txt:2: non-ASCII byte at column 1");
 }
 
 TEST(ScriptParser, EmptyScriptIsFine) {

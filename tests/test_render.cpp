@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "platform/detail/font.hpp"
 #include "platform/kit.hpp"
@@ -309,7 +310,8 @@ TEST_F(Render, HeadlessClockIsVirtual) {
 
 TEST_F(Render, ScreenshotIsTheLastPresentedFrame) {
     test::TempDir dir;
-    EXPECT_NE(WriteScreenshot(dir.File("none.png")), "");  // nothing presented yet
+    EXPECT_NE(WriteScreenshot(dir.File("none.png")), "");  // nothing presented yet, nothing written
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none.png")));
     SetColor(10, 20, 30);
     DrawOval(0, 0, 1024, 768);
     Flip(-1);

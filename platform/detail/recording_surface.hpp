@@ -25,10 +25,16 @@ public:
         return false;
     }
     const std::vector<DrawnPrimitive>* Recorded() const override { return &primitives_; }
+    void PollEvents(std::vector<ScriptEvent>& events) override {
+        events.insert(events.end(), queued_.begin(), queued_.end());
+        queued_.clear();
+    }
+    void Queue(const ScriptEvent& event) { queued_.push_back(event); }
 
 private:
     int32_t refreshHertz_ = 0;
     std::vector<DrawnPrimitive> primitives_;
+    std::vector<ScriptEvent> queued_;
 };
 
 }  // namespace quorvale

@@ -22,10 +22,11 @@ struct RunResult {
 };
 
 // Runs the quorvale binary (QUORVALE_BINARY) with `args`, no shell, standard input empty.
-// Kills it after `timeoutSeconds` (timedOut then true).
-RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = 120);
+// Kills it after `timeoutSeconds` (timedOut then true): long enough for a headless run of a few
+// thousand frames under the sanitizers on a loaded machine.
+RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = 600);
 // Runs any program the same way (argv[0] = path).
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 120);
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 600);
 
 // A fresh directory under the system's temp directory, removed with everything in it.
 class TempDir {

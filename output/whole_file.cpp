@@ -1,0 +1,197 @@
+#include "output/whole_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& path) { return "'" + OneLine(path) + "'"; }
+
+std::string Failure(const std::string& path, const std::string& reason) {
+    return "cannot write " + Quoted(path) + ": " + reason;
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+// Where a path really leads: an existing link is followed to its file, so that the file is
+// replaced and the link kept. Empty with a reason for a link that leads nowhere.
+std::string ResolvedTarget(const std::string& path, std::string& reason) {
+    std::error_code error;
+    const fs::file_status link = fs::symlink_status(path, error);
+    if (link.type() != fs::file_type::symlink) return path;
+    const fs::path target = fs::canonical(path, error);
+    if (error) {
+        reason = "it is a link to nothing (" + OneLine(error.message()) + ")";
+        return "";
+    }
+    return target.string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// A temporary file beside `target`, named after it; -1 with errno set when the folder refuses.
+int MakeTemporary(const std::string& target, std::string& temporaryPath) {
+    constexpr std::size_t kNameKept = 200;  // leaves room for the prefix and suffix within NAME_MAX
+    std::string base = fs::path(target).filename().string().substr(0, kNameKept);
+    temporaryPath = (fs::path(FolderOf(target)) / ("." + base + ".XXXXXX")).string();
+    std::vector<char> name(temporaryPath.begin(), temporaryPath.end());
+    name.push_back('\0');
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    temporaryPath = name.data();
+    return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// The permissions the written file gets: an existing file's own, else what a new file gets.
+mode_t ModeFor(const struct stat* existing) {
+    if (existing != nullptr) return existing->st_mode & 07777;
+    return static_cast<mode_t>(0666) & ~CurrentUmask();
+}
+
+std::string ReplaceWhole(const std::string& target, const struct stat* existing, std::string_view bytes) {
+    std::string temporary;
+    const int fd = MakeTemporary(target, temporary);
+    if (fd < 0) return SystemReason(errno);
+    int error = 0;
+    if (!WriteAll(fd, bytes) || fchmod(fd, ModeFor(existing)) != 0 || fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return SystemReason(error);
+    }
+    return "";
+}
+
+// A device or a pipe is written where it is; there is nothing to rename over it.
+std::string WriteInPlace(const std::string& target, std::string_view bytes) {
+    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return SystemReason(errno);
+    int error = 0;
+    if (!WriteAll(fd, bytes)) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error == 0 ? "" : SystemReason(error);
+}
+
+std::string StandardOutputFailure(int error) {
+    return "cannot write standard output: " + (error != 0 ? SystemReason(error) : std::string("write error"));
+}
+
+std::string WriteStandardOutput(std::string_view bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0 ||
+        std::ferror(stdout) != 0) {
+        return StandardOutputFailure(errno);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string CheckWritable(const std::string& path) {
+    if (path == kStandardOutput) return "";
+    if (path.empty()) return "cannot write a file with an empty name";
+    std::string reason;
+    const std::string target = ResolvedTarget(path, reason);
+    if (target.empty()) return Failure(path, reason);
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return Failure(path, "it is a folder");
+        if (access(target.c_str(), W_OK) != 0) return Failure(path, SystemReason(errno));
+        if (!S_ISREG(info.st_mode)) return "";  // written in place
+    } else if (errno != ENOENT) {
+        return Failure(path, SystemReason(errno));
+    }
+    std::string probe;
+    const int fd = MakeTemporary(target, probe);
+    if (fd < 0) return Failure(path, SystemReason(errno));
+    close(fd);
+    unlink(probe.c_str());
+    return "";
+}
+
+std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
+    if (path == kStandardOutput) return WriteStandardOutput(bytes);
+    if (path.empty()) return "cannot write a file with an empty name";
+    std::string reason;
+    const std::string target = ResolvedTarget(path, reason);
+    if (target.empty()) return Failure(path, reason);
+    struct stat info {};
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) return Failure(path, "it is a folder");
+    reason = exists && !S_ISREG(info.st_mode) ? WriteInPlace(target, bytes)
+                                              : ReplaceWhole(target, exists ? &info : nullptr, bytes);
+    return reason.empty() ? "" : Failure(path, reason);
+}
+
+std::string CloseStandardOutput() {
+    errno = 0;
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    const int flushError = errno;
+    if (std::fclose(stdout) != 0 && !failed) return StandardOutputFailure(errno);
+    return failed ? StandardOutputFailure(flushError) : "";
+}
+
+bool SameOutputFile(const std::string& a, const std::string& b) {
+    if (a == kStandardOutput || b == kStandardOutput) return a == b;
+    std::error_code errorA, errorB;
+    if (fs::equivalent(a, b, errorA)) return true;
+    const fs::path placeA = fs::weakly_canonical(fs::absolute(a, errorA), errorA);
+    const fs::path placeB = fs::weakly_canonical(fs::absolute(b, errorB), errorB);
+    return !errorA && !errorB && placeA == placeB;
+}
+
+std::string OneLine(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvale

@@ -1,0 +1,40 @@
+// Output files written whole or not at all.
+//
+// The bytes go to a temporary file in the target's folder, which is flushed to the disk and closed
+// with every error checked, and only then renamed over the target: an existing file keeps its old
+// bytes unless the whole new content takes its place, and a failed write leaves nothing behind.
+// Devices and pipes (/dev/null, a FIFO) cannot be replaced and are written in place, each write
+// and the close checked. "-" is standard output: a checked write and flush.
+//
+// Every answer is "" or one line that names the file and the reason, ready for the user.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvale {
+
+// The name that stands for standard output.
+inline constexpr std::string_view kStandardOutput = "-";
+
+// Checks, before any work is done, that `path` can take a whole file: its folder exists and takes
+// new files, it is not a folder, an existing file may be written. Nothing is created or changed
+// (a probe file beside the target is made and removed at once).
+std::string CheckWritable(const std::string& path);
+
+// Writes `bytes` to `path` whole or not at all ("-": standard output).
+std::string WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// Flushes and closes standard output at the end of the process: a write that failed only there (a
+// full disk, a closed pipe) is reported like any other.
+std::string CloseStandardOutput();
+
+// True when the two paths name one file: the same existing file (links followed), or the same
+// place for a file yet to be made. "-" is the same as "-" only.
+bool SameOutputFile(const std::string& a, const std::string& b);
+
+// `text` on one line: newlines, tabs and other control bytes are shown as escapes (\n, \t, \xNN),
+// so that a path or a driver's message cannot break a message into several lines.
+std::string OneLine(std::string_view text);
+
+}  // namespace quorvale
