@@ -71,7 +71,13 @@ std::string UsageText() {
            "0 done, 1 no window, 2 bad input, 3 an output could not be written.\n"
            "\n"
            "Controls: arrow keys steer the squid, hold the left button to rain balls,\n"
-           "right click to release a squid, F11 or Alt+Enter for full screen, Esc to quit.\n";
+           "right click to release a squid, F11 or Alt+Enter for full screen, Esc to quit.\n"
+           "Sandbox: hold the middle button to grab and throw a ball, squid or tentacle;\n"
+           "P pause/resume, N one frame while paused, R restart, F1 help,\n"
+           "F2 debug view (shapes and joints, then contacts, then off), F3 profile,\n"
+           "F12 screenshot (quorvale-YYYYMMDD-HHMMSS-mmm.png in the current folder).\n"
+           "Input scripts: key-down/key-up with these codes (P 80, N 78, R 82, F1 112, F2 113,\n"
+           "F3 114, F12 123); mouse-down/mouse-up 3 is the middle button.\n";
 }
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {

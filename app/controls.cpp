@@ -20,15 +20,20 @@ constexpr int32_t kBallButton = 1;
 constexpr int32_t kSquidButton = 2;
 constexpr int32_t kImpulse = 35;
 
-// The pointer in level coordinates, with the scroll that the previous frame left.
-CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
-
 // One axis of the push: the keys (-1, 0 or 1) with the pad's deflection, at most a key's worth.
 float Push(int32_t keys, float pad) {
     return std::clamp(static_cast<float>(keys) + pad, -1.0f, 1.0f) * static_cast<float>(kImpulse);
 }
 
 }  // namespace
+
+CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
+
+void ReadQuitKey() {
+    if (KeyPressed(kKeyEsc) != 0 || PadAsksToQuit()) EndProgram(0);
+}
+
+void DiscardWorldClicks() { MouseClicked(kSquidButton); }
 
 CPVect ScreenToLevel(int32_t x, int32_t y) {
     const TLayer& fg = *CurrentLevel->_FGLayer;
@@ -46,7 +51,7 @@ void ReleaseSquidAt(CPVect place) {
 }
 
 void ReadControls() {
-    if (KeyPressed(kKeyEsc) != 0 || PadAsksToQuit()) EndProgram(0);
+    ReadQuitKey();
 
     const CPVect pad = PadSteering();
     const float dy = Push(KeyHeld(kKeyDown) - KeyHeld(kKeyUp), pad.y);

@@ -39,7 +39,7 @@ float Steer(int32_t stickAxis, int32_t minusButton, int32_t plusButton) {
     return std::clamp(Deflection(PadAxis(stickAxis)) + dpad, -1.0f, 1.0f);
 }
 
-CPVect PointerInLevel() {
+CPVect PadPointerInLevel() {
     return ScreenToLevel(static_cast<int32_t>(pointer.x), static_cast<int32_t>(pointer.y));
 }
 
@@ -64,8 +64,8 @@ void ReadPadControls() {
                            static_cast<float>(WindowWidth() - 1));
     pointer.y = std::clamp(pointer.y + Deflection(PadAxis(kPadRightY)) * kPointerSpeed, 0.0f,
                            static_cast<float>(WindowHeight() - 1));
-    if (PadAxis(kPadRightTrigger) >= kTriggerHeld) DropBallAt(PointerInLevel());
-    if (PadButtonPressed(kPadRightShoulder) != 0) ReleaseSquidAt(PointerInLevel());
+    if (PadAxis(kPadRightTrigger) >= kTriggerHeld) DropBallAt(PadPointerInLevel());
+    if (PadButtonPressed(kPadRightShoulder) != 0) ReleaseSquidAt(PadPointerInLevel());
 }
 
 void DrawPadOverlay() {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/game.hpp"
+#include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
@@ -94,13 +95,14 @@ int RunGame(const CommandLine& options) {
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
-            GameFrame();
+            SandboxFrame();
             ++frames;
         }
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
     const int written = WriteOutputs(options, frames);
+    ResetSandbox();
     EndGame();
     CloseGraphicsWindow();
     return status != kExitDone ? status : written;

@@ -5,6 +5,7 @@
 
 #include "app/game.hpp"
 #include "app/gamepad.hpp"
+#include "app/sandbox.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
@@ -56,6 +57,14 @@ std::string Positions(const List& list, Position position) {
     return out + "]";
 }
 
+std::string Bool(bool value) { return value ? "true" : "false"; }
+
+std::string Sandbox() {
+    const SandboxState s = CurrentSandboxState();
+    return "\"paused\": " + Bool(s.paused) + ", \"debug_view\": " + std::to_string(s.debugView) +
+           ", \"profile\": " + Bool(s.profile) + ", \"help\": " + Bool(s.help) + ", \"grabbing\": " + Bool(s.grabbing);
+}
+
 // A removed player is reported where it was last seen.
 std::string Player() {
     const bool alive = PlayerSquid && PlayerSquid->_body;
@@ -83,10 +92,10 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"ball_positions\": " + Positions(BallList, bodyPosition);
     out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
     out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
-    out += ",\n  \"player\": " + Player();
+    out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();
     out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
-    out += " }\n";
+    out += ",\n  \"player\": " + Player() + " }\n";
     return out;
 }
 

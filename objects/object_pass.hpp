@@ -42,6 +42,16 @@ int32_t RunObjectPass(std::optional<ObjectList<T>>& list, const TLayer* layer) {
     return 0;
 }
 
+// The objects of a type drawn where they are, in list order, with nothing updated or removed: a
+// frame in which time stands still shows what the last frame showed.
+template <typename T>
+void DrawObjectsInPlace(std::optional<ObjectList<T>>& list, const TLayer* layer) {
+    if (!list) return;
+    SetLayerOrigin(layer);
+    list->Walk([](T& object) { object.Draw(); });
+    SetDrawOrigin(0.0f, 0.0f);
+}
+
 // Removes every object of a type and forgets its list and layer, as before its first Create.
 template <typename T>
 void ResetObjectType(std::optional<ObjectList<T>>& list, std::shared_ptr<TLayer>& layer) {

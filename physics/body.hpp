@@ -10,7 +10,7 @@ namespace quorvale {
 struct SpaceCore;
 struct BodyNative;
 
-class CPBody {
+class CPBody : public std::enable_shared_from_this<CPBody> {
 public:
     // Runs in each step instead of the library's own velocity integration.
     using VelocityFunction = void (*)(CPBody& body, CPVect gravity, float damping, float dt);

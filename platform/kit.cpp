@@ -11,8 +11,11 @@
 // recordInput every applied event is kept with the frame that applied it, so replaying
 // RecordedInput() reproduces the run's input exactly.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "output/whole_file.hpp"
 #include "platform/detail/clock.hpp"
@@ -49,6 +52,7 @@ struct KitState {
     int32_t presents = 0;  // pictures handed to the display
     bool hidden = false;   // minimised or hidden: nothing is drawn, a live window waits for events
     bool focused = true;
+    double presentMs = 0.0;            // the last Flip's present, without its pacing wait
     int32_t syncedFrame = -1;          // the frame whose input has been applied
     std::size_t scriptCursor = 0;      // next script event to apply
     std::vector<ScriptEvent> pending;  // live events not yet applied
@@ -216,9 +220,8 @@ void Box(DrawnPrimitive& p, float ax, float ay, float x0, float y0, float x1, fl
     p.corners[3] = Place(ax, ay, x0, y1);
 }
 
-ImageRef MakeImage(const Picture& picture, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
-    const int32_t id = Images().AddCells(picture, cellWidth, cellHeight, first, count);
-    if (id < 0) return nullptr;
+// A new image of the stored cells `id`, with handles as the draw state says.
+ImageRef ImageOf(int32_t id, int32_t cellWidth, int32_t cellHeight, int32_t count) {
     auto image = std::make_shared<TImage>();
     image->width = cellWidth;
     image->height = cellHeight;
@@ -229,6 +232,40 @@ ImageRef MakeImage(const Picture& picture, int32_t cellWidth, int32_t cellHeight
         image->handle_y = static_cast<float>(cellHeight) * 0.5f;
     }
     return image;
+}
+
+// Cells cut from a resource's bytes, known by the bytes' content and the cutting. Loading the same
+// cells again (a restarted game loads its tile sets again) reuses their atlas entry, so the atlas
+// does not grow with every load.
+using CellsKey = std::tuple<std::uint64_t, std::size_t, int32_t, int32_t, int32_t, int32_t>;
+
+std::uint64_t ContentHash(const ResourceBytes& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (std::size_t i = 0; i < bytes.size; ++i) hash = (hash ^ bytes.data[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Cell size 0 stands for the whole picture. Null when the resource is missing, unreadable or has
+// too few cells.
+ImageRef LoadCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
+    static std::map<CellsKey, int32_t> loaded;
+    std::string plain;
+    if (!StripResourcePrefix(name, plain)) return nullptr;
+    const ResourceBytes bytes = FindResource(plain);
+    if (!bytes.found) return nullptr;
+    const CellsKey key{ContentHash(bytes), bytes.size, cellWidth, cellHeight, first, count};
+    if (const auto it = loaded.find(key); it != loaded.end()) {
+        const StoredImage* stored = Images().Find(it->second);
+        return ImageOf(it->second, stored->width, stored->height, count);
+    }
+    const Picture picture = DecodeResource(plain);
+    if (picture.empty()) return nullptr;
+    const int32_t width = cellWidth > 0 ? cellWidth : picture.width;
+    const int32_t height = cellHeight > 0 ? cellHeight : picture.height;
+    const int32_t id = Images().AddCells(picture, width, height, first, count);
+    if (id < 0) return nullptr;
+    loaded.emplace(key, id);
+    return ImageOf(id, width, height, count);
 }
 
 Picture LoadResourcePicture(const std::string& name) {
@@ -302,11 +339,18 @@ namespace {
 // Shows the frame for as many display refreshes as it is due (vsync), then sleeps only if the
 // display ran ahead of the game's own pace (a swap that did not wait), so the game never runs
 // faster than its rate. A simulated display advances the virtual clock by each refresh.
+// Shows the frame drawn since Cls, timing the present alone (the profile's figure).
+void PresentNewFrame(KitState& k) {
+    const auto start = std::chrono::steady_clock::now();
+    k.surface->Present();
+    k.presentMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void PresentWithVsync(KitState& k) {
     const int32_t refreshes = k.display.NextFrame();
     for (int32_t i = 0; i < refreshes; ++i) {
         if (i == 0) {
-            k.surface->Present();
+            PresentNewFrame(k);
         } else {
             k.surface->PresentAgain();
         }
@@ -342,7 +386,7 @@ void Flip(int32_t sync) {
         PresentWithVsync(k);
     } else {
         if (sync == -1) k.clock.Sleep(k.pacer.NextFrame(k.clock.Now()));
-        k.surface->Present();
+        PresentNewFrame(k);
         ++k.presents;
     }
     ++k.frames;
@@ -442,17 +486,12 @@ void SetImageHandlePoint(TImage& image, float x, float y) {
     image.handle_y = y;
 }
 
-ImageRef LoadImageResource(const std::string& name, int32_t /*flags*/) {
-    const Picture picture = LoadResourcePicture(name);
-    if (picture.empty()) return nullptr;
-    return MakeImage(picture, picture.width, picture.height, 0, 1);
-}
+ImageRef LoadImageResource(const std::string& name, int32_t /*flags*/) { return LoadCells(name, 0, 0, 0, 1); }
 
 ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first,
                         int32_t count, int32_t /*flags*/) {
-    const Picture picture = LoadResourcePicture(name);
-    if (picture.empty()) return nullptr;
-    return MakeImage(picture, cellWidth, cellHeight, first, count);
+    if (cellWidth <= 0 || cellHeight <= 0) return nullptr;
+    return LoadCells(name, cellWidth, cellHeight, first, count);
 }
 
 // --- Time -------------------------------------------------------------------------------------
@@ -545,6 +584,12 @@ int32_t FramesPresented() { return Kit().frames; }
 int32_t DisplayPresents() { return Kit().presents; }
 
 int32_t LastFrameDrawCalls() { return Kit().surface ? Kit().surface->LastDrawCalls() : 0; }
+
+void KeepNextFrame() {
+    if (Kit().surface) Kit().surface->KeepNextFrame();
+}
+
+double LastPresentMilliseconds() { return Kit().presentMs; }
 
 DrawSavings LastFrameSavings() { return Kit().surface ? Kit().surface->LastSavings() : DrawSavings{}; }
 

@@ -431,7 +431,9 @@ void GlRenderer::Render(bool intoWindow) {
     UploadAtlas();
     // Without frames to keep, and when the window shows the frame one to one, the frame is drawn
     // straight into the window: the copy from the frame's own texture costs about 2 ms in software GL.
-    const bool direct = intoWindow && !keepFrames_;
+    const bool direct = intoWindow && !keepFrames_ && !keepNext_;
+    keepNext_ = false;
+    lastKept_ = !direct;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo_);
     gl_.Viewport(0, 0, width_, height_);
     gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
@@ -495,12 +497,12 @@ void GlRenderer::Render(bool intoWindow) {
 }
 
 bool GlRenderer::ReadFrame(Picture& picture, std::string& error) {
-    if (!keepFrames_) {
-        error = "frames are not kept (the window was opened without keepFrames)";
-        return false;
-    }
     if (!rendered_) {
         error = "no frame has been presented yet";
+        return false;
+    }
+    if (!lastKept_) {
+        error = "frames are not kept (the window was opened without keepFrames)";
         return false;
     }
     picture.width = width_;

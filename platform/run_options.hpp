@@ -87,6 +87,10 @@ int32_t FramesPresented();
 int32_t DisplayPresents();
 // GL draw calls issued by the last presented frame (0 without GL).
 int32_t LastFrameDrawCalls();
+// The next presented frame is kept for PresentedFrame and WriteScreenshot, also without keepFrames.
+void KeepNextFrame();
+// How long the last Flip took to present, in milliseconds, the pacing wait left out.
+double LastPresentMilliseconds();
 // What the renderer saved in the last presented frame: quads left out because opaque tiles drawn
 // later hide them (0 without GL or with plain drawing).
 struct DrawSavings {

@@ -144,7 +144,7 @@ public:
         // needs the frame again (a kept window, a second showing at the next refresh).
         const bool intoWindow = box.Identity() && !keepWindow_ && !repeats_;
         renderer_->Render(intoWindow);
-        if (!intoWindow || renderer_->KeepsFrames()) ShowFrame(box);
+        if (renderer_->LastFrameKept()) ShowFrame(box);
         SDL_GL_SwapWindow(window_);
     }
 
@@ -214,6 +214,7 @@ public:
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    void KeepNextFrame() override { renderer_->KeepNextFrame(); }
     void Finish() override { renderer_->Finish(); }
     DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 

@@ -53,10 +53,13 @@ public:
     // The texture holding the last frame drawn into it (frame-sized, bottom row first).
     GLuint FrameTexture() const { return colour_; }
     GLuint FrameFramebuffer() const { return fbo_; }
-    bool KeepsFrames() const { return keepFrames_; }
+    // True when the last frame was drawn into the frame's own texture (which then must be shown).
+    bool LastFrameKept() const { return lastKept_; }
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
     int32_t LastDrawCalls() const { return drawCalls_; }
+    // The next frame is rendered into the frame buffer and kept, even without keepFrames.
+    void KeepNextFrame() { keepNext_ = true; }
     DrawSavings LastSavings() const { return lastSavings_; }
     // Waits for the frame in flight and anything else queued.
     void Finish();
@@ -129,6 +132,8 @@ private:
     DrawSavings savings_, lastSavings_;  // this frame's so far; the last presented frame's
     bool rendered_ = false;
     bool keepFrames_ = true;
+    bool keepNext_ = false;
+    bool lastKept_ = false;  // the last rendered frame is in the frame buffer
     bool plainDrawing_ = false;
     GLsync frameDone_ = nullptr;  // the frame in flight, drawn straight into the window
 };

@@ -38,6 +38,8 @@ public:
     // The last presented frame, top row first; false with a reason when there is none.
     virtual bool ReadFrame(Picture& picture, std::string& error) = 0;
     virtual int32_t LastDrawCalls() const { return 0; }
+    // The next presented frame is kept for ReadFrame, even by a surface that keeps no frames.
+    virtual void KeepNextFrame() {}
     virtual DrawSavings LastSavings() const { return {}; }
     // Returns once everything presented has been drawn.
     virtual void Finish() {}

@@ -25,8 +25,12 @@ struct RunResult {
 // Kills it after `timeoutSeconds` (timedOut then true): long enough for a headless run of a few
 // thousand frames under the sanitizers on a loaded machine.
 RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = 600);
-// Runs any program the same way (argv[0] = path).
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 600);
+// The same, started in the folder `workingDirectory`.
+RunResult RunQuorvaleIn(const std::string& workingDirectory, const std::vector<std::string>& args,
+                        int timeoutSeconds = 600);
+// Runs any program the same way (argv[0] = path), in `workingDirectory` unless it is empty.
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds = 600,
+                     const std::string& workingDirectory = "");
 
 // A fresh directory under the system's temp directory, removed with everything in it.
 class TempDir {
