@@ -1,7 +1,7 @@
 # Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz deps clean bench-window web web-serve web-bench
+.PHONY: run test bench bench-window fuzz deps clean install uninstall web web-serve web-bench
 
 deps:
 	@scripts/install-deps.sh
@@ -42,6 +42,17 @@ bench-window: build/release/quorvale
 
 fuzz: deps
 	scripts/fuzz.sh 300
+
+# `make install` puts the program, its icon and its desktop entry under PREFIX; `make uninstall`
+# removes exactly those, and the directories the install created. BIN installs another build.
+PREFIX ?= /usr/local
+BIN ?= build/release/quorvale
+
+install: $(BIN)
+	scripts/install.sh install "$(PREFIX)" "$(BIN)"
+
+uninstall:
+	scripts/install.sh uninstall "$(PREFIX)"
 
 clean:
 	rm -rf build

@@ -4,6 +4,7 @@
 
 #include "app/controls.hpp"
 #include "app/frame_profile.hpp"
+#include "app/gamepad.hpp"
 #include "objects/ball.hpp"
 #include "objects/object_pass.hpp"
 #include "objects/tentacle.hpp"
@@ -51,6 +52,7 @@ void PrepareWorld() {
     PlayerSquid = std::make_shared<TSquid>();
     cameraTarget = kPlayerStart.Sub(kCameraOffset);
     lastSighting = {kPlayerStart, 0.0f};
+    ResetPadControls();
 }
 
 // Drawing a layer moves its animation clocks on by one draw.
@@ -140,6 +142,7 @@ void DrawHud() {
     DrawString(HudTexts[0], 0.0f, 0.0f);
     WriteHudLine(1, kCountLabel, DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
+    DrawPadOverlay();
 }
 
 namespace {

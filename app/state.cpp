@@ -4,6 +4,7 @@
 
 #include "app/float_text.hpp"
 #include "app/game.hpp"
+#include "app/gamepad.hpp"
 #include "app/sandbox.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
@@ -90,6 +91,8 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
     out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
     out += ",\n  " + Sandbox();
+    const std::optional<CPVect> pad = PadPointer();
+    out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
     out += ",\n  \"player\": " + Player() + " }\n";
     return out;
 }

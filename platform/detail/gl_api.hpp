@@ -64,7 +64,9 @@ inline constexpr const char* kShaderHeader = "#version 330 core\n";
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                        \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                        \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                          \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                          \
     X(PFNGLUNIFORM2FPROC, Uniform2f)                                          \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                                          \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                              \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                              \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                        \
@@ -84,6 +86,7 @@ inline constexpr const char* kShaderHeader = "#version 330 core\n";
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                              \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                              \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)              \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                    \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                        \
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                            \

@@ -14,7 +14,7 @@
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/renderer.hpp"
-#include "platform/detail/surface.hpp"
+#include "platform/detail/surface_sdl.hpp"
 #include "platform/detail/touch_gestures.hpp"
 
 namespace quorvale {
@@ -207,14 +207,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Surface> OpenWindowSurface(const std::string& /*title*/, int32_t width, int32_t height,
-                                           int32_t /*depth*/, const RunOptions& options, std::string& error) {
+// The canvas has the game's size; the page scales it to the browser window (window sizes,
+// full screen and the headless settings of the request are the desktop's).
+std::unique_ptr<Surface> OpenWindowSurface(const WindowRequest& request, std::string& error) {
+    const int32_t width = request.frameWidth, height = request.frameHeight;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         error = "window size " + std::to_string(width) + "x" + std::to_string(height) + " is not possible";
         return nullptr;
     }
     auto surface = std::make_unique<WebSurface>();
-    if (!surface->Open(width, height, options.plainDrawing, error)) return nullptr;
+    if (!surface->Open(width, height, request.plainDrawing, error)) return nullptr;
     return surface;
 }
 
