@@ -1,7 +1,7 @@
 // The browser's window: the page's canvas (#canvas) with a WebGL2 context, drawn by the same GL
 // renderer as the SDL surfaces, and the page's keyboard, mouse and touch events as kit events.
 //
-// The renderer keeps its frames (draws into its own framebuffer and copies that to the canvas):
+// The renderer keeps its frames (draws into its own framebuffer, copied to the canvas):
 // WebGL cannot wait for a frame to finish, which drawing straight into the window relies on, and a
 // kept frame can be read back for screenshots and tests.
 #include <emscripten/html5.h>
@@ -76,8 +76,16 @@ public:
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
     void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
-    // The browser shows the canvas when the animation frame returns: there is no swap.
-    void Present() override { renderer_->Render(width_, height_); }
+    // The frame is drawn into the renderer's own framebuffer, then copied one to one to the
+    // canvas (the page does the scaling). The browser shows the canvas when the animation frame
+    // returns: there is no swap.
+    void Present() override {
+        renderer_->Render(false);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->FrameFramebuffer());
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 
     void PollEvents(std::vector<ScriptEvent>& events) override {
         events.insert(events.end(), queued_.begin(), queued_.end());
