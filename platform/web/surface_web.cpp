@@ -50,6 +50,9 @@ public:
     bool Open(int32_t width, int32_t height, bool plainDrawing, std::string& error) {
         width_ = width;
         height_ = height;
+        // The canvas is the frame's size and events arrive in its pixels: the kit's window is the
+        // frame, one to one (the page's scaling is undone in ToWindow).
+        SetWindowSize(width, height);
         emscripten_set_canvas_element_size(kCanvas, width, height);
         EmscriptenWebGLContextAttributes attributes;
         emscripten_webgl_init_context_attributes(&attributes);
