@@ -1,7 +1,7 @@
 # Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window fuzz deps clean
+.PHONY: run test bench bench-window fuzz deps clean install uninstall web web-serve web-bench
 
 deps:
 	@scripts/install-deps.sh
@@ -23,12 +23,36 @@ bench: deps
 	@cmake --build build/bench -j $(JOBS)
 	build/bench/bench/quorvale_bench
 
+# The browser build: build/web/{index.html,quorvale.js,quorvale.wasm}.
+WEB_PORT ?= 8011
+web: deps
+	@JOBS=$(JOBS) scripts/build-web.sh build/web-build build/web build/web-src
+
+web-serve: web
+	@echo "Quorvale: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+
+# Frame times of the page in headless Chromium beside the native program, on the same scenes.
+web-bench: web build/release/quorvale
+	node bench/web_frames.mjs build/web build/release/quorvale
+
 # The real binary in a window under Xvfb, the left button held: frames per second as balls pile up.
 bench-window: build/release/quorvale
 	scripts/bench-window.sh 1500 build/release/quorvale
 
 fuzz: deps
 	scripts/fuzz.sh 300
+
+# `make install` puts the program, its icon and its desktop entry under PREFIX; `make uninstall`
+# removes exactly those, and the directories the install created. BIN installs another build.
+PREFIX ?= /usr/local
+BIN ?= build/release/quorvale
+
+install: $(BIN)
+	scripts/install.sh install "$(PREFIX)" "$(BIN)"
+
+uninstall:
+	scripts/install.sh uninstall "$(PREFIX)"
 
 clean:
 	rm -rf build

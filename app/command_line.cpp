@@ -11,6 +11,24 @@ bool ParseFrameCount(const std::string& text, int32_t& value) {
     return error == std::errc() && rest == end && value >= 0;
 }
 
+// "WxH", each side 1..16384.
+bool ParseWindowSize(const std::string& text, int32_t& width, int32_t& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [afterWidth, e1] = std::from_chars(begin, begin + x, width);
+    auto [afterHeight, e2] = std::from_chars(begin + x + 1, end, height);
+    return e1 == std::errc() && e2 == std::errc() && afterWidth == begin + x && afterHeight == end && width >= 1 &&
+           height >= 1 && width <= 16384 && height <= 16384;
+}
+
+bool ParseWholeIn(const std::string& text, int32_t lo, int32_t hi, int32_t& value) {
+    const char* end = text.data() + text.size();
+    auto [rest, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && rest == end && value >= lo && value <= hi;
+}
+
 // What the outputs ask that cannot be done: a PNG on standard output, two outputs on it, a
 // screenshot of a run that presents no frame.
 std::string OutputsConflict(const CommandLine& o) {
@@ -21,6 +39,10 @@ std::string OutputsConflict(const CommandLine& o) {
     if (!o.screenshotPath.empty() && o.frames && *o.frames == 0) {
         return "--screenshot needs a presented frame, and --frames 0 presents none";
     }
+    if (o.windowShotPath == "-") return "--window-shot cannot write to standard output: name a PNG file";
+    if (!o.windowShotPath.empty() && o.frames && *o.frames == 0) {
+        return "--window-shot needs a presented frame, and --frames 0 presents none";
+    }
     return "";
 }
 
@@ -28,7 +50,8 @@ std::string OutputsConflict(const CommandLine& o) {
 
 std::string UsageText() {
     return "usage: quorvale [--headless] [--frames N] [--input FILE] [--record FILE]\n"
-           "                [--screenshot FILE.png] [--state FILE.json|-] [--help] [--version]\n"
+           "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
+           "                [--window-shot FILE.png] [--pixel-ratio N] [--refresh HZ] [--help] [--version]\n"
            "\n"
            "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
            "  --frames N         stop after N frames, as if the window had been closed\n"
@@ -36,6 +59,11 @@ std::string UsageText() {
            "  --record FILE      write the input of this run as an input script ('-': standard output)\n"
            "  --screenshot FILE  write the last presented frame as a 1024 x 768 PNG\n"
            "  --state FILE       write the state as JSON when the run ends ('-': standard output)\n"
+           "  --window WxH       the starting window size (the game is scaled to fit it)\n"
+           "  --fullscreen       start in full screen (F11 or Alt+Enter toggle it)\n"
+           "  --window-shot FILE write the whole window as last presented, bars included, as PNG\n"
+           "  --pixel-ratio N    headless: simulate a high-DPI display, N pixels per point (1-4)\n"
+           "  --refresh HZ       headless: simulate a display refreshing HZ times a second, with vsync\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"
@@ -43,7 +71,13 @@ std::string UsageText() {
            "0 done, 1 no window, 2 bad input, 3 an output could not be written.\n"
            "\n"
            "Controls: arrow keys steer the squid, hold the left button to rain balls,\n"
-           "right click to release a squid, Esc to quit.\n";
+           "right click to release a squid, F11 or Alt+Enter for full screen, Esc to quit.\n"
+           "Sandbox: hold the middle button to grab and throw a ball, squid or tentacle;\n"
+           "P pause/resume, N one frame while paused, R restart, F1 help,\n"
+           "F2 debug view (shapes and joints, then contacts, then off), F3 profile,\n"
+           "F12 screenshot (quorvale-YYYYMMDD-HHMMSS-mmm.png in the current folder).\n"
+           "Input scripts: key-down/key-up with these codes (P 80, N 78, R 82, F1 112, F2 113,\n"
+           "F3 114, F12 123); mouse-down/mouse-up 3 is the middle button.\n";
 }
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
@@ -83,12 +117,38 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.screenshotPath)) return result;
         } else if (arg == "--state") {
             if (!value(o.statePath)) return result;
+        } else if (arg == "--window") {
+            if (!value(text)) return result;
+            if (!ParseWindowSize(text, o.windowWidth, o.windowHeight)) {
+                result.error = "--window needs a size WxH, each side 1 to 16384, not '" + text + "'";
+                return result;
+            }
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (arg == "--window-shot") {
+            if (!value(o.windowShotPath)) return result;
+        } else if (arg == "--pixel-ratio") {
+            if (!value(text)) return result;
+            if (!ParseWholeIn(text, 1, 4, o.pixelRatio)) {
+                result.error = "--pixel-ratio needs a whole number from 1 to 4, not '" + text + "'";
+                return result;
+            }
+        } else if (arg == "--refresh") {
+            if (!value(text)) return result;
+            if (!ParseWholeIn(text, 1, 1000, o.refreshHertz)) {
+                result.error = "--refresh needs a whole number of hertz from 1 to 1000, not '" + text + "'";
+                return result;
+            }
         } else {
             result.error = "unknown option '" + arg + "' (see --help)";
             return result;
         }
     }
     result.error = OutputsConflict(o);
+    if (result.error.empty() && !o.headless && (o.pixelRatio != 1 || o.refreshHertz != 0)) {
+        result.error = std::string(o.pixelRatio != 1 ? "--pixel-ratio" : "--refresh") +
+                       " simulates a display and needs --headless";
+    }
     return result;
 }
 

@@ -15,6 +15,12 @@ struct CommandLine {
     std::string recordPath;         // write this run's input as a script
     std::string screenshotPath;     // write the last presented frame as PNG
     std::string statePath;          // write the state JSON ("-" standard output)
+    int32_t windowWidth = 0;        // the starting window size in points (0: the default)
+    int32_t windowHeight = 0;
+    bool fullscreen = false;
+    std::string windowShotPath;     // write the whole window as last presented, as PNG
+    int32_t pixelRatio = 1;         // headless: a simulated high-DPI display
+    int32_t refreshHertz = 0;       // headless: a simulated display with vsync
     bool help = false;
     bool version = false;
 };

@@ -1,6 +1,9 @@
 #include "app/controls.hpp"
 
+#include <algorithm>
+
 #include "app/game.hpp"
+#include "app/gamepad.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "platform/kit.hpp"
@@ -17,26 +20,42 @@ constexpr int32_t kBallButton = 1;
 constexpr int32_t kSquidButton = 2;
 constexpr int32_t kImpulse = 35;
 
-// The pointer in level coordinates, with the scroll that the previous frame left.
-CPVect PointerInLevel() {
-    const TLayer& fg = *CurrentLevel->_FGLayer;
-    return Vec2(static_cast<float>(fg.ScrollX + MouseXPos()), static_cast<float>(fg.ScrollY + MouseYPos()));
+// One axis of the push: the keys (-1, 0 or 1) with the pad's deflection, at most a key's worth.
+float Push(int32_t keys, float pad) {
+    return std::clamp(static_cast<float>(keys) + pad, -1.0f, 1.0f) * static_cast<float>(kImpulse);
 }
 
 }  // namespace
 
+CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
+
+void ReadQuitKey() {
+    if (KeyPressed(kKeyEsc) != 0 || PadAsksToQuit()) EndProgram(0);
+}
+
+void DiscardWorldClicks() { MouseClicked(kSquidButton); }
+
+CPVect ScreenToLevel(int32_t x, int32_t y) {
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    return Vec2(static_cast<float>(fg.ScrollX + x), static_cast<float>(fg.ScrollY + y));
+}
+
+void DropBallAt(CPVect place) { TBall::Spawn(CurrentLevel->_FGLayer, place, kDroppedBall); }
+
+void ReleaseSquidAt(CPVect place) { TSquid::Spawn(CurrentLevel->_FGLayer, place, kReleasedSquid); }
+
 void ReadControls() {
-    if (KeyPressed(kKeyEsc) != 0) EndProgram(0);
+    ReadQuitKey();
 
-    const int32_t dy = (KeyHeld(kKeyDown) - KeyHeld(kKeyUp)) * kImpulse;
-    const int32_t dx = (KeyHeld(kKeyRight) - KeyHeld(kKeyLeft)) * kImpulse;
+    const CPVect pad = PadSteering();
+    const float dy = Push(KeyHeld(kKeyDown) - KeyHeld(kKeyUp), pad.y);
+    const float dx = Push(KeyHeld(kKeyRight) - KeyHeld(kKeyLeft), pad.x);
     // Once the player's squid is gone there is nothing to push.
-    if (PlayerSquid->_body) {
-        PlayerSquid->_body->ApplyImpulse(Vec2(static_cast<float>(dx), static_cast<float>(dy)), ZeroVect);
-    }
+    if (PlayerSquid->_body) PlayerSquid->_body->ApplyImpulse(Vec2(dx, dy), ZeroVect);
 
-    if (MouseHeld(kBallButton) != 0) TBall::Spawn(CurrentLevel->_FGLayer, PointerInLevel(), kDroppedBall);
-    if (MouseClicked(kSquidButton) != 0) TSquid::Spawn(CurrentLevel->_FGLayer, PointerInLevel(), kReleasedSquid);
+    if (MouseHeld(kBallButton) != 0) DropBallAt(PointerInLevel());
+    if (MouseClicked(kSquidButton) != 0) ReleaseSquidAt(PointerInLevel());
+    ReadPadControls();
 }
 
 }  // namespace quorvale

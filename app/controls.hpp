@@ -1,9 +1,25 @@
-// ReadControls: Esc ends the program, the arrows push the player's squid, the left button drops a
-// ball every frame it is held, a right click releases a squid.
+// ReadControls: Esc ends the program, the arrows (and a gamepad, gamepad.hpp) push the player's
+// squid, the left button drops a ball every frame it is held, a right click releases a squid.
 #pragma once
+
+#include <cstdint>
+
+#include "physics/cp.hpp"
 
 namespace quorvale {
 
 void ReadControls();
+// A screen position in level coordinates, with the scroll that the previous frame left.
+CPVect ScreenToLevel(int32_t x, int32_t y);
+// What the buttons do, at a place in the level.
+void DropBallAt(CPVect place);
+void ReleaseSquidAt(CPVect place);
+// The pointer in level coordinates, with the scroll that the previous frame left.
+CPVect PointerInLevel();
+// Esc ends the program; read by every frame, also those in which the world stands still.
+void ReadQuitKey();
+// Takes the clicks that would act on the world and drops them: a click made while the world stood
+// still does nothing later.
+void DiscardWorldClicks();
 
 }  // namespace quorvale

@@ -3,7 +3,10 @@
 #include <charconv>
 
 #include "app/controls.hpp"
+#include "app/frame_profile.hpp"
+#include "app/gamepad.hpp"
 #include "objects/ball.hpp"
+#include "objects/object_pass.hpp"
 #include "objects/tentacle.hpp"
 #include "platform/kit.hpp"
 
@@ -40,17 +43,37 @@ void WriteHudLine(size_t line, const std::string& label, int32_t number) {
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
 
-}  // namespace
-
-void PrepareGame() {
+// The empty level, the placeholder player and the camera, as before StartGame.
+void PrepareWorld() {
     CurrentLevel = std::make_shared<TLevel>();
     // A placeholder until StartGame: never initialised, never in the squid list.
     PlayerSquid = std::make_shared<TSquid>();
+    cameraTarget = kPlayerStart.Sub(kCameraOffset);
+    lastSighting = {kPlayerStart, 0.0f};
+    ResetPadControls();
+}
+
+// Drawing a layer moves its animation clocks on by one draw.
+struct LayerClocks {
+    int32_t counter = 0;
+    float time = 0.0f;
+};
+
+LayerClocks ClocksOf(const TLayer* layer) { return layer ? LayerClocks{layer->TimeCounter, layer->Time} : LayerClocks{}; }
+
+void SetClocks(TLayer* layer, LayerClocks clocks) {
+    if (!layer) return;
+    layer->TimeCounter = clocks.counter;
+    layer->Time = clocks.time;
+}
+
+}  // namespace
+
+void PrepareGame() {
+    PrepareWorld();
     FpsFrames = FpsValue = FpsDeadline = 0;
     fpsStarted = false;
     for (std::string& line : HudTexts) line.clear();
-    cameraTarget = kPlayerStart.Sub(kCameraOffset);
-    lastSighting = {kPlayerStart, 0.0f};
 }
 
 void StartGame() {
@@ -74,22 +97,49 @@ PlayerSighting LastPlayerSighting() {
     return lastSighting;
 }
 
+CPSpace& TheWorld() { return *CurrentLevel->_FGLayer->spaceMap; }
+
 int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
 
 void GameFrame() {
     Cls();
+    PlayWorld();
+    DrawHud();
+    Flip(-1);
+}
+
+void PlayWorld() {
     ReadControls();
-    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+    {
+        PartTimer physics(FramePart::Physics);
+        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+    }
     CurrentLevel->Draw();
+    PartTimer passes(FramePart::Passes);
     TBall::UpdateAll();
     TSquid::UpdateAll();
     TTentacle::UpdateAll();
+}
+
+void ShowWorldStill() {
+    TLayer* background = CurrentLevel->_BGLayer.get();
+    TLayer* foreground = CurrentLevel->_FGLayer.get();
+    const LayerClocks backgroundClocks = ClocksOf(background), foregroundClocks = ClocksOf(foreground);
+    CurrentLevel->Draw();
+    SetClocks(background, backgroundClocks);
+    SetClocks(foreground, foregroundClocks);
+    TBall::DrawAllInPlace();
+    TSquid::DrawAllInPlace();
+    TTentacle::DrawAllInPlace();
+}
+
+void DrawHud() {
     ShowFps();
     HudTexts[0] = kUsageText;
     DrawString(HudTexts[0], 0.0f, 0.0f);
     WriteHudLine(1, kCountLabel, DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
-    Flip(-1);
+    DrawPadOverlay();
 }
 
 namespace {
@@ -131,6 +181,12 @@ void EndGame() {
     TBall::Reset();
     PlayerSquid.reset();
     CurrentLevel.reset();
+}
+
+void RestartGame() {
+    EndGame();
+    PrepareWorld();
+    StartGame();
 }
 
 }  // namespace quorvale

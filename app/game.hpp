@@ -23,14 +23,25 @@ extern std::array<std::string, 3> HudTexts;
 // Where the player's squid (kPlayerSquid) is made.
 inline constexpr CPVect kPlayerStart{450.0f, 300.0f};
 
-// Makes the empty level and the placeholder player squid, before the window opens.
+// Makes the empty level and the placeholder player squid, before the window opens, and starts the
+// frames-per-second count afresh.
 void PrepareGame();
 // Builds level 0 and the player's squid. Needs the open window (the scroll limits use its size).
 void StartGame();
 // One frame: clear, controls, camera and physics, layers, the three object passes, the text, flip.
 void GameFrame();
+// The world's part of a frame: controls, camera and physics, layers, the three object passes.
+void PlayWorld();
+// The world drawn as the last frame left it, with nothing moved, updated or removed: the layers'
+// animations stand still and every object is drawn where it is.
+void ShowWorldStill();
+// The heads-up text: the usage line, the object count and the frames-per-second line.
+void DrawHud();
 // Draws the frames-per-second line and counts the frame.
 void ShowFps();
+// Ends the game and starts it again as at start-up, through EndGame and StartGame; the window and
+// the frames-per-second count carry on.
+void RestartGame();
 // Where the camera looks: the player's squid, offset so that it shows at (640, 480); once the squid
 // is gone, the last place it was seen.
 CPVect CameraTarget();
@@ -40,6 +51,8 @@ struct PlayerSighting {
     float angle = 0.0f;
 };
 PlayerSighting LastPlayerSighting();
+// The physics world of the level (its foreground layer's space); the level must be loaded.
+CPSpace& TheWorld();
 // The object count of the heads-up text: balls, squids and their tentacles' segments.
 int32_t DynamicObjectCount();
 // Releases every object, the level and the player, in an order that leaves nothing dangling.

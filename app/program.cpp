@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/game.hpp"
+#include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
@@ -25,6 +26,12 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     run.headless = options.headless;
     run.recordInput = !options.recordPath.empty();
     run.keepFrames = !options.screenshotPath.empty();
+    run.keepWindow = !options.windowShotPath.empty();
+    run.windowWidth = options.windowWidth;
+    run.windowHeight = options.windowHeight;
+    run.fullscreen = options.fullscreen;
+    run.pixelRatio = options.pixelRatio;
+    run.refreshHertz = options.refreshHertz;
     if (!options.inputPath.empty()) {
         ScriptParse parsed = ReadInputScriptFile(options.inputPath);
         if (!parsed.error.empty()) throw Failure{parsed.error};
@@ -43,7 +50,8 @@ struct NamedOutput {
 void CheckOutputs(const CommandLine& options) {
     const NamedOutput outputs[] = {{"--state", options.statePath},
                                    {"--record", options.recordPath},
-                                   {"--screenshot", options.screenshotPath}};
+                                   {"--screenshot", options.screenshotPath},
+                                   {"--window-shot", options.windowShotPath}};
     for (std::size_t i = 0; i < std::size(outputs); ++i) {
         if (outputs[i].path.empty()) continue;
         const std::string problem = CheckWritable(outputs[i].path);
@@ -69,35 +77,47 @@ int WriteOutputs(const CommandLine& options, int32_t frames) {
     if (!options.statePath.empty()) report(WriteWholeFile(options.statePath, StateJson(frames)));
     if (!options.recordPath.empty()) report(WriteWholeFile(options.recordPath, InputScriptText(RecordedInput())));
     if (!options.screenshotPath.empty()) report(WriteScreenshot(options.screenshotPath));
+    if (!options.windowShotPath.empty()) report(WriteWindowShot(options.windowShotPath));
     return failed ? kExitOutputFailed : kExitDone;
 }
 
 int RunGame(const CommandLine& options) {
-    PrepareGame();
-    cpInitChipmunk();
-    ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
-    if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
+    if (!OpenGame()) {
         Report("cannot open the window: " + KitError());
         return kExitNoWindow;
     }
-    StartGame();
     int32_t frames = 0;
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
-            GameFrame();
+            SandboxFrame();
             ++frames;
         }
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
     const int written = WriteOutputs(options, frames);
-    EndGame();
-    CloseGraphicsWindow();
+    CloseGame();
     return status != kExitDone ? status : written;
 }
 
 }  // namespace
+
+bool OpenGame() {
+    PrepareGame();
+    cpInitChipmunk();
+    ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
+    ApplicationIcon("incbin::blueBall.png");  // the squid
+    if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) return false;
+    StartGame();
+    return true;
+}
+
+void CloseGame() {
+    ResetSandbox();
+    EndGame();
+    CloseGraphicsWindow();
+}
 
 int ProgramMain(const CommandLine& options) {
     try {

@@ -16,6 +16,13 @@ inline constexpr int kExitNoWindow = 1;      // no window or GL context could be
 inline constexpr int kExitBadInput = 2;      // a bad option, script or output path; nothing was run
 inline constexpr int kExitOutputFailed = 3;  // the run ended, but an output could not be written
 
+// Start-up as at launch, once the kit is configured: the game's placeholders, the physics library,
+// the 1024 x 768 window at 60 Hz, then level 0 and the player. False when no window could be had
+// (KitError says why).
+bool OpenGame();
+// The end of a run, after its outputs are written: the sandbox's grab and overlays, the game's
+// objects and level, then the window.
+void CloseGame();
 // Runs the demo as the options say and answers the exit status.
 int ProgramMain(const CommandLine& options);
 // Parses the arguments, reports bad ones, then runs ProgramMain.

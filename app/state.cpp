@@ -1,9 +1,11 @@
 #include "app/state.hpp"
 
-#include <charconv>
 #include <cmath>
 
+#include "app/float_text.hpp"
 #include "app/game.hpp"
+#include "app/gamepad.hpp"
+#include "app/sandbox.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
@@ -14,9 +16,7 @@ namespace {
 // The shortest text that reads back as the same float, so equal states give equal bytes.
 std::string Number(float v) {
     if (!std::isfinite(v)) return "null";
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    std::string text(buffer, end);
+    std::string text = ShortestFloatText(v);
     if (text.find_first_of(".e") == std::string::npos) text += ".0";
     return text;
 }
@@ -55,6 +55,14 @@ std::string Positions(const List& list, Position position) {
     return out + "]";
 }
 
+std::string Bool(bool value) { return value ? "true" : "false"; }
+
+std::string Sandbox() {
+    const SandboxState s = CurrentSandboxState();
+    return "\"paused\": " + Bool(s.paused) + ", \"debug_view\": " + std::to_string(s.debugView) +
+           ", \"profile\": " + Bool(s.profile) + ", \"help\": " + Bool(s.help) + ", \"grabbing\": " + Bool(s.grabbing);
+}
+
 // A removed player is reported where it was last seen.
 std::string Player() {
     const bool alive = PlayerSquid && PlayerSquid->_body;
@@ -82,6 +90,9 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"ball_positions\": " + Positions(BallList, bodyPosition);
     out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
     out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
+    out += ",\n  " + Sandbox();
+    const std::optional<CPVect> pad = PadPointer();
+    out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
     out += ",\n  \"player\": " + Player() + " }\n";
     return out;
 }

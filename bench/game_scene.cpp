@@ -59,7 +59,8 @@ bool OpenBenchWindow(bool keepFrames, std::string& error) {
     return true;
 }
 
-GameScene::GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase) : plan_(plan), scene_(scene) {
+GameScene::GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase, DebugView debugView)
+    : plan_(plan), scene_(scene), debugView_(debugView) {
     PrepareGame();
     StartGame();
     ApplyBroadphase(broadphase);
@@ -129,6 +130,7 @@ FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFa
     TSquid::UpdateAll();
     TTentacle::UpdateAll();
     t.passes = MillisSince(passes);
+    DrawDebugView(debugView_, TheWorld(), *CurrentLevel->_FGLayer);
     ShowFps();
     DrawString(HudTexts[0], 0.0f, 0.0f);
     HudTexts[1] = " Dynamics Object :" + std::to_string(DynamicObjectCount());

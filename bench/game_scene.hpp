@@ -11,6 +11,7 @@
 #include "bench/frame_times.hpp"
 #include "bench/measure.hpp"
 #include "bench/scene_plan.hpp"
+#include "overlays/debug_view.hpp"
 
 namespace quorvale {
 class TBall;
@@ -23,7 +24,8 @@ bool OpenBenchWindow(bool keepFrames, std::string& error);
 
 class GameScene {
 public:
-    GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase);
+    // With a debug view, the frame draws it over the objects as the sandbox does.
+    GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase broadphase, DebugView debugView);
     ~GameScene();
     GameScene(const GameScene&) = delete;
     GameScene& operator=(const GameScene&) = delete;
@@ -49,6 +51,7 @@ private:
 
     const ScenePlan& plan_;
     SceneSpec scene_;
+    DebugView debugView_;
     std::optional<CrossingCounter> crossings_;
     std::vector<LevelSegment> level_;
     std::unordered_map<const TBall*, CPVect> lastPlace_;

@@ -37,6 +37,7 @@ struct Options {
     std::string shots;
     int32_t shotEvery = 30;
     bool settledOnly = false;
+    quorvale::DebugView debugView = quorvale::DebugView::Off;  // the sandbox's debug view in every frame
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -187,7 +188,7 @@ bool Built(const SceneSpec& scene, const FrameFacts& facts) {
 }
 
 void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
-    GameScene game(plan, scene, o.broadphase);
+    GameScene game(plan, scene, o.broadphase, o.debugView);
     RawScene raw(plan, scene, o.broadphase, game.Level(), o.variant);
     FrameFacts gf, rf;
     FrameTimes g;
@@ -267,6 +268,10 @@ int main(int argc, char** argv) {
             o.shotEvery = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--settled-only") {
             o.settledOnly = true;
+        } else if (arg == "--debug-view" && hasValue) {
+            const std::string view = argv[++i];
+            if (view != "1" && view != "2") return Usage("--debug-view takes 1 (shapes and joints) or 2 (with contacts)");
+            o.debugView = view == "1" ? quorvale::DebugView::ShapesAndJoints : quorvale::DebugView::WithContacts;
         } else {
             return Usage("unknown or incomplete option " + arg);
         }
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : o.scenes) {
         SceneSpec scene;
         if (!ParseSceneName(name, scene)) return Usage("unknown scene " + name + " (start, pileN, squidsN, bN or bNsM)");
+        if (o.debugView != quorvale::DebugView::Off) scene.name += "+dv" + std::to_string(static_cast<int>(o.debugView));
         scenes_to_run.push_back(scene);
     }
     std::string error;

@@ -46,6 +46,15 @@ public:
         return 0;
     }
 
+    // The kind's objects drawn where they are, in list order, with nothing updated or removed: a
+    // frame in which time stands still shows what the last frame showed.
+    static void DrawAllInPlace() {
+        if (!List) return;
+        SetLayerOrigin(Layer.get());
+        List->Walk([](T& object) { object.Draw(); });
+        SetDrawOrigin(0.0f, 0.0f);
+    }
+
     // Removes every object of the kind and forgets its list and layer, as before its first Create.
     static void Reset() {
         if (List) List->Walk([](T& object) { object.remove(); });

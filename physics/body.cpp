@@ -24,6 +24,8 @@ void CPBody::Free() {
     space_.reset();
 }
 
+bool CPBody::InSpace() const { return space_ != nullptr; }
+
 void CPBody::SetPosition(CPVect position) {
     cpBodySetPosition(native_->body, ToCp(position));
     // A static body's shapes are only re-hashed on request; nothing in the game moves one.

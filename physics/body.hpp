@@ -10,7 +10,7 @@ namespace quorvale {
 struct SpaceCore;
 struct BodyNative;
 
-class CPBody {
+class CPBody : public std::enable_shared_from_this<CPBody> {
 public:
     // Runs in each step instead of the library's own velocity integration.
     using VelocityFunction = void (*)(CPBody& body, CPVect gravity, float damping, float dt);
@@ -23,6 +23,8 @@ public:
     // Takes the body out of its space. The Chipmunk body itself is released with the last shape
     // or joint that refers to it, so nothing is ever left pointing at freed memory.
     void Free();
+    // True until Free: a grab holds a body only while it is in the world.
+    bool InSpace() const;
 
     void SetPosition(CPVect position);
     CPVect GetPosition() const;

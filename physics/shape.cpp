@@ -7,6 +7,11 @@ namespace quorvale {
 
 CPShape::CPShape(std::shared_ptr<CPBody> body) : native_(std::make_unique<ShapeNative>()), body_(std::move(body)) {}
 
+namespace {
+// Readers of the space (ShapeInfo::object) find the wrapper through the shape's user data.
+void Introduce(cpShape* shape, CPShape* wrapper) { cpShapeSetUserData(shape, wrapper); }
+}  // namespace
+
 CPShape::~CPShape() { Free(); }
 
 void CPShape::Free() {
@@ -32,6 +37,7 @@ int32_t CPShape::GetCollisionType() const { return static_cast<int32_t>(cpShapeG
 std::shared_ptr<CPCircleShape> CPCircleShape::Create(const std::shared_ptr<CPBody>& body, float radius, CPVect offset) {
     std::shared_ptr<CPCircleShape> shape(new CPCircleShape(body));
     shape->native_->shape = cpCircleShapeNew(BodyNative::Of(*body), radius, ToCp(offset));
+    Introduce(shape->native_->shape, shape.get());
     return shape;
 }
 
@@ -45,6 +51,7 @@ float CPCircleShape::GetRadius() const { return static_cast<float>(cpCircleShape
 std::shared_ptr<CPSegmentShape> CPSegmentShape::Create(const std::shared_ptr<CPBody>& body, CPVect a, CPVect b, float radius) {
     std::shared_ptr<CPSegmentShape> shape(new CPSegmentShape(body));
     shape->native_->shape = cpSegmentShapeNew(BodyNative::Of(*body), ToCp(a), ToCp(b), radius);
+    Introduce(shape->native_->shape, shape.get());
     return shape;
 }
 
@@ -59,6 +66,7 @@ std::shared_ptr<CPPolyShape> CPPolyShape::Create(const std::shared_ptr<CPBody>& 
     for (CPVect v : verts) corners.push_back(ToCp(v));
     shape->native_->shape = cpPolyShapeNew(BodyNative::Of(*body), static_cast<int>(corners.size()), corners.data(),
                                            cpTransformTranslate(ToCp(offset)), 0.0);
+    Introduce(shape->native_->shape, shape.get());
     return shape;
 }
 

@@ -198,34 +198,4 @@ int32_t CPSpace::ShapeCount() const { return CountIn<cpShape>(core_->space, cpSp
 int32_t CPSpace::StaticShapeCount() const { return CountIn<cpShape>(core_->space, cpSpaceEachShape, IsStaticShape); }
 int32_t CPSpace::JointCount() const { return CountIn<cpConstraint>(core_->space, cpSpaceEachConstraint, AnyJoint); }
 
-void CPSpace::EachShape(const std::function<void(const ShapeInfo&)>& visit) const {
-    cpSpaceEachShape(core_->space, [](cpShape* s, void* data) {
-        ShapeInfo info;
-        info.isStatic = IsStaticShape(s);
-        info.hashId = static_cast<uint32_t>(s->hashid);
-        info.collisionType = static_cast<int32_t>(cpShapeGetCollisionType(s));
-        info.elasticity = static_cast<float>(cpShapeGetElasticity(s));
-        info.friction = static_cast<float>(cpShapeGetFriction(s));
-        cpBody* body = cpShapeGetBody(s);
-        switch (s->klass->type) {
-            case CP_CIRCLE_SHAPE:
-                info.kind = ShapeInfo::Kind::Circle;
-                info.radius = static_cast<float>(cpCircleShapeGetRadius(s));
-                info.a = FromCp(cpBodyLocalToWorld(body, cpCircleShapeGetOffset(s)));
-                break;
-            case CP_SEGMENT_SHAPE:
-                info.kind = ShapeInfo::Kind::Segment;
-                info.radius = static_cast<float>(cpSegmentShapeGetRadius(s));
-                info.a = FromCp(cpBodyLocalToWorld(body, cpSegmentShapeGetA(s)));
-                info.b = FromCp(cpBodyLocalToWorld(body, cpSegmentShapeGetB(s)));
-                break;
-            default:
-                info.kind = ShapeInfo::Kind::Poly;
-                info.radius = static_cast<float>(cpPolyShapeGetRadius(s));
-                break;
-        }
-        (*static_cast<const std::function<void(const ShapeInfo&)>*>(data))(info);
-    }, const_cast<std::function<void(const ShapeInfo&)>*>(&visit));
-}
-
 }  // namespace quorvale

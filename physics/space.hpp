@@ -2,6 +2,7 @@
 // alive, so a body, shape or joint can always take itself out safely, in any order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,19 +15,39 @@ namespace quorvale {
 class CPBody;
 class CPShape;
 class CPPinJoint;
+class CPGrab;
 struct SpaceCore;
 
 // What the space holds, for tests and diagnostics.
 struct ShapeInfo {
     enum class Kind { Circle, Segment, Poly };
+    static constexpr std::size_t kMostCorners = 8;
     Kind kind = Kind::Circle;
     bool isStatic = false;
+    bool sleeping = false;       // its body sleeps
     uint32_t hashId = 0;         // the order in which the space took the shape
     int32_t collisionType = 0;
     float elasticity = 0.0f;
     float friction = 0.0f;
     float radius = 0.0f;
-    CPVect a, b;                 // segment end points in the world
+    CPVect a, b;                 // circle: a is the centre in the world; segment: end points in the world
+    CPVect rotation{1.0f, 0.0f}; // the body's rotation vector (cos, sin)
+    std::array<CPVect, kMostCorners> corners{};  // polygon: the first cornerCount corners in the world
+    std::size_t cornerCount = 0;
+    const CPShape* object = nullptr;  // the wrapper object behind the shape
+};
+
+// A joint as the space holds it: its two anchors in the world.
+struct JointInfo {
+    enum class Kind { Pin, Pivot, Other };
+    Kind kind = Kind::Other;
+    CPVect a, b;
+};
+
+// One point of contact solved in the last step, with the normal from the first shape to the second.
+struct ContactInfo {
+    CPVect point;
+    CPVect normal;
 };
 
 class CPSpace {
@@ -66,8 +87,15 @@ public:
     int32_t StaticShapeCount() const;
     int32_t JointCount() const;
     void EachShape(const std::function<void(const ShapeInfo&)>& visit) const;
+    void EachJoint(const std::function<void(const JointInfo&)>& visit) const;
+    void EachContact(const std::function<void(const ContactInfo&)>& visit) const;
+    // Pairs of shapes in contact in the last step (Chipmunk's arbiters).
+    int32_t ContactPairCount() const;
+    // Bodies at rest this long fall asleep (Chipmunk's default: never).
+    void SetSleepTimeThreshold(float seconds);
 
 private:
+    friend class CPGrab;  // ties its joint into the space
     CPSpace();
     void RebuildIndexes();
     void GrowActiveHashIfCrowded();

@@ -19,9 +19,14 @@ void Clock::Sleep(int32_t milliseconds) {
         Advance(milliseconds);
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // A page never blocks: the browser calls each frame when it is due (frame_steps.hpp), so
+    // there is nothing to wait for.
+#else
     timespec request{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     timespec remaining{};
     while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
+#endif
 }
 
 void Clock::Advance(int32_t milliseconds) {

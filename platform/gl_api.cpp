@@ -3,8 +3,8 @@
 namespace quorvale {
 
 bool GlApi::Load(void* (*getProc)(const char*), std::string& error) {
-#define QUORVALE_GL_LOAD(type, name)                                   \
-    name = reinterpret_cast<type>(getProc("gl" #name));                \
+#define QUORVALE_GL_LOAD(type, name)                                  \
+    name = reinterpret_cast<decltype(name)>(getProc("gl" #name));  \
     if (name == nullptr) {                                             \
         error = "OpenGL function gl" #name " is missing";              \
         return false;                                                  \

@@ -4,7 +4,8 @@
 // Rules beyond the format, chosen so that a hostile file can neither crash nor hang the reader:
 // - frames must not go backwards: each line's frame is >= the previous event's (equal is fine,
 //   events of one frame apply in file order); frames are 0..2147483647;
-// - key codes 0..255, buttons 1..3, mouse coordinates -100000..100000;
+// - key codes 0..255, buttons 1..3, mouse coordinates -100000..100000, window sides 1..16384,
+//   pad axis values -32768..32767, pad axes and buttons by SDL's names;
 // - numbers are plain decimals ("-" allowed only where negatives are), no "+", no leading junk;
 // - a line is at most 4096 bytes; NUL bytes and control characters other than tab (and a CR
 //   before the newline) are refused anywhere, bytes above 127 outside comments;
@@ -25,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit.hpp"
 #include "output/whole_file.hpp"
 #include "platform/run_options.hpp"
 
@@ -34,6 +36,7 @@ namespace {
 constexpr std::size_t kMaxLineLength = 4096;
 constexpr std::size_t kMaxEvents = 1000000;
 constexpr int64_t kMaxCoordinate = 100000;
+constexpr int64_t kMaxWindowSide = 16384;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 enum class LineRead { Line, End, TooLong, ReadError };
@@ -140,6 +143,72 @@ std::vector<std::string_view> Split(std::string_view text) {
     return tokens;
 }
 
+struct Named {
+    const char* name;
+    int32_t id;
+};
+// Pad axes and buttons by the names SDL gives them, numbered as kit.hpp numbers them.
+constexpr Named kPadAxes[] = {{"leftx", kPadLeftX},          {"lefty", kPadLeftY},
+                              {"rightx", kPadRightX},        {"righty", kPadRightY},
+                              {"lefttrigger", kPadLeftTrigger}, {"righttrigger", kPadRightTrigger}};
+constexpr Named kPadButtons[] = {{"a", kPadA},
+                                 {"b", kPadB},
+                                 {"x", kPadX},
+                                 {"y", kPadY},
+                                 {"back", kPadBack},
+                                 {"start", kPadStart},
+                                 {"leftshoulder", kPadLeftShoulder},
+                                 {"rightshoulder", kPadRightShoulder},
+                                 {"dpup", kPadDpadUp},
+                                 {"dpdown", kPadDpadDown},
+                                 {"dpleft", kPadDpadLeft},
+                                 {"dpright", kPadDpadRight}};
+
+template <std::size_t N>
+bool ParseName(std::string_view token, const Named (&table)[N], const char* what, int32_t& id, std::string& reason) {
+    for (const Named& entry : table) {
+        if (token == entry.name) {
+            id = entry.id;
+            return true;
+        }
+    }
+    reason = std::string("unknown ") + what + " '" + Shown(token) + "'";
+    return false;
+}
+
+template <std::size_t N>
+const char* NameOf(int32_t id, const Named (&table)[N]) {
+    for (const Named& entry : table) {
+        if (entry.id == id) return entry.name;
+    }
+    return "?";
+}
+
+bool CheckCount(const std::vector<std::string_view>& tokens, std::string_view name, std::size_t wanted,
+                std::string& reason) {
+    if (tokens.size() - 2 == wanted) return true;
+    reason = std::string(name) + " takes " + std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments") +
+             ", got " + std::to_string(tokens.size() - 2);
+    return false;
+}
+
+// The pad events: "pad-axis AXIS VALUE", "pad-down BUTTON", "pad-up BUTTON".
+bool ParsePadEvent(const std::vector<std::string_view>& tokens, ScriptEvent& event, std::string& reason) {
+    const std::string_view name = tokens[1];
+    if (name == "pad-axis") {
+        event.kind = ScriptEvent::Kind::PadAxis;
+        int64_t value = 0;
+        if (!CheckCount(tokens, name, 2, reason) || !ParseName(tokens[2], kPadAxes, "pad axis", event.a, reason) ||
+            !ParseNumber(tokens[3], -32768, 32767, "axis value", value, reason)) {
+            return false;
+        }
+        event.b = static_cast<int32_t>(value);
+        return true;
+    }
+    event.kind = name == "pad-down" ? ScriptEvent::Kind::PadDown : ScriptEvent::Kind::PadUp;
+    return CheckCount(tokens, name, 1, reason) && ParseName(tokens[2], kPadButtons, "pad button", event.a, reason);
+}
+
 // Parses the tokens of one event line; false with a reason.
 bool ParseEvent(const std::vector<std::string_view>& tokens, ScriptEvent& event, std::string& reason) {
     int64_t frame = 0;
@@ -166,15 +235,22 @@ bool ParseEvent(const std::vector<std::string_view>& tokens, ScriptEvent& event,
     } else if (name == "close") {
         event.kind = ScriptEvent::Kind::Close;
         wanted = 0;
+    } else if (name == "window-size") {
+        event.kind = ScriptEvent::Kind::WindowSize;
+        wanted = 2, argument = "window size", lo = 1, hi = kMaxWindowSide;
+    } else if (name == "focus-lost" || name == "focus-gained" || name == "hidden" || name == "shown") {
+        event.kind = name == "focus-lost"     ? ScriptEvent::Kind::FocusLost
+                     : name == "focus-gained" ? ScriptEvent::Kind::FocusGained
+                     : name == "hidden"       ? ScriptEvent::Kind::Hidden
+                                              : ScriptEvent::Kind::Shown;
+        wanted = 0;
+    } else if (name == "pad-axis" || name == "pad-down" || name == "pad-up") {
+        return ParsePadEvent(tokens, event, reason);
     } else {
         reason = "unknown event '" + Shown(name) + "'";
         return false;
     }
-    if (tokens.size() - 2 != wanted) {
-        reason = std::string(name) + " takes " + std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments") +
-                 ", got " + std::to_string(tokens.size() - 2);
-        return false;
-    }
+    if (!CheckCount(tokens, name, wanted, reason)) return false;
     int64_t values[2] = {0, 0};
     for (std::size_t k = 0; k < wanted; ++k) {
         if (!ParseNumber(tokens[2 + k], lo, hi, argument, values[k], reason)) return false;
@@ -192,6 +268,14 @@ const char* EventName(ScriptEvent::Kind kind) {
         case ScriptEvent::Kind::MouseDown: return "mouse-down";
         case ScriptEvent::Kind::MouseUp: return "mouse-up";
         case ScriptEvent::Kind::Close: return "close";
+        case ScriptEvent::Kind::WindowSize: return "window-size";
+        case ScriptEvent::Kind::FocusLost: return "focus-lost";
+        case ScriptEvent::Kind::FocusGained: return "focus-gained";
+        case ScriptEvent::Kind::Hidden: return "hidden";
+        case ScriptEvent::Kind::Shown: return "shown";
+        case ScriptEvent::Kind::PadAxis: return "pad-axis";
+        case ScriptEvent::Kind::PadDown: return "pad-down";
+        case ScriptEvent::Kind::PadUp: return "pad-up";
     }
     return "close";
 }
@@ -303,8 +387,16 @@ void WriteInputScript(std::ostream& out, const std::vector<ScriptEvent>& events)
             case ScriptEvent::Kind::KeyUp:
             case ScriptEvent::Kind::MouseDown:
             case ScriptEvent::Kind::MouseUp: out << ' ' << e.a; break;
-            case ScriptEvent::Kind::MouseMove: out << ' ' << e.a << ' ' << e.b; break;
-            case ScriptEvent::Kind::Close: break;
+            case ScriptEvent::Kind::MouseMove:
+            case ScriptEvent::Kind::WindowSize: out << ' ' << e.a << ' ' << e.b; break;
+            case ScriptEvent::Kind::PadAxis: out << ' ' << NameOf(e.a, kPadAxes) << ' ' << e.b; break;
+            case ScriptEvent::Kind::PadDown:
+            case ScriptEvent::Kind::PadUp: out << ' ' << NameOf(e.a, kPadButtons); break;
+            case ScriptEvent::Kind::Close:
+            case ScriptEvent::Kind::FocusLost:
+            case ScriptEvent::Kind::FocusGained:
+            case ScriptEvent::Kind::Hidden:
+            case ScriptEvent::Kind::Shown: break;
         }
         out << '\n';
     }

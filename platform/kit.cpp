@@ -11,16 +11,21 @@
 // recordInput every applied event is kept with the frame that applied it, so replaying
 // RecordedInput() reproduces the run's input exactly.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "output/whole_file.hpp"
 #include "platform/detail/clock.hpp"
+#include "platform/detail/display_pacing.hpp"
 #include "platform/detail/draw_state.hpp"
 #include "platform/detail/font.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/input.hpp"
 #include "platform/kit.hpp"
+#include "platform/detail/letterbox.hpp"
 #include "platform/detail/pacing.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
@@ -35,17 +40,25 @@ namespace {
 struct KitState {
     RunOptions options;
     std::string title = "Quorvale";
+    std::string icon;  // a picture resource, or empty
     DrawState draw;
     InputState input;
     Clock clock;
     FramePacer pacer;
+    DisplayPacer display;  // with vsync: how many refreshes each frame is shown for
+    int32_t hertz = 0;
     int32_t width = 0, height = 0;
     int32_t frames = 0;
+    int32_t presents = 0;  // pictures handed to the display
+    bool hidden = false;   // minimised or hidden: nothing is drawn, a live window waits for events
+    bool focused = true;
+    double presentMs = 0.0;            // the last Flip's present, without its pacing wait
     int32_t syncedFrame = -1;          // the frame whose input has been applied
     std::size_t scriptCursor = 0;      // next script event to apply
     std::vector<ScriptEvent> pending;  // live events not yet applied
     std::vector<ScriptEvent> recorded;
-    Picture closedFrame;  // the last presented frame of a window that has been closed
+    Picture closedFrame;   // the last presented frame of a window that has been closed
+    Picture closedWindow;  // and the whole window around it (keepWindow)
     std::string error;
     std::unique_ptr<Surface> surface;  // last: released first
 
@@ -62,18 +75,73 @@ void ResetForOpening(KitState& k, int32_t width, int32_t height, int32_t hertz) 
     k.input.Reset();
     k.width = width;
     k.height = height;
+    k.hertz = hertz;
     k.frames = 0;
+    k.presents = 0;
+    k.hidden = false;
+    k.focused = true;
     k.syncedFrame = -1;
     k.scriptCursor = 0;
     k.pending.clear();
     k.recorded.clear();
     k.closedFrame = Picture{};
+    k.closedWindow = Picture{};
     k.pacer.Start(hertz, k.clock.Now());
+    k.display.Start(k.surface ? k.surface->UseVsync() : 0, hertz, k.clock.Now());
+}
+
+// The frame pixel under a pointer position in window points, through the window's letterbox.
+ScriptEvent InFrame(const KitState& k, ScriptEvent event) {
+    WindowGeometry geometry{k.width, k.height, k.width, k.height};
+    if (k.surface) geometry = k.surface->Geometry();
+    Letterbox::Fit(k.width, k.height, geometry).ToFrame(event.a, event.b, event.a, event.b);
+    return event;
+}
+
+// Focus and visibility events that change nothing (a window shown while shown) are dropped, so
+// that recordings carry only real changes.
+bool ChangesNothing(const KitState& k, const ScriptEvent& event) {
+    switch (event.kind) {
+        case ScriptEvent::Kind::FocusLost: return !k.focused;
+        case ScriptEvent::Kind::FocusGained: return k.focused;
+        case ScriptEvent::Kind::Hidden: return k.hidden;
+        case ScriptEvent::Kind::Shown: return !k.hidden;
+        default: return false;
+    }
+}
+
+// What the window itself does with an event: resizes, full screen, focus and visibility.
+void ApplyToWindow(KitState& k, const ScriptEvent& event) {
+    constexpr int32_t kKeyEnter = 13, kKeyAlt = 18, kKeyF11 = 122;
+    switch (event.kind) {
+        case ScriptEvent::Kind::WindowSize:
+            if (k.surface) k.surface->SetWindowSize(event.a, event.b);
+            return;
+        case ScriptEvent::Kind::KeyDown:
+            // F11 and Alt+Enter toggle full screen (the keys still reach the game, which ignores them).
+            if (k.surface && (event.a == kKeyF11 || (event.a == kKeyEnter && k.input.KeyDown(kKeyAlt)))) {
+                k.surface->SetFullscreen(!k.surface->Fullscreen());
+            }
+            return;
+        case ScriptEvent::Kind::FocusLost: k.focused = false; return;
+        case ScriptEvent::Kind::FocusGained: k.focused = true; return;
+        case ScriptEvent::Kind::Hidden: k.hidden = true; return;
+        case ScriptEvent::Kind::Shown:
+            // Resumes without a jump: the time spent hidden is not made up.
+            k.hidden = false;
+            k.pacer.Start(k.hertz, k.clock.Now());
+            k.display.Start(k.display.displayHertz > 0 ? static_cast<int32_t>(k.display.displayHertz) : 0, k.hertz,
+                            k.clock.Now());
+            return;
+        default: return;
+    }
 }
 
 void ApplyEvent(KitState& k, ScriptEvent event) {
+    if (ChangesNothing(k, event)) return;
     event.frame = k.frames;
-    k.input.Apply(event);
+    ApplyToWindow(k, event);
+    k.input.Apply(event.kind == ScriptEvent::Kind::MouseMove ? InFrame(k, event) : event);
     if (k.options.recordInput) k.recorded.push_back(event);
 }
 
@@ -152,9 +220,8 @@ void Box(DrawnPrimitive& p, float ax, float ay, float x0, float y0, float x1, fl
     p.corners[3] = Place(ax, ay, x0, y1);
 }
 
-ImageRef MakeImage(const Picture& picture, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
-    const int32_t id = Images().AddCells(picture, cellWidth, cellHeight, first, count);
-    if (id < 0) return nullptr;
+// A new image of the stored cells `id`, with handles as the draw state says.
+ImageRef ImageOf(int32_t id, int32_t cellWidth, int32_t cellHeight, int32_t count) {
     auto image = std::make_shared<TImage>();
     image->width = cellWidth;
     image->height = cellHeight;
@@ -165,6 +232,40 @@ ImageRef MakeImage(const Picture& picture, int32_t cellWidth, int32_t cellHeight
         image->handle_y = static_cast<float>(cellHeight) * 0.5f;
     }
     return image;
+}
+
+// Cells cut from a resource's bytes, known by the bytes' content and the cutting. Loading the same
+// cells again (a restarted game loads its tile sets again) reuses their atlas entry, so the atlas
+// does not grow with every load.
+using CellsKey = std::tuple<std::uint64_t, std::size_t, int32_t, int32_t, int32_t, int32_t>;
+
+std::uint64_t ContentHash(const ResourceBytes& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (std::size_t i = 0; i < bytes.size; ++i) hash = (hash ^ bytes.data[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Cell size 0 stands for the whole picture. Null when the resource is missing, unreadable or has
+// too few cells.
+ImageRef LoadCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
+    static std::map<CellsKey, int32_t> loaded;
+    std::string plain;
+    if (!StripResourcePrefix(name, plain)) return nullptr;
+    const ResourceBytes bytes = FindResource(plain);
+    if (!bytes.found) return nullptr;
+    const CellsKey key{ContentHash(bytes), bytes.size, cellWidth, cellHeight, first, count};
+    if (const auto it = loaded.find(key); it != loaded.end()) {
+        const StoredImage* stored = Images().Find(it->second);
+        return ImageOf(it->second, stored->width, stored->height, count);
+    }
+    const Picture picture = DecodeResource(plain);
+    if (picture.empty()) return nullptr;
+    const int32_t width = cellWidth > 0 ? cellWidth : picture.width;
+    const int32_t height = cellHeight > 0 ? cellHeight : picture.height;
+    const int32_t id = Images().AddCells(picture, width, height, first, count);
+    if (id < 0) return nullptr;
+    loaded.emplace(key, id);
+    return ImageOf(id, width, height, count);
 }
 
 Picture LoadResourcePicture(const std::string& name) {
@@ -178,13 +279,27 @@ Picture LoadResourcePicture(const std::string& name) {
 // --- Window -----------------------------------------------------------------------------------
 
 void ApplicationTitle(const std::string& title) { Kit().title = title; }
+void ApplicationIcon(const std::string& resourceName) { Kit().icon = resourceName; }
 
 int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t /*flags*/) {
     KitState& k = Kit();
     CloseGraphicsWindow();
     k.error.clear();
-    k.surface = OpenSdlSurface(k.title, width, height, depth, k.options.headless, k.options.keepFrames,
-                               k.options.plainDrawing, k.error);
+    WindowRequest request;
+    request.title = k.title;
+    if (!k.icon.empty()) request.icon = LoadResourcePicture(k.icon);
+    request.frameWidth = width;
+    request.frameHeight = height;
+    request.windowWidth = k.options.windowWidth;
+    request.windowHeight = k.options.windowHeight;
+    request.fullscreen = k.options.fullscreen || depth != 0;
+    request.headless = k.options.headless;
+    request.keepFrames = k.options.keepFrames;
+    request.plainDrawing = k.options.plainDrawing;
+    request.keepWindow = k.options.keepWindow;
+    request.pixelRatio = k.options.pixelRatio;
+    request.refreshHertz = k.options.refreshHertz;
+    k.surface = OpenWindowSurface(request, k.error);
     if (!k.surface) {
         ResetForOpening(k, 0, 0, hertz);
         return 0;
@@ -199,6 +314,7 @@ void CloseGraphicsWindow() {
     Picture last;
     std::string ignored;
     if (k.frames > 0 && k.surface->ReadFrame(last, ignored)) k.closedFrame = std::move(last);
+    if (k.frames > 0 && k.options.keepWindow && k.surface->ReadWindow(last, ignored)) k.closedWindow = std::move(last);
     k.surface.reset();
     k.width = 0;
     k.height = 0;
@@ -218,12 +334,61 @@ void Cls() {
     if (k.surface) k.surface->BeginFrame(k.draw.clearRed, k.draw.clearGreen, k.draw.clearBlue);
 }
 
+namespace {
+
+// Shows the frame for as many display refreshes as it is due (vsync), then sleeps only if the
+// display ran ahead of the game's own pace (a swap that did not wait), so the game never runs
+// faster than its rate. A simulated display advances the virtual clock by each refresh.
+// Shows the frame drawn since Cls, timing the present alone (the profile's figure).
+void PresentNewFrame(KitState& k) {
+    const auto start = std::chrono::steady_clock::now();
+    k.surface->Present();
+    k.presentMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PresentWithVsync(KitState& k) {
+    const int32_t refreshes = k.display.NextFrame();
+    for (int32_t i = 0; i < refreshes; ++i) {
+        if (i == 0) {
+            PresentNewFrame(k);
+        } else {
+            k.surface->PresentAgain();
+        }
+        ++k.presents;
+        if (k.clock.IsVirtual()) k.clock.Advance(k.display.RefreshMillis(k.display.refreshes - refreshes + i + 1));
+    }
+    k.clock.Sleep(k.display.WaitAfterFrame(k.clock.Now()));
+}
+
+bool EndsTheWait(const std::vector<ScriptEvent>& events) {
+    return std::any_of(events.begin(), events.end(), [](const ScriptEvent& e) {
+        return e.kind == ScriptEvent::Kind::Shown || e.kind == ScriptEvent::Kind::Close;
+    });
+}
+
+}  // namespace
+
 void Flip(int32_t sync) {
     KitState& k = Kit();
     if (!k.surface) return;
     SyncInput(k);  // a frame that read no input still takes its events
-    if (sync == -1) k.clock.Sleep(k.pacer.NextFrame(k.clock.Now()));
-    k.surface->Present();
+    if (k.hidden) {
+        // Nothing is shown while hidden. A live window sleeps until it is shown again or closed;
+        // a scripted run is driven by its script and goes on, drawing nothing.
+        ++k.frames;
+        CollectWindowEvents(k);
+        if (k.options.script.empty() && !k.options.headless) {
+            while (!EndsTheWait(k.pending)) k.surface->WaitEvents(k.pending, 500);
+        }
+        return;
+    }
+    if (sync == -1 && k.display.Active()) {
+        PresentWithVsync(k);
+    } else {
+        if (sync == -1) k.clock.Sleep(k.pacer.NextFrame(k.clock.Now()));
+        PresentNewFrame(k);
+        ++k.presents;
+    }
     ++k.frames;
     CollectWindowEvents(k);
 }
@@ -244,6 +409,14 @@ void SetDrawOrigin(float x, float y) {
     Kit().draw.originX = x;
     Kit().draw.originY = y;
 }
+void GetColor(int32_t& red, int32_t& green, int32_t& blue) {
+    red = Kit().draw.red;
+    green = Kit().draw.green;
+    blue = Kit().draw.blue;
+}
+float GetAlpha() { return Kit().draw.alpha; }
+int32_t GetBlend() { return Kit().draw.blend; }
+float GetLineWidth() { return Kit().draw.lineWidth; }
 void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
     x = 0;
     y = 0;
@@ -313,17 +486,12 @@ void SetImageHandlePoint(TImage& image, float x, float y) {
     image.handle_y = y;
 }
 
-ImageRef LoadImageResource(const std::string& name, int32_t /*flags*/) {
-    const Picture picture = LoadResourcePicture(name);
-    if (picture.empty()) return nullptr;
-    return MakeImage(picture, picture.width, picture.height, 0, 1);
-}
+ImageRef LoadImageResource(const std::string& name, int32_t /*flags*/) { return LoadCells(name, 0, 0, 0, 1); }
 
 ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first,
                         int32_t count, int32_t /*flags*/) {
-    const Picture picture = LoadResourcePicture(name);
-    if (picture.empty()) return nullptr;
-    return MakeImage(picture, cellWidth, cellHeight, first, count);
+    if (cellWidth <= 0 || cellHeight <= 0) return nullptr;
+    return LoadCells(name, cellWidth, cellHeight, first, count);
 }
 
 // --- Time -------------------------------------------------------------------------------------
@@ -339,6 +507,10 @@ int32_t MouseClicked(int32_t button) { return Input().TakeClicks(button); }
 int32_t MouseHeld(int32_t button) { return Input().ButtonDown(button) ? 1 : 0; }
 int32_t MouseXPos() { return Input().MouseX(); }
 int32_t MouseYPos() { return Input().MouseY(); }
+int32_t PadAxis(int32_t axis) { return Input().PadAxisValue(axis); }
+int32_t PadButtonHeld(int32_t button) { return Input().PadButtonDown(button) ? 1 : 0; }
+int32_t PadButtonPressed(int32_t button) { return Input().TakePadPresses(button); }
+int32_t PadInUse() { return Input().PadInUse() ? 1 : 0; }
 
 // --- Ending -----------------------------------------------------------------------------------
 
@@ -380,6 +552,27 @@ Picture PresentedFrame(std::string& error) {
     return k.closedFrame;
 }
 
+Picture PresentedWindow(std::string& error) {
+    KitState& k = Kit();
+    Picture picture;
+    if (k.surface) {
+        if (!k.surface->ReadWindow(picture, error)) return Picture{};
+        return picture;
+    }
+    if (k.closedWindow.empty()) {
+        error = "no window has been presented";
+        return Picture{};
+    }
+    return k.closedWindow;
+}
+
+std::string WriteWindowShot(const std::string& path) {
+    std::string error;
+    const Picture picture = PresentedWindow(error);
+    if (picture.empty()) return "cannot write window shot " + path + ": " + error;
+    return WritePng(path, picture);
+}
+
 std::string WriteScreenshot(const std::string& path) {
     std::string error;
     const Picture picture = PresentedFrame(error);
@@ -388,8 +581,15 @@ std::string WriteScreenshot(const std::string& path) {
 }
 
 int32_t FramesPresented() { return Kit().frames; }
+int32_t DisplayPresents() { return Kit().presents; }
 
 int32_t LastFrameDrawCalls() { return Kit().surface ? Kit().surface->LastDrawCalls() : 0; }
+
+void KeepNextFrame() {
+    if (Kit().surface) Kit().surface->KeepNextFrame();
+}
+
+double LastPresentMilliseconds() { return Kit().presentMs; }
 
 DrawSavings LastFrameSavings() { return Kit().surface ? Kit().surface->LastSavings() : DrawSavings{}; }
 
@@ -405,7 +605,8 @@ void OpenRecordingWindow(int32_t width, int32_t height, int32_t clockStart) {
     KitState& k = Kit();
     CloseGraphicsWindow();
     k.error.clear();
-    k.surface = std::make_unique<RecordingSurface>();
+    k.surface = std::make_unique<RecordingSurface>(k.options.refreshHertz);
+    k.surface->SetWindowSize(width, height);
     k.clock.UseVirtual(clockStart);
     ResetForOpening(k, width, height, 60);
 }

@@ -36,6 +36,8 @@ void RegisterEmbeddedPictures();
 
 // --- Window ---------------------------------------------------------------------------------
 void ApplicationTitle(const std::string& title);
+// The window's icon: a picture resource ("incbin::name.png"); set before the window opens.
+void ApplicationIcon(const std::string& resourceName);
 // Opens the double-buffered window (depth 0 = windowed) paced at `hertz`; resets draw state and
 // input. Answers 1 on success, 0 if no window or GL context could be had.
 int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t flags);
@@ -59,6 +61,10 @@ void SetDrawScale(float sx, float sy);
 void GetDrawScale(float& sx, float& sy);
 void SetDrawOrigin(float x, float y);
 void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
+void GetColor(int32_t& red, int32_t& green, int32_t& blue);
+float GetAlpha();
+int32_t GetBlend();
+float GetLineWidth();
 
 // --- Drawing --------------------------------------------------------------------------------
 void DrawImageFrame(const TImage& image, float x, float y, int32_t frame);
@@ -87,6 +93,18 @@ int32_t MouseClicked(int32_t button); // clicks since the last call, then 0
 int32_t MouseHeld(int32_t button);
 int32_t MouseXPos();
 int32_t MouseYPos();
+
+// --- Gamepad (SDL's game-controller layout; the first pad plugged in) -----------------------
+enum PadAxisId : int32_t { kPadLeftX, kPadLeftY, kPadRightX, kPadRightY, kPadLeftTrigger, kPadRightTrigger, kPadAxisCount };
+enum PadButtonId : int32_t {
+    kPadA, kPadB, kPadX, kPadY, kPadBack, kPadGuide, kPadStart, kPadLeftStick, kPadRightStick,
+    kPadLeftShoulder, kPadRightShoulder, kPadDpadUp, kPadDpadDown, kPadDpadLeft, kPadDpadRight, kPadButtonCount
+};
+int32_t PadAxis(int32_t axis);           // -32768..32767 as the pad last reported it (0 unknown)
+int32_t PadButtonHeld(int32_t button);   // 1 while down
+int32_t PadButtonPressed(int32_t button);// presses since the last call, then 0
+// 1 while the pad is what the player uses: from its first event until the mouse is used again.
+int32_t PadInUse();
 
 // --- Ending ---------------------------------------------------------------------------------
 // Thrown by EndProgram: unwinds the frame to the program's entry, which ends in order.

@@ -9,7 +9,8 @@
 namespace quorvale {
 namespace {
 
-const char* const kVertexShader = R"(#version 330 core
+// Follows kShaderHeader.
+const char* const kVertexShader = R"(
 in vec2 aPos;
 in vec2 aTex;
 in vec4 aColor;
@@ -101,7 +102,7 @@ GlRenderer::GlRenderer(const GlApi& gl, const ImageStore& images) : gl_(gl), ima
 
 GlRenderer::~GlRenderer() {
     if (fbo_ != 0) gl_.DeleteFramebuffers(1, &fbo_);
-    if (colour_ != 0) gl_.DeleteRenderbuffers(1, &colour_);
+    if (colour_ != 0) gl_.DeleteTextures(1, &colour_);
     if (texture_ != 0) gl_.DeleteTextures(1, &texture_);
     for (const VertexBuffer& buffer : buffers_) {
         if (buffer.vbo != 0) gl_.DeleteBuffers(1, &buffer.vbo);
@@ -114,10 +115,10 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
-    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
+    const std::string vertexSource = std::string(kShaderHeader) + kVertexShader;
+    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, vertexSource.c_str(), error);
     if (vs == 0) return false;
-    const std::string source =
-        std::string("#version 330 core\n") + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody;
+    const std::string source = std::string(kShaderHeader) + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody;
     const GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, source.c_str(), error);
     if (fs == 0) {
         gl_.DeleteShader(vs);
@@ -184,12 +185,18 @@ bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, bool plain
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    gl_.GenRenderbuffers(1, &colour_);
-    gl_.BindRenderbuffer(GL_RENDERBUFFER, colour_);
-    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    // The frame's own target is a texture, so that the window's pass (window_view.hpp) can scale it.
+    gl_.GenTextures(1, &colour_);
+    gl_.BindTexture(GL_TEXTURE_2D, colour_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.BindTexture(GL_TEXTURE_2D, texture_);
     gl_.GenFramebuffers(1, &fbo_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
     if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "the frame buffer is incomplete";
         return false;
@@ -421,11 +428,13 @@ void GlRenderer::UploadAtlas() {
     atlasUploaded_ = true;
 }
 
-void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
+void GlRenderer::Render(bool intoWindow) {
     UploadAtlas();
-    // Without frames to keep, and at the window's own size, the frame is drawn straight into the
-    // window: the copy from the frame's own framebuffer costs about 2 ms in software GL.
-    const bool direct = !keepFrames_ && targetWidth == width_ && targetHeight == height_;
+    // Without frames to keep, and when the window shows the frame one to one, the frame is drawn
+    // straight into the window: the copy from the frame's own texture costs about 2 ms in software GL.
+    const bool direct = intoWindow && !keepFrames_ && !keepNext_;
+    keepNext_ = false;
+    lastKept_ = !direct;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo_);
     gl_.Viewport(0, 0, width_, height_);
     gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
@@ -478,13 +487,6 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
         FinishPreviousFrame();
         frameDone_ = gl_.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         gl_.Flush();
-    } else {
-        // Show it: copy to the default framebuffer, scaled if the drawable differs (high DPI).
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const bool same = targetWidth == width_ && targetHeight == height_;
-        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
-                            same ? GL_NEAREST : GL_LINEAR);
     }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     vertices_.clear();
@@ -496,12 +498,12 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
 }
 
 bool GlRenderer::ReadFrame(Picture& picture, std::string& error) {
-    if (!keepFrames_) {
-        error = "frames are not kept (the window was opened without keepFrames)";
-        return false;
-    }
     if (!rendered_) {
         error = "no frame has been presented yet";
+        return false;
+    }
+    if (!lastKept_) {
+        error = "frames are not kept (the window was opened without keepFrames)";
         return false;
     }
     picture.width = width_;

@@ -13,11 +13,15 @@ namespace quorvale {
 
 // One line of an input script: "FRAME event [args]".
 struct ScriptEvent {
-    enum class Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Close };
+    enum class Kind {
+        KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Close,
+        WindowSize, FocusLost, FocusGained, Hidden, Shown,
+        PadAxis, PadDown, PadUp,
+    };
     int32_t frame = 0;
     Kind kind = Kind::KeyDown;
-    int32_t a = 0;  // key code, button, or x
-    int32_t b = 0;  // y of a mouse-move
+    int32_t a = 0;  // key code, button, x (window points), width, pad axis or pad button
+    int32_t b = 0;  // y of a mouse-move, height of a window-size, value of a pad-axis
 };
 
 struct ScriptParse {
@@ -45,6 +49,17 @@ struct RunOptions {
     // Draw every primitive as submitted: no quads left out under opaque tiles. For comparing
     // pixels and costs with the renderer's savings.
     bool plainDrawing = false;
+    // The window around the frame (window_view.hpp): its starting size in points (0: the frame's
+    // size where the display holds it), full screen, and keeping each presented window for
+    // PresentedWindow / WriteWindowShot (a copy of the window per frame).
+    int32_t windowWidth = 0, windowHeight = 0;
+    bool fullscreen = false;
+    bool keepWindow = false;
+    // Headless only, for tests: a simulated display. Its drawable has `pixelRatio` pixels per point
+    // (2: a laptop at 200 %), and with `refreshHertz` it refreshes that often with vsync, each
+    // present advancing the virtual clock by one refresh.
+    int32_t pixelRatio = 1;
+    int32_t refreshHertz = 0;
 };
 
 // Chooses the surface, clock and input source; call once before OpenGraphicsWindow. Headless
@@ -61,10 +76,21 @@ const std::vector<ScriptEvent>& RecordedInput();
 std::string WriteScreenshot(const std::string& path);
 // The last presented frame (window size, top row first, opaque); empty with a reason if none.
 Picture PresentedFrame(std::string& error);
-// Number of Flip calls since the window opened (frames presented).
+// Writes the whole window as last presented, bars included, at its drawable size (keepWindow).
+std::string WriteWindowShot(const std::string& path);
+// The whole window as last presented (keepWindow); empty with a reason if none.
+Picture PresentedWindow(std::string& error);
+// Number of Flip calls since the window opened (game frames).
 int32_t FramesPresented();
+// Number of times a picture was handed to the display since the window opened: with vsync on a
+// display faster than 60 Hz a game frame is shown more than once, on a slower one some not at all.
+int32_t DisplayPresents();
 // GL draw calls issued by the last presented frame (0 without GL).
 int32_t LastFrameDrawCalls();
+// The next presented frame is kept for PresentedFrame and WriteScreenshot, also without keepFrames.
+void KeepNextFrame();
+// How long the last Flip took to present, in milliseconds, the pacing wait left out.
+double LastPresentMilliseconds();
 // What the renderer saved in the last presented frame: quads left out because opaque tiles drawn
 // later hide them (0 without GL or with plain drawing).
 struct DrawSavings {

@@ -4,9 +4,13 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
+
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/renderer.hpp"
+#include "platform/detail/window_view.hpp"
+#include "platform/kit.hpp"
 
 namespace quorvale {
 namespace {
@@ -25,24 +29,42 @@ int PinLibrary(dl_phdr_info* info, std::size_t, void*) {
 
 void* GetGlProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+// The display a headless window pretends to be on: its size (full screen fills it) and usable area.
+constexpr int32_t kHeadlessDisplayWidth = 1920;
+constexpr int32_t kHeadlessDisplayHeight = 1080;
+
+// Pad buttons that have a script name (run_options.hpp); the others are not passed on.
+bool NamedPadButton(int32_t button) {
+    return button >= 0 && button < kPadButtonCount && button != kPadGuide && button != kPadLeftStick &&
+           button != kPadRightStick;
+}
+
 class SdlSurface final : public Surface {
 public:
     SdlSurface() = default;
     ~SdlSurface() override {
-        // Release in order: GL objects while the context is current, then the context, the
-        // window and the video subsystem.
+        // Release in order: GL objects while the context is current, then the context, the pad,
+        // the window and the subsystems.
+        if (gl_.Finish != nullptr) gl_.Finish();
+        view_.reset();
         renderer_.reset();
         if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+        if (pad_ != nullptr) SDL_GameControllerClose(pad_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
+        if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             SDL_Quit();
         }
     }
 
-    bool Open(const std::string& title, int32_t width, int32_t height, int32_t depth, bool headless, bool keepFrames,
-              bool plainDrawing, std::string& error) {
-        if (headless) {
+    bool Open(const WindowRequest& request, std::string& error) {
+        headless_ = request.headless;
+        frameWidth_ = request.frameWidth;
+        frameHeight_ = request.frameHeight;
+        keepWindow_ = request.keepWindow;
+        pixelRatio_ = std::max(request.pixelRatio, 1);
+        if (headless_) {
             // The program chooses the driver itself; OVERRIDE beats an SDL_VIDEODRIVER variable.
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         }
@@ -51,7 +73,7 @@ public:
             return false;
         }
         videoStarted_ = true;
-        if (!headless) {
+        if (!headless_) {
             // Without a display SDL falls back to its offscreen or dummy driver: that is no window.
             const char* driver = SDL_GetCurrentVideoDriver();
             const std::string name = driver != nullptr ? driver : "";
@@ -60,7 +82,12 @@ public:
                         "' driver): start it from a desktop session, or run it with --headless";
                 return false;
             }
+            // Pads are optional: without the subsystem the game simply sees none.
+            padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         }
+        int32_t width = request.windowWidth, height = request.windowHeight;
+        if (width <= 0 || height <= 0) DefaultWindowSize(frameWidth_, frameHeight_, UsableDisplayWidth(),
+                                                         UsableDisplayHeight(), width, height);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -71,101 +98,291 @@ public:
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-        Uint32 flags = SDL_WINDOW_OPENGL | (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-        if (depth != 0 && !headless) flags |= SDL_WINDOW_FULLSCREEN;
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        Uint32 flags = SDL_WINDOW_OPENGL;
+        if (headless_) {
+            // The offscreen window is the frame's size, so that a frame shown one to one is drawn
+            // straight into it; the window around the frame is simulated (Geometry).
+            flags |= SDL_WINDOW_HIDDEN;
+            windowed_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};
+            geometry_ = windowed_;
+            window_ = SDL_CreateWindow(request.title.c_str(), 0, 0, frameWidth_, frameHeight_, flags);
+        } else {
+            flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+            window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, flags);
+        }
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        if (!headless_) SetIcon(request.icon);
         context_ = SDL_GL_CreateContext(window_);
         if (context_ == nullptr) {
             error = std::string("cannot get an OpenGL 3.3 core context: ") + SDL_GetError();
             return false;
         }
         dl_iterate_phdr(&PinLibrary, nullptr);
-        SDL_GL_SetSwapInterval(0);  // no vertical sync: Flip paces itself
+        SDL_GL_SetSwapInterval(0);  // no vertical sync unless UseVsync asks for it
         if (!gl_.Load(&GetGlProc, error)) return false;
         renderer_ = std::make_unique<GlRenderer>(gl_, Images());
-        if (!renderer_->Init(width, height, keepFrames, plainDrawing, error)) return false;
-        width_ = width;
-        height_ = height;
+        if (!renderer_->Init(frameWidth_, frameHeight_, request.keepFrames, request.plainDrawing, error)) return false;
+        view_ = std::make_unique<WindowView>(gl_);
+        if (!view_->Init(error)) return false;
+        simulatedRefresh_ = headless_ ? request.refreshHertz : 0;
+        if (request.fullscreen) SetFullscreen(true);
         return true;
     }
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
     void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
 
-    // Headless too the frame is copied and swapped: the swap is what hands each frame's commands to
+    // Headless too the frame is shown and swapped: the swap is what hands each frame's commands to
     // software GL, which otherwise keeps them queued and grows by tens of megabytes.
     void Present() override {
-        int drawableWidth = width_, drawableHeight = height_;
-        SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
-        renderer_->Render(drawableWidth, drawableHeight);
+        const Letterbox box = Letterbox::Fit(frameWidth_, frameHeight_, Geometry());
+        // Straight into the window only when it shows the frame one to one and nothing else
+        // needs the frame again (a kept window, a second showing at the next refresh).
+        const bool intoWindow = box.Identity() && !keepWindow_ && !repeats_;
+        renderer_->Render(intoWindow);
+        if (renderer_->LastFrameKept()) ShowFrame(box);
         SDL_GL_SwapWindow(window_);
     }
 
+    void PresentAgain() override {
+        ShowFrame(Letterbox::Fit(frameWidth_, frameHeight_, Geometry()));
+        SDL_GL_SwapWindow(window_);
+    }
+
+    int32_t UseVsync() override {
+        int32_t hertz = 0;
+        if (headless_) {
+            hertz = simulatedRefresh_;
+        } else if (SDL_GL_SetSwapInterval(1) == 0) {
+            SDL_DisplayMode mode{};
+            const int display = SDL_GetWindowDisplayIndex(window_);
+            hertz = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
+                        ? mode.refresh_rate
+                        : 60;
+        }
+        repeats_ = hertz > 0 && hertz != 60;
+        return hertz;
+    }
+
+    WindowGeometry Geometry() const override {
+        if (headless_) return geometry_;
+        WindowGeometry g;
+        SDL_GetWindowSize(window_, &g.windowWidth, &g.windowHeight);
+        SDL_GL_GetDrawableSize(window_, &g.drawableWidth, &g.drawableHeight);
+        return g;
+    }
+
+    void SetWindowSize(int32_t width, int32_t height) override {
+        if (width <= 0 || height <= 0) return;
+        if (headless_) {
+            geometry_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};
+            if (!fullscreen_) windowed_ = geometry_;
+            return;
+        }
+        int32_t now_w = 0, now_h = 0;
+        SDL_GetWindowSize(window_, &now_w, &now_h);
+        if (now_w != width || now_h != height) SDL_SetWindowSize(window_, width, height);
+    }
+
+    void SetFullscreen(bool on) override {
+        fullscreen_ = on;
+        if (headless_) {
+            geometry_ = on ? WindowGeometry{kHeadlessDisplayWidth, kHeadlessDisplayHeight,
+                                            kHeadlessDisplayWidth * pixelRatio_, kHeadlessDisplayHeight * pixelRatio_}
+                           : windowed_;
+            return;
+        }
+        // Borderless on the window's current display, at the desktop's own mode.
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    bool Fullscreen() const override { return fullscreen_; }
+
+    bool ReadWindow(Picture& picture, std::string& error) override { return view_->ReadKept(picture, error); }
+
     void PollEvents(std::vector<ScriptEvent>& events) override {
         SDL_Event e;
-        while (SDL_PollEvent(&e) != 0) {
-            ScriptEvent event;
-            event.frame = 0;
-            switch (e.type) {
-                case SDL_QUIT: event.kind = ScriptEvent::Kind::Close; break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if (e.key.repeat != 0) continue;  // key repeat is not a press
-                    event.kind = e.type == SDL_KEYDOWN ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
-                    event.a = VirtualKeyFromSdlKeycode(e.key.keysym.sym);
-                    if (event.a < 0) continue;
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP:
-                    event.kind = e.type == SDL_MOUSEBUTTONDOWN ? ScriptEvent::Kind::MouseDown : ScriptEvent::Kind::MouseUp;
-                    event.a = KitButtonFromSdlButton(e.button.button);
-                    if (event.a < 0) continue;
-                    break;
-                case SDL_MOUSEMOTION:
-                    event.kind = ScriptEvent::Kind::MouseMove;
-                    event.a = e.motion.x;
-                    event.b = e.motion.y;
-                    // Consecutive moves: only the last position matters.
-                    if (!events.empty() && events.back().kind == ScriptEvent::Kind::MouseMove) {
-                        events.back() = event;
-                        continue;
-                    }
-                    break;
-                default: continue;
-            }
-            events.push_back(event);
-        }
+        while (SDL_PollEvent(&e) != 0) Translate(e, events);
+    }
+
+    void WaitEvents(std::vector<ScriptEvent>& events, int32_t milliseconds) override {
+        if (SDL_WaitEventTimeout(nullptr, milliseconds) != 0) PollEvents(events);
     }
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    void KeepNextFrame() override { renderer_->KeepNextFrame(); }
     void Finish() override { renderer_->Finish(); }
     DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 
 private:
+    int32_t UsableDisplayWidth() const { return UsableDisplay().w; }
+    int32_t UsableDisplayHeight() const { return UsableDisplay().h; }
+    SDL_Rect UsableDisplay() const {
+        SDL_Rect r{0, 0, kHeadlessDisplayWidth, kHeadlessDisplayHeight};
+        if (!headless_ && SDL_GetDisplayUsableBounds(0, &r) != 0) r = SDL_Rect{0, 0, 0, 0};
+        return r;
+    }
+
+    void SetIcon(Picture icon) {
+        if (icon.empty()) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                                  icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (surface == nullptr) return;  // no icon is no reason to fail
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+
+    WindowView::FrameSource Frame() const { return {renderer_->FrameTexture(), renderer_->FrameFramebuffer()}; }
+
+    // The frame in the window, letterboxed: into the kept window (then copied to the real one) or
+    // straight into the window. A headless window that does not show the frame one to one is
+    // always kept: the offscreen window has the frame's size, the simulated one may not.
+    void ShowFrame(const Letterbox& box) {
+        if (keepWindow_ || (headless_ && !box.Identity())) {
+            const GLuint kept = view_->KeptTarget(box.window.drawableWidth, box.window.drawableHeight);
+            view_->Draw(Frame(), box, kept);
+            if (!headless_) view_->ShowKept();
+        } else {
+            view_->Draw(Frame(), box, 0);
+        }
+    }
+
+    void Translate(const SDL_Event& e, std::vector<ScriptEvent>& events) {
+        ScriptEvent event;
+        event.frame = 0;
+        switch (e.type) {
+            case SDL_QUIT: event.kind = ScriptEvent::Kind::Close; break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (e.key.repeat != 0) return;  // key repeat is not a press
+                event.kind = e.type == SDL_KEYDOWN ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
+                event.a = VirtualKeyFromSdlKeycode(e.key.keysym.sym);
+                if (event.a < 0) return;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                event.kind = e.type == SDL_MOUSEBUTTONDOWN ? ScriptEvent::Kind::MouseDown : ScriptEvent::Kind::MouseUp;
+                event.a = KitButtonFromSdlButton(e.button.button);
+                // While a button is held the pointer is followed outside the window too.
+                SDL_CaptureMouse(SDL_GetMouseState(nullptr, nullptr) != 0 ? SDL_TRUE : SDL_FALSE);
+                if (event.a < 0) return;
+                break;
+            case SDL_MOUSEMOTION:
+                event.kind = ScriptEvent::Kind::MouseMove;
+                event.a = e.motion.x;
+                event.b = e.motion.y;
+                // Consecutive moves: only the last position matters.
+                if (!events.empty() && events.back().kind == ScriptEvent::Kind::MouseMove) {
+                    events.back() = event;
+                    return;
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (!TranslateWindowEvent(e.window, event)) return;
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (pad_ == nullptr) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+                return;
+            case SDL_CONTROLLERDEVICEREMOVED: PadRemoved(e.cdevice.which, events); return;
+            case SDL_CONTROLLERAXISMOTION:
+                if (!FromOurPad(e.caxis.which) || e.caxis.axis >= kPadAxisCount) return;
+                event.kind = ScriptEvent::Kind::PadAxis;
+                event.a = e.caxis.axis;
+                event.b = e.caxis.value;
+                // Consecutive moves of one axis: only the last value matters.
+                if (!events.empty() && events.back().kind == ScriptEvent::Kind::PadAxis && events.back().a == event.a) {
+                    events.back() = event;
+                    return;
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (!FromOurPad(e.cbutton.which) || !NamedPadButton(e.cbutton.button)) return;
+                event.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? ScriptEvent::Kind::PadDown : ScriptEvent::Kind::PadUp;
+                event.a = e.cbutton.button;
+                break;
+            default: return;
+        }
+        events.push_back(event);
+    }
+
+    static bool TranslateWindowEvent(const SDL_WindowEvent& w, ScriptEvent& event) {
+        switch (w.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                event.kind = ScriptEvent::Kind::WindowSize;
+                event.a = w.data1;
+                event.b = w.data2;
+                return true;
+            case SDL_WINDOWEVENT_FOCUS_LOST: event.kind = ScriptEvent::Kind::FocusLost; return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: event.kind = ScriptEvent::Kind::FocusGained; return true;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED: event.kind = ScriptEvent::Kind::Hidden; return true;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_EXPOSED: event.kind = ScriptEvent::Kind::Shown; return true;
+            default: return false;
+        }
+    }
+
+    bool FromOurPad(SDL_JoystickID which) const {
+        return pad_ != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == which;
+    }
+
+    // A pad pulled out lets go of everything it held, then the next pad plugged in takes over.
+    void PadRemoved(SDL_JoystickID which, std::vector<ScriptEvent>& events) {
+        if (!FromOurPad(which)) return;
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        for (int32_t axis = 0; axis < kPadAxisCount; ++axis) events.push_back({0, ScriptEvent::Kind::PadAxis, axis, 0});
+        for (int32_t button = 0; button < kPadButtonCount; ++button) {
+            if (NamedPadButton(button)) events.push_back({0, ScriptEvent::Kind::PadUp, button, 0});
+        }
+        for (int i = 0; i < SDL_NumJoysticks() && pad_ == nullptr; ++i) {
+            if (SDL_IsGameController(i) != 0) pad_ = SDL_GameControllerOpen(i);
+        }
+    }
+
     bool videoStarted_ = false;
+    bool padsStarted_ = false;
+    bool headless_ = false;
+    bool keepWindow_ = false;
+    bool fullscreen_ = false;
+    bool repeats_ = false;  // a frame may be shown more than once: keep it in its texture
+    int32_t pixelRatio_ = 1;
+    int32_t simulatedRefresh_ = 0;
+    int32_t frameWidth_ = 0, frameHeight_ = 0;
+    WindowGeometry windowed_;  // headless: the window's size when not full screen
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    SDL_GameController* pad_ = nullptr;
     GlApi gl_;
     std::unique_ptr<GlRenderer> renderer_;
-    int32_t width_ = 0, height_ = 0;
+    std::unique_ptr<WindowView> view_;
 };
 
 }  // namespace
 
-std::unique_ptr<Surface> OpenSdlSurface(const std::string& title, int32_t width, int32_t height, int32_t depth,
-                                        bool headless, bool keepFrames, bool plainDrawing, std::string& error) {
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-        error = "window size " + std::to_string(width) + "x" + std::to_string(height) + " is not possible";
+std::unique_ptr<Surface> OpenSdlSurface(const WindowRequest& request, std::string& error) {
+    auto impossible = [&error](int32_t w, int32_t h) {
+        if (w > 0 && h > 0 && w <= 16384 && h <= 16384) return false;
+        error = "window size " + std::to_string(w) + "x" + std::to_string(h) + " is not possible";
+        return true;
+    };
+    if (impossible(request.frameWidth, request.frameHeight)) return nullptr;
+    if ((request.windowWidth != 0 || request.windowHeight != 0) && impossible(request.windowWidth, request.windowHeight)) {
         return nullptr;
     }
     auto surface = std::make_unique<SdlSurface>();
-    if (!surface->Open(title, width, height, depth, headless, keepFrames, plainDrawing, error)) return nullptr;
+    if (!surface->Open(request, error)) return nullptr;
     return surface;
+}
+
+std::unique_ptr<Surface> OpenWindowSurface(const WindowRequest& request, std::string& error) {
+    return OpenSdlSurface(request, error);
 }
 
 int32_t VirtualKeyFromSdlKeycode(int32_t keycode) {

@@ -1,5 +1,6 @@
 // The OpenGL 3.3 core functions the renderer uses, loaded through the context's own
-// GetProcAddress (so the same code serves GLX windows and EGL offscreen contexts).
+// GetProcAddress (so the same code serves GLX windows and EGL offscreen contexts). In the browser
+// they are WebGL2's, the same functions under OpenGL ES 3.0 names, linked in rather than looked up.
 #pragma once
 
 // Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
@@ -9,11 +10,24 @@
 #error "platform/detail/ is private to the kit: include platform/kit.hpp"
 #endif
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <GL/glcorearb.h>
+#endif
 
 #include <string>
 
 namespace quorvale {
+
+// The first lines of every shader: GLSL 3.30 core, or GLSL ES 3.00 for WebGL2, whose fragment
+// shaders have no default float precision (and lowp samplers unless told otherwise).
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kShaderHeader =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+#else
+inline constexpr const char* kShaderHeader = "#version 330 core\n";
+#endif
 
 #define QUORVALE_GL_FUNCTIONS(X)                                              \
     X(PFNGLGETERRORPROC, GetError)                                            \
@@ -48,7 +62,9 @@ namespace quorvale {
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                        \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                        \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                          \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                          \
     X(PFNGLUNIFORM2FPROC, Uniform2f)                                          \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                                          \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                              \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                              \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                        \
@@ -68,6 +84,7 @@ namespace quorvale {
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                              \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                              \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)              \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                    \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                        \
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                            \
@@ -77,7 +94,12 @@ namespace quorvale {
     X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
 
 struct GlApi {
+#ifdef __EMSCRIPTEN__
+// OpenGL ES headers name no pointer types for core functions: the prototypes give them.
+#define QUORVALE_GL_MEMBER(type, name) decltype(&gl##name) name = nullptr;
+#else
 #define QUORVALE_GL_MEMBER(type, name) type name = nullptr;
+#endif
     QUORVALE_GL_FUNCTIONS(QUORVALE_GL_MEMBER)
 #undef QUORVALE_GL_MEMBER
 

@@ -1,5 +1,5 @@
-// Polled keyboard and mouse state: presses and clicks counted once until read, keys
-// and buttons held until released, the pointer, and close requests. Fed with ScriptEvents, whether
+// Polled keyboard, mouse and gamepad state: presses and clicks counted once until read, keys
+// and buttons held until released, the pointer, the pad's axes, and close requests. Fed with ScriptEvents, whether
 // they come from SDL, a script or a test.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 
 namespace quorvale {
@@ -33,6 +34,19 @@ public:
     int32_t MouseY() const { return mouseY_; }
     // 1 once after a close request, else 0.
     int32_t TakeCloseRequest();
+    // Lets go of every key, button and pad control, as their releases would (focus lost): nothing
+    // stays held while the window cannot see it let go.
+    void ReleaseAll();
+    // Moves the pointer to a frame position (mouse-moves arrive in window points, the kit maps them).
+    void MovePointer(int32_t x, int32_t y) {
+        mouseX_ = x;
+        mouseY_ = y;
+    }
+
+    int32_t PadAxisValue(int32_t axis) const;
+    bool PadButtonDown(int32_t button) const;
+    int32_t TakePadPresses(int32_t button);
+    bool PadInUse() const { return padInUse_; }
 
 private:
     std::array<int32_t, kKeyCount> keyPresses_{};
@@ -40,6 +54,10 @@ private:
     std::array<int32_t, kButtonCount + 1> clicks_{};
     std::array<bool, kButtonCount + 1> buttonDown_{};
     int32_t mouseX_ = 0, mouseY_ = 0;
+    std::array<int32_t, kPadAxisCount> padAxes_{};
+    std::array<bool, kPadButtonCount> padDown_{};
+    std::array<int32_t, kPadButtonCount> padPresses_{};
+    bool padInUse_ = false;
     bool closeRequested_ = false;
 };
 

@@ -14,6 +14,9 @@ namespace quorvale {
 
 class RecordingSurface final : public Surface {
 public:
+    // `refreshHertz`: a simulated display refreshing that often with vsync (0: none).
+    explicit RecordingSurface(int32_t refreshHertz = 0) : refreshHertz_(refreshHertz) {}
+    int32_t UseVsync() override { return refreshHertz_; }
     void BeginFrame(int32_t, int32_t, int32_t) override { primitives_.clear(); }
     void Submit(const DrawnPrimitive& primitive) override { primitives_.push_back(primitive); }
     void Present() override {}
@@ -29,6 +32,7 @@ public:
     void Queue(const ScriptEvent& event) { queued_.push_back(event); }
 
 private:
+    int32_t refreshHertz_ = 0;
     std::vector<DrawnPrimitive> primitives_;
     std::vector<ScriptEvent> queued_;
 };

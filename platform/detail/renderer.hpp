@@ -2,9 +2,9 @@
 // frame becomes triangles in one vertex buffer, textured from one atlas (image_store.hpp), and is
 // drawn in submission order with one draw call per run of primitives drawn the same way (a game
 // frame has three: tiles, objects, text). Mode-1 fragments with alpha below 0.5 are discarded and
-// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames
-// are drawn at Flip, into an offscreen framebuffer when they are kept (then copied to the window)
-// or straight into the window.
+// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. At Flip a
+// frame is drawn into a texture of its own, which window_view.hpp shows in the window, or straight
+// into a window of the frame's size.
 //
 // Software GL spends most of a frame shading fragments, so a quad whose pixels are all painted over
 // later by opaque tiles (the background behind solid ground) is left out: the same pixels, fewer
@@ -46,13 +46,20 @@ public:
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
-    // Draws the batch into the window's default framebuffer (through the kept frame, copied and
-    // scaled to `targetWidth` x `targetHeight`, when frames are kept or the sizes differ) and
-    // starts an empty batch. The caller swaps.
-    void Render(int32_t targetWidth, int32_t targetHeight);
-    // The kept frame's pixels (the last rendered frame), top row first.
+    // Draws the batch and starts an empty one. With `intoWindow`, and frames not kept, straight
+    // into the default framebuffer (the window must be the frame's size); otherwise into the frame's
+    // own texture, which the caller shows (window_view.hpp). The caller swaps.
+    void Render(bool intoWindow);
+    // The texture holding the last frame drawn into it (frame-sized, bottom row first).
+    GLuint FrameTexture() const { return colour_; }
+    GLuint FrameFramebuffer() const { return fbo_; }
+    // True when the last frame was drawn into the frame's own texture (which then must be shown).
+    bool LastFrameKept() const { return lastKept_; }
+    // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
     int32_t LastDrawCalls() const { return drawCalls_; }
+    // The next frame is rendered into the frame buffer and kept, even without keepFrames.
+    void KeepNextFrame() { keepNext_ = true; }
     DrawSavings LastSavings() const { return lastSavings_; }
     // Waits for the frame in flight and anything else queued.
     void Finish();
@@ -125,6 +132,8 @@ private:
     DrawSavings savings_, lastSavings_;  // this frame's so far; the last presented frame's
     bool rendered_ = false;
     bool keepFrames_ = true;
+    bool keepNext_ = false;
+    bool lastKept_ = false;  // the last rendered frame is in the frame buffer
     bool plainDrawing_ = false;
     GLsync frameDone_ = nullptr;  // the frame in flight, drawn straight into the window
 };

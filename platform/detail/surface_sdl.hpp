@@ -1,6 +1,7 @@
 // The SDL2 surfaces: a window with an OpenGL 3.3 core context, or the same through SDL's
 // "offscreen" video driver (EGL; Mesa's llvmpipe where there is no GPU), selected by the program
-// itself. Both draw with the GL renderer (straight into the window unless frames are kept).
+// itself. Both draw the game's frame with the GL renderer and show it through the window's pass
+// (window_view.hpp), scaled to the window; headless, the window and its display are simulated.
 #pragma once
 
 // Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
@@ -14,12 +15,26 @@
 #include <string>
 
 #include "platform/detail/surface.hpp"
+#include "platform/picture.hpp"
 
 namespace quorvale {
 
+struct WindowRequest {
+    std::string title;
+    Picture icon;  // none when empty
+    int32_t frameWidth = 0, frameHeight = 0;    // what the game draws
+    int32_t windowWidth = 0, windowHeight = 0;  // the window in points; 0: the default size
+    bool fullscreen = false;
+    bool headless = false;   // SDL's offscreen driver; the window and its display are simulated
+    bool keepFrames = false;  // keep each game frame for ReadFrame
+    bool plainDrawing = false;  // draw every quad, none left out under opaque tiles
+    bool keepWindow = false;  // keep each presented window for ReadWindow
+    int32_t pixelRatio = 1;   // headless: drawable pixels per point
+    int32_t refreshHertz = 0;  // headless: the simulated display's refresh rate with vsync (0: none)
+};
+
 // Opens the window (headless: through the offscreen driver); nullptr with a one-line reason.
-std::unique_ptr<Surface> OpenSdlSurface(const std::string& title, int32_t width, int32_t height, int32_t depth,
-                                        bool headless, bool keepFrames, bool plainDrawing, std::string& error);
+std::unique_ptr<Surface> OpenSdlSurface(const WindowRequest& request, std::string& error);
 
 // The Windows virtual-key code of an SDL key code (SDL_Keycode), or -1 for keys the kit ignores.
 int32_t VirtualKeyFromSdlKeycode(int32_t keycode);

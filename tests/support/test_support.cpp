@@ -40,7 +40,8 @@ struct Pipe {
 
 }  // namespace
 
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds) {
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds,
+                     const std::string& workingDirectory) {
     RunResult result;
     Pipe out, err, in;
     if (!out.Open() || !err.Open() || !in.Open()) {
@@ -52,6 +53,7 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
     posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     std::vector<std::string> argvStrings;
     argvStrings.push_back(path);
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -109,9 +111,14 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
 }
 
 RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds) {
+    return RunQuorvaleIn("", args, timeoutSeconds);
+}
+
+RunResult RunQuorvaleIn(const std::string& workingDirectory, const std::vector<std::string>& args, int timeoutSeconds) {
 #ifdef QUORVALE_BINARY
-    return RunProgram(QUORVALE_BINARY, args, timeoutSeconds);
+    return RunProgram(QUORVALE_BINARY, args, timeoutSeconds, workingDirectory);
 #else
+    (void)workingDirectory;
     (void)args;
     (void)timeoutSeconds;
     RunResult r;

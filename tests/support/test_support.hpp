@@ -28,9 +28,12 @@ constexpr int kRunTimeoutSeconds = 900;
 // Runs the quorvale binary (QUORVALE_BINARY) with `args`, no shell, standard input empty.
 // Kills it after `timeoutSeconds` (timedOut then true).
 RunResult RunQuorvale(const std::vector<std::string>& args, int timeoutSeconds = kRunTimeoutSeconds);
-// Runs any program the same way (argv[0] = path).
+// The same, started in the folder `workingDirectory`.
+RunResult RunQuorvaleIn(const std::string& workingDirectory, const std::vector<std::string>& args,
+                        int timeoutSeconds = kRunTimeoutSeconds);
+// Runs any program the same way (argv[0] = path), in `workingDirectory` unless it is empty.
 RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
-                     int timeoutSeconds = kRunTimeoutSeconds);
+                     int timeoutSeconds = kRunTimeoutSeconds, const std::string& workingDirectory = "");
 
 // A fresh directory under the system's temp directory, removed with everything in it.
 class TempDir {

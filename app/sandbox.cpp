@@ -1,0 +1,124 @@
+#include "app/sandbox.hpp"
+
+#include "app/controls.hpp"
+#include "app/frame_profile.hpp"
+#include "app/game.hpp"
+#include "app/grab.hpp"
+#include "app/screenshot.hpp"
+#include "overlays/debug_view.hpp"
+#include "overlays/help.hpp"
+#include "overlays/profile.hpp"
+#include "overlays/status.hpp"
+#include "platform/kit.hpp"
+#include "platform/run_options.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr int32_t kNoteMilliseconds = 1000;
+
+struct Sandbox {
+    bool paused = false;
+    bool stepping = false;         // paused, and this frame advances the world by one
+    bool screenshotAsked = false;  // this frame is kept and written after it is presented
+    bool help = false;
+    bool profile = false;
+    DebugView debugView = DebugView::Off;
+    Grab grab;
+    Note note;
+    int32_t noteUntil = 0;  // kit clock
+};
+
+Sandbox& TheSandbox() {
+    static Sandbox sandbox;
+    return sandbox;
+}
+
+// Each press toggles: two presses within one frame cancel out.
+bool ToggledBy(int32_t key) { return KeyPressed(key) % 2 == 1; }
+
+void ReadSandboxKeys(Sandbox& s) {
+    if (ToggledBy(kKeyHelp)) s.help = !s.help;
+    if (ToggledBy(kKeyProfile)) s.profile = !s.profile;
+    for (int32_t presses = KeyPressed(kKeyDebugView) % 3; presses > 0; --presses) s.debugView = NextDebugView(s.debugView);
+    if (ToggledBy(kKeyPause)) s.paused = !s.paused;
+    s.stepping = KeyPressed(kKeyStep) > 0 && s.paused;
+    if (KeyPressed(kKeyRestart) > 0) {
+        s.grab.Drop();
+        RestartGame();
+    }
+    if (KeyPressed(kKeyScreenshot) > 0) {
+        s.screenshotAsked = true;
+        KeepNextFrame();
+    }
+}
+
+bool NoteShowing(const Sandbox& s) {
+    return !s.note.text.empty() && static_cast<int32_t>(static_cast<uint32_t>(s.noteUntil) - static_cast<uint32_t>(MillisecondClock())) > 0;
+}
+
+// Everything blended comes before the heads-up text and everything written after it, so that the
+// overlays add no run of their own to the frame's (tiles, objects, text).
+void DrawOverlaysUnderText(const Sandbox& s) {
+    DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer);
+    if (s.paused) DrawPausedBackdrop();
+    if (s.profile) DrawProfileBackdrop(TheFrameProfile());
+    if (s.help) DrawHelpBackdrop();
+    if (NoteShowing(s)) DrawNoteBackdrop(s.note);
+}
+
+void DrawOverlayText(const Sandbox& s) {
+    if (s.profile) DrawProfileText(TheFrameProfile(), CountWorld(TheWorld(), LastFrameDrawCalls()));
+    if (s.help) DrawHelpText();
+    if (NoteShowing(s)) DrawNoteText(s.note);
+    if (s.paused) DrawPausedText();  // scaled letters: last, a run of their own
+}
+
+void WriteAskedScreenshot(Sandbox& s) {
+    if (!s.screenshotAsked) return;
+    s.screenshotAsked = false;
+    const ScreenshotResult result = SaveScreenshotNow();
+    s.note = result.error.empty() ? Note{"Screenshot " + result.name, false} : Note{"Screenshot failed: " + result.error, true};
+    s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + kNoteMilliseconds);
+}
+
+}  // namespace
+
+void SandboxFrame() {
+    Sandbox& s = TheSandbox();
+    const Stopwatch frame;
+    ReadSandboxKeys(s);
+    Cls();
+    if (!s.paused || s.stepping) {
+        s.grab.Follow();
+        PlayWorld();
+        s.grab.LetGoOfRemovedBody();
+    } else {
+        ReadQuitKey();
+        DiscardWorldClicks();
+        s.grab.DiscardPresses();
+        ShowWorldStill();
+    }
+    DrawOverlaysUnderText(s);
+    DrawHud();
+    DrawOverlayText(s);
+    const Stopwatch flip;
+    Flip(-1);
+    const double present = LastPresentMilliseconds();
+    TheFrameProfile().Add(FramePart::Present, present);
+    TheFrameProfile().EndFrame(frame.Milliseconds() - (flip.Milliseconds() - present));
+    WriteAskedScreenshot(s);
+}
+
+SandboxState CurrentSandboxState() {
+    const Sandbox& s = TheSandbox();
+    return {s.paused, static_cast<int32_t>(s.debugView), s.profile, s.help, s.grab.Grabbing()};
+}
+
+void ResetSandbox() {
+    TheSandbox().grab.Drop();
+    TheSandbox() = Sandbox{};
+    TheFrameProfile().Clear();
+}
+
+}  // namespace quorvale

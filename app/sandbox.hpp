@@ -1,0 +1,34 @@
+// The sandbox around the game's frame: pause (P), one frame at a time (N), restart (R), the help,
+// debug view and profile overlays (F1, F2, F3), screenshots (F12) and the middle-button grab.
+// With none of its keys used, a sandbox frame is exactly the game's frame.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvale {
+
+// Key codes of the sandbox (Windows virtual-key codes, like the game's own).
+inline constexpr int32_t kKeyPause = 80;       // P
+inline constexpr int32_t kKeyStep = 78;        // N
+inline constexpr int32_t kKeyRestart = 82;     // R
+inline constexpr int32_t kKeyHelp = 112;       // F1
+inline constexpr int32_t kKeyDebugView = 113;  // F2
+inline constexpr int32_t kKeyProfile = 114;    // F3
+inline constexpr int32_t kKeyScreenshot = 123; // F12
+
+struct SandboxState {
+    bool paused = false;
+    int32_t debugView = 0;  // 0 off, 1 shapes and joints, 2 with contacts
+    bool profile = false;
+    bool help = false;
+    bool grabbing = false;
+};
+
+// One frame of the program: the sandbox's keys, then the game's frame (or, paused, the world as it
+// stands), the overlays, present, and a screenshot if one was asked for.
+void SandboxFrame();
+SandboxState CurrentSandboxState();
+// Lets go of any grab and turns everything off, as at start-up. Call before EndGame.
+void ResetSandbox();
+
+}  // namespace quorvale

@@ -1,0 +1,89 @@
+# The browser build, configured with emcmake (Makefile target `web`): the game's sources with the
+# web back-end of the kit, linked against Chipmunk, libpng and zlib compiled here from Debian's
+# source packages (scripts/web-sources.sh unpacks them into QUORVALE_WEB_SOURCES). The output is
+# the page: index.html, quorvale.js and quorvale.wasm in QUORVALE_WEB_OUT.
+
+set(QUORVALE_WEB_SOURCES "${CMAKE_SOURCE_DIR}/build/web-src" CACHE PATH "Unpacked Debian sources (scripts/web-sources.sh)")
+set(QUORVALE_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page is written")
+
+enable_language(C)
+
+foreach(package chipmunk libpng zlib)
+  if(NOT EXISTS "${QUORVALE_WEB_SOURCES}/${package}/.unpacked")
+    message(FATAL_ERROR "${package} sources missing in ${QUORVALE_WEB_SOURCES}: run scripts/web-sources.sh")
+  endif()
+endforeach()
+
+# --- Third-party C libraries, built the way Debian builds them (no fast-math, asserts kept) ---
+set(ZLIB_DIR "${QUORVALE_WEB_SOURCES}/zlib")
+set(ZLIB_SOURCES)
+foreach(f adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
+  list(APPEND ZLIB_SOURCES "${ZLIB_DIR}/${f}.c")
+endforeach()
+add_library(web_zlib STATIC ${ZLIB_SOURCES})
+target_include_directories(web_zlib SYSTEM PUBLIC "${ZLIB_DIR}")
+target_compile_options(web_zlib PRIVATE -w -O2)
+
+set(PNG_DIR "${QUORVALE_WEB_SOURCES}/libpng")
+set(PNG_CONFIG_DIR "${CMAKE_BINARY_DIR}/pngconf")
+configure_file("${PNG_DIR}/scripts/pnglibconf.h.prebuilt" "${PNG_CONFIG_DIR}/pnglibconf.h" COPYONLY)
+set(PNG_SOURCES)
+foreach(f png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite
+          pngwtran pngwutil)
+  list(APPEND PNG_SOURCES "${PNG_DIR}/${f}.c")
+endforeach()
+add_library(web_png STATIC ${PNG_SOURCES})
+target_include_directories(web_png SYSTEM PUBLIC "${PNG_DIR}" "${PNG_CONFIG_DIR}")
+target_compile_options(web_png PRIVATE -w -O2)
+target_link_libraries(web_png PUBLIC web_zlib)
+
+set(CHIPMUNK_DIR "${QUORVALE_WEB_SOURCES}/chipmunk")
+file(GLOB CHIPMUNK_SOURCES "${CHIPMUNK_DIR}/src/*.c")
+add_library(web_chipmunk STATIC ${CHIPMUNK_SOURCES})
+target_include_directories(web_chipmunk SYSTEM PUBLIC "${CHIPMUNK_DIR}/include")
+target_compile_options(web_chipmunk PRIVATE -w -O2 -std=gnu99)
+
+# --- The game --------------------------------------------------------------------------------
+# Only the page's frame function catches C++ exceptions (the end of a run, thrown by EndProgram):
+# everywhere else Emscripten leaves out the catching machinery, which would cost every call.
+set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame]")
+
+file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
+list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp")
+add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
+target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
+target_link_libraries(quorvale_platform PRIVATE web_png quorvale_output)
+
+file(GLOB PHYSICS_SOURCES CONFIGURE_DEPENDS physics/*.cpp)
+add_library(quorvale_physics STATIC ${PHYSICS_SOURCES})
+target_include_directories(quorvale_physics PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(quorvale_physics PRIVATE QUORVALE_PHYSICS_INTERNALS)
+target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
+
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
+list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
+add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP})
+target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output)
+target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
+
+foreach(target quorvale_platform quorvale_physics quorvale_game)
+  target_compile_options(${target} PRIVATE ${WEB_CATCHING})
+endforeach()
+
+file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS app/web/*.cpp)
+add_executable(quorvale ${WEB_APP_SOURCES})
+target_compile_options(quorvale PRIVATE ${WEB_CATCHING})
+target_link_libraries(quorvale PRIVATE quorvale_game)
+set_target_properties(quorvale PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${QUORVALE_WEB_OUT}")
+target_link_options(quorvale PRIVATE
+  ${WEB_CATCHING}
+  -sENVIRONMENT=web
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  "-sEXPORTED_FUNCTIONS=[_main,_quorvale_run,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_frame]"
+  "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,HEAPU8]")
+
+# The page itself is ours (Debian packages no HTML minifier for Emscripten's shell page).
+add_custom_command(TARGET quorvale POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${QUORVALE_WEB_OUT}/index.html")

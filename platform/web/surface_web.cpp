@@ -1,0 +1,234 @@
+// The browser's window: the page's canvas (#canvas) with a WebGL2 context, drawn by the same GL
+// renderer as the SDL surfaces, and the page's keyboard, mouse and touch events as kit events.
+//
+// The renderer keeps its frames (draws into its own framebuffer, copied to the canvas):
+// WebGL cannot wait for a frame to finish, which drawing straight into the window relies on, and a
+// kept frame can be read back for screenshots and tests.
+#include <emscripten/html5.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/detail/gl_api.hpp"
+#include "platform/detail/image_store.hpp"
+#include "platform/detail/renderer.hpp"
+#include "platform/detail/surface_sdl.hpp"
+#include "platform/detail/touch_gestures.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// The GL functions are linked into the page, not looked up: the renderer's table is filled with
+// their addresses by name.
+void* LinkedGlFunction(const char* name) {
+#define QUORVALE_GL_LINKED(type, function) \
+    if (std::strcmp(name, "gl" #function) == 0) return reinterpret_cast<void*>(&gl##function);
+    QUORVALE_GL_FUNCTIONS(QUORVALE_GL_LINKED)
+#undef QUORVALE_GL_LINKED
+    return nullptr;
+}
+
+// Keys whose browser default (scrolling the page) must not happen while playing.
+bool ScrollsThePage(uint32_t keyCode) { return keyCode == 32 || (keyCode >= 33 && keyCode <= 40); }
+
+class WebSurface final : public Surface {
+public:
+    WebSurface() = default;
+    ~WebSurface() override {
+        RemoveCallbacks();
+        if (context_ > 0) {
+            emscripten_webgl_make_context_current(context_);
+            renderer_.reset();
+            emscripten_webgl_destroy_context(context_);
+        }
+    }
+
+    bool Open(int32_t width, int32_t height, bool plainDrawing, std::string& error) {
+        width_ = width;
+        height_ = height;
+        // The canvas is the frame's size and events arrive in its pixels: the kit's window is the
+        // frame, one to one (the page's scaling is undone in ToWindow).
+        SetWindowSize(width, height);
+        emscripten_set_canvas_element_size(kCanvas, width, height);
+        EmscriptenWebGLContextAttributes attributes;
+        emscripten_webgl_init_context_attributes(&attributes);
+        attributes.majorVersion = 2;
+        attributes.minorVersion = 0;
+        attributes.alpha = EM_FALSE;
+        attributes.depth = EM_FALSE;
+        attributes.stencil = EM_FALSE;
+        attributes.antialias = EM_FALSE;  // a multisampled canvas cannot take the renderer's copy
+        attributes.premultipliedAlpha = EM_FALSE;
+        attributes.preserveDrawingBuffer = EM_FALSE;
+        context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+        if (context_ <= 0) {
+            error = "this browser gives no WebGL2 context";
+            return false;
+        }
+        emscripten_webgl_make_context_current(context_);
+        if (!gl_.Load(&LinkedGlFunction, error)) return false;
+        renderer_ = std::make_unique<GlRenderer>(gl_, Images());
+        if (!renderer_->Init(width, height, true, plainDrawing, error)) return false;
+        AddCallbacks();
+        return true;
+    }
+
+    void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
+    void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
+    // The frame is drawn into the renderer's own framebuffer, then copied one to one to the
+    // canvas (the page does the scaling). The browser shows the canvas when the animation frame
+    // returns: there is no swap.
+    void Present() override {
+        renderer_->Render(false);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->FrameFramebuffer());
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void PollEvents(std::vector<ScriptEvent>& events) override {
+        events.insert(events.end(), queued_.begin(), queued_.end());
+        queued_.clear();
+    }
+
+    bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
+    int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
+
+private:
+    void Queue(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) {
+        ScriptEvent event;
+        event.kind = kind;
+        event.a = a;
+        event.b = b;
+        // Consecutive moves: only the last position matters.
+        if (kind == ScriptEvent::Kind::MouseMove && !queued_.empty() &&
+            queued_.back().kind == ScriptEvent::Kind::MouseMove) {
+            queued_.back() = event;
+            return;
+        }
+        queued_.push_back(event);
+    }
+
+    // A point on the canvas in CSS pixels to window pixels: the page scales the canvas to fit
+    // (keeping its shape), so the scale is the canvas's drawn size against its own.
+    TouchPoint ToWindow(long cssX, long cssY) const {
+        double cssWidth = 0.0, cssHeight = 0.0;
+        emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+        const double sx = cssWidth > 0.0 ? static_cast<double>(width_) / cssWidth : 1.0;
+        const double sy = cssHeight > 0.0 ? static_cast<double>(height_) / cssHeight : 1.0;
+        return TouchPoint{static_cast<int32_t>(static_cast<double>(cssX) * sx),
+                          static_cast<int32_t>(static_cast<double>(cssY) * sy)};
+    }
+
+    static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
+        auto* surface = static_cast<WebSurface*>(self);
+        const auto code = static_cast<uint32_t>(e->keyCode);
+        if (code == 0 || code > 255) return EM_FALSE;
+        if (e->repeat == EM_FALSE) {  // key repeat is not a press
+            surface->Queue(type == EMSCRIPTEN_EVENT_KEYDOWN ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp,
+                           static_cast<int32_t>(code));
+        }
+        return ScrollsThePage(code) ? EM_TRUE : EM_FALSE;
+    }
+
+    static int32_t KitButton(unsigned short button) {
+        switch (button) {
+            case 0: return 1;  // left
+            case 2: return 2;  // right
+            case 1: return 3;  // middle
+            default: return -1;
+        }
+    }
+
+    static EM_BOOL OnMouseButton(int type, const EmscriptenMouseEvent* e, void* self) {
+        auto* surface = static_cast<WebSurface*>(self);
+        const int32_t button = KitButton(e->button);
+        if (button < 0) return EM_FALSE;
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+            const TouchPoint at = surface->ToWindow(e->targetX, e->targetY);
+            surface->Queue(ScriptEvent::Kind::MouseMove, at.x, at.y);
+            surface->Queue(ScriptEvent::Kind::MouseDown, button);
+            return EM_TRUE;  // no text selection, no drag of the canvas
+        }
+        surface->Queue(ScriptEvent::Kind::MouseUp, button);
+        return EM_FALSE;
+    }
+
+    static EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* surface = static_cast<WebSurface*>(self);
+        const TouchPoint at = surface->ToWindow(e->targetX, e->targetY);
+        surface->Queue(ScriptEvent::Kind::MouseMove, at.x, at.y);
+        return EM_FALSE;
+    }
+
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+        auto* surface = static_cast<WebSurface*>(self);
+        const bool lifting = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+        std::vector<TouchPoint> down;
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (lifting && t.isChanged != EM_FALSE) continue;  // the fingers just lifted
+            down.push_back(surface->ToWindow(t.targetX, t.targetY));
+        }
+        std::vector<ScriptEvent> events;
+        surface->touches_.Update(down, e->timestamp, events);
+        for (const ScriptEvent& event : events) surface->Queue(event.kind, event.a, event.b);
+        return EM_TRUE;  // no scrolling, zooming or emulated mouse events
+    }
+
+    void AddCallbacks() {
+        const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+        emscripten_set_keydown_callback(window, this, EM_TRUE, &OnKey);
+        emscripten_set_keyup_callback(window, this, EM_TRUE, &OnKey);
+        emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &OnMouseButton);
+        // Released anywhere: a button let go outside the canvas is still let go.
+        emscripten_set_mouseup_callback(window, this, EM_TRUE, &OnMouseButton);
+        emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, &OnMouseMove);
+        emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &OnTouch);
+        emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &OnTouch);
+        emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, &OnTouch);
+        emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, &OnTouch);
+    }
+
+    void RemoveCallbacks() {
+        const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+        emscripten_set_keydown_callback(window, nullptr, EM_TRUE, nullptr);
+        emscripten_set_keyup_callback(window, nullptr, EM_TRUE, nullptr);
+        emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+        emscripten_set_mouseup_callback(window, nullptr, EM_TRUE, nullptr);
+        emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+        emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+        emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+        emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+        emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    }
+
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    GlApi gl_;
+    std::unique_ptr<GlRenderer> renderer_;
+    int32_t width_ = 0, height_ = 0;
+    std::vector<ScriptEvent> queued_;
+    TouchGestures touches_;
+};
+
+}  // namespace
+
+// The canvas has the game's size; the page scales it to the browser window (window sizes,
+// full screen and the headless settings of the request are the desktop's).
+std::unique_ptr<Surface> OpenWindowSurface(const WindowRequest& request, std::string& error) {
+    const int32_t width = request.frameWidth, height = request.frameHeight;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        error = "window size " + std::to_string(width) + "x" + std::to_string(height) + " is not possible";
+        return nullptr;
+    }
+    auto surface = std::make_unique<WebSurface>();
+    if (!surface->Open(width, height, request.plainDrawing, error)) return nullptr;
+    return surface;
+}
+
+}  // namespace quorvale

@@ -1,0 +1,211 @@
+#include "platform/detail/window_view.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace quorvale {
+namespace {
+
+// One quad over the viewport, from four corners (0..1).
+const char* const kVertexShader = R"(#version 330 core
+in vec2 aCorner;
+void main() {
+    gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr float kCorners[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+
+// Texel coordinates come from the fragment's own window position, which is exact, rather than from
+// an interpolated varying: at whole scales every fragment must land on its texel without rounding.
+//   NEAREST: the texel under the fragment's centre.
+//   otherwise sharp-bilinear: within a texel the colour is flat except for a seam one window pixel
+//   wide at its edges, where it blends linearly into the neighbour. (With the seam as wide as one
+//   whole-factor step instead, every scale between 1 and 2 would be plain bilinear: blurred.)
+const char* const kFragmentShaderBody = R"(
+uniform sampler2D uFrame;
+uniform vec2 uFrameSize;
+uniform vec4 uPlace;       // the picture's origin (GL window coordinates) and its scale
+uniform float uSharpness;  // window pixels per texel, at least 1 (1: plain bilinear)
+out vec4 fragColor;
+void main() {
+    vec2 texel = (gl_FragCoord.xy - uPlace.xy) / uPlace.zw;
+#if defined(NEAREST)
+    fragColor = texelFetch(uFrame, clamp(ivec2(floor(texel)), ivec2(0), ivec2(uFrameSize) - 1), 0);
+#else
+    vec2 whole = floor(texel);
+    vec2 fromCentre = fract(texel) - 0.5;
+    float flatPart = 0.5 - 0.5 / uSharpness;
+    vec2 f = (fromCentre - clamp(fromCentre, -flatPart, flatPart)) * uSharpness + 0.5;
+    fragColor = texture(uFrame, (whole + f) / uFrameSize);
+#endif
+    fragColor.a = 1.0;
+}
+)";
+
+GLuint Compile(const GlApi& gl, GLenum type, const std::string& source, std::string& error) {
+    const GLuint shader = gl.CreateShader(type);
+    const char* text = source.c_str();
+    gl.ShaderSource(shader, 1, &text, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        char log[1024] = {};
+        gl.GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        error = std::string("the window's shader does not compile: ") + log;
+        gl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+WindowView::~WindowView() {
+    ReleaseKept();
+    if (vbo_ != 0) gl_.DeleteBuffers(1, &vbo_);
+    if (vao_ != 0) gl_.DeleteVertexArrays(1, &vao_);
+    for (const Program* program : {&nearest_, &sharp_}) {
+        if (program->id != 0) gl_.DeleteProgram(program->id);
+    }
+}
+
+bool WindowView::Build(Program& program, const char* defines, std::string& error) {
+    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
+    if (vs == 0) return false;
+    const GLuint fs =
+        Compile(gl_, GL_FRAGMENT_SHADER, std::string("#version 330 core\n") + defines + kFragmentShaderBody, error);
+    if (fs == 0) {
+        gl_.DeleteShader(vs);
+        return false;
+    }
+    program.id = gl_.CreateProgram();
+    gl_.AttachShader(program.id, vs);
+    gl_.AttachShader(program.id, fs);
+    gl_.BindAttribLocation(program.id, 0, "aCorner");
+    gl_.LinkProgram(program.id);
+    gl_.DeleteShader(vs);
+    gl_.DeleteShader(fs);
+    GLint linked = 0;
+    gl_.GetProgramiv(program.id, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        error = "the window's shader program does not link";
+        return false;
+    }
+    gl_.UseProgram(program.id);
+    gl_.Uniform1i(gl_.GetUniformLocation(program.id, "uFrame"), 0);
+    program.scale = gl_.GetUniformLocation(program.id, "uPlace");
+    program.frameSize = gl_.GetUniformLocation(program.id, "uFrameSize");
+    program.sharpness = gl_.GetUniformLocation(program.id, "uSharpness");
+    return true;
+}
+
+bool WindowView::Init(std::string& error) {
+    if (!Build(nearest_, "#define NEAREST\n", error) || !Build(sharp_, "", error)) return false;
+    // A buffer for the corners rather than none at all: drawing without attributes is legal but
+    // an unusual path in drivers, and software GL has misbehaved on it.
+    gl_.GenVertexArrays(1, &vao_);
+    gl_.BindVertexArray(vao_);
+    gl_.GenBuffers(1, &vbo_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl_.BufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl_.EnableVertexAttribArray(0);
+    if (gl_.GetError() != GL_NO_ERROR) {
+        error = "OpenGL reported an error while setting up the window";
+        return false;
+    }
+    return true;
+}
+
+void WindowView::Draw(const FrameSource& frame, const Letterbox& box, GLuint framebuffer) {
+    const int32_t dw = box.window.drawableWidth, dh = box.window.drawableHeight;
+    if (framebuffer == keptFbo_ && keptFbo_ != 0) keptDrawn_ = true;
+    if (box.Identity()) {
+        // One to one: a copy, exactly the frame.
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, frame.framebuffer);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        gl_.BlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_.Viewport(0, 0, dw, dh);
+    gl_.Disable(GL_BLEND);
+    gl_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    // GL counts rows from the bottom; the box from the top.
+    const int32_t glY = dh - box.y - box.height;
+    gl_.Viewport(box.x, glY, box.width, box.height);
+    const Program& program = box.whole ? nearest_ : sharp_;
+    gl_.UseProgram(program.id);
+    gl_.Uniform2f(program.frameSize, static_cast<float>(box.frameWidth), static_cast<float>(box.frameHeight));
+    gl_.Uniform4f(program.scale, static_cast<float>(box.x), static_cast<float>(glY),
+                  static_cast<float>(box.width) / static_cast<float>(box.frameWidth),
+                  static_cast<float>(box.height) / static_cast<float>(box.frameHeight));
+    gl_.Uniform1f(program.sharpness, static_cast<float>(std::max(box.scale, 1.0)));
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, frame.texture);
+    gl_.BindVertexArray(vao_);
+    gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl_.Viewport(0, 0, dw, dh);
+}
+
+void WindowView::ReleaseKept() {
+    if (keptFbo_ != 0) gl_.DeleteFramebuffers(1, &keptFbo_);
+    if (keptColour_ != 0) gl_.DeleteRenderbuffers(1, &keptColour_);
+    keptFbo_ = keptColour_ = 0;
+    keptWidth_ = keptHeight_ = 0;
+    keptDrawn_ = false;
+}
+
+GLuint WindowView::KeptTarget(int32_t width, int32_t height) {
+    if (keptFbo_ != 0 && width == keptWidth_ && height == keptHeight_) return keptFbo_;
+    ReleaseKept();
+    gl_.GenRenderbuffers(1, &keptColour_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, keptColour_);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl_.GenFramebuffers(1, &keptFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, keptFbo_);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptColour_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    keptWidth_ = width;
+    keptHeight_ = height;
+    return keptFbo_;
+}
+
+void WindowView::ShowKept() {
+    if (keptFbo_ == 0) return;
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, keptFbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.BlitFramebuffer(0, 0, keptWidth_, keptHeight_, 0, 0, keptWidth_, keptHeight_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool WindowView::ReadKept(Picture& picture, std::string& error) {
+    if (!keptDrawn_) {
+        error = "no window has been presented yet";
+        return false;
+    }
+    picture.width = keptWidth_;
+    picture.height = keptHeight_;
+    const std::size_t rowBytes = static_cast<std::size_t>(keptWidth_) * 4;
+    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(keptHeight_));
+    picture.rgba.assign(bottomUp.size(), 0);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, keptFbo_);
+    gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl_.ReadPixels(0, 0, keptWidth_, keptHeight_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (int32_t y = 0; y < keptHeight_; ++y) {
+        std::memcpy(&picture.rgba[static_cast<std::size_t>(y) * rowBytes],
+                    &bottomUp[static_cast<std::size_t>(keptHeight_ - 1 - y) * rowBytes], rowBytes);
+    }
+    if (gl_.GetError() != GL_NO_ERROR) {
+        error = "OpenGL could not read the window back";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvale

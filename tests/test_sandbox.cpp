@@ -1,0 +1,374 @@
+// The sandbox on the recording kit, driven by input scripts as the program replays them: pause,
+// one frame at a time, restart, the grab, and what the overlays draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/frame_profile.hpp"
+#include "app/grab.hpp"
+#include "app/sandbox.hpp"
+#include "app/state.hpp"
+#include "overlays/help.hpp"
+#include "platform/run_options.hpp"
+#include "tiles/static_map.hpp"
+#include "world_fixture.hpp"
+
+namespace quorvale {
+namespace {
+
+using Kind = ScriptEvent::Kind;
+using Script = std::vector<ScriptEvent>;
+
+ScriptEvent At(int32_t frame, Kind kind, int32_t a, int32_t b = 0) { return {frame, kind, a, b}; }
+ScriptEvent Press(int32_t frame, int32_t key) { return At(frame, Kind::KeyDown, key); }
+
+// The program's start-up on the recording kit, replaying `script` as --input does.
+void StartScripted(Script script) {
+    std::stable_sort(script.begin(), script.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    RunOptions options;
+    options.headless = true;
+    options.script = std::move(script);
+    ConfigureKit(options);
+    testing::OpenTestWindow();
+    PrepareGame();
+    ResetSandbox();
+    StartGame();
+}
+
+void EndScripted() {
+    ResetSandbox();
+    EndGame();
+    ConfigureKit(RunOptions{});
+}
+
+// The state without the frame counter and the sandbox's own line: the world, the lists, the
+// player, the camera and the heads-up text.
+std::string WorldPart(const std::string& state) {
+    std::string out;
+    std::size_t start = state.find('\n') + 1;
+    while (start < state.size()) {
+        const std::size_t end = state.find('\n', start);
+        const std::string line = state.substr(start, end - start + 1);
+        if (line.find("\"paused\"") == std::string::npos) out += line;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string RunScript(const Script& script, int32_t frames) {
+    StartScripted(script);
+    for (int32_t i = 0; i < frames; ++i) SandboxFrame();
+    const std::string state = StateJson(frames);
+    EndScripted();
+    return state;
+}
+
+// Rain, a released squid, steering and more rain, over 240 frames; nothing held at frame 100.
+Script Play(int32_t shift = 0) {
+    Script s = {
+        At(0, Kind::MouseMove, 500, 100), At(2, Kind::MouseDown, 1),   At(50, Kind::MouseUp, 1),
+        At(55, Kind::MouseMove, 300, 150), At(55, Kind::MouseDown, 2), At(56, Kind::MouseUp, 2),
+        At(60, Kind::KeyDown, 39),         At(100, Kind::KeyUp, 39),   At(110, Kind::KeyDown, 38),
+        At(140, Kind::KeyUp, 38),          At(150, Kind::MouseMove, 700, 120), At(150, Kind::MouseDown, 1),
+        At(190, Kind::MouseUp, 1),
+    };
+    for (ScriptEvent& e : s) e.frame += shift;
+    return s;
+}
+
+// The events of `s` from frame `from` on, moved `by` frames later.
+Script Delayed(Script s, int32_t from, int32_t by) {
+    for (ScriptEvent& e : s) {
+        if (e.frame >= from) e.frame += by;
+    }
+    return s;
+}
+
+Script Joined(Script a, const Script& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A pause of 25 frames from frame 70, with the world's controls used meanwhile (left button held,
+// a right click, the pointer moved and put back), is as if it had not happened; N advances one
+// frame at a time.
+TEST(Sandbox, PauseStopsTheWorldAndStepAdvancesOneFrame) {
+    const Script meddling = {At(74, Kind::MouseMove, 200, 200), At(75, Kind::MouseDown, 1), At(80, Kind::MouseDown, 2),
+                             At(81, Kind::MouseUp, 2),         At(85, Kind::MouseUp, 1),   At(90, Kind::MouseMove, 300, 150)};
+    const Script paused = Joined(Joined(Delayed(Play(), 70, 25), meddling), {Press(70, kKeyPause)});
+    const Script resumed = Joined(paused, {Press(95, kKeyPause)});
+    const Script stepped = Joined(paused, {Press(95, kKeyStep), Press(97, kKeyStep)});
+
+    const std::string at70 = RunScript(Play(), 70);
+    const std::string whilePaused = RunScript(paused, 95);
+    EXPECT_EQ(WorldPart(whilePaused), WorldPart(at70));
+    EXPECT_NE(whilePaused.find("\"paused\": true"), std::string::npos);
+    const std::string at71 = RunScript(Play(), 71);
+    ASSERT_NE(WorldPart(at71), WorldPart(at70));
+    EXPECT_EQ(WorldPart(RunScript(stepped, 96)), WorldPart(at71));
+    EXPECT_EQ(WorldPart(RunScript(stepped, 98)), WorldPart(RunScript(Play(), 72)));
+    EXPECT_EQ(WorldPart(RunScript(resumed, 265)), WorldPart(RunScript(Play(), 240)));
+}
+
+// R at frame 120 starts the game again: the rest of the run is a fresh run of the remaining frames.
+TEST(Sandbox, RestartIsAFreshRun) {
+    Script before;
+    for (const ScriptEvent& e : Play()) {
+        if (e.frame <= 100) before.push_back(e);
+    }
+    const Script restarted = Joined(Joined(before, {Press(120, kKeyRestart)}), Play(120));
+    EXPECT_EQ(WorldPart(RunScript(restarted, 360)), WorldPart(RunScript(Play(), 240)));
+}
+
+struct Census {
+    int32_t bodies, shapes, joints, balls, squids, tentacles;
+    bool operator==(const Census&) const = default;
+};
+
+Census Count() {
+    const CPSpace& world = *CurrentLevel->_FGLayer->spaceMap;
+    return {world.BodyCount(), world.ShapeCount(), world.JointCount(), TBall::Count(),
+            SquidList ? SquidList->Length() : 0, TentacleList ? TentacleList->Length() : 0};
+}
+
+// Restarted in every second frame while it rains, a squid is released now and then, and the ball
+// is grabbed in the frames between: after each restart the world holds what the first frame of a
+// fresh run holds. LeakSanitizer checks the rest at exit.
+TEST(Sandbox, TwoThousandFramesOfRestartsLeaveNothingBehind) {
+    const Script rain = {At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 1)};
+    auto firstFrame = [&rain](bool releaseSquid) {
+        StartScripted(releaseSquid ? Joined(rain, {At(0, Kind::MouseDown, 2)}) : rain);
+        SandboxFrame();
+        const Census census = Count();
+        EndScripted();
+        return census;
+    };
+    const Census fresh = firstFrame(false), freshWithSquid = firstFrame(true);
+    ASSERT_EQ(fresh.balls, 1);
+    ASSERT_EQ(freshWithSquid.squids, 2);
+    Script script = rain;
+    for (int32_t f = 1; f <= 2000; ++f) {
+        if (f % 2 == 1) {
+            script.push_back(Press(f, kKeyRestart));
+            script.push_back(At(f, Kind::MouseUp, 3));
+            if (f % 6 == 1) script.push_back(At(f, Kind::MouseDown, 2));
+        } else {
+            script.push_back(At(f, Kind::MouseDown, 3));
+        }
+    }
+    StartScripted(script);
+    SandboxFrame();
+    int grabbed = 0;
+    for (int32_t f = 1; f <= 2000; ++f) {
+        SandboxFrame();
+        grabbed += CurrentSandboxState().grabbing;
+        if (f % 2 == 1) {
+            ASSERT_EQ(Count(), f % 6 == 1 ? freshWithSquid : fresh) << "frame " << f;
+        }
+    }
+    EXPECT_EQ(grabbed, 1000);
+    EndScripted();
+}
+
+// --- The grab -----------------------------------------------------------------------------------
+
+// One ball resting at (500, 100) in open sky, in a world without the player's pull on it.
+class GrabTest : public ::testing::Test {
+protected:
+    void Start(Script script) {
+        StartScripted(std::move(script));
+        ball = TBall::Spawn(CurrentLevel->_FGLayer, Vec2(500, 100), kDroppedBall);
+    }
+    void TearDown() override {
+        ball.reset();
+        EndScripted();
+    }
+    static float Distance(CPVect a, CPVect b) { return std::hypot(a.x - b.x, a.y - b.y); }
+    std::shared_ptr<TBall> ball;
+};
+
+// Grabbed at its centre, the ball follows a pointer that jumps 120 px away within a few frames.
+TEST_F(GrabTest, TheBallFollowsThePointer) {
+    Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, 620, 60)});
+    SandboxFrame();
+    ASSERT_TRUE(CurrentSandboxState().grabbing);
+    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30 + 1);
+    float distance = 0.0f;
+    for (int i = 0; i < 12; ++i) {
+        SandboxFrame();
+        distance = Distance(ball->_body->GetPosition(), Vec2(620, 60));
+    }
+    EXPECT_LT(distance, 6.0f);
+    EXPECT_TRUE(CurrentSandboxState().grabbing);
+}
+
+// Carried at 5 px a frame (300 px/s) and let go, the ball leaves with the pointer's velocity: in the
+// frame of the release it gains 600/60 px/s downwards from gravity, then loses 2 % to damping.
+TEST_F(GrabTest, LetGoWithThePointersVelocity) {
+    Script script = {At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3)};
+    for (int32_t f = 1; f <= 30; ++f) script.push_back(At(f, Kind::MouseMove, 500 + 5 * f, 100));
+    script.push_back(At(30, Kind::MouseUp, 3));
+    Start(script);
+    for (int i = 0; i < 30; ++i) SandboxFrame();
+    ASSERT_TRUE(CurrentSandboxState().grabbing);
+    SandboxFrame();
+    EXPECT_FALSE(CurrentSandboxState().grabbing);
+    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
+    const CPVect v = ball->_body->GetVelocity();
+    EXPECT_NEAR(v.x, 300.0f * 0.98f, 1.0f);
+    EXPECT_NEAR(v.y, 10.0f * 0.98f, 1.0f);
+}
+
+// Over empty sky, over the level's ground and while paused, the middle button takes nothing.
+TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
+    struct Case {
+        const char* what;
+        Script script;
+    };
+    const Case cases[] = {
+        {"sky", {At(0, Kind::MouseMove, 700, 60), At(0, Kind::MouseDown, 3)}},
+        {"ground", {At(0, Kind::MouseMove, 100, 700), At(0, Kind::MouseDown, 3)}},
+        {"paused", {At(0, Kind::MouseMove, 500, 100), Press(0, kKeyPause), At(1, Kind::MouseDown, 3),
+                    At(2, Kind::MouseUp, 3), Press(3, kKeyPause)}},
+    };
+    for (const Case& c : cases) {
+        Start(c.script);
+        for (int i = 0; i < 5; ++i) SandboxFrame();
+        EXPECT_FALSE(CurrentSandboxState().grabbing) << c.what;
+        EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30) << c.what;
+        TearDown();
+    }
+}
+
+// Dragged past the level's left side the ball leaves and is removed; the grab ends with it and its
+// joint leaves the world.
+TEST_F(GrabTest, AGrabbedBallThatLeavesTheLevelEndsTheGrab) {
+    Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, -200, 100)});
+    SandboxFrame();
+    ASSERT_TRUE(CurrentSandboxState().grabbing);
+    int frames = 0;
+    while (TBall::Count() > 0 && frames < 120) {
+        SandboxFrame();
+        ++frames;
+    }
+    EXPECT_EQ(TBall::Count(), 0);
+    EXPECT_FALSE(CurrentSandboxState().grabbing);
+    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
+    for (int i = 0; i < 3; ++i) SandboxFrame();
+}
+
+// --- Overlays -----------------------------------------------------------------------------------
+
+// The text drawn in the frame, glyph by glyph, as lines split where the pen jumps back.
+std::vector<std::string> DrawnText() {
+    std::vector<std::string> lines;
+    float lastY = -1.0f, lastX = 0.0f;
+    for (const DrawnPrimitive& p : RecordedPrimitives()) {
+        if (p.kind != DrawnPrimitive::Kind::Glyph) continue;
+        if (lines.empty() || p.corners[0].y != lastY || p.corners[0].x < lastX) lines.emplace_back();
+        lines.back() += static_cast<char>(p.frame);
+        lastY = p.corners[0].y;
+        lastX = p.corners[0].x;
+    }
+    return lines;
+}
+
+bool Shows(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
+    StartScripted({Press(1, kKeyHelp), Press(2, kKeyPause)});
+    SandboxFrame();
+    EXPECT_FALSE(Shows(DrawnText(), "this help"));
+    SandboxFrame();
+    const std::vector<std::string> help = DrawnText();
+    for (const char* key : {"Arrow keys", "Left button", "Right click", "Middle button", "P", "N", "R", "F1", "F2",
+                            "F3", "F12", "Esc"}) {
+        EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [&](const auto& row) { return row.first.rfind(key, 0) == 0; }))
+            << key;
+        EXPECT_TRUE(Shows(help, key)) << key;
+    }
+    EXPECT_FALSE(Shows(help, "PAUSED"));
+    SandboxFrame();
+    EXPECT_TRUE(Shows(DrawnText(), "PAUSED"));
+    EndScripted();
+}
+
+TEST(Sandbox, ProfileShowsTimesAndCounts) {
+    StartScripted({Press(1, kKeyProfile)});
+    SandboxFrame();
+    SandboxFrame();
+    const std::vector<std::string> shown = DrawnText();
+    for (const char* part : {"physics", "object passes", "drawing", "present", "frame", "bodies 16", "joints 30",
+                             "contacts", "draw calls"}) {
+        EXPECT_TRUE(Shows(shown, part)) << part;
+    }
+    EndScripted();
+}
+
+// With F2, each visible tile side is drawn as a line over it, and the player's circle as a ring of
+// lines about its centre at its radius; a second F2 adds the contacts, a third turns it off.
+TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
+    StartScripted({Press(1, kKeyDebugView), Press(3, kKeyDebugView), Press(4, kKeyDebugView)});
+    SandboxFrame();
+    const std::size_t plain = RecordedPrimitives().size();
+    SandboxFrame();
+    EXPECT_EQ(CurrentSandboxState().debugView, 1);
+    std::vector<DrawnPrimitive> lines;
+    for (const DrawnPrimitive& p : RecordedPrimitives()) {
+        if (p.kind == DrawnPrimitive::Kind::Line) lines.push_back(p);
+    }
+    auto drawnBetween = [&lines](CPVect a, CPVect b) {
+        return std::any_of(lines.begin(), lines.end(), [&](const DrawnPrimitive& l) {
+            return std::hypot(l.corners[0].x - a.x, l.corners[0].y - a.y) < 0.01f &&
+                   std::hypot(l.corners[1].x - b.x, l.corners[1].y - b.y) < 0.01f;
+        });
+    };
+    int visibleSides = 0;
+    CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
+        if (!s.isStatic || s.collisionType == kBorderCollisionType) return;
+        if (s.a.x > 1000 || s.b.x > 1000 || s.a.y > 740 || s.b.y > 740) return;  // scroll is (0, 0)
+        ++visibleSides;
+        EXPECT_TRUE(drawnBetween(s.a, s.b)) << s.a.x << "," << s.a.y << " - " << s.b.x << "," << s.b.y;
+    });
+    EXPECT_GT(visibleSides, 20);
+    const CPVect centre = PlayerSquid->_body->GetPosition();
+    int onRing = 0;
+    for (const DrawnPrimitive& l : lines) {
+        const float r = std::hypot(l.corners[0].x - centre.x, l.corners[0].y - centre.y);
+        onRing += std::fabs(r - 12.0f) < 0.01f && l.red == 80 && l.green == 220 && l.blue == 255;
+    }
+    EXPECT_GE(onRing, 10);
+    SandboxFrame();
+    SandboxFrame();
+    EXPECT_EQ(CurrentSandboxState().debugView, 2);
+    SandboxFrame();
+    EXPECT_EQ(CurrentSandboxState().debugView, 0);
+    EXPECT_EQ(RecordedPrimitives().size(), plain);
+    EndScripted();
+}
+
+// --- The profiling helper ---------------------------------------------------------------------
+
+TEST(FrameProfileTest, LastAverageAndHistory) {
+    FrameProfile p;
+    for (int i = 1; i <= 200; ++i) {
+        p.Add(FramePart::Physics, 1.0 * i);
+        p.Add(FramePart::Present, 0.5);
+        p.EndFrame(2.0 * i);
+    }
+    EXPECT_DOUBLE_EQ(p.Last(FramePart::Physics), 200.0);
+    EXPECT_DOUBLE_EQ(p.Last(FramePart::Drawing), 400.0 - 200.0 - 0.5);  // what the parts leave
+    EXPECT_DOUBLE_EQ(p.Average(FramePart::Physics), (141.0 + 200.0) / 2.0);  // the last 60 frames
+    ASSERT_EQ(p.HistorySize(), FrameProfile::kHistory);
+    EXPECT_DOUBLE_EQ(p.HistoryAt(0), 2.0 * 81);  // oldest of the last 120
+    EXPECT_DOUBLE_EQ(p.HistoryAt(FrameProfile::kHistory - 1), 400.0);
+    p.Clear();
+    EXPECT_EQ(p.HistorySize(), 0u);
+    EXPECT_DOUBLE_EQ(p.Average(FramePart::Frame), 0.0);
+}
+
+}  // namespace
+}  // namespace quorvale

@@ -1,0 +1,278 @@
+// The browser build in Debian's Chromium (headless, software WebGL2), against the native build:
+// the first frame, a scripted run, real pointer and key input through the letterbox, the end of a
+// run on Esc, the fixed game step at a 120 Hz display, and the message where WebGL2 is missing.
+//
+// QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { serve, launch, openGame } from './harness.mjs';
+import { readPng, matchingShare } from './png.mjs';
+
+const WEB_DIR = process.env.QUORVALE_WEB_DIR;
+const BINARY = process.env.QUORVALE_BINARY;
+assert.ok(WEB_DIR && fs.existsSync(path.join(WEB_DIR, 'quorvale.wasm')), 'QUORVALE_WEB_DIR must hold the built page');
+assert.ok(BINARY && fs.existsSync(BINARY), 'QUORVALE_BINARY must be the native program');
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-web-test-'));
+let server;
+let browser;
+
+before(async () => {
+  server = await serve(path.resolve(WEB_DIR));
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// Runs the native program headless; answers its standard output.
+function native(args) {
+  const run = spawnSync(BINARY, ['--headless', ...args], { encoding: 'utf8', timeout: 300000 });
+  assert.equal(run.status, 0, `native run failed: ${run.stderr}`);
+  return run.stdout;
+}
+
+function nativeState(script) {
+  const file = path.join(work, 'script.txt');
+  fs.writeFileSync(file, script);
+  return JSON.parse(native(['--input', file, '--state', '-']));
+}
+
+// Runs a script in the page from its start to its "close", a few frames per task.
+async function pageState(page, script) {
+  await page.evaluate((text) => window.quorvale.run(text), script);
+  await page.waitForFunction(() => {
+    if (window.quorvale.running()) window.quorvale.step(10);
+    return !window.quorvale.running();
+  }, { timeout: 300000, polling: 'raf' });
+  return JSON.parse(await page.evaluate(() => window.quorvale.state()));
+}
+
+test('the page loads without errors and its first frame is the native first frame', async () => {
+  const page = await openGame(browser, server.url);
+  console.log(`# load to first frame: ${(await page.evaluate(() => window.quorvale.firstFrameMs)).toFixed(0)} ms`);
+  // The first frame of a fresh start, read back before anything else runs.
+  const frame = await page.evaluate(() => {
+    window.quorvale.run('');
+    window.quorvale.step(1);
+    return Array.from(window.quorvale.frame());
+  });
+  const shot = path.join(work, 'first.png');
+  native(['--frames', '1', '--screenshot', shot]);
+  const expected = readPng(shot);
+  assert.equal(expected.width * expected.height * 4, frame.length);
+  const share = matchingShare(Buffer.from(frame), expected.rgba, 8);
+  const exact = matchingShare(Buffer.from(frame), expected.rgba, 0);
+  console.log(`# first frame: ${(share * 100).toFixed(3)} % of pixels within 8 of the native frame, ` +
+    `${(exact * 100).toFixed(3)} % identical`);
+  assert.ok(share >= 0.995, `only ${(share * 100).toFixed(3)} % of the pixels match`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// Rain, a squid released, steering right and up, more rain.
+const EVENTS = `
+0 mouse-move 600 200
+5 mouse-down 1
+40 mouse-up 1
+60 mouse-move 700 300
+60 mouse-down 2
+61 mouse-up 2
+80 key-down 39
+140 key-up 39
+150 key-down 38
+170 key-up 38
+200 mouse-move 300 150
+200 mouse-down 1
+230 mouse-up 1
+`;
+
+function upTo(frame) {
+  const kept = EVENTS.trim().split('\n').filter((line) => Number(line.split(' ')[0]) < frame);
+  return `${kept.join('\n')}\n${frame - 1} close\n`;
+}
+
+function assertNear(actual, expected, tolerance, what) {
+  assert.ok(Math.abs(actual - expected) <= tolerance, `${what}: ${actual} vs ${expected}`);
+}
+
+test('a scripted run gives the native run\'s lists, counts, text and positions', async () => {
+  const page = await openGame(browser, server.url);
+  const differences = [];
+  for (const frames of [60, 120, 300]) {
+    const script = upTo(frames);
+    const want = nativeState(script);
+    const got = await pageState(page, script);
+    assert.equal(got.frame, frames);
+    for (const key of ['frame', 'balls', 'squids', 'tentacles', 'segments']) assert.equal(got[key], want[key], key);
+    assert.equal(got.ball_positions.length, want.ball_positions.length);
+    assert.equal(got.squid_positions.length, want.squid_positions.length);
+    assert.deepEqual(got.hud.slice(0, 2), want.hud.slice(0, 2));
+    assert.equal(got.player.alive, want.player.alive);
+    const positions = (s) => [...s.ball_positions, ...s.squid_positions, [s.player.x, s.player.y]];
+    const mine = positions(got), theirs = positions(want);
+    let largest = 0;
+    mine.forEach((p, i) => { largest = Math.max(largest, Math.abs(p[0] - theirs[i][0]), Math.abs(p[1] - theirs[i][1])); });
+    differences.push(`${frames} frames: largest position difference ${largest.toFixed(4)} px` +
+      (JSON.stringify(got) === JSON.stringify({ ...want, hud: [...want.hud.slice(0, 2), got.hud[2]] }) ? ' (identical)' : ''));
+    if (frames <= 120) {
+      mine.forEach((p, i) => {
+        assertNear(p[0], theirs[i][0], 0.5, `x of position ${i}`);
+        assertNear(p[1], theirs[i][1], 0.5, `y of position ${i}`);
+      });
+    }
+  }
+  for (const line of differences) console.log(`# ${line}`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+async function stateOf(page) {
+  return JSON.parse(await page.evaluate(() => window.quorvale.state()));
+}
+
+async function framesLater(page, count) {
+  const from = await page.evaluate(() => window.quorvale.frames());
+  await page.waitForFunction((n) => window.quorvale.frames() >= n, { timeout: 120000 }, from + count);
+}
+
+test('a real pointer press rains balls at the pointer through the letterbox; an arrow key moves the player', async () => {
+  // A window smaller than the game: the canvas is scaled down and centred.
+  const page = await openGame(browser, server.url, { width: 900, height: 700 });
+  await page.evaluate(() => window.quorvale.run(''));
+  await framesLater(page, 3);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  assert.ok(box.width < 1000 && Math.abs(box.width / box.height - 4 / 3) < 0.01, `canvas box ${JSON.stringify(box)}`);
+  const target = { x: 512, y: 300 };
+  await page.mouse.move(box.left + (target.x + 0.5) * box.width / 1024, box.top + (target.y + 0.5) * box.height / 768);
+  await page.mouse.down();
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).balls > 0, { timeout: 60000 });
+  await page.mouse.up();
+  const rained = await stateOf(page);
+  const [bx, by] = rained.ball_positions[0];
+  assertNear(bx, rained.scroll[0] + target.x, 6, 'ball x');
+  assert.ok(by >= rained.scroll[1] + target.y - 6 && by <= rained.scroll[1] + target.y + 60, `ball y ${by}`);
+
+  const prevented = page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener('keydown', (e) => resolve(e.defaultPrevented), { once: true });
+  }));
+  const before = (await stateOf(page)).player.x;
+  await page.keyboard.down('ArrowRight');
+  assert.equal(await prevented, true, 'the arrow key must not scroll the page');
+  await framesLater(page, 30);
+  await page.keyboard.up('ArrowRight');
+  const after = (await stateOf(page)).player.x;
+  assert.ok(after - before > 20, `the player moved from ${before} to ${after}`);
+
+  const menu = await page.evaluate(() => !document.getElementById('canvas').dispatchEvent(
+    new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+  assert.equal(menu, true, 'the context menu must not open on the canvas');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('on a touch screen one finger rains balls and a two-finger tap releases a squid', async () => {
+  const page = await openGame(browser, server.url);
+  const touch = await page.createCDPSession();
+  await touch.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.evaluate(() => window.quorvale.run(''));
+  await framesLater(page, 3);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  const at = (x, y) => ({ x: box.left + (x + 0.5) * box.width / 1024, y: box.top + (y + 0.5) * box.height / 768 });
+
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(600, 250)] });
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).balls > 0, { timeout: 60000 });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const rained = await stateOf(page);
+  assertNear(rained.ball_positions[0][0], rained.scroll[0] + 600, 6, 'ball x');
+
+  const squids = rained.squids;
+  // A tap of 100 ms by the events' own clock: a loaded machine may deliver them further apart.
+  const tapAt = Date.now() / 1000;
+  await touch.send('Input.dispatchTouchEvent',
+    { type: 'touchStart', touchPoints: [at(300, 200), at(500, 300)], timestamp: tapAt });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [], timestamp: tapAt + 0.1 });
+  await page.waitForFunction((n) => JSON.parse(window.quorvale.state()).squids > n, { timeout: 60000 }, squids);
+  const released = await stateOf(page);
+  const squid = released.squid_positions[released.squid_positions.length - 1];
+  assertNear(squid[0], released.scroll[0] + 400, 40, 'squid x');  // between the fingers
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('Esc ends the run with its state kept, and any key restarts it', async () => {
+  const page = await openGame(browser, server.url);
+  await page.evaluate(() => window.quorvale.run(''));
+  await framesLater(page, 5);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.quorvale.running(), { timeout: 60000 });
+  const ended = await stateOf(page);
+  assert.equal(ended.frame, await page.evaluate(() => window.quorvale.frames()));
+  assert.equal(ended.squids, 1);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('ended')).display !== 'none', { timeout: 10000 });
+  await page.keyboard.press('KeyA');
+  await page.waitForFunction(() => window.quorvale.running(), { timeout: 10000 });
+  assert.ok((await page.evaluate(() => window.quorvale.frames())) < ended.frame + 5);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// Animation frames that the test hands out itself, with the timestamps of a 120 Hz display.
+function installManualFrames() {
+  let queue = [];
+  window.requestAnimationFrame = (callback) => { queue.push(callback); return queue.length; };
+  window.cancelAnimationFrame = () => {};
+  window.__animationFrame = (time) => {
+    const now = queue;
+    queue = [];
+    for (const callback of now) callback(time);
+  };
+}
+
+test('at 120 animation frames per second, 120 animation frames run 60 game frames', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(installManualFrames);
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.quorvale && window.__animationFrame, { timeout: 60000 });
+  // The first animation frame after loading runs the first game frame.
+  await page.waitForFunction(() => { window.__animationFrame(1000); return window.quorvale.frames() > 0; }, { timeout: 60000 });
+  const start = await page.evaluate(() => window.quorvale.frames());
+  const counts = await page.evaluate(() => {
+    const seen = [];
+    for (let i = 1; i <= 120; ++i) {
+      window.__animationFrame(1000 + i * 1000 / 120);
+      seen.push(window.quorvale.frames());
+    }
+    return seen;
+  });
+  assert.equal(counts[119] - start, 60);
+  await page.close();
+});
+
+test('without WebGL2 the page says so instead of staying blank', async () => {
+  const plain = await launch(['--disable-3d-apis']);
+  try {
+    const page = await plain.newPage();
+    await page.goto(server.url, { waitUntil: 'load' });
+    const message = await page.evaluate(() => {
+      const problem = document.getElementById('problem');
+      return getComputedStyle(problem).display === 'none' ? '' : problem.textContent;
+    });
+    assert.match(message, /WebGL 2/);
+  } finally {
+    await plain.close();
+  }
+});
