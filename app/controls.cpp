@@ -39,7 +39,9 @@ void ReadControls() {
         auto ball = TBall::Create();
         ball->Init(CurrentLevel->_FGLayer, PointerInLevel(), 15.0f, 0.18f, 100, 0.0f, 1.0f);
     }
-    if (MouseClicked(kSquidButton) != 0) {
+    // Over rock, against the border or outside the level there is no room for a squid: a click
+    // there releases nothing.
+    if (MouseClicked(kSquidButton) != 0 && TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, PointerInLevel(), 6, 15.0f)) {
         auto squid = TSquid::Create();
         squid->Init(CurrentLevel->_FGLayer, PointerInLevel(), 6, 15.0f, 0.8f, 100, 0.0f, 1.0f);
     }

@@ -2,6 +2,7 @@
 
 #include "app/controls.hpp"
 #include "objects/ball.hpp"
+#include "objects/object_pass.hpp"
 #include "objects/tentacle.hpp"
 #include "platform/kit.hpp"
 
@@ -36,6 +37,17 @@ void WriteHudLine(size_t line, const std::string& label, int32_t number) {
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
 
+const std::string kPlayerBackText = " Your squid left the level: it is back at the start";
+constexpr int32_t kNoticeFrames = 180;  // three seconds
+int32_t noticeFramesLeft = 0;
+std::string playerNotice;
+
+void ShowPlayerNotice() {
+    if (noticeFramesLeft == 0) return;
+    DrawString(playerNotice, 0.0f, 40.0f);
+    if (--noticeFramesLeft == 0) playerNotice.clear();
+}
+
 }  // namespace
 
 void PrepareGame() {
@@ -47,6 +59,8 @@ void PrepareGame() {
     for (std::string& line : HudTexts) line.clear();
     cameraTarget = kPlayerStart.Sub(kCameraOffset);
     lastSighting = {kPlayerStart, 0.0f};
+    noticeFramesLeft = 0;
+    playerNotice.clear();
 }
 
 void StartGame() {
@@ -71,12 +85,25 @@ PlayerSighting LastPlayerSighting() {
     return lastSighting;
 }
 
+void KeepPlayerInside() {
+    if (!PlayerSquid || !PlayerSquid->_body) return;
+    const CPVect p = PlayerSquid->_body->GetPosition();
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    if (!HasLeftLevel(p, fg.maxLevelW, fg.maxLevelH) && !IsAboveLevel(p)) return;
+    PlayerSquid->MoveTo(kPlayerStart);
+    playerNotice = kPlayerBackText;
+    noticeFramesLeft = kNoticeFrames;
+}
+
+const std::string& PlayerNotice() { return playerNotice; }
+
 int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
 
 void GameFrame() {
     Cls();
     ReadControls();
     CurrentLevel->update(kSubSteps, CameraTarget());
+    KeepPlayerInside();
     CurrentLevel->Draw();
     TBall::UpdateAll();
     TSquid::UpdateAll();
@@ -86,6 +113,7 @@ void GameFrame() {
     DrawString(HudTexts[0], 0.0f, 0.0f);
     WriteHudLine(1, kCountLabel, DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
+    ShowPlayerNotice();
     Flip(-1);
 }
 

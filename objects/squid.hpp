@@ -27,8 +27,14 @@ public:
     virtual int32_t remove();
     virtual int32_t update();
     virtual int32_t Draw();
+    // Puts the squid at `position` at rest, not turned, with its tentacle laid out again.
+    void MoveTo(CPVect position);
 
     static std::shared_ptr<TSquid> Create();
+    // Whether a squid with these settings fits at `position` (objects/release.hpp): how its
+    // tentacle would be laid out, or none where rock or the border leave no room for it. Init
+    // lays the tentacle that way, or to the left where nothing fits.
+    static std::optional<CPVect> TentacleDirectionAt(const TLayer& layer, CPVect position, int32_t count, float radius);
     static void applyVelocity(CPBody& body, CPVect gravity, float damping, float dt);
     static int32_t UpdateAll();
     static int32_t Count();
