@@ -1,7 +1,7 @@
 # Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz deps clean
+.PHONY: run test bench bench-window fuzz deps clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,10 @@ bench: deps
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF -DQUORVALE_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	build/bench/bench/quorvale_bench
+
+# The real binary in a window under Xvfb, the left button held: frames per second as balls pile up.
+bench-window: build/release/quorvale
+	scripts/bench-window.sh 1500 build/release/quorvale
 
 fuzz: deps
 	scripts/fuzz.sh 300

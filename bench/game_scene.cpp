@@ -1,7 +1,9 @@
 #include "bench/game_scene.hpp"
 
 #include <cmath>
+#include <iterator>
 
+#include "app/controls.hpp"
 #include "app/game.hpp"
 #include "level/level.hpp"
 #include "objects/ball.hpp"
@@ -102,8 +104,27 @@ FrameTimes GameScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     Cls();
     t.render = MillisSince(start);
     Spawn(setup, rain);
+    return FinishFrame(start, t, facts);
+}
+
+FrameTimes GameScene::ControlledFrame(FrameFacts& facts, Made& made) {
+    FrameTimes t;
+    const Clock::time_point start = Clock::now();
+    Cls();
+    t.render = MillisSince(start);
+    const int32_t balls = TBall::Count(), squids = TSquid::Count();
+    ReadControls();
+    made = Made{};
+    if (TBall::Count() > balls) made.ball = (*std::prev(BallList->end()))->_body->GetPosition();
+    if (TSquid::Count() > squids) made.squid = (*std::prev(SquidList->end()))->_body->GetPosition();
+    return FinishFrame(start, t, facts);
+}
+
+FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFacts& facts) {
     const Clock::time_point physics = Clock::now();
+    const double physicsCpu = ThreadCpuMs();
     CurrentLevel->update(kSubSteps, CameraTarget());
+    t.physicsCpu = ThreadCpuMs() - physicsCpu;
     t.physics = MillisSince(physics);
     CurrentLevel->Draw();
     const Clock::time_point passes = Clock::now();
@@ -139,6 +160,8 @@ void GameScene::Observe(FrameFacts& facts) {
             facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*ball->_body));
             highestBall_ = std::fmin(highestBall_, p.y);
             ++facts.balls;
+            facts.ballsAbove += p.y < 0.0f ? 1 : 0;
+            facts.ballsInLevel += p.y >= 0.0f && p.y <= static_cast<float>(CurrentLevel->_FGLayer->maxLevelH) ? 1 : 0;
         }
     }
     lastPlace_ = std::move(now);

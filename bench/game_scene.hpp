@@ -28,15 +28,23 @@ public:
     GameScene(const GameScene&) = delete;
     GameScene& operator=(const GameScene&) = delete;
 
+    // What the game's controls made in a frame: the places of a new ball and a new squid.
+    struct Made {
+        std::optional<CPVect> ball, squid;
+    };
     // One frame as the game runs it, with the scene's spawning in place of the controls.
     // Setting up: squids are released as places come free. Measuring with rain: one ball per frame.
     FrameTimes Frame(bool setup, bool rain, FrameFacts& facts);
+    // One frame with the game's own controls, read from the kit's input (what a user would give).
+    FrameTimes ControlledFrame(FrameFacts& facts, Made& made);
     bool AllSquidsReleased() const { return released_ >= scene_.squids; }
     std::vector<LevelSegment> Level() const;
     std::string Screenshot(const std::string& path) const;
 
 private:
     void Spawn(bool setup, bool rain);
+    // The frame from the level's update on; `start` is when it began.
+    FrameTimes FinishFrame(Clock::time_point start, FrameTimes t, FrameFacts& facts);
     void Observe(FrameFacts& facts);
 
     const ScenePlan& plan_;

@@ -11,6 +11,9 @@ namespace quorvale::bench {
 
 using Clock = std::chrono::steady_clock;
 double MillisSince(Clock::time_point start);
+// CPU time of the calling thread, in milliseconds: unlike wall time, it does not grow when other
+// threads (the GL driver's, other processes) take the core.
+double ThreadCpuMs();
 
 double Median(std::vector<double> values);
 
@@ -40,6 +43,8 @@ struct FrameFacts {
     int32_t crossings = 0;
     int32_t squidsLost = 0;    // squids that left the level this frame
     int32_t balls = 0;
+    int32_t ballsInLevel = 0;  // centres within the level's height
+    int32_t ballsAbove = 0;    // centres above its top
     int32_t squids = 0;
 };
 

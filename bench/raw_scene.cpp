@@ -218,6 +218,10 @@ RawScene::~RawScene() = default;
 
 bool RawScene::AllSquidsReleased() const { return world_->released >= world_->scene.squids; }
 
+void RawScene::AddBall(CPVect at) { world_->AddBall(cpv(at.x, at.y)); }
+
+void RawScene::AddSquid(CPVect at) { world_->AddSquid(cpv(at.x, at.y), kSquidCount, kSquidRadius); }
+
 RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     World& w = *world_;
     RawTimes t;
@@ -237,7 +241,9 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     }
     w.GrowHash();
     const Clock::time_point physics = Clock::now();
+    const double physicsCpu = ThreadCpuMs();
     for (int32_t i = 0; i < kSubSteps; ++i) cpSpaceStep(w.space, kDt);
+    t.physicsCpu = ThreadCpuMs() - physicsCpu;
     t.physics = MillisSince(physics);
     // The per-frame damping and leaving test of balls and squids; the dead are removed at once.
     for (auto it = w.balls.begin(); it != w.balls.end();) {
@@ -267,6 +273,8 @@ RawTimes RawScene::Frame(bool setup, bool rain, FrameFacts& facts) {
         b.last = p;
         facts.maxSpeed = std::fmax(facts.maxSpeed, static_cast<float>(cpvlength(cpBodyGetVelocity(b.body))));
         w.highest = std::fmin(w.highest, static_cast<float>(p.y));
+        facts.ballsAbove += p.y < 0.0 ? 1 : 0;
+        facts.ballsInLevel += p.y >= 0.0 && p.y <= kLevelH ? 1 : 0;
     }
     for (auto& sq : w.squids) {
         facts.maxSpeed = std::fmax(facts.maxSpeed, static_cast<float>(cpvlength(cpBodyGetVelocity(sq.body))));

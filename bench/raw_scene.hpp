@@ -22,6 +22,7 @@ struct RawVariant {
 
 struct RawTimes {
     double physics = 0.0;  // the three sub-steps
+    double physicsCpu = 0.0;  // the same, in CPU time of the thread
     double frame = 0.0;    // the sub-steps and the per-frame damping, leaving test and removal
 };
 
@@ -35,6 +36,9 @@ public:
 
     RawTimes Frame(bool setup, bool rain, FrameFacts& facts);
     bool AllSquidsReleased() const;
+    // A ball or a released squid where the game's controls made one, before the next Frame.
+    void AddBall(CPVect at);
+    void AddSquid(CPVect at);
 
 private:
     struct World;

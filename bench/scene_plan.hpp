@@ -21,10 +21,16 @@ const char* BroadphaseName(Broadphase b);
 bool ParseBroadphase(const std::string& text, Broadphase& out);
 
 struct SceneSpec {
+    // How the scene is built. Filled: balls placed over the level and above it and topped up as
+    // they leave, squids released at a grid of places (most of a large fill falls above the
+    // level). Pile and Squids: built as a user builds them, through the game's own controls, until
+    // the level holds `target` balls or released squids.
+    enum class Kind { Filled, Pile, Squids };
     std::string name;
-    int32_t balls = 0;    // kept topped up to this number
-    int32_t squids = 0;   // released squids, beside the player's
-    bool rain = false;    // one more ball per frame at a fixed point while measuring
+    Kind kind = Kind::Filled;
+    int32_t balls = 0;    // Filled: kept topped up to this number
+    int32_t squids = 0;   // Filled: released squids, beside the player's
+    int32_t target = 0;   // Pile, Squids: what the level holds when measuring starts
 };
 
 // A static segment of the level as the world holds it.

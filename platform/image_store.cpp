@@ -6,6 +6,20 @@
 #include "platform/detail/font.hpp"
 
 namespace quorvale {
+namespace {
+
+// Whether every texel of a cell is at least half opaque: drawn alpha-tested, it writes every pixel
+// it covers.
+bool IsOpaque(const std::uint8_t* cell, std::size_t stride, int32_t width, int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (cell[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4 + 3] < 128) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool Atlas::Add(const std::uint8_t* rgba, std::size_t stride, int32_t width, int32_t height, AtlasSpot& spot) {
     const int32_t w = width + 2, h = height + 2;  // with the gutter
@@ -82,6 +96,7 @@ int32_t ImageStore::AddCells(const Picture& picture, int32_t cellWidth, int32_t 
         AtlasSpot spot;
         if (!atlas_.Add(src, stride, cellWidth, cellHeight, spot)) return -1;
         image.frames.push_back(spot);
+        image.opaque.push_back(IsOpaque(src, stride, cellWidth, cellHeight));
     }
     images_.push_back(std::move(image));
     return static_cast<int32_t>(images_.size() - 1);

@@ -183,7 +183,8 @@ int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t
     KitState& k = Kit();
     CloseGraphicsWindow();
     k.error.clear();
-    k.surface = OpenSdlSurface(k.title, width, height, depth, k.options.headless, k.options.keepFrames, k.error);
+    k.surface = OpenSdlSurface(k.title, width, height, depth, k.options.headless, k.options.keepFrames,
+                               k.options.plainDrawing, k.error);
     if (!k.surface) {
         ResetForOpening(k, 0, 0, hertz);
         return 0;
@@ -389,6 +390,12 @@ std::string WriteScreenshot(const std::string& path) {
 int32_t FramesPresented() { return Kit().frames; }
 
 int32_t LastFrameDrawCalls() { return Kit().surface ? Kit().surface->LastDrawCalls() : 0; }
+
+DrawSavings LastFrameSavings() { return Kit().surface ? Kit().surface->LastSavings() : DrawSavings{}; }
+
+void FinishDrawing() {
+    if (Kit().surface) Kit().surface->Finish();
+}
 
 const std::string& KitError() { return Kit().error; }
 

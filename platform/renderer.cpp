@@ -103,8 +103,10 @@ GlRenderer::~GlRenderer() {
     if (fbo_ != 0) gl_.DeleteFramebuffers(1, &fbo_);
     if (colour_ != 0) gl_.DeleteRenderbuffers(1, &colour_);
     if (texture_ != 0) gl_.DeleteTextures(1, &texture_);
-    if (vbo_ != 0) gl_.DeleteBuffers(1, &vbo_);
-    if (vao_ != 0) gl_.DeleteVertexArrays(1, &vao_);
+    for (const VertexBuffer& buffer : buffers_) {
+        if (buffer.vbo != 0) gl_.DeleteBuffers(1, &buffer.vbo);
+        if (buffer.vao != 0) gl_.DeleteVertexArrays(1, &buffer.vao);
+    }
     for (const ShaderProgram& program : programs_) {
         if (program.id != 0) gl_.DeleteProgram(program.id);
     }
@@ -148,18 +150,11 @@ bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
     return true;
 }
 
-bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, std::string& error) {
-    width_ = width;
-    height_ = height;
-    keepFrames_ = keepFrames;
-    for (RunMode mode : {RunMode::Blend, RunMode::SolidSample, RunMode::SolidFetch, RunMode::Mixed}) {
-        if (!BuildProgram(mode, error)) return false;
-    }
-
-    gl_.GenVertexArrays(1, &vao_);
-    gl_.BindVertexArray(vao_);
-    gl_.GenBuffers(1, &vbo_);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+void GlRenderer::SetUpVertexBuffer(VertexBuffer& buffer) {
+    gl_.GenVertexArrays(1, &buffer.vao);
+    gl_.BindVertexArray(buffer.vao);
+    gl_.GenBuffers(1, &buffer.vbo);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, x)));
     gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
@@ -169,6 +164,17 @@ bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, std::strin
     gl_.VertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offsetof(Vertex, exact)));
     for (GLuint i = 0; i < 5; ++i) gl_.EnableVertexAttribArray(i);
+}
+
+bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, bool plainDrawing, std::string& error) {
+    width_ = width;
+    height_ = height;
+    keepFrames_ = keepFrames;
+    plainDrawing_ = plainDrawing;
+    for (RunMode mode : {RunMode::Blend, RunMode::SolidSample, RunMode::SolidFetch, RunMode::Mixed}) {
+        if (!BuildProgram(mode, error)) return false;
+    }
+    for (VertexBuffer& buffer : buffers_) SetUpVertexBuffer(buffer);
 
     gl_.GenTextures(1, &texture_);
     gl_.ActiveTexture(GL_TEXTURE0);
@@ -196,6 +202,7 @@ bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, std::strin
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
     vertices_.reserve(6 * 4096);
+    cullable_.reserve(4096);
     if (gl_.GetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while setting up the renderer";
         return false;
@@ -206,6 +213,8 @@ bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, std::strin
 void GlRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
     vertices_.clear();
     runs_.clear();
+    cullable_.clear();
+    savings_ = DrawSavings{};
     clear_[0] = static_cast<float>(red) / 255.0f;
     clear_[1] = static_cast<float>(green) / 255.0f;
     clear_[2] = static_cast<float>(blue) / 255.0f;
@@ -246,11 +255,20 @@ void GlRenderer::Quad(const std::array<ScreenPoint, 4>& c, float u0, float v0, f
     Push(c[3].x, c[3].y, u0, v1, style);
 }
 
-void GlRenderer::TexturedQuad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1,
+// A picture's quad, remembered with its box for leaving it out if later opaque tiles hide it. An
+// opaque picture (every texel at least half opaque), upright and drawn alpha-tested at full alpha,
+// writes every pixel it covers, so it hides whatever is under it.
+void GlRenderer::TexturedQuad(const std::array<ScreenPoint, 4>& c, float u0, float v0, float u1, float v1, bool opaque,
                               Vertex style) {
     style.exact = style.solid != 0 && IsExact(c, u0, v0, u1, v1) ? 1 : 0;
     StartPrimitive(style.solid == 0 ? RunMode::Blend : style.exact != 0 ? RunMode::SolidFetch : RunMode::SolidSample);
+    const std::size_t first = vertices_.size();
     Quad(c, u0, v0, u1, v1, style);
+    if (plainDrawing_) return;
+    const bool upright = c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x;
+    const ScreenBox box{std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+                        std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y})};
+    cullable_.push_back({first, box, style.solid != 0 && upright && opaque && style.a == 255, false});
 }
 
 void GlRenderer::AddLine(const DrawnPrimitive& p, const Vertex& style) {
@@ -315,9 +333,11 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
         case DrawnPrimitive::Kind::Image: {
             const StoredImage* image = images_.Find(p.imageId);
             if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
-            const AtlasSpot spot = image->frames[static_cast<std::size_t>(p.frame)];
+            const auto frame = static_cast<std::size_t>(p.frame);
+            const AtlasSpot spot = image->frames[frame];
             TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
-                         static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height), style);
+                         static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height),
+                         image->opaque[frame], style);
             return;
         }
         case DrawnPrimitive::Kind::Glyph: {
@@ -325,7 +345,7 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
             const AtlasSpot spot = images_.Glyph(p.frame);
             TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
                          static_cast<float>(spot.x + kFontCellWidth), static_cast<float>(spot.y + kFontCellHeight),
-                         style);
+                         false, style);
             return;
         }
         case DrawnPrimitive::Kind::Line:
@@ -337,6 +357,45 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
             AddOval(p, style);
             return;
     }
+}
+
+// Walks the quads from the last to the first, leaving out every quad whose pixels later opaque
+// quads all paint over, and closes the gaps (runs keep their places among what is left).
+void GlRenderer::LeaveOutHidden() {
+    coverMask_.Reset(width_, height_);
+    bool anyCover = false, anyHidden = false;
+    for (auto quad = cullable_.rbegin(); quad != cullable_.rend(); ++quad) {
+        if (anyCover && coverMask_.Hides(quad->box)) {
+            quad->hidden = true;
+            anyHidden = true;
+            ++savings_.hiddenQuads;
+        } else if (quad->covers) {
+            coverMask_.Cover(quad->box);
+            anyCover = true;
+        }
+    }
+    if (!anyHidden) return;
+    std::size_t kept = 0, read = 0, removed = 0, run = 0;
+    auto keep = [&](std::size_t end) {
+        std::copy(vertices_.begin() + static_cast<std::ptrdiff_t>(read), vertices_.begin() + static_cast<std::ptrdiff_t>(end),
+                  vertices_.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += end - read;
+    };
+    for (const CullableQuad& quad : cullable_) {  // in drawing order
+        if (!quad.hidden) continue;
+        for (; run < runs_.size() && runs_[run].first <= quad.first; ++run) runs_[run].first -= removed;
+        keep(quad.first);
+        read = quad.first + 6;
+        removed += 6;
+    }
+    for (; run < runs_.size(); ++run) runs_[run].first -= removed;
+    keep(vertices_.size());
+    vertices_.resize(kept);
+}
+
+void GlRenderer::Finish() {
+    FinishPreviousFrame();
+    gl_.Finish();
 }
 
 void GlRenderer::FinishPreviousFrame() {
@@ -372,15 +431,21 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
     gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT);
     drawCalls_ = 0;
+    if (!plainDrawing_) LeaveOutHidden();
     if (!vertices_.empty()) {
+        // The buffer not used by the frame before, whose drawing may still be under way: the one
+        // before that has finished (FinishPreviousFrame), so this write does not wait. New storage
+        // only when a frame needs more than ever before: orphaning the buffer every frame made
+        // software GL allocate and zero-fill a whole new one each time.
+        VertexBuffer& buffer = buffers_[nextBuffer_];
+        nextBuffer_ = (nextBuffer_ + 1) % buffers_.size();
         const std::size_t bytes = vertices_.size() * sizeof(Vertex);
-        gl_.BindVertexArray(vao_);
-        gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
-        if (bytes > vboCapacity_) {
-            vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+        gl_.BindVertexArray(buffer.vao);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+        if (bytes > buffer.capacity) {
+            buffer.capacity = std::max(bytes, buffer.capacity * 2);
+            gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
         }
-        // Orphan the old storage, then fill: the driver never waits for the previous frame.
-        gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
         gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
         gl_.ActiveTexture(GL_TEXTURE0);
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
@@ -424,6 +489,9 @@ void GlRenderer::Render(int32_t targetWidth, int32_t targetHeight) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     vertices_.clear();
     runs_.clear();
+    cullable_.clear();
+    lastSavings_ = savings_;
+    savings_ = DrawSavings{};
     rendered_ = true;
 }
 

@@ -42,6 +42,9 @@ struct RunOptions {
     // Keep each presented frame where PresentedFrame and WriteScreenshot read it. It costs a copy
     // of the whole window per frame; without it frames are drawn straight into the window.
     bool keepFrames = true;
+    // Draw every primitive as submitted: no quads left out under opaque tiles. For comparing
+    // pixels and costs with the renderer's savings.
+    bool plainDrawing = false;
 };
 
 // Chooses the surface, clock and input source; call once before OpenGraphicsWindow. Headless
@@ -62,5 +65,14 @@ Picture PresentedFrame(std::string& error);
 int32_t FramesPresented();
 // GL draw calls issued by the last presented frame (0 without GL).
 int32_t LastFrameDrawCalls();
+// What the renderer saved in the last presented frame: quads left out because opaque tiles drawn
+// later hide them (0 without GL or with plain drawing).
+struct DrawSavings {
+    int32_t hiddenQuads = 0;
+};
+DrawSavings LastFrameSavings();
+// Waits until every presented frame has been drawn, so that a benchmark can time other work with
+// the GL driver idle (headless, the last frame is otherwise drawn while the next one is made).
+void FinishDrawing();
 
 }  // namespace quorvale

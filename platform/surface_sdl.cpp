@@ -41,7 +41,7 @@ public:
     }
 
     bool Open(const std::string& title, int32_t width, int32_t height, int32_t depth, bool headless, bool keepFrames,
-              std::string& error) {
+              bool plainDrawing, std::string& error) {
         if (headless) {
             // The program chooses the driver itself; OVERRIDE beats an SDL_VIDEODRIVER variable.
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -87,7 +87,7 @@ public:
         SDL_GL_SetSwapInterval(0);  // no vertical sync: Flip paces itself
         if (!gl_.Load(&GetGlProc, error)) return false;
         renderer_ = std::make_unique<GlRenderer>(gl_, Images());
-        if (!renderer_->Init(width, height, keepFrames, error)) return false;
+        if (!renderer_->Init(width, height, keepFrames, plainDrawing, error)) return false;
         width_ = width;
         height_ = height;
         return true;
@@ -143,6 +143,8 @@ public:
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
+    void Finish() override { renderer_->Finish(); }
+    DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 
 private:
     bool videoStarted_ = false;
@@ -156,13 +158,13 @@ private:
 }  // namespace
 
 std::unique_ptr<Surface> OpenSdlSurface(const std::string& title, int32_t width, int32_t height, int32_t depth,
-                                        bool headless, bool keepFrames, std::string& error) {
+                                        bool headless, bool keepFrames, bool plainDrawing, std::string& error) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         error = "window size " + std::to_string(width) + "x" + std::to_string(height) + " is not possible";
         return nullptr;
     }
     auto surface = std::make_unique<SdlSurface>();
-    if (!surface->Open(title, width, height, depth, headless, keepFrames, error)) return nullptr;
+    if (!surface->Open(title, width, height, depth, headless, keepFrames, plainDrawing, error)) return nullptr;
     return surface;
 }
 

@@ -9,6 +9,7 @@ packages=(
   libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-14-dev
+  xvfb xauth python3
 )
 
 missing=()

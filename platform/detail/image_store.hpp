@@ -48,6 +48,8 @@ struct StoredImage {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<AtlasSpot> frames;
+    // Per frame: every texel at least half opaque, so an alpha-tested draw of it hides what is under it.
+    std::vector<bool> opaque;
 };
 
 class ImageStore {

@@ -2,7 +2,13 @@
 // frame becomes triangles in one vertex buffer, textured from one atlas (image_store.hpp), and is
 // drawn in submission order with one draw call per run of primitives drawn the same way (a game
 // frame has three: tiles, objects, text). Mode-1 fragments with alpha below 0.5 are discarded and
-// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames are drawn into an offscreen framebuffer at Flip, then blitted to the window.
+// the rest written with blending off; mode 3 blends with SRC_ALPHA / ONE_MINUS_SRC_ALPHA. Frames
+// are drawn at Flip, into an offscreen framebuffer when they are kept (then copied to the window)
+// or straight into the window.
+//
+// Software GL spends most of a frame shading fragments, so a quad whose pixels are all painted over
+// later by opaque tiles (the background behind solid ground) is left out: the same pixels, fewer
+// fragments (cover_mask.hpp). Plain drawing keeps every quad, for comparisons.
 #pragma once
 
 // Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
@@ -17,10 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/detail/cover_mask.hpp"
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
+#include "platform/run_options.hpp"
 
 namespace quorvale {
 
@@ -33,8 +41,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     // Builds the shaders, buffers and, to keep frames for ReadFrame, a framebuffer of their own;
-    // false with a reason.
-    bool Init(int32_t width, int32_t height, bool keepFrames, std::string& error);
+    // false with a reason. `plainDrawing` draws every primitive as submitted.
+    bool Init(int32_t width, int32_t height, bool keepFrames, bool plainDrawing, std::string& error);
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
@@ -44,6 +52,9 @@ public:
     // The frame buffer's pixels (the last rendered frame), top row first.
     bool ReadFrame(Picture& picture, std::string& error);
     int32_t LastDrawCalls() const { return drawCalls_; }
+    DrawSavings LastSavings() const { return lastSavings_; }
+    // Waits for the frame in flight and anything else queued.
+    void Finish();
 
 private:
     struct Vertex {
@@ -69,13 +80,29 @@ private:
         GLint screen = -1;
         GLint atlasSize = -1;
     };
+    // A textured quad that may be left out when later opaque quads hide it, or hide others.
+    struct CullableQuad {
+        std::size_t first;  // its six vertices
+        ScreenBox box;      // the upright box around it
+        bool covers;        // upright, fully opaque and alpha-tested: hides what is under it
+        bool hidden;
+    };
+    // Vertex storage on the GL side: two buffers used in turn, so that a frame is written while the
+    // one before it may still be drawn from the other; each grows only when a frame needs more.
+    struct VertexBuffer {
+        GLuint vao = 0, vbo = 0;
+        std::size_t capacity = 0;  // bytes
+    };
     bool BuildProgram(RunMode mode, std::string& error);
+    void SetUpVertexBuffer(VertexBuffer& buffer);
     static bool IsExact(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1);
     void StartPrimitive(RunMode mode);
     void Quad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, const Vertex& style);
-    void TexturedQuad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, Vertex style);
+    void TexturedQuad(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1, bool opaque,
+                      Vertex style);
     void AddLine(const DrawnPrimitive& p, const Vertex& style);
     void AddOval(const DrawnPrimitive& p, const Vertex& style);
+    void LeaveOutHidden();
     void UploadAtlas();
     void FinishPreviousFrame();
 
@@ -83,16 +110,21 @@ private:
     const ImageStore& images_;
     int32_t width_ = 0, height_ = 0;
     std::array<ShaderProgram, kRunModes> programs_{};
-    GLuint vao_ = 0, vbo_ = 0, texture_ = 0, fbo_ = 0, colour_ = 0;
-    std::size_t vboCapacity_ = 0;  // bytes
+    std::array<VertexBuffer, 2> buffers_{};
+    std::size_t nextBuffer_ = 0;
+    GLuint texture_ = 0, fbo_ = 0, colour_ = 0;
     std::uint64_t uploadedGeneration_ = 0;
     bool atlasUploaded_ = false;
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
+    std::vector<CullableQuad> cullable_;
+    CoverMask coverMask_;
     float clear_[3] = {0.0f, 0.0f, 0.0f};
     int32_t drawCalls_ = 0;
+    DrawSavings savings_, lastSavings_;  // this frame's so far; the last presented frame's
     bool rendered_ = false;
     bool keepFrames_ = true;
+    bool plainDrawing_ = false;
     GLsync frameDone_ = nullptr;  // the frame in flight, drawn straight into the window
 };
 

@@ -37,6 +37,9 @@ public:
     // The last presented frame, top row first; false with a reason when there is none.
     virtual bool ReadFrame(Picture& picture, std::string& error) = 0;
     virtual int32_t LastDrawCalls() const { return 0; }
+    virtual DrawSavings LastSavings() const { return {}; }
+    // Returns once everything presented has been drawn.
+    virtual void Finish() {}
     // The recorder's primitives; nullptr for other surfaces.
     virtual const std::vector<DrawnPrimitive>* Recorded() const { return nullptr; }
 };

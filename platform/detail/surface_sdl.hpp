@@ -19,7 +19,7 @@ namespace quorvale {
 
 // Opens the window (headless: through the offscreen driver); nullptr with a one-line reason.
 std::unique_ptr<Surface> OpenSdlSurface(const std::string& title, int32_t width, int32_t height, int32_t depth,
-                                        bool headless, bool keepFrames, std::string& error);
+                                        bool headless, bool keepFrames, bool plainDrawing, std::string& error);
 
 // The Windows virtual-key code of an SDL key code (SDL_Keycode), or -1 for keys the kit ignores.
 int32_t VirtualKeyFromSdlKeycode(int32_t keycode);
