@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(TenPlaces, ReleaseStorm,
                                            Place{"OnTheLeftBorder", 0, 300, false},
                                            Place{"OutsideOnTheLeft", -60, 300, false},
                                            Place{"BelowTheLevel", 600, 790, false}),
-                         [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Place>& place) { return std::string(place.param.name); });
 
 }  // namespace
 }  // namespace quorvale
