@@ -43,6 +43,16 @@ void WriteHudLine(size_t line, const std::string& label, int32_t number) {
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
 
+const std::string kPlayerBackText = " Your squid left the level: it is back at the start";
+constexpr int32_t kNoticeFrames = 180;  // three seconds
+int32_t noticeFramesLeft = 0;
+std::string playerNotice;
+
+// Under the heads-up text and the pad's reminder.
+void ShowPlayerNotice() {
+    if (noticeFramesLeft > 0) DrawString(playerNotice, 0.0f, 54.0f);
+}
+
 // The empty level, the placeholder player and the camera, as before StartGame.
 void PrepareWorld() {
     CurrentLevel = std::make_shared<TLevel>();
@@ -50,6 +60,8 @@ void PrepareWorld() {
     PlayerSquid = std::make_shared<TSquid>();
     cameraTarget = kPlayerStart.Sub(kCameraOffset);
     lastSighting = {kPlayerStart, 0.0f};
+    noticeFramesLeft = 0;
+    playerNotice.clear();
     ResetPadControls();
 }
 
@@ -99,6 +111,19 @@ PlayerSighting LastPlayerSighting() {
 
 CPSpace& TheWorld() { return *CurrentLevel->_FGLayer->spaceMap; }
 
+void KeepPlayerInside() {
+    if (noticeFramesLeft > 0 && --noticeFramesLeft == 0) playerNotice.clear();
+    if (!PlayerSquid || !PlayerSquid->_body) return;
+    const CPVect p = PlayerSquid->_body->GetPosition();
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    if (!HasLeftLevel(p, fg.maxLevelW, fg.maxLevelH) && !IsAboveLevel(p)) return;
+    PlayerSquid->MoveTo(kPlayerStart);
+    playerNotice = kPlayerBackText;
+    noticeFramesLeft = kNoticeFrames;
+}
+
+const std::string& PlayerNotice() { return playerNotice; }
+
 int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
 
 void GameFrame() {
@@ -114,6 +139,7 @@ void PlayWorld() {
         PartTimer physics(FramePart::Physics);
         CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
     }
+    KeepPlayerInside();
     CurrentLevel->Draw();
     PartTimer passes(FramePart::Passes);
     TBall::UpdateAll();
@@ -139,6 +165,7 @@ void DrawHud() {
     DrawString(HudTexts[0], 0.0f, 0.0f);
     WriteHudLine(1, kCountLabel, DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
+    ShowPlayerNotice();
     DrawPadOverlay();
 }
 

@@ -53,6 +53,11 @@ struct PlayerSighting {
 PlayerSighting LastPlayerSighting();
 // The physics world of the level (its foreground layer's space); the level must be loaded.
 CPSpace& TheWorld();
+// The player's squid never leaves the level: found outside it (thrown through the border), it is
+// brought back to the start, and a line under the heads-up text says so for a few seconds.
+void KeepPlayerInside();
+// The line on show about the player's squid, or empty.
+const std::string& PlayerNotice();
 // The object count of the heads-up text: balls, squids and their tentacles' segments.
 int32_t DynamicObjectCount();
 // Releases every object, the level and the player, in an order that leaves nothing dangling.

@@ -3,6 +3,7 @@
 #include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "objects/object_pass.hpp"
+#include "objects/release.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
@@ -44,10 +45,27 @@ int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int3
     _ShapeSquid->SetFriction(friction);
     _ShapeSquid->SetCollisionType(kSquidCollisionType);
     space.AddShape(_ShapeSquid);
+    const CPVect direction = TentacleDirectionAt(*SquidLayer, position, count, radius).value_or(kTentacleLeft);
     _tentacle = TTentacle::Create();
     _tentacle->Init(SquidLayer, _body, kTentacleAnchor, count, radius / 1.25f, kTentacleRadius, kTentacleMass,
-                    kTentacleLife, kTentacleElasticity, kTentacleFriction);
+                    kTentacleLife, kTentacleElasticity, kTentacleFriction, direction);
     return 0;
+}
+
+void TSquid::MoveTo(CPVect position) {
+    if (!_body) return;
+    _body->SetPosition(position);
+    _body->SetAngle(0.0f);
+    _body->SetVelocity(ZeroVect);
+    _body->StopTurning();
+    if (!_tentacle) return;
+    const int32_t count = _tentacle->Count() - 1;
+    const float radius = _ShapeSquid->GetRadius();
+    _tentacle->LayOutAgain(position, TentacleDirectionAt(*SquidLayer, position, count, radius).value_or(kTentacleLeft));
+}
+
+std::optional<CPVect> TSquid::TentacleDirectionAt(const TLayer& layer, CPVect position, int32_t count, float radius) {
+    return FreeTentacleDirection(layer, position, radius, count, radius / 1.25f, kTentacleRadius);
 }
 
 void TSquid::applyVelocity(CPBody& body, CPVect, float damping, float dt) {
@@ -57,7 +75,9 @@ void TSquid::applyVelocity(CPBody& body, CPVect, float damping, float dt) {
 
 int32_t TSquid::update() {
     DampOncePerFrame(*_body);
-    if (HasLeftLevel(_body->GetPosition(), SquidLayer->maxLevelW, SquidLayer->maxLevelH)) _life = 0;
+    if (HasLeftLevel(_body->GetPosition(), SquidLayer->maxLevelW, SquidLayer->maxLevelH) || IsAboveLevel(_body->GetPosition())) {
+        _life = 0;
+    }
     return 0;
 }
 

@@ -46,10 +46,16 @@ public:
     virtual int32_t remove();
     virtual int32_t update();
     virtual int32_t Draw();
+    // Puts the squid at `position` at rest, not turned, with its tentacle laid out again.
+    void MoveTo(CPVect position);
 
     // Create and Init in one: a squid of the given settings at `position` in the layer's world.
     static std::shared_ptr<TSquid> Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
                                          const SquidSettings& settings = kReleasedSquid);
+    // Whether a squid with these settings fits at `position` (objects/release.hpp): how its
+    // tentacle would be laid out, or none where rock or the border leave no room for it. Init
+    // lays the tentacle that way, or to the left where nothing fits.
+    static std::optional<CPVect> TentacleDirectionAt(const TLayer& layer, CPVect position, int32_t count, float radius);
     static void applyVelocity(CPBody& body, CPVect gravity, float damping, float dt);
     // Squids and the segments of their tentacles.
     static int32_t Count();

@@ -1,5 +1,8 @@
 #include "objects/tentacle.hpp"
 
+#include <cmath>
+#include <numbers>
+
 #include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "objects/object_pass.hpp"
@@ -24,43 +27,70 @@ std::shared_ptr<CPPinJoint> MakeLinkJoint(const std::shared_ptr<CPBody>& a, cons
 
 int32_t TTentacle::Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
                         int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
-                        float friction) {
+                        float friction, CPVect direction) {
     TentacleLayer = layer;
     _Size = size;
     _Radius = radius;
     _life = life;
-    const float s = _Size, t = kRectHalfThickness;
-    const std::vector<CPVect> corners = {Vec2(-s, -t), Vec2(-s, t), Vec2(s, t), Vec2(s, -t)};
+    const TentacleLayout layout = Layout(parent->GetPosition(), direction, count, size, radius);
     CPSpace& space = *TentacleLayer->spaceMap;
-    for (int32_t i = 0; i <= count; ++i) AddSegment(space, parent, anchor, i, corners, mass, elasticity, friction);
+    for (size_t i = 0; i < layout.segments.size(); ++i) {
+        AddSegment(space, parent, anchor, layout, direction, mass, elasticity, friction);
+    }
     return 0;
 }
 
+// Segment 0 sits 1.25 r from the parent, segment i (from 1) 2 r + 3 r i; the left-hand layout
+// turns nothing, and every other direction turns the bodies so that their own left points along
+// it, which keeps each joint's anchors where the left-hand layout has them.
+TentacleLayout TTentacle::Layout(CPVect origin, CPVect direction, int32_t count, float size, float radius) {
+    TentacleLayout layout;
+    const float r = radius, t = kRectHalfThickness;
+    layout.rectCorners = {Vec2(-size, -t), Vec2(-size, t), Vec2(size, t), Vec2(size, -t)};
+    const bool turned = direction != kTentacleLeft;
+    layout.degrees = turned ? static_cast<float>(std::atan2(-direction.y, -direction.x) * 180.0 / std::numbers::pi) : 0.0f;
+    for (int32_t i = 0; i <= count; ++i) {
+        SegmentPlace place;
+        if (i == 0) {
+            place.body = origin.Add(direction.Mult(1.25f * r));
+            place.circle = place.body.Add(direction.Mult(1.25f * r));
+            place.circleRadius = 1.25f * r;
+        } else {
+            place.body = origin.Add(direction.Mult(2.0f * r + 3.0f * r * static_cast<float>(i)));
+            place.circle = place.body.Add(direction.Mult(r));
+            place.circleRadius = r;
+        }
+        layout.segments.push_back(place);
+    }
+    return layout;
+}
+
 // Segment 0 hangs from the parent by its anchor; every later one from the segment before it. Each
-// link gets two identical pin joints, the second naming the bodies the other way round.
-void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, int32_t i,
-                           const std::vector<CPVect>& corners, float mass, float elasticity, float friction) {
+// link gets two identical pin joints, the second naming the bodies the other way round. Anchors
+// are in body axes: the parent's (not turned) takes the direction itself.
+void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor,
+                           const TentacleLayout& layout, CPVect direction, float mass, float elasticity,
+                           float friction) {
     const float r = _Radius;
-    const CPVect p = parent->GetPosition();
-    auto body = CPBody::Create(mass, cpMomentForPoly(mass, corners, ZeroVect));
+    const SegmentPlace& place = layout.segments[_BodyRect.size()];
+    auto body = CPBody::Create(mass, cpMomentForPoly(mass, layout.rectCorners, ZeroVect));
+    body->SetPosition(place.body);
+    if (layout.degrees != 0.0f) body->SetAngle(layout.degrees);
+    body->SetVelocityFunction(applyVelocity);
+    space.AddBody(body);
     std::shared_ptr<CPCircleShape> circle;
     std::shared_ptr<CPPinJoint> second;
     if (_BodyRect.empty()) {
         const CPVect side = Vec2(-1.25f * r, 0.0f);
-        body->SetPosition(p.Add(side));
-        body->SetVelocityFunction(applyVelocity);
-        space.AddBody(body);
+        const CPVect parentSide = direction.Mult(1.25f * r);
         circle = CPCircleShape::Create(body, 1.25f * r, side);
-        auto first = MakeLinkJoint(parent, body, side, anchor);
+        auto first = MakeLinkJoint(parent, body, parentSide, anchor);
         _joint.push_back(first);
         space.AddJoint(first);
-        second = MakeLinkJoint(body, parent, anchor, side);
+        second = MakeLinkJoint(body, parent, anchor, parentSide);
     } else {
         const std::shared_ptr<CPBody> prev = _BodyRect.back();
-        body->SetPosition(p.Add(Vec2(-(2.0f * r + 3.0f * r * static_cast<float>(i)), 0.0f)));
-        body->SetVelocityFunction(applyVelocity);
-        space.AddBody(body);
-        auto rect = CPPolyShape::Create(body, corners, ZeroVect);
+        auto rect = CPPolyShape::Create(body, layout.rectCorners, ZeroVect);
         rect->SetElasticity(elasticity);
         rect->SetFriction(friction);
         rect->SetCollisionType(kTentacleCollisionType);
@@ -80,6 +110,18 @@ void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent
     _BodyRect.push_back(body);
     _ShapePivot.push_back(circle);
     _joint.push_back(second);
+}
+
+void TTentacle::LayOutAgain(CPVect origin, CPVect direction) {
+    const TentacleLayout layout =
+        Layout(origin, direction, static_cast<int32_t>(_BodyRect.size()) - 1, _Size, _Radius);
+    for (size_t i = 0; i < _BodyRect.size(); ++i) {
+        CPBody& body = *_BodyRect[i];
+        body.SetPosition(layout.segments[i].body);
+        body.SetAngle(layout.degrees);
+        body.SetVelocity(ZeroVect);
+        body.StopTurning();
+    }
 }
 
 void TTentacle::applyVelocity(CPBody& body, CPVect, float damping, float dt) {

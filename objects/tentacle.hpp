@@ -19,6 +19,23 @@ namespace quorvale {
 // either way), and a pinned link only stretches.
 inline constexpr float kTentacleLinkMaxForce = 20000.0f;
 
+// The way a tentacle is laid out when it is made: straight from its parent, to the left unless
+// another direction is asked for.
+inline constexpr CPVect kTentacleLeft{-1.0f, 0.0f};
+
+// Where a tentacle laid straight along a direction puts each segment: the body's position, and its
+// circle's centre in the world and radius; every body is turned by the same angle.
+struct SegmentPlace {
+    CPVect body;
+    CPVect circle;
+    float circleRadius = 0.0f;
+};
+struct TentacleLayout {
+    std::vector<SegmentPlace> segments;  // count + 1 of them, from the parent outwards
+    float degrees = 0.0f;                // the turn of every segment body
+    std::vector<CPVect> rectCorners;     // the rectangle of segments 1.., in body axes
+};
+
 class TTentacle;
 // Made by the first Create.
 extern std::optional<ObjectList<TTentacle>> TentacleList;
@@ -38,13 +55,17 @@ public:
 
     virtual int32_t Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
                          int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
-                         float friction);
+                         float friction, CPVect direction = kTentacleLeft);
     virtual int32_t update();
     // Takes joints, shapes and segment bodies out of the world and the tentacle out of the list.
     virtual int32_t remove();
     virtual int32_t Draw();
     virtual int32_t Count();
 
+    // The layout of a tentacle of `count` + 1 segments whose parent, not turned, is at `origin`.
+    static TentacleLayout Layout(CPVect origin, CPVect direction, int32_t count, float size, float radius);
+    // Lays this tentacle out again from its parent at `origin`, at rest.
+    void LayOutAgain(CPVect origin, CPVect direction);
     static void applyVelocity(CPBody& body, CPVect gravity, float damping, float dt);
     // The segments of every tentacle in the list.
     static int32_t CountAll();
@@ -54,8 +75,8 @@ public:
     static void drawSegmentShape(const CPSegmentShape& segment);
 
 private:
-    void AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, int32_t i,
-                    const std::vector<CPVect>& corners, float mass, float elasticity, float friction);
+    void AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, const TentacleLayout& layout,
+                    CPVect direction, float mass, float elasticity, float friction);
 };
 
 }  // namespace quorvale

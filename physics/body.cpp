@@ -41,6 +41,12 @@ float CPBody::GetAngle() const {
     return static_cast<float>(cpBodyGetAngle(native_->body) * (180.0 / std::numbers::pi));
 }
 
+void CPBody::SetAngle(float degrees) {
+    cpBodySetAngle(native_->body, static_cast<cpFloat>(degrees) * (std::numbers::pi / 180.0));
+}
+
+void CPBody::StopTurning() { cpBodySetAngularVelocity(native_->body, 0.0); }
+
 CPVect CPBody::GetRot() const { return FromCp(cpBodyGetRotation(native_->body)); }
 
 

@@ -94,6 +94,17 @@ public:
     // Bodies at rest this long fall asleep (Chipmunk's default: never).
     void SetSleepTimeThreshold(float seconds);
 
+    // Questions about room, answered from the static shapes (the level and its border) alone, by
+    // probing shapes that never join the space (physics/query.cpp).
+    // True when a circle of `radius` at `centre` would overlap or touch a static shape.
+    bool CircleTouchesStatic(CPVect centre, float radius) const;
+    // True when the convex polygon `corners` (in body axes) of a body at `position`, turned by
+    // `degrees`, would overlap or touch a static shape.
+    bool PolygonTouchesStatic(const std::vector<CPVect>& corners, CPVect position, float degrees) const;
+    // The number of static shapes of `collisionType` that the segment from `a` to `b` crosses or
+    // touches, each counted once.
+    int32_t StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) const;
+
 private:
     friend class CPGrab;  // ties its joint into the space
     CPSpace();

@@ -1,0 +1,63 @@
+#include "objects/release.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "objects/tentacle.hpp"
+#include "tiles/static_map.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr float kDiagonal = 0.70710678f;
+// The left first (how squids have always been laid out), then round from below.
+constexpr std::array<CPVect, 8> kDirections = {{{-1.0f, 0.0f},
+                                                {-kDiagonal, kDiagonal},
+                                                {0.0f, 1.0f},
+                                                {kDiagonal, kDiagonal},
+                                                {1.0f, 0.0f},
+                                                {kDiagonal, -kDiagonal},
+                                                {0.0f, -1.0f},
+                                                {-kDiagonal, -kDiagonal}}};
+
+// Off the pixel grid, so that the upward line never runs along a vertical cell side or through the
+// end of a horizontal one.
+constexpr float kOffGrid = 0.37f;
+constexpr int32_t kCellSideCollisionType = 0;
+
+bool InsideLevel(const TLayer& layer, CPVect p) {
+    return p.x >= 0.0f && p.y >= 0.0f && p.x <= static_cast<float>(layer.maxLevelW) &&
+           p.y <= static_cast<float>(layer.maxLevelH);
+}
+
+// Rock is outlined by cell sides: a line from a point straight up out of the level crosses an odd
+// number of them from inside rock and an even number from open air.
+bool WalledUpInRock(const CPSpace& world, CPVect p) {
+    const CPVect from = Vec2(p.x + kOffGrid, p.y);
+    const CPVect to = Vec2(p.x + kOffGrid, -2.0f * kBorderRadius);
+    return world.StaticShapesCrossed(from, to, kCellSideCollisionType) % 2 == 1;
+}
+
+bool TentacleFits(const CPSpace& world, const TentacleLayout& layout) {
+    for (size_t i = 0; i < layout.segments.size(); ++i) {
+        const SegmentPlace& place = layout.segments[i];
+        if (world.CircleTouchesStatic(place.circle, place.circleRadius)) return false;
+        if (i > 0 && world.PolygonTouchesStatic(layout.rectCorners, place.body, layout.degrees)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<CPVect> FreeTentacleDirection(const TLayer& layer, CPVect position, float radius, int32_t count,
+                                            float size, float segmentRadius) {
+    if (!layer.spaceMap || !InsideLevel(layer, position)) return std::nullopt;
+    const CPSpace& world = *layer.spaceMap;
+    if (world.CircleTouchesStatic(position, radius) || WalledUpInRock(world, position)) return std::nullopt;
+    for (const CPVect direction : kDirections) {
+        if (TentacleFits(world, TTentacle::Layout(position, direction, count, size, segmentRadius))) return direction;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quorvale

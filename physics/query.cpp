@@ -1,0 +1,76 @@
+// CPSpace's questions about room: probing shapes of the query's own, never added to the space.
+#include <numbers>
+
+#include "physics/detail/native.hpp"
+#include "physics/space.hpp"
+
+namespace quorvale {
+namespace {
+
+// A body of the query's own, outside every space, that places the probing shape.
+struct ProbeBody {
+    cpBody* body = cpBodyNewKinematic();
+    ProbeBody(CPVect position, float degrees) {
+        cpBodySetPosition(body, ToCp(position));
+        cpBodySetAngle(body, static_cast<cpFloat>(degrees) * (std::numbers::pi / 180.0));
+    }
+    ~ProbeBody() { cpBodyFree(body); }
+    ProbeBody(const ProbeBody&) = delete;
+    ProbeBody& operator=(const ProbeBody&) = delete;
+};
+
+struct ProbeShape {
+    cpShape* shape;
+    explicit ProbeShape(cpShape* made) : shape(made) {}
+    ~ProbeShape() { cpShapeFree(shape); }
+    ProbeShape(const ProbeShape&) = delete;
+    ProbeShape& operator=(const ProbeShape&) = delete;
+};
+
+bool IsStatic(cpShape* shape) { return cpBodyGetType(cpShapeGetBody(shape)) == CP_BODY_TYPE_STATIC; }
+
+bool TouchesStatic(cpSpace* space, cpShape* probe) {
+    bool touched = false;
+    cpSpaceShapeQuery(
+        space, probe,
+        [](cpShape* other, cpContactPointSet*, void* data) {
+            if (IsStatic(other)) *static_cast<bool*>(data) = true;
+        },
+        &touched);
+    return touched;
+}
+
+}  // namespace
+
+bool CPSpace::CircleTouchesStatic(CPVect centre, float radius) const {
+    ProbeBody body(centre, 0.0f);
+    ProbeShape circle(cpCircleShapeNew(body.body, static_cast<cpFloat>(radius), cpvzero));
+    return TouchesStatic(core_->space, circle.shape);
+}
+
+bool CPSpace::PolygonTouchesStatic(const std::vector<CPVect>& corners, CPVect position, float degrees) const {
+    std::vector<cpVect> verts;
+    verts.reserve(corners.size());
+    for (const CPVect& corner : corners) verts.push_back(ToCp(corner));
+    ProbeBody body(position, degrees);
+    ProbeShape polygon(
+        cpPolyShapeNew(body.body, static_cast<int>(verts.size()), verts.data(), cpTransformIdentity, 0.0));
+    return TouchesStatic(core_->space, polygon.shape);
+}
+
+int32_t CPSpace::StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) const {
+    struct Tally {
+        cpCollisionType type;
+        int32_t count = 0;
+    } tally{static_cast<cpCollisionType>(collisionType)};
+    cpSpaceSegmentQuery(
+        core_->space, ToCp(a), ToCp(b), 0.0, CP_SHAPE_FILTER_ALL,
+        [](cpShape* shape, cpVect, cpVect, cpFloat, void* data) {
+            auto* t = static_cast<Tally*>(data);
+            if (IsStatic(shape) && cpShapeGetCollisionType(shape) == t->type) ++t->count;
+        },
+        &tally);
+    return tally.count;
+}
+
+}  // namespace quorvale

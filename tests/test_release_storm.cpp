@@ -1,0 +1,97 @@
+// A long run: a right click every frame for 600 frames at each of ten places (open air, inside
+// rock, straddling a tile edge, on the border, outside the level) with balls raining on the same
+// spot. Nothing may be thrown about, leave through the border or take the player with it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "world_fixture.hpp"
+
+namespace quorvale {
+namespace {
+
+float Speed(const CPBody& body) {
+    const CPVect v = body.GetVelocity();
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+bool Inside(const TLayer& layer, CPVect p) {
+    return p.x >= 0.0f && p.y >= 0.0f && p.x <= static_cast<float>(layer.maxLevelW) &&
+           p.y <= static_cast<float>(layer.maxLevelH);
+}
+
+struct Place {
+    const char* name;
+    int32_t x, y;     // window pixels; the camera stays at (0, 0) with the player at rest
+    bool releases;    // whether squids are released there at all
+};
+
+class ReleaseStorm : public testing::GameTest, public ::testing::WithParamInterface<Place> {};
+
+// A right click every frame for 600 frames at one place, the left button held all along. No body
+// may go faster than 3,000 px/s after its first frame (gravity alone gives a falling ball under
+// 1,000 px/s over the level's height), no squid may be outside the level, the player stays, and
+// every list agrees with the world.
+TEST_P(ReleaseStorm, NothingIsThrownAbout) {
+    const Place place = GetParam();
+    InjectInput({0, ScriptEvent::Kind::MouseMove, place.x, place.y});
+    InjectInput({0, ScriptEvent::Kind::MouseDown, 1});
+    std::set<std::shared_ptr<CPBody>> seen;  // held, so that no new body can take an old address
+    float fastest = 0.0f;
+    int32_t mostSquids = 0;
+    auto check = [&](const std::shared_ptr<CPBody>& body) {
+        if (!seen.insert(body).second) fastest = std::fmax(fastest, Speed(*body));
+    };
+    for (int frame = 0; frame < 600; ++frame) {
+        InjectInput({frame, ScriptEvent::Kind::MouseDown, 2});
+        InjectInput({frame, ScriptEvent::Kind::MouseUp, 2});
+        GameFrame();
+        const TLayer& fg = Foreground();
+        int32_t segments = 0;
+        for (const auto& squid : *SquidList) {
+            ASSERT_TRUE(squid->_body);
+            ASSERT_TRUE(Inside(fg, squid->_body->GetPosition())) << place.name << ", frame " << frame;
+            check(squid->_body);
+            for (const auto& segment : squid->_tentacle->_BodyRect) check(segment);
+            segments += squid->_tentacle->Count();
+        }
+        if (BallList) {
+            for (const auto& ball : *BallList) check(ball->_body);
+        }
+        ASSERT_LE(fastest, 3000.0f) << place.name << ", frame " << frame;
+        ASSERT_TRUE(PlayerSquid->_body) << place.name << ", frame " << frame;
+        ASSERT_TRUE(Inside(fg, PlayerSquid->_body->GetPosition())) << place.name << ", frame " << frame;
+        ASSERT_EQ(PlayerNotice(), "") << place.name << ", frame " << frame;
+        const int32_t squids = SquidList->Length();
+        mostSquids = std::max(mostSquids, squids);
+        ASSERT_EQ(TentacleList->Length(), squids);
+        ASSERT_EQ(TTentacle::CountAll(), segments);
+        ASSERT_EQ(World().BodyCount(), TBall::Count() + squids + segments) << place.name << ", frame " << frame;
+        ASSERT_EQ(World().JointCount(), 2 * segments);
+        ASSERT_EQ(HudTexts[1], " Dynamics Object :" + std::to_string(TBall::Count() + squids + segments));
+    }
+    if (place.releases) {
+        EXPECT_GT(mostSquids, 100) << place.name;
+    } else {
+        EXPECT_EQ(mostSquids, 1) << place.name << ": nothing is released there";
+    }
+    RecordProperty("fastest_px_per_s", static_cast<int>(fastest));
+}
+
+INSTANTIATE_TEST_SUITE_P(TenPlaces, ReleaseStorm,
+                         ::testing::Values(Place{"OpenSky", 500, 100, true},
+                                           Place{"OverTheLeftGround", 120, 400, true},
+                                           Place{"DeepInTheGround", 100, 700, false},
+                                           Place{"InsideThePillar", 500, 700, false},
+                                           Place{"AcrossTheGroundsTop", 100, 552, false},
+                                           Place{"AcrossTheGroundsEdge", 240, 560, false},
+                                           Place{"OnTheTopBorder", 700, 0, false},
+                                           Place{"OnTheLeftBorder", 0, 300, false},
+                                           Place{"OutsideOnTheLeft", -60, 300, false},
+                                           Place{"BelowTheLevel", 600, 790, false}),
+                         [](const ::testing::TestParamInfo<Place>& place) { return std::string(place.param.name); });
+
+}  // namespace
+}  // namespace quorvale
