@@ -1,6 +1,7 @@
 #include "app/command_line.hpp"
 
 #include <charconv>
+#include <string_view>
 
 namespace quorvale {
 namespace {
@@ -46,6 +47,63 @@ std::string OutputsConflict(const CommandLine& o) {
     return "";
 }
 
+// An option: its name, whether a value follows it, and what it does with the value (nothing for
+// a switch). `apply` answers "" when the option is taken, else the one-line reason it is not.
+struct OptionRule {
+    std::string_view name;
+    bool takesValue;
+    std::string (*apply)(const std::string& value, CommandLine& o);
+};
+
+std::string Taken() { return std::string(); }
+
+const OptionRule kOptions[] = {
+    {"--headless", false, [](const std::string&, CommandLine& o) { o.headless = true; return Taken(); }},
+    {"--help", false, [](const std::string&, CommandLine& o) { o.help = true; return Taken(); }},
+    {"-h", false, [](const std::string&, CommandLine& o) { o.help = true; return Taken(); }},
+    {"--version", false, [](const std::string&, CommandLine& o) { o.version = true; return Taken(); }},
+    {"--fullscreen", false, [](const std::string&, CommandLine& o) { o.fullscreen = true; return Taken(); }},
+    {"--input", true, [](const std::string& v, CommandLine& o) { o.inputPath = v; return Taken(); }},
+    {"--record", true, [](const std::string& v, CommandLine& o) { o.recordPath = v; return Taken(); }},
+    {"--screenshot", true, [](const std::string& v, CommandLine& o) { o.screenshotPath = v; return Taken(); }},
+    {"--state", true, [](const std::string& v, CommandLine& o) { o.statePath = v; return Taken(); }},
+    {"--window-shot", true, [](const std::string& v, CommandLine& o) { o.windowShotPath = v; return Taken(); }},
+    {"--frames", true,
+     [](const std::string& v, CommandLine& o) {
+         int32_t n = 0;
+         if (!ParseFrameCount(v, n)) return "--frames needs a whole number from 0 to 2147483647, not '" + v + "'";
+         o.frames = n;
+         return Taken();
+     }},
+    {"--window", true,
+     [](const std::string& v, CommandLine& o) {
+         if (ParseWindowSize(v, o.windowWidth, o.windowHeight)) return Taken();
+         return "--window needs a size WxH, each side 1 to 16384, not '" + v + "'";
+     }},
+    {"--pixel-ratio", true,
+     [](const std::string& v, CommandLine& o) {
+         if (ParseWholeIn(v, 1, 4, o.pixelRatio)) return Taken();
+         return "--pixel-ratio needs a whole number from 1 to 4, not '" + v + "'";
+     }},
+    {"--refresh", true,
+     [](const std::string& v, CommandLine& o) {
+         if (ParseWholeIn(v, 1, 1000, o.refreshHertz)) return Taken();
+         return "--refresh needs a whole number of hertz from 1 to 1000, not '" + v + "'";
+     }},
+};
+
+const OptionRule* FindOption(std::string_view name) {
+    for (const OptionRule& rule : kOptions) {
+        if (rule.name == name) return &rule;
+    }
+    return nullptr;
+}
+
+// A value that is missing, empty or looks like an option means the value was left out.
+bool ValueMissing(const std::vector<std::string>& args, size_t valueAt) {
+    return valueAt >= args.size() || args[valueAt].empty() || args[valueAt].starts_with("--");
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -84,65 +142,21 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
     CommandLineParse result;
     CommandLine& o = result.options;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& into) {
-            // A value that looks like an option means the value was left out.
-            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
-                result.error = "option " + arg + " needs a value";
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (arg == "--frames") {
-            if (!value(text)) return result;
-            int32_t n = 0;
-            if (!ParseFrameCount(text, n)) {
-                result.error = "--frames needs a whole number from 0 to 2147483647, not '" + text + "'";
-                return result;
-            }
-            o.frames = n;
-        } else if (arg == "--input") {
-            if (!value(o.inputPath)) return result;
-        } else if (arg == "--record") {
-            if (!value(o.recordPath)) return result;
-        } else if (arg == "--screenshot") {
-            if (!value(o.screenshotPath)) return result;
-        } else if (arg == "--state") {
-            if (!value(o.statePath)) return result;
-        } else if (arg == "--window") {
-            if (!value(text)) return result;
-            if (!ParseWindowSize(text, o.windowWidth, o.windowHeight)) {
-                result.error = "--window needs a size WxH, each side 1 to 16384, not '" + text + "'";
-                return result;
-            }
-        } else if (arg == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (arg == "--window-shot") {
-            if (!value(o.windowShotPath)) return result;
-        } else if (arg == "--pixel-ratio") {
-            if (!value(text)) return result;
-            if (!ParseWholeIn(text, 1, 4, o.pixelRatio)) {
-                result.error = "--pixel-ratio needs a whole number from 1 to 4, not '" + text + "'";
-                return result;
-            }
-        } else if (arg == "--refresh") {
-            if (!value(text)) return result;
-            if (!ParseWholeIn(text, 1, 1000, o.refreshHertz)) {
-                result.error = "--refresh needs a whole number of hertz from 1 to 1000, not '" + text + "'";
-                return result;
-            }
-        } else {
-            result.error = "unknown option '" + arg + "' (see --help)";
+        const OptionRule* rule = FindOption(args[i]);
+        if (rule == nullptr) {
+            result.error = "unknown option '" + args[i] + "' (see --help)";
             return result;
         }
+        std::string value;
+        if (rule->takesValue) {
+            if (ValueMissing(args, i + 1)) {
+                result.error = "option " + args[i] + " needs a value";
+                return result;
+            }
+            value = args[++i];
+        }
+        result.error = rule->apply(value, o);
+        if (!result.error.empty()) return result;
     }
     result.error = OutputsConflict(o);
     if (result.error.empty() && !o.headless && (o.pixelRatio != 1 || o.refreshHertz != 0)) {

@@ -91,8 +91,6 @@ public:
     void EachContact(const std::function<void(const ContactInfo&)>& visit) const;
     // Pairs of shapes in contact in the last step (Chipmunk's arbiters).
     int32_t ContactPairCount() const;
-    // Bodies at rest this long fall asleep (Chipmunk's default: never).
-    void SetSleepTimeThreshold(float seconds);
 
     // Questions about room, answered from the static shapes (the level and its border) alone, by
     // probing shapes that never join the space (physics/query.cpp).

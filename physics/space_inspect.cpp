@@ -105,6 +105,4 @@ void CPSpace::EachContact(const std::function<void(const ContactInfo&)>& visit) 
 
 int32_t CPSpace::ContactPairCount() const { return static_cast<int32_t>(core_->space->arbiters->num); }
 
-void CPSpace::SetSleepTimeThreshold(float seconds) { cpSpaceSetSleepTimeThreshold(core_->space, seconds); }
-
 }  // namespace quorvale

@@ -534,36 +534,31 @@ void ConfigureKit(const RunOptions& options) {
 
 const std::vector<ScriptEvent>& RecordedInput() { return Kit().recorded; }
 
-Picture PresentedFrame(std::string& error) {
+namespace {
+
+// The last presented picture of one kind: read from the open surface, or the copy kept when the
+// window closed. `what` names it in the error when there is none.
+Picture LastPresented(bool (Surface::*read)(Picture&, std::string&), const Picture& keptAtClose, const char* what,
+                      std::string& error) {
     KitState& k = Kit();
-    Picture picture;
-    if (k.surface) {
-        if (k.frames == 0) {
-            error = "no frame has been presented yet";
-            return Picture{};
-        }
-        if (!k.surface->ReadFrame(picture, error)) return Picture{};
-        return picture;
-    }
-    if (k.closedFrame.empty()) {
-        error = "no frame has been presented";
+    if (!k.surface && !keptAtClose.empty()) return keptAtClose;
+    if (k.surface && k.frames > 0) {
+        Picture picture;
+        if (((*k.surface).*read)(picture, error)) return picture;
         return Picture{};
     }
-    return k.closedFrame;
+    error = std::string("no ") + what + " has been presented" + (k.surface ? " yet" : "");
+    return Picture{};
+}
+
+}  // namespace
+
+Picture PresentedFrame(std::string& error) {
+    return LastPresented(&Surface::ReadFrame, Kit().closedFrame, "frame", error);
 }
 
 Picture PresentedWindow(std::string& error) {
-    KitState& k = Kit();
-    Picture picture;
-    if (k.surface) {
-        if (!k.surface->ReadWindow(picture, error)) return Picture{};
-        return picture;
-    }
-    if (k.closedWindow.empty()) {
-        error = "no window has been presented";
-        return Picture{};
-    }
-    return k.closedWindow;
+    return LastPresented(&Surface::ReadWindow, Kit().closedWindow, "window", error);
 }
 
 std::string WriteWindowShot(const std::string& path) {

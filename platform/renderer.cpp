@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/detail/font.hpp"
+#include "platform/detail/gl_program.hpp"
 
 namespace quorvale {
 namespace {
@@ -75,22 +76,6 @@ const char* const kModeDefines[] = {
     "#define PER_VERTEX\n",              // Mixed
 };
 
-GLuint Compile(const GlApi& gl, GLenum type, const char* source, std::string& error) {
-    const GLuint shader = gl.CreateShader(type);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = 0;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-        char log[1024] = {};
-        gl.GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-        error = std::string("shader does not compile: ") + log;
-        gl.DeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // More runs of one blend mode than this in a frame are drawn as one.
 constexpr std::size_t kMostRuns = 4;
 
@@ -115,35 +100,11 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
-    const std::string vertexSource = std::string(kShaderHeader) + kVertexShader;
-    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, vertexSource.c_str(), error);
-    if (vs == 0) return false;
-    const std::string source = std::string(kShaderHeader) + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody;
-    const GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, source.c_str(), error);
-    if (fs == 0) {
-        gl_.DeleteShader(vs);
-        return false;
-    }
     ShaderProgram& program = programs_[static_cast<std::size_t>(mode)];
-    program.id = gl_.CreateProgram();
-    gl_.AttachShader(program.id, vs);
-    gl_.AttachShader(program.id, fs);
-    gl_.BindAttribLocation(program.id, 0, "aPos");
-    gl_.BindAttribLocation(program.id, 1, "aTex");
-    gl_.BindAttribLocation(program.id, 2, "aColor");
-    gl_.BindAttribLocation(program.id, 3, "aSolid");
-    gl_.BindAttribLocation(program.id, 4, "aExact");
-    gl_.LinkProgram(program.id);
-    gl_.DeleteShader(vs);
-    gl_.DeleteShader(fs);
-    GLint linked = 0;
-    gl_.GetProgramiv(program.id, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        char log[1024] = {};
-        gl_.GetProgramInfoLog(program.id, sizeof log - 1, nullptr, log);
-        error = std::string("shader program does not link: ") + log;
-        return false;
-    }
+    program.id = BuildGlProgram(gl_, std::string(kShaderHeader) + kVertexShader,
+                                std::string(kShaderHeader) + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody,
+                                {"aPos", "aTex", "aColor", "aSolid", "aExact"}, "shader", error);
+    if (program.id == 0) return false;
     gl_.UseProgram(program.id);
     gl_.Uniform1i(gl_.GetUniformLocation(program.id, "uAtlas"), 0);
     program.screen = gl_.GetUniformLocation(program.id, "uScreen");
@@ -442,43 +403,8 @@ void GlRenderer::Render(bool intoWindow) {
     drawCalls_ = 0;
     if (!plainDrawing_) LeaveOutHidden();
     if (!vertices_.empty()) {
-        // The buffer not used by the frame before, whose drawing may still be under way: the one
-        // before that has finished (FinishPreviousFrame), so this write does not wait. New storage
-        // only when a frame needs more than ever before: orphaning the buffer every frame made
-        // software GL allocate and zero-fill a whole new one each time.
-        VertexBuffer& buffer = buffers_[nextBuffer_];
-        nextBuffer_ = (nextBuffer_ + 1) % buffers_.size();
-        const std::size_t bytes = vertices_.size() * sizeof(Vertex);
-        gl_.BindVertexArray(buffer.vao);
-        gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-        if (bytes > buffer.capacity) {
-            buffer.capacity = std::max(bytes, buffer.capacity * 2);
-            gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
-        }
-        gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-        gl_.ActiveTexture(GL_TEXTURE0);
-        gl_.BindTexture(GL_TEXTURE_2D, texture_);
-        if (runs_.size() > kMostRuns) {
-            // Modes alternate too often for runs to pay: one call with blending on, where the
-            // per-vertex alpha test and opaque write give mode-1 fragments the same pixels.
-            runs_.assign(1, Run{0, RunMode::Mixed});
-        }
-        for (std::size_t i = 0; i < runs_.size(); ++i) {
-            const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
-            const std::size_t count = end - runs_[i].first;
-            if (count == 0) continue;
-            const ShaderProgram& program = programs_[static_cast<std::size_t>(runs_[i].mode)];
-            gl_.UseProgram(program.id);
-            gl_.Uniform2f(program.screen, static_cast<float>(width_), static_cast<float>(height_));
-            const bool blends = runs_[i].mode == RunMode::Blend || runs_[i].mode == RunMode::Mixed;
-            if (blends) {
-                gl_.Enable(GL_BLEND);
-            } else {
-                gl_.Disable(GL_BLEND);
-            }
-            gl_.DrawArrays(GL_TRIANGLES, static_cast<GLint>(runs_[i].first), static_cast<GLsizei>(count));
-            ++drawCalls_;
-        }
+        UploadVertices();
+        DrawRuns();
     }
     if (direct) {
         // Nothing else makes software GL finish a frame drawn straight into an offscreen window:
@@ -489,6 +415,53 @@ void GlRenderer::Render(bool intoWindow) {
         gl_.Flush();
     }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    StartEmptyBatch();
+}
+
+void GlRenderer::UploadVertices() {
+    // The buffer not used by the frame before, whose drawing may still be under way: the one before
+    // that has finished (FinishPreviousFrame), so this write does not wait. New storage only when
+    // a frame needs more than ever before: orphaning the buffer every frame made software GL
+    // allocate and zero-fill a whole new one each time.
+    VertexBuffer& buffer = buffers_[nextBuffer_];
+    nextBuffer_ = (nextBuffer_ + 1) % buffers_.size();
+    const std::size_t bytes = vertices_.size() * sizeof(Vertex);
+    gl_.BindVertexArray(buffer.vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    if (bytes > buffer.capacity) {
+        buffer.capacity = std::max(bytes, buffer.capacity * 2);
+        gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
+    }
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+}
+
+void GlRenderer::DrawRuns() {
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, texture_);
+    if (runs_.size() > kMostRuns) {
+        // Modes alternate too often for runs to pay: one call with blending on, where the
+        // per-vertex alpha test and opaque write give mode-1 fragments the same pixels.
+        runs_.assign(1, Run{0, RunMode::Mixed});
+    }
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
+        const std::size_t count = end - runs_[i].first;
+        if (count == 0) continue;
+        const ShaderProgram& program = programs_[static_cast<std::size_t>(runs_[i].mode)];
+        gl_.UseProgram(program.id);
+        gl_.Uniform2f(program.screen, static_cast<float>(width_), static_cast<float>(height_));
+        const bool blends = runs_[i].mode == RunMode::Blend || runs_[i].mode == RunMode::Mixed;
+        if (blends) {
+            gl_.Enable(GL_BLEND);
+        } else {
+            gl_.Disable(GL_BLEND);
+        }
+        gl_.DrawArrays(GL_TRIANGLES, static_cast<GLint>(runs_[i].first), static_cast<GLsizei>(count));
+        ++drawCalls_;
+    }
+}
+
+void GlRenderer::StartEmptyBatch() {
     vertices_.clear();
     runs_.clear();
     cullable_.clear();

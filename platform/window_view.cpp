@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/detail/gl_program.hpp"
+
 namespace quorvale {
 namespace {
 
@@ -43,23 +45,6 @@ void main() {
 }
 )";
 
-GLuint Compile(const GlApi& gl, GLenum type, const std::string& source, std::string& error) {
-    const GLuint shader = gl.CreateShader(type);
-    const char* text = source.c_str();
-    gl.ShaderSource(shader, 1, &text, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = 0;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-        char log[1024] = {};
-        gl.GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-        error = std::string("the window's shader does not compile: ") + log;
-        gl.DeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 }  // namespace
 
 WindowView::~WindowView() {
@@ -72,27 +57,9 @@ WindowView::~WindowView() {
 }
 
 bool WindowView::Build(Program& program, const char* defines, std::string& error) {
-    const GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
-    if (vs == 0) return false;
-    const GLuint fs =
-        Compile(gl_, GL_FRAGMENT_SHADER, std::string("#version 330 core\n") + defines + kFragmentShaderBody, error);
-    if (fs == 0) {
-        gl_.DeleteShader(vs);
-        return false;
-    }
-    program.id = gl_.CreateProgram();
-    gl_.AttachShader(program.id, vs);
-    gl_.AttachShader(program.id, fs);
-    gl_.BindAttribLocation(program.id, 0, "aCorner");
-    gl_.LinkProgram(program.id);
-    gl_.DeleteShader(vs);
-    gl_.DeleteShader(fs);
-    GLint linked = 0;
-    gl_.GetProgramiv(program.id, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-        error = "the window's shader program does not link";
-        return false;
-    }
+    program.id = BuildGlProgram(gl_, kVertexShader, std::string("#version 330 core\n") + defines + kFragmentShaderBody,
+                                {"aCorner"}, "the window's shader", error);
+    if (program.id == 0) return false;
     gl_.UseProgram(program.id);
     gl_.Uniform1i(gl_.GetUniformLocation(program.id, "uFrame"), 0);
     program.scale = gl_.GetUniformLocation(program.id, "uPlace");

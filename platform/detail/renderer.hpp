@@ -112,6 +112,12 @@ private:
     void AddOval(const DrawnPrimitive& p, const Vertex& style);
     void LeaveOutHidden();
     void UploadAtlas();
+    // The batch's vertices into the next of the buffers used in turn.
+    void UploadVertices();
+    // One draw call per run of the batch, each with its blend mode's program.
+    void DrawRuns();
+    // Forgets the drawn batch; its savings become the last frame's.
+    void StartEmptyBatch();
     void FinishPreviousFrame();
 
     const GlApi& gl_;
