@@ -153,15 +153,24 @@ test('a real pointer press rains balls at the pointer through the letterbox; an 
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
   assert.ok(box.width < 1000 && Math.abs(box.width / box.height - 4 / 3) < 0.01, `canvas box ${JSON.stringify(box)}`);
+  // Paused, the button held and one frame stepped with N: exactly one ball is dropped at the pointer
+  // and has fallen one frame, however late this machine hands the page its animation frames.
   const target = { x: 512, y: 300 };
+  await page.keyboard.press('KeyP');
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).paused === true, { timeout: 60000 });
   await page.mouse.move(box.left + (target.x + 0.5) * box.width / 1024, box.top + (target.y + 0.5) * box.height / 768);
   await page.mouse.down();
+  await page.keyboard.press('KeyN');
   await page.waitForFunction(() => JSON.parse(window.quorvale.state()).balls > 0, { timeout: 60000 });
   await page.mouse.up();
   const rained = await stateOf(page);
+  assert.equal(rained.balls, 1, 'one stepped frame drops one ball');
   const [bx, by] = rained.ball_positions[0];
-  assertNear(bx, rained.scroll[0] + target.x, 6, 'ball x');
-  assert.ok(by >= rained.scroll[1] + target.y - 6 && by <= rained.scroll[1] + target.y + 60, `ball y ${by}`);
+  // One frame of fall from rest under 600 px/s² is at most 600 / 60² ≈ 0.17 px.
+  assertNear(bx, rained.scroll[0] + target.x, 0.5, 'ball x');
+  assert.ok(by >= rained.scroll[1] + target.y && by <= rained.scroll[1] + target.y + 0.5, `ball y ${by}`);
+  await page.keyboard.press('KeyP');
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).paused === false, { timeout: 60000 });
 
   const prevented = page.evaluate(() => new Promise((resolve) => {
     window.addEventListener('keydown', (e) => resolve(e.defaultPrevented), { once: true });
