@@ -1,9 +1,8 @@
 // The contact-sheet tool: it writes its four sheets at the sizes of the maps, and every cell a map
-// shows is on its sheet, pixel for pixel where the tile is opaque. The sheets stay in the build
-// tree (tests/contact_sheets/) for people to look at.
+// shows is on its sheet, pixel for pixel where the tile is opaque.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "level/level0_tables.hpp"
@@ -14,8 +13,6 @@
 
 namespace quorvale {
 namespace {
-
-const std::string kSheetDir = CONTACT_SHEET_DIR;
 
 struct TileSheet {
     TTileSet set;
@@ -43,10 +40,12 @@ int Mismatches(const Picture& sheet, const TileSheet& tiles, int32_t value, int3
 
 class ContactSheet : public ::testing::Test {
 protected:
+    // Each test runs in a process of its own, side by side with the others: each writes its own sheets.
     static void SetUpTestSuite() {
-        std::filesystem::remove_all(kSheetDir);
-        run_ = test::RunProgram(CONTACT_SHEET_BINARY, {kSheetDir});
+        folder_ = std::make_unique<test::TempDir>();
+        run_ = test::RunProgram(CONTACT_SHEET_BINARY, {folder_->Path().string()});
     }
+    static void TearDownTestSuite() { folder_.reset(); }
     void SetUp() override {
         ASSERT_EQ(run_.exitCode, 0) << run_.err;
         OpenRecordingWindow(1024, 768);
@@ -60,8 +59,9 @@ protected:
         tiles.cells = test::ReadPngFile(std::string(QUORVALE_SOURCE_DIR) + "/assets/" + name + "TileSet.png");
         ASSERT_FALSE(tiles.cells.rgba.empty()) << name;
     }
-    static Picture Sheet(const std::string& name) { return test::ReadPngFile(kSheetDir + "/" + name); }
+    static Picture Sheet(const std::string& name) { return test::ReadPngFile(folder_->File(name)); }
 
+    static inline std::unique_ptr<test::TempDir> folder_;
     static inline test::RunResult run_;
     TileSheet background_, foreground_;
 };
