@@ -35,7 +35,8 @@ public:
 // The physics steps of one frame: three fixed steps of 1/180 s.
 inline constexpr int32_t kSubStepsPerFrame = 3;
 
-// Collision types of the world's shapes.
+// Collision types of the world's moving shapes, one bit each so that a room query can name a set
+// of them (the level's own segments are type 0).
 inline constexpr int32_t kBallCollisionType = 1;
 inline constexpr int32_t kSquidCollisionType = 2;
 inline constexpr int32_t kTentacleCollisionType = 4;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "level/level.hpp"
 #include "objects/tentacle.hpp"
 #include "tiles/static_map.hpp"
 
@@ -24,6 +25,10 @@ constexpr std::array<CPVect, 8> kDirections = {{{-1.0f, 0.0f},
 // end of a horizontal one.
 constexpr float kOffGrid = 0.37f;
 constexpr int32_t kCellSideCollisionType = 0;
+// Squids and their tentacles are in the way of a new squid as rock is: made inside another squid,
+// the new one's pins and the contacts fight just the same. Balls are not: they are light, a squid
+// made over one pushes it aside, and a squid released into falling rain has always been made.
+constexpr int32_t kSquidsAndTentacles = kSquidCollisionType | kTentacleCollisionType;
 
 bool InsideLevel(const TLayer& layer, CPVect p) {
     return p.x >= 0.0f && p.y >= 0.0f && p.x <= static_cast<float>(layer.maxLevelW) &&
@@ -41,8 +46,10 @@ bool WalledUpInRock(const CPSpace& world, CPVect p) {
 bool TentacleFits(const CPSpace& world, const TentacleLayout& layout) {
     for (size_t i = 0; i < layout.segments.size(); ++i) {
         const SegmentPlace& place = layout.segments[i];
-        if (world.CircleTouchesStatic(place.circle, place.circleRadius)) return false;
-        if (i > 0 && world.PolygonTouchesStatic(layout.rectCorners, place.body, layout.degrees)) return false;
+        if (world.CircleTouches(place.circle, place.circleRadius, kSquidsAndTentacles)) return false;
+        if (i > 0 && world.PolygonTouches(layout.rectCorners, place.body, layout.degrees, kSquidsAndTentacles)) {
+            return false;
+        }
     }
     return true;
 }
@@ -53,7 +60,9 @@ std::optional<CPVect> FreeTentacleDirection(const TLayer& layer, CPVect position
                                             float size, float segmentRadius) {
     if (!layer.spaceMap || !InsideLevel(layer, position)) return std::nullopt;
     const CPSpace& world = *layer.spaceMap;
-    if (world.CircleTouchesStatic(position, radius) || WalledUpInRock(world, position)) return std::nullopt;
+    if (world.CircleTouches(position, radius, kSquidsAndTentacles) || WalledUpInRock(world, position)) {
+        return std::nullopt;
+    }
     for (const CPVect direction : kDirections) {
         if (TentacleFits(world, TTentacle::Layout(position, direction, count, size, segmentRadius))) return direction;
     }

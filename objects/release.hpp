@@ -1,8 +1,8 @@
 // Where a squid can be released. A squid is made with its tentacle laid out straight; made over
 // rock or against the border, its shapes would start inside the static geometry, where contacts
 // and the tentacle's pins fight and throw bodies across the level. So a squid is only released
-// where its body and its laid-out tentacle touch neither the level's rock nor its border, and the
-// body is inside the level and not walled up in rock.
+// where its body and its laid-out tentacle touch neither the level's rock nor its border nor another
+// squid or tentacle, and the body is inside the level and not walled up in rock.
 #pragma once
 
 #include <cstdint>

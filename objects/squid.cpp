@@ -35,6 +35,8 @@ int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int3
                      int32_t life, float elasticity, float friction) {
     SquidLayer = layer;
     _life = life;
+    // Asked before the squid's own body joins the world, which would otherwise be in its way.
+    const CPVect direction = TentacleDirectionAt(*SquidLayer, position, count, radius).value_or(kTentacleLeft);
     _body = CPBody::Create(mass, cpMomentForCircle(mass, 0.0f, radius, ZeroVect));
     _body->SetPosition(position);
     _body->SetVelocityFunction(applyVelocity);
@@ -45,7 +47,6 @@ int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int3
     _ShapeSquid->SetFriction(friction);
     _ShapeSquid->SetCollisionType(kSquidCollisionType);
     space.AddShape(_ShapeSquid);
-    const CPVect direction = TentacleDirectionAt(*SquidLayer, position, count, radius).value_or(kTentacleLeft);
     _tentacle = TTentacle::Create();
     _tentacle->Init(SquidLayer, _body, kTentacleAnchor, count, radius / 1.25f, kTentacleRadius, kTentacleMass,
                     kTentacleLife, kTentacleElasticity, kTentacleFriction, direction);
@@ -54,14 +55,15 @@ int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int3
 
 void TSquid::MoveTo(CPVect position) {
     if (!_body) return;
+    // Asked while the squid is still where it was, out of its own way.
+    const std::optional<CPVect> direction =
+        _tentacle ? TentacleDirectionAt(*SquidLayer, position, _tentacle->Count() - 1, _ShapeSquid->GetRadius())
+                  : std::nullopt;
     _body->SetPosition(position);
     _body->SetAngle(0.0f);
     _body->SetVelocity(ZeroVect);
     _body->StopTurning();
-    if (!_tentacle) return;
-    const int32_t count = _tentacle->Count() - 1;
-    const float radius = _ShapeSquid->GetRadius();
-    _tentacle->LayOutAgain(position, TentacleDirectionAt(*SquidLayer, position, count, radius).value_or(kTentacleLeft));
+    if (_tentacle) _tentacle->LayOutAgain(position, direction.value_or(kTentacleLeft));
 }
 
 std::optional<CPVect> TSquid::TentacleDirectionAt(const TLayer& layer, CPVect position, int32_t count, float radius) {

@@ -29,33 +29,38 @@ struct ProbeShape {
 
 bool IsStatic(cpShape* shape) { return cpBodyGetType(cpShapeGetBody(shape)) == CP_BODY_TYPE_STATIC; }
 
-bool TouchesStatic(cpSpace* space, cpShape* probe) {
-    bool touched = false;
+bool Touches(cpSpace* space, cpShape* probe, int32_t movingTypes) {
+    struct Question {
+        cpCollisionType movingTypes;
+        bool touched = false;
+    } question{static_cast<cpCollisionType>(movingTypes)};
     cpSpaceShapeQuery(
         space, probe,
         [](cpShape* other, cpContactPointSet*, void* data) {
-            if (IsStatic(other)) *static_cast<bool*>(data) = true;
+            auto* q = static_cast<Question*>(data);
+            if (IsStatic(other) || (cpShapeGetCollisionType(other) & q->movingTypes) != 0) q->touched = true;
         },
-        &touched);
-    return touched;
+        &question);
+    return question.touched;
 }
 
 }  // namespace
 
-bool CPSpace::CircleTouchesStatic(CPVect centre, float radius) const {
+bool CPSpace::CircleTouches(CPVect centre, float radius, int32_t movingTypes) const {
     ProbeBody body(centre, 0.0f);
     ProbeShape circle(cpCircleShapeNew(body.body, static_cast<cpFloat>(radius), cpvzero));
-    return TouchesStatic(core_->space, circle.shape);
+    return Touches(core_->space, circle.shape, movingTypes);
 }
 
-bool CPSpace::PolygonTouchesStatic(const std::vector<CPVect>& corners, CPVect position, float degrees) const {
+bool CPSpace::PolygonTouches(const std::vector<CPVect>& corners, CPVect position, float degrees,
+                                   int32_t movingTypes) const {
     std::vector<cpVect> verts;
     verts.reserve(corners.size());
     for (const CPVect& corner : corners) verts.push_back(ToCp(corner));
     ProbeBody body(position, degrees);
     ProbeShape polygon(
         cpPolyShapeNew(body.body, static_cast<int>(verts.size()), verts.data(), cpTransformIdentity, 0.0));
-    return TouchesStatic(core_->space, polygon.shape);
+    return Touches(core_->space, polygon.shape, movingTypes);
 }
 
 int32_t CPSpace::StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) const {

@@ -92,13 +92,15 @@ public:
     // Pairs of shapes in contact in the last step (Chipmunk's arbiters).
     int32_t ContactPairCount() const;
 
-    // Questions about room, answered from the static shapes (the level and its border) alone, by
-    // probing shapes that never join the space (physics/query.cpp).
-    // True when a circle of `radius` at `centre` would overlap or touch a static shape.
-    bool CircleTouchesStatic(CPVect centre, float radius) const;
+    // Questions about room, answered by probing shapes that never join the space
+    // (physics/query.cpp). What is in the way: every static shape (the level and its border), and
+    // the moving shapes whose collision type shares a bit with `movingTypes` (none by default).
+    // True when a circle of `radius` at `centre` would overlap or touch a shape in the way.
+    bool CircleTouches(CPVect centre, float radius, int32_t movingTypes = 0) const;
     // True when the convex polygon `corners` (in body axes) of a body at `position`, turned by
-    // `degrees`, would overlap or touch a static shape.
-    bool PolygonTouchesStatic(const std::vector<CPVect>& corners, CPVect position, float degrees) const;
+    // `degrees`, would overlap or touch a shape in the way.
+    bool PolygonTouches(const std::vector<CPVect>& corners, CPVect position, float degrees,
+                              int32_t movingTypes = 0) const;
     // The number of static shapes of `collisionType` that the segment from `a` to `b` crosses or
     // touches, each counted once.
     int32_t StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) const;

@@ -57,7 +57,7 @@ TEST_F(Release, TentacleLaidWhereThereIsRoom) {
     EXPECT_NE(*direction, kTentacleLeft);
     auto squid = TSquid::Spawn(ForegroundRef(), at, kReleasedSquid);
     for (const auto& circle : squid->_tentacle->_ShapePivot) {
-        EXPECT_FALSE(World().CircleTouchesStatic(circle->GetTransformedCenter(), circle->GetRadius()));
+        EXPECT_FALSE(World().CircleTouches(circle->GetTransformedCenter(), circle->GetRadius()));
     }
     // The joints start at their rest length: nothing is pulled at the first step.
     Step(1);

@@ -3,7 +3,6 @@
 // spot. Nothing may be thrown about, leave through the border or take the player with it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -24,9 +23,16 @@ bool Inside(const TLayer& layer, CPVect p) {
 
 struct Place {
     const char* name;
-    int32_t x, y;     // window pixels; the camera stays at (0, 0) with the player at rest
-    bool releases;    // whether squids are released there at all
+    int32_t x, y;          // window pixels; the camera stays at (0, 0) with the player at rest
+    int32_t fewestMade;    // squids that must be made there over the run (0: none may be)
 };
+
+// A squid is only made where no other squid is. Under its own gravity of 100 px/s² from rest, one
+// clears the 30 px of its body in sqrt(2 * 30 / 100) s, about 46 frames, so in open sky at least
+// 600 / 46 = 13 are made (rain falling on them only speeds them on). Over the ground, the first
+// ones fall 150 px and then heap up under the pointer, which stops the releases sooner.
+constexpr int32_t kFewestInOpenSky = 13;
+constexpr int32_t kFewestOverGround = 4;
 
 class ReleaseStorm : public testing::GameTest, public ::testing::WithParamInterface<Place> {};
 
@@ -39,8 +45,8 @@ TEST_P(ReleaseStorm, NothingIsThrownAbout) {
     InjectInput({0, ScriptEvent::Kind::MouseMove, place.x, place.y});
     InjectInput({0, ScriptEvent::Kind::MouseDown, 1});
     std::set<std::shared_ptr<CPBody>> seen;  // held, so that no new body can take an old address
+    std::set<std::shared_ptr<TSquid>> squidsSeen;
     float fastest = 0.0f;
-    int32_t mostSquids = 0;
     auto check = [&](const std::shared_ptr<CPBody>& body) {
         if (!seen.insert(body).second) fastest = std::fmax(fastest, Speed(*body));
     };
@@ -51,6 +57,7 @@ TEST_P(ReleaseStorm, NothingIsThrownAbout) {
         const TLayer& fg = Foreground();
         int32_t segments = 0;
         for (const auto& squid : *SquidList) {
+            squidsSeen.insert(squid);
             ASSERT_TRUE(squid->_body);
             ASSERT_TRUE(Inside(fg, squid->_body->GetPosition())) << place.name << ", frame " << frame;
             check(squid->_body);
@@ -65,32 +72,33 @@ TEST_P(ReleaseStorm, NothingIsThrownAbout) {
         ASSERT_TRUE(Inside(fg, PlayerSquid->_body->GetPosition())) << place.name << ", frame " << frame;
         ASSERT_EQ(PlayerNotice(), "") << place.name << ", frame " << frame;
         const int32_t squids = SquidList->Length();
-        mostSquids = std::max(mostSquids, squids);
         ASSERT_EQ(TentacleList->Length(), squids);
         ASSERT_EQ(TTentacle::CountAll(), segments);
         ASSERT_EQ(World().BodyCount(), TBall::Count() + squids + segments) << place.name << ", frame " << frame;
         ASSERT_EQ(World().JointCount(), 2 * segments);
         ASSERT_EQ(HudTexts[1], " Dynamics Object :" + std::to_string(TBall::Count() + squids + segments));
     }
-    if (place.releases) {
-        EXPECT_GT(mostSquids, 100) << place.name;
+    const auto made = static_cast<int32_t>(squidsSeen.size()) - 1;  // the player's is not made here
+    if (place.fewestMade > 0) {
+        EXPECT_GE(made, place.fewestMade) << place.name;
     } else {
-        EXPECT_EQ(mostSquids, 1) << place.name << ": nothing is released there";
+        EXPECT_EQ(made, 0) << place.name << ": nothing is released there";
     }
+    RecordProperty("squids_made", made);
     RecordProperty("fastest_px_per_s", static_cast<int>(fastest));
 }
 
 INSTANTIATE_TEST_SUITE_P(TenPlaces, ReleaseStorm,
-                         ::testing::Values(Place{"OpenSky", 500, 100, true},
-                                           Place{"OverTheLeftGround", 120, 400, true},
-                                           Place{"DeepInTheGround", 100, 700, false},
-                                           Place{"InsideThePillar", 500, 700, false},
-                                           Place{"AcrossTheGroundsTop", 100, 552, false},
-                                           Place{"AcrossTheGroundsEdge", 240, 560, false},
-                                           Place{"OnTheTopBorder", 700, 0, false},
-                                           Place{"OnTheLeftBorder", 0, 300, false},
-                                           Place{"OutsideOnTheLeft", -60, 300, false},
-                                           Place{"BelowTheLevel", 600, 790, false}),
+                         ::testing::Values(Place{"OpenSky", 500, 100, kFewestInOpenSky},
+                                           Place{"OverTheLeftGround", 120, 400, kFewestOverGround},
+                                           Place{"DeepInTheGround", 100, 700, 0},
+                                           Place{"InsideThePillar", 500, 700, 0},
+                                           Place{"AcrossTheGroundsTop", 100, 552, 0},
+                                           Place{"AcrossTheGroundsEdge", 240, 560, 0},
+                                           Place{"OnTheTopBorder", 700, 0, 0},
+                                           Place{"OnTheLeftBorder", 0, 300, 0},
+                                           Place{"OutsideOnTheLeft", -60, 300, 0},
+                                           Place{"BelowTheLevel", 600, 790, 0}),
                          [](const ::testing::TestParamInfo<Place>& place) { return std::string(place.param.name); });
 
 }  // namespace

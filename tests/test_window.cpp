@@ -277,13 +277,13 @@ TEST(ScaledWindow, PictureAndPointerAtEveryWindowSize) {
     }
 }
 
-// A click on a bar acts at the picture's edge.
+// A click on a bar acts at the picture's edge (a ball: a squid is not released on the border).
 TEST(ScaledWindow, ClicksOnTheBarsActAtThePicturesEdge) {
     TempDir dir;
-    const HeadlessRun plain = Headless(dir, "0 mouse-move 0 300\n1 mouse-down 2\n1 mouse-up 2\n", {"--frames", "3"});
-    const HeadlessRun bar = Headless(dir, "0 mouse-move 60 422\n1 mouse-down 2\n1 mouse-up 2\n",
+    const HeadlessRun plain = Headless(dir, "0 mouse-move 0 300\n1 mouse-down 1\n2 mouse-up 1\n", {"--frames", "3"});
+    const HeadlessRun bar = Headless(dir, "0 mouse-move 60 422\n1 mouse-down 1\n2 mouse-up 1\n",
                              {"--frames", "3", "--window", "1920x1080"});
-    EXPECT_EQ(plain.state["squids"].asInt(), 2);
+    ASSERT_EQ(plain.state["balls"].asInt(), 1);
     EXPECT_EQ(World(bar.state), World(plain.state));
 }
 
