@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvale {
@@ -15,10 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& path) { return "'" + OneLine(path) + "'"; }
+// Messages are joined by appending: GCC 12 at -O2 takes the front insert of `"text" + std::string`
+// for an overlapping copy and warns (-Wrestrict).
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string joined;
+    for (const std::string_view part : parts) joined += part;
+    return joined;
+}
+
+std::string Quoted(const std::string& path) { return Joined({"'", OneLine(path), "'"}); }
 
 std::string Failure(const std::string& path, const std::string& reason) {
-    return "cannot write " + Quoted(path) + ": " + reason;
+    return Joined({"cannot write ", Quoted(path), ": ", reason});
 }
 
 std::string SystemReason(int error) { return std::strerror(error); }
@@ -31,7 +42,7 @@ std::string ResolvedTarget(const std::string& path, std::string& reason) {
     if (link.type() != fs::file_type::symlink) return path;
     const fs::path target = fs::canonical(path, error);
     if (error) {
-        reason = "it is a link to nothing (" + OneLine(error.message()) + ")";
+        reason = Joined({"it is a link to nothing (", OneLine(error.message()), ")"});
         return "";
     }
     return target.string();
@@ -46,7 +57,7 @@ std::string FolderOf(const std::string& path) {
 int MakeTemporary(const std::string& target, std::string& temporaryPath) {
     constexpr std::size_t kNameKept = 200;  // leaves room for the prefix and suffix within NAME_MAX
     std::string base = fs::path(target).filename().string().substr(0, kNameKept);
-    temporaryPath = (fs::path(FolderOf(target)) / ("." + base + ".XXXXXX")).string();
+    temporaryPath = (fs::path(FolderOf(target)) / Joined({".", base, ".XXXXXX"})).string();
     std::vector<char> name(temporaryPath.begin(), temporaryPath.end());
     name.push_back('\0');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -104,7 +115,7 @@ std::string WriteInPlace(const std::string& target, std::string_view bytes) {
 }
 
 std::string StandardOutputFailure(int error) {
-    return "cannot write standard output: " + (error != 0 ? SystemReason(error) : std::string("write error"));
+    return Joined({"cannot write standard output: ", error != 0 ? SystemReason(error) : std::string("write error")});
 }
 
 std::string WriteStandardOutput(std::string_view bytes) {
