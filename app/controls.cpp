@@ -43,8 +43,8 @@ CPVect ScreenToLevel(int32_t x, int32_t y) {
 void DropBallAt(CPVect place) { TBall::Spawn(CurrentLevel->_FGLayer, place, kDroppedBall); }
 
 void ReleaseSquidAt(CPVect place) {
-    // Over rock, against the border or outside the level there is no room for a squid: a release
-    // there makes nothing.
+    // In or against rock, the border or another squid, or outside the level, there is no room for
+    // a squid: a release there makes nothing.
     if (!TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) return;
     TSquid::Spawn(CurrentLevel->_FGLayer, place, kReleasedSquid);
 }

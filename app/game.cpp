@@ -116,7 +116,7 @@ void KeepPlayerInside() {
     if (!PlayerSquid || !PlayerSquid->_body) return;
     const CPVect p = PlayerSquid->_body->GetPosition();
     const TLayer& fg = *CurrentLevel->_FGLayer;
-    if (!HasLeftLevel(p, fg.maxLevelW, fg.maxLevelH) && !IsAboveLevel(p)) return;
+    if (!IsOutsideBorder(p, fg.maxLevelW, fg.maxLevelH)) return;
     PlayerSquid->MoveTo(kPlayerStart);
     playerNotice = kPlayerBackText;
     noticeFramesLeft = kNoticeFrames;

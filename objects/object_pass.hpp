@@ -14,10 +14,12 @@ namespace quorvale {
 // Above the top is still inside, and a body exactly on an edge is inside.
 bool HasLeftLevel(CPVect p, int32_t levelWidth, int32_t levelHeight);
 
-// True above the level's top edge. The border holds squids in, so a squid found there has been
-// thrown through it and leaves like one gone by another side; balls pass the border by design and
-// may fly above the top and fall back.
-inline bool IsAboveLevel(CPVect p) { return p.y < 0.0f; }
+// True beyond any side of a level of the given size, the top included. The border holds squids in,
+// so a squid found above the top has been thrown through it and leaves like one gone by another
+// side; balls pass the border by design and may fly above the top and fall back (HasLeftLevel).
+inline bool IsOutsideBorder(CPVect p, int32_t levelWidth, int32_t levelHeight) {
+    return HasLeftLevel(p, levelWidth, levelHeight) || p.y < 0.0f;
+}
 
 // Once per frame, balls and squids lose 2 % of their velocity.
 void DampOncePerFrame(CPBody& body);

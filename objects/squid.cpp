@@ -77,9 +77,7 @@ void TSquid::applyVelocity(CPBody& body, CPVect, float damping, float dt) {
 
 int32_t TSquid::update() {
     DampOncePerFrame(*_body);
-    if (HasLeftLevel(_body->GetPosition(), SquidLayer->maxLevelW, SquidLayer->maxLevelH) || IsAboveLevel(_body->GetPosition())) {
-        _life = 0;
-    }
+    if (IsOutsideBorder(_body->GetPosition(), SquidLayer->maxLevelW, SquidLayer->maxLevelH)) _life = 0;
     return 0;
 }
 
