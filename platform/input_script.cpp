@@ -316,7 +316,13 @@ struct FileDescriptor {
     }
 };
 
-std::string Quoted(const std::string& path) { return "'" + OneLine(path) + "'"; }
+// Appended piece by piece: GCC 12 misreads `"'" + string` as an overlapping copy (-Wrestrict).
+std::string Quoted(const std::string& path) {
+    std::string quoted = "'";
+    quoted += OneLine(path);
+    quoted += '\'';
+    return quoted;
+}
 
 }  // namespace
 

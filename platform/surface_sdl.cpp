@@ -29,6 +29,17 @@ int PinLibrary(dl_phdr_info* info, std::size_t, void*) {
 
 void* GetGlProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+// Mesa's CPU rasterizers (llvmpipe, softpipe, swrast): a swap there waits for the whole frame.
+bool IsSoftwareRenderer(const GlApi& gl) {
+    const auto* name = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+    if (name == nullptr) return false;
+    const std::string renderer = name;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+        if (renderer.find(software) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // The display a headless window pretends to be on: its size (full screen fills it) and usable area.
 constexpr int32_t kHeadlessDisplayWidth = 1920;
 constexpr int32_t kHeadlessDisplayHeight = 1080;
@@ -46,6 +57,7 @@ public:
         // Release in order: GL objects while the context is current, then the context, the pad,
         // the window and the subsystems.
         if (gl_.Finish != nullptr) gl_.Finish();
+        swapPending_ = false;
         view_.reset();
         renderer_.reset();
         if (context_ != nullptr) SDL_GL_DeleteContext(context_);
@@ -129,6 +141,7 @@ public:
         view_ = std::make_unique<WindowView>(gl_);
         if (!view_->Init(error)) return false;
         simulatedRefresh_ = headless_ ? request.refreshHertz : 0;
+        pipelined_ = !headless_ && IsSoftwareRenderer(gl_);
         if (request.fullscreen) SetFullscreen(true);
         return true;
     }
@@ -139,16 +152,26 @@ public:
     // Headless too the frame is shown and swapped: the swap is what hands each frame's commands to
     // software GL, which otherwise keeps them queued and grows by tens of megabytes.
     void Present() override {
+        SwapPendingFrame();
         const Letterbox box = Letterbox::Fit(frameWidth_, frameHeight_, Geometry());
         // Straight into the window only when it shows the frame one to one and nothing else
         // needs the frame again (a kept window, a second showing at the next refresh).
         const bool intoWindow = box.Identity() && !keepWindow_ && !repeats_;
         renderer_->Render(intoWindow);
         if (renderer_->LastFrameKept()) ShowFrame(box);
+        if (pipelined_ && !keepWindow_ && !repeats_) {
+            // Software GL's swap waits until its threads have drawn the whole frame. Deferred to
+            // the next present, the frame is drawn on the other core while the game works out the
+            // next one: the same pictures, shown one frame later.
+            gl_.Flush();
+            swapPending_ = true;
+            return;
+        }
         SDL_GL_SwapWindow(window_);
     }
 
     void PresentAgain() override {
+        SwapPendingFrame();
         ShowFrame(Letterbox::Fit(frameWidth_, frameHeight_, Geometry()));
         SDL_GL_SwapWindow(window_);
     }
@@ -215,7 +238,10 @@ public:
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
     void KeepNextFrame() override { renderer_->KeepNextFrame(); }
-    void Finish() override { renderer_->Finish(); }
+    void Finish() override {
+        SwapPendingFrame();
+        renderer_->Finish();
+    }
     DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 
 private:
@@ -241,6 +267,12 @@ private:
     // The frame in the window, letterboxed: into the kept window (then copied to the real one) or
     // straight into the window. A headless window that does not show the frame one to one is
     // always kept: the offscreen window has the frame's size, the simulated one may not.
+    void SwapPendingFrame() {
+        if (!swapPending_) return;
+        swapPending_ = false;
+        SDL_GL_SwapWindow(window_);
+    }
+
     void ShowFrame(const Letterbox& box) {
         if (keepWindow_ || (headless_ && !box.Identity())) {
             const GLuint kept = view_->KeptTarget(box.window.drawableWidth, box.window.drawableHeight);
@@ -349,6 +381,8 @@ private:
     bool videoStarted_ = false;
     bool padsStarted_ = false;
     bool headless_ = false;
+    bool pipelined_ = false;    // software GL in a real window: each swap is deferred to the next present
+    bool swapPending_ = false;  // a drawn frame waits for its swap
     bool keepWindow_ = false;
     bool fullscreen_ = false;
     bool repeats_ = false;  // a frame may be shown more than once: keep it in its texture

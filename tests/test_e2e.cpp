@@ -241,6 +241,41 @@ TEST(EndToEnd, OutputsThatDoNotFitLeaveTheOldFiles) {
     EXPECT_EQ(files, 4u);  // input, state, recording, screenshot: nothing else
 }
 
+// The state's text without its heads-up line (a window's frame rate is the machine's).
+std::string WorldOf(const std::string& state) {
+    std::string world;
+    for (const std::string& line : Lines(state)) {
+        if (line.find("\"hud\":") == std::string::npos) world += line + "\n";
+    }
+    return world;
+}
+
+// In a real window (Xvfb, software GL, where each swap is put off until the next frame is made)
+// the game is the headless one: the same world after rain, a released squid and steering, and
+// the same last frame.
+TEST(EndToEnd, AWindowPlaysTheHeadlessGame) {
+    TempDir dir;
+    test::WriteTextFile(dir.File("input.txt"),
+                        "0 mouse-move 300 90\n0 mouse-down 1\n40 mouse-move 600 120\n80 mouse-up 1\n"
+                        "90 mouse-down 2\n91 mouse-up 2\n100 key-down 39\n150 key-up 39\n");
+    const std::vector<std::string> run = {"--frames", "180", "--input", dir.File("input.txt"), "--state", "-"};
+    std::vector<std::string> headless = {"--headless", "--screenshot", dir.File("headless.png")};
+    headless.insert(headless.end(), run.begin(), run.end());
+    std::vector<std::string> windowed = {"--screenshot", dir.File("window.png")};
+    windowed.insert(windowed.end(), run.begin(), run.end());
+    const test::RunResult plain = RunQuorvale(headless);
+    const test::RunResult window =
+        RunThroughShell("unset WAYLAND_DISPLAY; exec xvfb-run -a -s '-screen 0 1024x768x24'", windowed, "");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(window.exitCode, 0) << window.err;
+    EXPECT_NE(plain.out.find("\"balls\": 80,"), std::string::npos) << plain.out.substr(0, 200);
+    EXPECT_EQ(WorldOf(window.out), WorldOf(plain.out));
+    const Picture a = test::ReadPngFile(dir.File("headless.png"));
+    const Picture b = test::ReadPngFile(dir.File("window.png"));
+    ASSERT_EQ(a.width, 1024);
+    EXPECT_TRUE(a.rgba == b.rgba) << "the window's last frame differs from the headless one";
+}
+
 // A run that never gets its window writes nothing: existing files keep their bytes.
 TEST(EndToEnd, NoDisplayLeavesTheOutputsAlone) {
     TempDir dir;
