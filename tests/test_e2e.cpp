@@ -270,10 +270,21 @@ TEST(EndToEnd, AWindowPlaysTheHeadlessGame) {
     ASSERT_EQ(window.exitCode, 0) << window.err;
     EXPECT_NE(plain.out.find("\"balls\": 80,"), std::string::npos) << plain.out.substr(0, 200);
     EXPECT_EQ(WorldOf(window.out), WorldOf(plain.out));
+    // Pixel for pixel, but for the frame-rate line (drawn at y = 26; the window's rate is the
+    // machine's, below 60 under the sanitizers).
     const Picture a = test::ReadPngFile(dir.File("headless.png"));
     const Picture b = test::ReadPngFile(dir.File("window.png"));
     ASSERT_EQ(a.width, 1024);
-    EXPECT_TRUE(a.rgba == b.rgba) << "the window's last frame differs from the headless one";
+    ASSERT_EQ(b.width, 1024);
+    ASSERT_EQ(a.height, b.height);
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const bool rateLine = y >= 22 && y < 42 && x < 120;
+            differing += !rateLine && test::PixelAt(a, x, y) != test::PixelAt(b, x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the window's last frame that differ from the headless one";
 }
 
 // A run that never gets its window writes nothing: existing files keep their bytes.
