@@ -76,6 +76,14 @@ const char* const kModeDefines[] = {
     "#define PER_VERTEX\n",              // Mixed
 };
 
+// The backdrop's texels in a window's own order (blue first), where GL has it: software GL then
+// copies the backdrop to and from the window byte for byte instead of converting every pixel.
+#ifdef __EMSCRIPTEN__
+constexpr GLenum kBackdropLayout = GL_RGBA;
+#else
+constexpr GLenum kBackdropLayout = GL_BGRA;
+#endif
+
 // More runs of one blend mode than this in a frame are drawn as one.
 constexpr std::size_t kMostRuns = 4;
 
@@ -86,6 +94,8 @@ std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::c
 GlRenderer::GlRenderer(const GlApi& gl, const ImageStore& images) : gl_(gl), images_(images) {}
 
 GlRenderer::~GlRenderer() {
+    if (backdrop_.fbo != 0) gl_.DeleteFramebuffers(1, &backdrop_.fbo);
+    if (backdrop_.texture != 0) gl_.DeleteTextures(1, &backdrop_.texture);
     if (fbo_ != 0) gl_.DeleteFramebuffers(1, &fbo_);
     if (colour_ != 0) gl_.DeleteTextures(1, &colour_);
     if (texture_ != 0) gl_.DeleteTextures(1, &texture_);
@@ -165,6 +175,7 @@ bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, bool plain
     gl_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!plainDrawing_ && !SetUpBackdrop(error)) return false;
 
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -176,6 +187,22 @@ bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, bool plain
         return false;
     }
     return true;
+}
+
+bool GlRenderer::SetUpBackdrop(std::string& error) {
+    gl_.GenTextures(1, &backdrop_.texture);
+    gl_.BindTexture(GL_TEXTURE_2D, backdrop_.texture);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, kBackdropLayout, GL_UNSIGNED_BYTE, nullptr);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.BindTexture(GL_TEXTURE_2D, texture_);
+    gl_.GenFramebuffers(1, &backdrop_.fbo);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backdrop_.texture, 0);
+    const bool complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) error = "the backdrop's frame buffer is incomplete";
+    return complete;
 }
 
 void GlRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
@@ -396,16 +423,16 @@ void GlRenderer::Render(bool intoWindow) {
     const bool direct = intoWindow && !keepFrames_ && !keepNext_;
     keepNext_ = false;
     lastKept_ = !direct;
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo_);
+    const GLuint target = direct ? 0 : fbo_;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, target);
     gl_.Viewport(0, 0, width_, height_);
-    gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
     drawCalls_ = 0;
     if (!plainDrawing_) LeaveOutHidden();
-    if (!vertices_.empty()) {
-        UploadVertices();
-        DrawRuns();
-    }
+    JoinRunsIfMany();
+    if (!vertices_.empty()) UploadVertices();
+    const std::size_t backdropRuns = BackdropRuns();
+    DrawBackdrop(backdropRuns, target);
+    DrawRuns(backdropRuns, runs_.size());
     if (direct) {
         // Nothing else makes software GL finish a frame drawn straight into an offscreen window:
         // left alone it queues frame after frame (and their vertex storage) and memory grows. One
@@ -435,15 +462,61 @@ void GlRenderer::UploadVertices() {
     gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
 }
 
-void GlRenderer::DrawRuns() {
-    gl_.ActiveTexture(GL_TEXTURE0);
-    gl_.BindTexture(GL_TEXTURE_2D, texture_);
+void GlRenderer::JoinRunsIfMany() {
     if (runs_.size() > kMostRuns) {
         // Modes alternate too often for runs to pay: one call with blending on, where the
         // per-vertex alpha test and opaque write give mode-1 fragments the same pixels.
         runs_.assign(1, Run{0, RunMode::Mixed});
     }
-    for (std::size_t i = 0; i < runs_.size(); ++i) {
+}
+
+std::size_t GlRenderer::BackdropRuns() const {
+    if (plainDrawing_) return 0;
+    std::size_t runs = 0;
+    while (runs < runs_.size() && (runs_[runs].mode == RunMode::SolidSample || runs_[runs].mode == RunMode::SolidFetch)) {
+        ++runs;
+    }
+    return runs;
+}
+
+void GlRenderer::DrawBackdrop(std::size_t runs, GLuint target) {
+    const std::size_t end = runs < runs_.size() ? runs_[runs].first : vertices_.size();
+    const std::array<float, 3> clear{clear_[0], clear_[1], clear_[2]};
+    auto same = [&](const std::vector<Vertex>& kept, const std::array<float, 3>& keptClear, std::uint64_t generation) {
+        return kept.size() == end && keptClear == clear && generation == uploadedGeneration_ &&
+               (end == 0 || std::memcmp(kept.data(), vertices_.data(), end * sizeof(Vertex)) == 0);
+    };
+    const bool sameAsLast = runs > 0 && same(backdrop_.last, backdrop_.lastClear, backdrop_.lastGeneration);
+    if (sameAsLast && backdrop_.keptValid && same(backdrop_.kept, backdrop_.keptClear, backdrop_.keptGeneration)) {
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
+        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, target);
+        savings_.backdropCopied = true;
+        return;
+    }
+    gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    DrawRuns(0, runs);
+    if (runs > 0) {
+        backdrop_.last.assign(vertices_.begin(), vertices_.begin() + static_cast<std::ptrdiff_t>(end));
+        backdrop_.lastClear = clear;
+        backdrop_.lastGeneration = uploadedGeneration_;
+    }
+    if (!sameAsLast) return;
+    // The second frame in a row with this backdrop: keep its pixels for the frames to come.
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, backdrop_.fbo);
+    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, target);
+    backdrop_.kept = backdrop_.last;
+    backdrop_.keptClear = clear;
+    backdrop_.keptGeneration = uploadedGeneration_;
+    backdrop_.keptValid = true;
+}
+
+void GlRenderer::DrawRuns(std::size_t first, std::size_t last) {
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, texture_);
+    for (std::size_t i = first; i < last; ++i) {
         const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
         const std::size_t count = end - runs_[i].first;
         if (count == 0) continue;

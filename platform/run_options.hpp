@@ -92,9 +92,11 @@ void KeepNextFrame();
 // How long the last Flip took to present, in milliseconds, the pacing wait left out.
 double LastPresentMilliseconds();
 // What the renderer saved in the last presented frame: quads left out because opaque tiles drawn
-// later hide them (0 without GL or with plain drawing).
+// later hide them, and whether its backdrop was copied from the frames before (nothing without GL
+// or with plain drawing).
 struct DrawSavings {
     int32_t hiddenQuads = 0;
+    bool backdropCopied = false;  // the opaque tiles it starts with were the last frames': copied
 };
 DrawSavings LastFrameSavings();
 // Waits until every presented frame has been drawn, so that a benchmark can time other work with

@@ -1,5 +1,7 @@
-// The renderer's saving: quads that opaque tiles drawn later hide are left out. The frame must be
-// the one that drawing every primitive as submitted (plain drawing) gives, pixel for pixel.
+// The renderer's savings: quads that opaque tiles drawn later hide are left out, and a backdrop
+// (the opaque tiles a frame starts with) that the frames before had too is copied, not drawn. The
+// frame must be the one that drawing every primitive as submitted (plain drawing) gives, pixel for
+// pixel.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -149,7 +151,11 @@ class SavingsDraw : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         RegisterEmbeddedPictures();
-        RegisterPicture("sky.png", Solid(40, 24, {90, 160, 230, 255}));
+        // A sky with a darker stripe down its first two columns, so that its tiles' place shows.
+        Picture sky = Solid(40, 24, {90, 160, 230, 255});
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 2; ++x) std::memcpy(&sky.rgba[static_cast<std::size_t>(y * 40 + x) * 4], "\x3c\x64\xa0\xff", 4);
+        RegisterPicture("sky.png", sky);
         RegisterPicture("earth.png", Solid(24, 24, {200, 110, 40, 255}));
         Picture holed = Solid(24, 24, {30, 140, 30, 255});
         for (int y = 8; y < 16; ++y)
@@ -217,6 +223,49 @@ TEST_F(SavingsDraw, SceneOfTilesBallsAndTextMatchesPlainDrawing) {
     }
 }
 
+// The backdrop is copied from the third frame in a row that has it, and never when its tiles
+// moved or the atlas changed; every frame is the plain one.
+TEST_F(SavingsDraw, AStillBackdropIsCopiedAndLooksTheSame) {
+    struct Step {
+        float shift;
+        bool newPicture;  // a picture joins the atlas before the frame
+        bool copied;
+    };
+    // Between pixels the sky is sampled, on them fetched; both kinds move by a few pixels (same
+    // primitives, other places).
+    const float between = 13.0f / 3.0f, further = 26.0f / 3.0f, whole = 5.0f;
+    const std::vector<Step> steps = {
+        {0.0f, false, false},     {0.0f, false, false},     {0.0f, false, true},     {whole, false, false},
+        {whole, false, false},    {whole, false, true},     {between, false, false}, {between, false, false},
+        {between, false, true},   {further, false, false},  {further, false, false}, {further, true, false},
+        {further, false, false},  {further, false, true},   {0.0f, false, false},
+    };
+    std::vector<Picture> frames[2];
+    for (const bool plain : {true, false}) {
+        frames[plain ? 0 : 1] = FramesOfAChild([&] {
+            std::vector<Picture> out;
+            OpenWindow(plain);
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (steps[i].newPicture) {
+                    RegisterPicture("late.png", Solid(8, 8, {250, 20, 20, 255}));
+                    EXPECT_NE(LoadImageResource("incbin::late.png", -1), nullptr);
+                }
+                DrawScene(steps[i].shift);
+                EXPECT_EQ(LastFrameSavings().backdropCopied, !plain && steps[i].copied) << "frame " << i;
+                out.push_back(Presented());
+            }
+            CloseGraphicsWindow();
+            return out;
+        });
+    }
+    ASSERT_EQ(frames[0].size(), steps.size());
+    ASSERT_EQ(frames[1].size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        std::string where;
+        EXPECT_EQ(DifferingPixels(frames[0][i], frames[1][i], &where), 0) << "frame " << i << where;
+    }
+}
+
 // A tile with a transparent hole hides nothing: the sky shows through the hole.
 TEST_F(SavingsDraw, HoledTilesHideNothing) {
     OpenWindow(false);
@@ -245,12 +294,20 @@ TEST_F(SavingsDraw, GameFramesMatchPlainDrawing) {
             LoadBallImages();
             PrepareGame();
             StartGame();
+            int copied = 0;
             for (int frame = 1; frame <= kFrames; ++frame) {
                 GameFrame();
+                copied += LastFrameSavings().backdropCopied;
                 if (frame % kEvery == 0) shots.push_back(Presented());
             }
-            if (!plain) {
+            if (plain) {
+                EXPECT_EQ(copied, 0);
+            } else {
                 EXPECT_GT(LastFrameSavings().hiddenQuads, 50);
+                // Before the steering (frames 1-30) the camera rests and the level's backdrop is
+                // copied; the frames where it scrolls are drawn.
+                EXPECT_GT(copied, 20);
+                EXPECT_LT(copied, kFrames - 2);
             }
             EndGame();
             CloseGraphicsWindow();

@@ -8,7 +8,9 @@
 //
 // Software GL spends most of a frame shading fragments, so a quad whose pixels are all painted over
 // later by opaque tiles (the background behind solid ground) is left out: the same pixels, fewer
-// fragments (cover_mask.hpp). Plain drawing keeps every quad, for comparisons.
+// fragments (cover_mask.hpp). And the opaque primitives a frame starts with (the tile layers) are
+// the last frame's whenever the camera is still: their pixels are kept in a target of their own
+// and copied, not drawn again. Plain drawing draws every primitive, for comparisons.
 #pragma once
 
 // Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
@@ -101,7 +103,24 @@ private:
         GLuint vao = 0, vbo = 0;
         std::size_t capacity = 0;  // bytes
     };
+    // The frame's backdrop: the opaque runs it starts with (the tile layers), drawn before anything
+    // blends. Once a backdrop has come twice in a row, its pixels are kept; a frame with the same
+    // backdrop (same vertices, clear colour and atlas) copies them instead of drawing it. While the
+    // camera scrolls every backdrop is new and nothing is kept or copied.
+    struct Backdrop {
+        GLuint texture = 0, fbo = 0;
+        std::vector<Vertex> last;  // the last frame's
+        std::vector<Vertex> kept;  // the one whose pixels the texture holds
+        std::array<float, 3> lastClear{}, keptClear{};
+        std::uint64_t lastGeneration = 0, keptGeneration = 0;
+        bool keptValid = false;
+    };
     bool BuildProgram(RunMode mode, std::string& error);
+    bool SetUpBackdrop(std::string& error);
+    // How many of the batch's runs make its backdrop (0 when it starts blending).
+    std::size_t BackdropRuns() const;
+    // Draws the batch's backdrop into the bound target, or copies its kept pixels there.
+    void DrawBackdrop(std::size_t runs, GLuint target);
     void SetUpVertexBuffer(VertexBuffer& buffer);
     static bool IsExact(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1);
     void StartPrimitive(RunMode mode);
@@ -114,8 +133,10 @@ private:
     void UploadAtlas();
     // The batch's vertices into the next of the buffers used in turn.
     void UploadVertices();
-    // One draw call per run of the batch, each with its blend mode's program.
-    void DrawRuns();
+    // Runs `first` up to `last` (not included), one draw call each with its blend mode's program.
+    void DrawRuns(std::size_t first, std::size_t last);
+    // Too many alternating runs are drawn as one mixed call.
+    void JoinRunsIfMany();
     // Forgets the drawn batch; its savings become the last frame's.
     void StartEmptyBatch();
     void FinishPreviousFrame();
@@ -133,6 +154,7 @@ private:
     std::vector<Run> runs_;
     std::vector<CullableQuad> cullable_;
     CoverMask coverMask_;
+    Backdrop backdrop_;
     float clear_[3] = {0.0f, 0.0f, 0.0f};
     int32_t drawCalls_ = 0;
     DrawSavings savings_, lastSavings_;  // this frame's so far; the last presented frame's
