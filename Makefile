@@ -38,7 +38,7 @@ web-bench: web build/release/quorvale
 
 # The real binary in a window under Xvfb, the left button held: frames per second as balls pile up.
 bench-window: build/release/quorvale
-	scripts/bench-window.sh 1500 build/release/quorvale
+	scripts/bench-window.sh 2000 build/release/quorvale
 
 fuzz: deps
 	scripts/fuzz.sh 300

@@ -57,7 +57,6 @@ public:
         // Release in order: GL objects while the context is current, then the context, the pad,
         // the window and the subsystems.
         if (gl_.Finish != nullptr) gl_.Finish();
-        swapPending_ = false;
         view_.reset();
         renderer_.reset();
         if (context_ != nullptr) SDL_GL_DeleteContext(context_);

@@ -3,16 +3,18 @@
 # held with the pointer moved between three places of the view, as the pile scenes of the
 # benchmark do. Each row is a run of its own, stopped after a number of frames: the balls it holds
 # then, and the frames per second its heads-up line shows (the last whole second) with the frame
-# time that gives. The headline is the most balls at which the window still showed 60.
-# With more than one binary (before and after a change) each row runs them in turn, so that both
+# time that gives. A second is a short sample, so each row is run RUNS times (default 2) and every
+# reading is printed; the headline (at the end) says up to how many balls every reading held.
+# With more than one binary (before and after a change) each row runs them in turn, so that all
 # see the same load.
 #
-#   scripts/bench-window.sh [MOST_FRAMES] [BINARY...]
+#   [RUNS=n] scripts/bench-window.sh [MOST_FRAMES] [BINARY...]
 set -eu
-most=${1:-1500}
+most=${1:-2000}
 shift || true
 [ $# -gt 0 ] || set -- build/release/quorvale
 binaries="$*"
+runs=${RUNS:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,24 +32,37 @@ while [ "$frame" -lt "$most" ]; do
   frame=$((frame + 90))
 done
 
-printf '%-28s %6s %6s %8s %6s %4s %9s\n' binary frames balls in_level above fps frame_ms
+printf '%-28s %6s %6s %8s %6s %s\n' binary frames balls in_level above "fps (frame ms) of each run"
 frames=100
 while [ "$frames" -le "$most" ]; do
   for binary in $binaries; do
-    xvfb-run -a -s "-screen 0 1024x768x24" "$binary" --frames "$frames" --input "$script" --state "$work/state.json" >/dev/null 2>&1
-    python3 - "$work/state.json" "$frames" "$binary" <<'PY'
+    run=1
+    : > "$work/fps"
+    while [ "$run" -le "$runs" ]; do
+      xvfb-run -a -s "-screen 0 1024x768x24" "$binary" --frames "$frames" --input "$script" \
+        --state "$work/state.json" >/dev/null 2>&1
+      python3 - "$work/state.json" >> "$work/fps" <<'PY'
 import json, sys
 state = json.load(open(sys.argv[1]))
-balls = state["ball_positions"]
-above = sum(1 for x, y in balls if y < 0)
-inside = sum(1 for x, y in balls if 0 <= y <= 768)
 fps = int(state["hud"][2].split(":")[1])
-ms = 1000.0 / fps if fps > 0 else 0.0
-print(f'{sys.argv[3][-28:]:<28} {sys.argv[2]:>6} {len(balls):>6} {inside:>8} {above:>6} {fps:>4} {ms:>9.1f}')
+balls = state["ball_positions"]
+print(len(balls), sum(1 for x, y in balls if 0 <= y <= 768), sum(1 for x, y in balls if y < 0), fps)
 PY
+      run=$((run + 1))
+    done
+    # The ball counts are the same in every run (the script is the clock); the rates are not.
+    awk -v name="$binary" -v frames="$frames" '
+      { balls = $1; inside = $2; above = $3; readings = readings sprintf(" %3d (%4.1f)", $4, $4 > 0 ? 1000 / $4 : 0)
+        if (min == "" || $4 < min) min = $4 }
+      END { printf "%-28s %6d %6d %8d %6d %s  min %d\n", substr(name, length(name) > 28 ? length(name) - 27 : 1),
+                   frames, balls, inside, above, readings, min }' "$work/fps"
   done | tee -a "$work/rows"
   frames=$((frames + 100))
 done
-# The headline of each binary: the most balls of a row that still showed 60 frames per second.
-awk '{ if ($6 >= 60 && $3 > best[$1]) best[$1] = $3; seen[$1] = 1 }
-     END { for (b in seen) printf "%s: 60 fps held up to %d balls\n", b, best[b] + 0 }' "$work/rows"
+# The headline of each binary: the most balls up to which every row (after the first, whose
+# second holds the start-up) showed 60 in every run, and the same for 58 or more (the line counts
+# the whole frames of one second, so a late wake-up of the pacer costs one or two).
+awk '{ rows[$1]++; if (rows[$1] == 1) next
+       if ($NF < 60) broke[$1] = 1; else if (!broke[$1]) best[$1] = $3
+       if ($NF < 58) brokeNear[$1] = 1; else if (!brokeNear[$1]) near[$1] = $3 }
+     END { for (b in rows) printf "%s: 60 fps in every run up to %d balls; 58 or more up to %d\n", b, best[b] + 0, near[b] + 0 }' "$work/rows"

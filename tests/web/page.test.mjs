@@ -55,24 +55,27 @@ async function pageState(page, script) {
   return JSON.parse(await page.evaluate(() => window.quorvale.state()));
 }
 
-test('the page loads without errors and its first frame is the native first frame', async () => {
+test('the page loads without errors and its first frames are the native ones', async () => {
   const page = await openGame(browser, server.url);
   console.log(`# load to first frame: ${(await page.evaluate(() => window.quorvale.firstFrameMs)).toFixed(0)} ms`);
-  // The first frame of a fresh start, read back before anything else runs.
-  const frame = await page.evaluate(() => {
-    window.quorvale.run('');
-    window.quorvale.step(1);
-    return Array.from(window.quorvale.frame());
-  });
-  const shot = path.join(work, 'first.png');
-  native(['--frames', '1', '--screenshot', shot]);
-  const expected = readPng(shot);
-  assert.equal(expected.width * expected.height * 4, frame.length);
-  const share = matchingShare(Buffer.from(frame), expected.rgba, 8);
-  const exact = matchingShare(Buffer.from(frame), expected.rgba, 0);
-  console.log(`# first frame: ${(share * 100).toFixed(3)} % of pixels within 8 of the native frame, ` +
-    `${(exact * 100).toFixed(3)} % identical`);
-  assert.ok(share >= 0.995, `only ${(share * 100).toFixed(3)} % of the pixels match`);
+  // The first frame of a fresh start, read back before anything else runs, is drawn whole; by
+  // the twelfth the level's tiles are copied from the frames before while the camera rests.
+  for (const frames of [1, 12]) {
+    const frame = await page.evaluate((n) => {
+      window.quorvale.run('');
+      window.quorvale.step(n);
+      return Array.from(window.quorvale.frame());
+    }, frames);
+    const shot = path.join(work, `frame${frames}.png`);
+    native(['--frames', String(frames), '--screenshot', shot]);
+    const expected = readPng(shot);
+    assert.equal(expected.width * expected.height * 4, frame.length);
+    const share = matchingShare(Buffer.from(frame), expected.rgba, 8);
+    const exact = matchingShare(Buffer.from(frame), expected.rgba, 0);
+    console.log(`# frame ${frames}: ${(share * 100).toFixed(3)} % of pixels within 8 of the native frame, ` +
+      `${(exact * 100).toFixed(3)} % identical`);
+    assert.ok(share >= 0.995, `frame ${frames}: only ${(share * 100).toFixed(3)} % of the pixels match`);
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });
