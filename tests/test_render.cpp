@@ -357,8 +357,9 @@ TEST_F(Render, FramesNotKeptCannotBeRead) {
     ConfigureKit(options);
     ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
     for (int i = 0; i < 3; ++i) {
+        // A new place each frame: a frame that repeats the one before may copy it instead.
         Cls();
-        DrawString("drawn", 10, 10);
+        DrawString("drawn", static_cast<float>(10 + i), 10);
         Flip(-1);
         EXPECT_EQ(LastFrameDrawCalls(), 1);
     }
