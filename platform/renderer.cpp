@@ -482,12 +482,13 @@ std::size_t GlRenderer::BackdropRuns() const {
 void GlRenderer::DrawBackdrop(std::size_t runs, GLuint target) {
     const std::size_t end = runs < runs_.size() ? runs_[runs].first : vertices_.size();
     const std::array<float, 3> clear{clear_[0], clear_[1], clear_[2]};
-    auto same = [&](const std::vector<Vertex>& kept, const std::array<float, 3>& keptClear, std::uint64_t generation) {
-        return kept.size() == end && keptClear == clear && generation == uploadedGeneration_ &&
-               (end == 0 || std::memcmp(kept.data(), vertices_.data(), end * sizeof(Vertex)) == 0);
+    auto isThisFrames = [&](const Backdrop::Snapshot& snapshot) {
+        return snapshot.valid && snapshot.vertices.size() == end && snapshot.clear == clear &&
+               snapshot.atlasGeneration == uploadedGeneration_ &&
+               (end == 0 || std::memcmp(snapshot.vertices.data(), vertices_.data(), end * sizeof(Vertex)) == 0);
     };
-    const bool sameAsLast = runs > 0 && same(backdrop_.last, backdrop_.lastClear, backdrop_.lastGeneration);
-    if (sameAsLast && backdrop_.keptValid && same(backdrop_.kept, backdrop_.keptClear, backdrop_.keptGeneration)) {
+    const bool sameAsLast = runs > 0 && isThisFrames(backdrop_.last);
+    if (sameAsLast && isThisFrames(backdrop_.kept)) {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
         gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, target);
@@ -497,20 +498,19 @@ void GlRenderer::DrawBackdrop(std::size_t runs, GLuint target) {
     gl_.ClearColor(clear_[0], clear_[1], clear_[2], 1.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT);
     DrawRuns(0, runs);
-    if (runs > 0) {
-        backdrop_.last.assign(vertices_.begin(), vertices_.begin() + static_cast<std::ptrdiff_t>(end));
-        backdrop_.lastClear = clear;
-        backdrop_.lastGeneration = uploadedGeneration_;
+    if (runs == 0) return;
+    if (!sameAsLast) {
+        backdrop_.last.vertices.assign(vertices_.begin(), vertices_.begin() + static_cast<std::ptrdiff_t>(end));
+        backdrop_.last.clear = clear;
+        backdrop_.last.atlasGeneration = uploadedGeneration_;
+        backdrop_.last.valid = true;
+        return;
     }
-    if (!sameAsLast) return;
     // The second frame in a row with this backdrop: keep its pixels for the frames to come.
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, backdrop_.fbo);
     gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, target);
     backdrop_.kept = backdrop_.last;
-    backdrop_.keptClear = clear;
-    backdrop_.keptGeneration = uploadedGeneration_;
-    backdrop_.keptValid = true;
 }
 
 void GlRenderer::DrawRuns(std::size_t first, std::size_t last) {

@@ -108,12 +108,16 @@ private:
     // backdrop (same vertices, clear colour and atlas) copies them instead of drawing it. While the
     // camera scrolls every backdrop is new and nothing is kept or copied.
     struct Backdrop {
+        // What a backdrop's pixels follow from.
+        struct Snapshot {
+            std::vector<Vertex> vertices;
+            std::array<float, 3> clear{};
+            std::uint64_t atlasGeneration = 0;
+            bool valid = false;
+        };
         GLuint texture = 0, fbo = 0;
-        std::vector<Vertex> last;  // the last frame's
-        std::vector<Vertex> kept;  // the one whose pixels the texture holds
-        std::array<float, 3> lastClear{}, keptClear{};
-        std::uint64_t lastGeneration = 0, keptGeneration = 0;
-        bool keptValid = false;
+        Snapshot last;  // the last frame's
+        Snapshot kept;  // the one whose pixels the texture holds
     };
     bool BuildProgram(RunMode mode, std::string& error);
     bool SetUpBackdrop(std::string& error);
