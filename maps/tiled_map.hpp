@@ -1,0 +1,152 @@
+// A Tiled map as Tiled itself describes it: the model that the map readers fill and the map
+// writer writes. It knows nothing of the game; level/ turns it into a level description and back.
+//
+// The readers hand over a model that is already plain: group layers are flattened into the layers
+// they hold (their opacity, visibility, offset and parallax factors composed into each), an
+// infinite map's chunks are gathered into one rectangle per layer, external tile sets are read
+// and stored in `tilesets` with `source` naming the file they came from, and every tile layer's
+// data is decoded into global tile ids, flip flags kept.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorvale::tiled {
+
+// The flag bits of a global tile id; the rest is the id (0 an empty cell).
+inline constexpr uint32_t kFlippedHorizontally = 0x80000000u;
+inline constexpr uint32_t kFlippedVertically = 0x40000000u;
+inline constexpr uint32_t kFlippedDiagonally = 0x20000000u;
+inline constexpr uint32_t kRotatedHexagonal120 = 0x10000000u;
+inline constexpr uint32_t kFlagBits =
+    kFlippedHorizontally | kFlippedVertically | kFlippedDiagonally | kRotatedHexagonal120;
+
+// Limits on what a map may ask for; a map beyond them is refused, never half-read.
+inline constexpr int32_t kMaxLayerSide = 4096;          // cells, either side of one layer
+inline constexpr int64_t kMaxCellsInAll = 16 * 1024 * 1024;  // cells summed over all tile layers
+inline constexpr int32_t kMaxPictureSide = 8192;        // pixels, either side of a tile set picture
+
+// A custom property. `type` is Tiled's: string, int, float, bool, color, file, object (class
+// properties are kept as their JSON text with type "class"). `value` is the text Tiled writes
+// for it ("true"/"false" for bool, "#aarrggbb" for colour).
+struct Property {
+    std::string name;
+    std::string type = "string";
+    std::string value;
+    std::string propertyType;  // a class property's class name, kept for writing back
+};
+using Properties = std::vector<Property>;
+
+// The property named `name`, or nullptr.
+const Property* FindProperty(const Properties& properties, const std::string& name);
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct MapObject {
+    enum class Shape { Rectangle, Ellipse, Polygon, Polyline, Point };
+    int32_t id = 0;
+    std::string name;
+    std::string type;  // Tiled 1.8 "type" (later "class")
+    Shape shape = Shape::Rectangle;
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0, rotation = 0.0;  // pixels, degrees
+    std::vector<Point> points;  // polygon and polyline vertices, relative to (x, y)
+    bool visible = true;
+    Properties properties;
+};
+
+struct AnimationFrame {
+    uint32_t tileId = 0;       // local id in the same tile set
+    uint32_t durationMs = 0;
+};
+
+// What a tile set says about one of its tiles.
+struct TileInfo {
+    uint32_t id = 0;                       // local id
+    std::vector<AnimationFrame> animation;
+    std::vector<MapObject> collision;      // the tile collision editor's shapes, tile pixels
+    Properties properties;
+    std::string type;
+};
+
+struct Tileset {
+    uint32_t firstGid = 1;
+    std::string source;      // as written in the map for an external tile set, else empty
+    std::string name;
+    int32_t tileWidth = 0, tileHeight = 0;
+    int32_t spacing = 0, margin = 0;
+    int32_t tileCount = 0, columns = 0;
+    std::string image;       // the picture's path as written (relative to the file that names it)
+    std::filesystem::path imagePath;  // the same, resolved against that file's folder
+    int32_t imageWidth = 0, imageHeight = 0;
+    int32_t tileOffsetX = 0, tileOffsetY = 0;
+    std::vector<TileInfo> tiles;   // only tiles that carry something, ascending local id
+    Properties properties;
+};
+
+struct Layer {
+    enum class Kind { Tiles, Objects, Image };
+    Kind kind = Kind::Tiles;
+    int32_t id = 0;
+    std::string name;
+    std::string type;             // Tiled 1.9+ "class", kept
+    bool visible = true;
+    double opacity = 1.0;
+    double offsetX = 0.0, offsetY = 0.0;      // pixels
+    double parallaxX = 1.0, parallaxY = 1.0;
+    std::string tintColor;
+    Properties properties;
+    // Tiles: a rectangle of width x height cells whose top left cell is (startX, startY) in the
+    // map's cells (non-zero only for infinite maps), row by row, global ids with flags.
+    int32_t startX = 0, startY = 0;
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> gids;
+    // Objects.
+    std::vector<MapObject> objects;
+    // Image layers: the picture as written; the game does not draw them.
+    std::string image;
+};
+
+struct Map {
+    std::string orientation = "orthogonal";
+    std::string renderOrder = "right-down";
+    int32_t width = 0, height = 0;          // cells (for an infinite map, the chunks' extent)
+    int32_t tileWidth = 0, tileHeight = 0;
+    bool infinite = false;
+    std::string backgroundColor;            // "#rrggbb" / "#aarrggbb" or empty
+    int32_t nextLayerId = 1, nextObjectId = 1;
+    Properties properties;
+    std::vector<Tileset> tilesets;          // ascending firstGid
+    std::vector<Layer> layers;              // in drawing order, groups flattened
+};
+
+// A refusal: the one line to show, "FILE: WHERE: WHAT" (WHERE a line or JSON path where known).
+class MapError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the bytes of a file named by a map (the map itself, external tile sets, pictures), or
+// nullopt when there is none. On the desktop it reads the file system; in the page, the files
+// dropped on it.
+using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+FileReader DiskReader();
+
+// Reads a map by its name's ending: .tmj or .json (Tiled JSON), .tmx, .tmx.gz (TMX, gzip
+// compressed). Throws MapError for anything malformed, unsupported or beyond the limits;
+// isometric, staggered and hexagonal maps are refused.
+Map ReadMap(const std::filesystem::path& file, const FileReader& read);
+
+// Tiled JSON: the map, with every tile set written as an external .tsj named by its `source`
+// (embedded where `source` is empty). Layer data as CSV-style arrays.
+std::string WriteMapJson(const Map& map);
+std::string WriteTilesetJson(const Tileset& tileset);
+
+}  // namespace quorvale::tiled
