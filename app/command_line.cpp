@@ -134,6 +134,8 @@ std::string UsageText() {
            "P pause/resume, N one frame while paused, R restart, F1 help,\n"
            "F2 debug view (shapes and joints, then contacts, then off), F3 profile,\n"
            "F12 screenshot (quorvale-YYYYMMDD-HHMMSS-mmm.png in the current folder).\n"
+           "Gamepad: left stick or d-pad steer, right stick moves the pad's pointer, right trigger\n"
+           "rains balls there, right shoulder releases a squid, Back twice quits.\n"
            "Input scripts: key-down/key-up with these codes (P 80, N 78, R 82, F1 112, F2 113,\n"
            "F3 114, F12 123); mouse-down/mouse-up 3 is the middle button.\n";
 }

@@ -57,10 +57,16 @@ bool NoteShowing(const Sandbox& s) {
     return !s.note.text.empty() && static_cast<int32_t>(static_cast<uint32_t>(s.noteUntil) - static_cast<uint32_t>(MillisecondClock())) > 0;
 }
 
+// The player's squid, for the debug view to ring; none once it is gone.
+std::optional<DebugMark> PlayerMark() {
+    if (!PlayerSquid || !PlayerSquid->_body || !PlayerSquid->_ShapeSquid) return std::nullopt;
+    return DebugMark{PlayerSquid->_body->GetPosition(), PlayerSquid->_ShapeSquid->GetRadius()};
+}
+
 // Everything blended comes before the heads-up text and everything written after it, so that the
 // overlays add no run of their own to the frame's (tiles, objects, text).
 void DrawOverlaysUnderText(const Sandbox& s) {
-    DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer);
+    DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer, PlayerMark());
     if (s.paused) DrawPausedBackdrop();
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());
     if (s.help) DrawHelpBackdrop();

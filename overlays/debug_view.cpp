@@ -26,11 +26,14 @@ constexpr Rgb kOtherBody{255, 255, 255};
 constexpr Rgb kJoint{255, 255, 120};
 constexpr Rgb kGrabJoint{255, 255, 255};
 constexpr Rgb kContact{255, 60, 170};
+constexpr Rgb kPlayerMark{255, 140, 40};
 constexpr float kAwakeAlpha = 0.95f;
 constexpr float kSleepingAlpha = 0.35f;
 constexpr float kSquidFillAlpha = 0.25f;
 constexpr float kContactSize = 4.0f;
 constexpr float kNormalLength = 10.0f;
+constexpr float kPlayerMarkGap = 5.0f;  // the mark's ring stands this far outside the body's circle
+constexpr float kPlayerMarkWidth = 2.0f;
 constexpr float kCullMargin = 40.0f;  // shapes this far outside the window may still reach into it
 
 Rgb KindColour(const ShapeInfo& shape) {
@@ -63,8 +66,8 @@ View ViewOf(const TLayer& camera) {
             y + static_cast<float>(WindowHeight()) + kCullMargin};
 }
 
-// A circle as a ring of short lines, finer for larger circles, with a spoke to its rotation.
-void OutlineCircle(CPVect centre, float radius, CPVect rotation) {
+// A circle as a ring of short lines, finer for larger circles.
+void Ring(CPVect centre, float radius) {
     const int32_t sides = std::clamp(static_cast<int32_t>(radius * 0.8f) + 6, 10, 24);
     const float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(sides);
     float px = centre.x + radius, py = centre.y;
@@ -75,6 +78,11 @@ void OutlineCircle(CPVect centre, float radius, CPVect rotation) {
         px = qx;
         py = qy;
     }
+}
+
+// The ring with a spoke to the circle's rotation.
+void OutlineCircle(CPVect centre, float radius, CPVect rotation) {
+    Ring(centre, radius);
     const CPVect spoke = centre.Add(rotation.Mult(radius));
     DrawLine(centre.x, centre.y, spoke.x, spoke.y, 1);
 }
@@ -109,8 +117,8 @@ void DrawShape(const ShapeInfo& shape, const View& view) {
             }
             return;
         case ShapeInfo::Kind::Poly:
-            if (shape.cornerCount == 0 || !view.Touches(shape.corners[0].x, shape.corners[0].y, shape.corners[0].x,
-                                                        shape.corners[0].y)) {
+            if (shape.cornerCount == 0 ||
+                !view.Touches(shape.corners[0].x, shape.corners[0].y, shape.corners[0].x, shape.corners[0].y)) {
                 return;
             }
             if (shape.object != nullptr) {
@@ -155,6 +163,17 @@ void DrawContacts(const CPSpace& world, const View& view) {
     });
 }
 
+// A ring a little outside the player's circle, thicker than the outlines and in a colour no kind
+// of shape has.
+void DrawPlayerMark(const DebugMark& mark, const View& view) {
+    const float r = mark.radius + kPlayerMarkGap;
+    if (!view.Touches(mark.centre.x - r, mark.centre.y - r, mark.centre.x + r, mark.centre.y + r)) return;
+    UseColour(kPlayerMark, kAwakeAlpha);
+    SetLineWidth(kPlayerMarkWidth);
+    Ring(mark.centre, r);
+    SetLineWidth(1.0f);
+}
+
 }  // namespace
 
 DebugView NextDebugView(DebugView view) {
@@ -166,7 +185,7 @@ DebugView NextDebugView(DebugView view) {
     return DebugView::Off;
 }
 
-void DrawDebugView(DebugView view, const CPSpace& world, const TLayer& camera) {
+void DrawDebugView(DebugView view, const CPSpace& world, const TLayer& camera, std::optional<DebugMark> player) {
     if (view == DebugView::Off) return;
     SetLayerOrigin(&camera);
     SetBlend(3);
@@ -177,6 +196,7 @@ void DrawDebugView(DebugView view, const CPSpace& world, const TLayer& camera) {
     DrawShapes(world, shown);
     DrawJoints(world, shown);
     if (view == DebugView::WithContacts) DrawContacts(world, shown);
+    if (player) DrawPlayerMark(*player, shown);
     ResetDrawState();
 }
 

@@ -50,7 +50,14 @@ const std::vector<std::pair<std::string, std::string>>& HelpRows() {
         {"", "then contacts too, then off"},
         {"F3", "profile: times and counts"},
         {"F12", "screenshot to the current folder"},
+        {"F11, Alt+Enter", "full screen on and off"},
         {"Esc", "quit"},
+        {"Gamepad:", ""},
+        {"  left stick, d-pad", "push your squid"},
+        {"  right stick", "move the pad's pointer"},
+        {"  right trigger", "rain balls at the pointer"},
+        {"  right shoulder", "release a squid there"},
+        {"  Back, twice", "quit"},
     };
     return rows;
 }

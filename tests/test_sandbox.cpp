@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 
 #include "app/frame_profile.hpp"
+#include "app/command_line.hpp"
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
@@ -296,6 +299,55 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
     EndScripted();
 }
 
+// Every input the README's control tables list ("| Input | Action |"), read from the README
+// itself, and the words of the help panel's key column that stand for it. A row added to the
+// README without its help line fails here.
+TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
+    const std::map<std::string, std::string> helpKeyFor = {
+        {"Arrow keys", "Arrow keys"},
+        {"Left mouse button, held", "Left button, held"},
+        {"Right click", "Right click"},
+        {"F11, or Alt+Enter", "F11, Alt+Enter"},
+        {"Esc, or closing the window", "Esc"},
+        {"Gamepad: left stick or d-pad", "left stick, d-pad"},
+        {"Gamepad: right stick", "right stick"},
+        {"Gamepad: right trigger, held", "right trigger"},
+        {"Gamepad: right shoulder", "right shoulder"},
+        {"Gamepad: Back, twice within two seconds", "Back, twice"},
+        {"Middle mouse button, held", "Middle button, held"},
+        {"P", "P"}, {"N", "N"}, {"R", "R"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"}, {"F12", "F12"},
+    };
+    std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme) << "README.md not found";
+    std::vector<std::string> inputs;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| Input | Action |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) continue;
+        if (line.empty() || line[0] != '|') {
+            inTable = false;
+            continue;
+        }
+        const std::size_t end = line.find(" |", 2);
+        inputs.push_back(line.substr(2, end - 2));
+    }
+    ASSERT_GE(inputs.size(), helpKeyFor.size());
+    auto trimmed = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
+    for (const std::string& input : inputs) {
+        const auto key = helpKeyFor.find(input);
+        ASSERT_NE(key, helpKeyFor.end()) << "the README lists '" << input << "': add it to the help panel and here";
+        EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(),
+                                [&](const auto& row) { return trimmed(row.first) == key->second; }))
+            << input;
+    }
+    for (const char* summary : {"F11", "Alt+Enter", "Gamepad", "right trigger", "Back twice"}) {
+        EXPECT_NE(UsageText().find(summary), std::string::npos) << summary;
+    }
+}
+
 TEST(Sandbox, ProfileShowsTimesAndCounts) {
     StartScripted({Press(1, kKeyProfile)});
     SandboxFrame();
@@ -347,6 +399,26 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
     SandboxFrame();
     EXPECT_EQ(CurrentSandboxState().debugView, 0);
     EXPECT_EQ(RecordedPrimitives().size(), plain);
+    EndScripted();
+}
+
+// In the debug view the player's squid wears a ring of its own colour a little outside its
+// circle; a released squid beside it does not.
+TEST(Sandbox, DebugViewRingsThePlayersSquidOnly) {
+    StartScripted({At(0, Kind::MouseMove, 300, 150), At(1, Kind::MouseDown, 2), At(2, Kind::MouseUp, 2),
+                   Press(3, kKeyDebugView)});
+    for (int i = 0; i < 5; ++i) SandboxFrame();
+    ASSERT_EQ(SquidList->Length(), 2);
+    const CPVect player = PlayerSquid->_body->GetPosition();
+    const float ring = PlayerSquid->_ShapeSquid->GetRadius() + 5.0f;
+    int onRing = 0, elsewhere = 0;
+    for (const DrawnPrimitive& p : RecordedPrimitives()) {
+        if (p.kind != DrawnPrimitive::Kind::Line || p.red != 255 || p.green != 140 || p.blue != 40) continue;
+        const float r = std::hypot(p.corners[0].x - player.x, p.corners[0].y - player.y);
+        (std::fabs(r - ring) < 0.01f ? onRing : elsewhere) += 1;
+    }
+    EXPECT_GE(onRing, 10);
+    EXPECT_EQ(elsewhere, 0);
     EndScripted();
 }
 
