@@ -1,31 +1,41 @@
 # Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
+# Each target installs (Debian packages, only what is missing) what it needs and no more.
 JOBS ?= $(shell nproc)
+# cmake's builds run make inside make: keep its "Entering directory" lines out of the output.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: run test bench bench-window fuzz deps clean install uninstall web web-serve web-bench
+.PHONY: run build test bench bench-window fuzz deps deps-build deps-web deps-test clean install uninstall \
+        web web-serve web-bench
 
-deps:
-	@scripts/install-deps.sh
+deps-build:
+	@scripts/install-deps.sh build
+deps-web:
+	@scripts/install-deps.sh web
+deps-test deps:
+	@scripts/install-deps.sh test
 
-build/release/quorvale: deps
+build/release/quorvale: deps-build
 	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS) --target quorvale
+
+build: build/release/quorvale
 
 run: build/release/quorvale
 	build/release/quorvale
 
-test: deps
+test: deps-test
 	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON -DQUORVALE_WERROR=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: deps-build
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF -DQUORVALE_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	build/bench/bench/quorvale_bench
 
 # The browser build: build/web/{index.html,quorvale.js,quorvale.wasm}.
 WEB_PORT ?= 8011
-web: deps
+web: deps-web
 	@JOBS=$(JOBS) scripts/build-web.sh build/web-build build/web build/web-src
 
 web-serve: web
@@ -33,14 +43,14 @@ web-serve: web
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
 # Frame times of the page in headless Chromium beside the native program, on the same scenes.
-web-bench: web build/release/quorvale
+web-bench: deps-test web build/release/quorvale
 	node bench/web_frames.mjs build/web build/release/quorvale
 
 # The real binary in a window under Xvfb, the left button held: frames per second as balls pile up.
-bench-window: build/release/quorvale
+bench-window: deps-test build/release/quorvale
 	scripts/bench-window.sh 2000 build/release/quorvale
 
-fuzz: deps
+fuzz: deps-test
 	scripts/fuzz.sh 300
 
 # `make install` puts the program, its icon and its desktop entry under PREFIX; `make uninstall`

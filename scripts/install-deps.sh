@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Quorvale need, only those that
-# are missing. Quiet when everything is present; uses sudo when not run as root.
-# The browser build adds: Emscripten, the source-package entry (deb-src) that lets it fetch the
-# sources of Chipmunk, libpng and zlib, Chromium for its tests, and their npm tooling.
+# Installs the Debian packages that one kind of work needs, only those that are missing. Quiet when
+# everything is present; uses sudo when not run as root.
+#
+#   scripts/install-deps.sh build   the desktop program: compiler, CMake and the libraries it links
+#   scripts/install-deps.sh web     the page as well: Emscripten and the sources it compiles
+#                                   (a deb-src entry lets apt fetch Chipmunk's, libpng's and zlib's)
+#   scripts/install-deps.sh test    everything the whole test suite runs: the above, GoogleTest,
+#                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling
+# With no argument it installs for `test`.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-packages=(
+build_packages=(
   build-essential cmake pkg-config
-  libgtest-dev
   libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  clang
-  emscripten dpkg-dev xz-utils chromium xvfb xauth python3
 )
-# Node and npm drive the browser tests; a node that is already there (Debian's or not) is kept.
-if ! command -v node >/dev/null; then packages+=(nodejs); fi
-if ! command -v npm >/dev/null; then packages+=(npm); fi
+web_packages=(emscripten dpkg-dev xz-utils python3)
+test_packages=(libgtest-dev clang chromium xvfb xauth python3)
 
 # `apt-get source` needs deb-src entries: the same archives as the deb entries, for sources.
 add_source_entries() {
@@ -65,12 +66,27 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-if add_source_entries; then
-  $sudo apt-get update -qq
-  updated=yes
+what=${1:-test}
+case "$what" in
+  build) packages=("${build_packages[@]}") ;;
+  web) packages=("${build_packages[@]}" "${web_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "install-deps: unknown kind '$what' (build, web or test)" >&2; exit 2 ;;
+esac
+if [ "$what" != build ]; then
+  # Node and npm drive the browser tests and the page's build scripts; a node that is already
+  # there (Debian's or not) is kept.
+  if ! command -v node >/dev/null; then packages+=(nodejs); fi
+  if ! command -v npm >/dev/null; then packages+=(npm); fi
+  if add_source_entries; then
+    $sudo apt-get update -qq
+    updated=yes
+  fi
 fi
 install_missing "${packages[@]}"
-# The fuzzer links clang's own runtime (libFuzzer and the sanitizers), which comes in a package
-# named after the major version of the clang that is installed.
-install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
-install_test_tooling
+if [ "$what" = test ]; then
+  # The fuzzer links clang's own runtime (libFuzzer and the sanitizers), which comes in a package
+  # named after the major version of the clang that is installed.
+  install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+  install_test_tooling
+fi
