@@ -279,11 +279,18 @@ test('without WebGL2 the page says so instead of staying blank', async () => {
   try {
     const page = await plain.newPage();
     await page.goto(server.url, { waitUntil: 'load' });
-    const message = await page.evaluate(() => {
+    const { message, hintShown } = await page.evaluate(() => {
       const problem = document.getElementById('problem');
-      return getComputedStyle(problem).display === 'none' ? '' : problem.textContent;
+      return {
+        message: getComputedStyle(problem).display === 'none' ? '' : problem.textContent,
+        hintShown: getComputedStyle(document.getElementById('hint')).display !== 'none',
+      };
     });
     assert.match(message, /WebGL 2/);
+    // It says what to try, and the controls hint for a game that cannot start is gone.
+    assert.match(message, /hardware acceleration/);
+    assert.match(message, /another browser/);
+    assert.equal(hintShown, false);
   } finally {
     await plain.close();
   }
