@@ -49,7 +49,8 @@ target_compile_options(web_chipmunk PRIVATE -w -O2 -std=gnu99)
 set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame]")
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
-list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp")
+list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp"
+     "${CMAKE_SOURCE_DIR}/platform/system_window_size.cpp")
 add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)

@@ -9,6 +9,7 @@
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/renderer.hpp"
+#include "platform/detail/system_window_size.hpp"
 #include "platform/detail/window_view.hpp"
 #include "platform/kit.hpp"
 
@@ -141,6 +142,7 @@ public:
         if (!view_->Init(error)) return false;
         simulatedRefresh_ = headless_ ? request.refreshHertz : 0;
         pipelined_ = !headless_ && IsSoftwareRenderer(gl_);
+        AskWindowSystem();
         if (request.fullscreen) SetFullscreen(true);
         return true;
     }
@@ -190,12 +192,17 @@ public:
         return hertz;
     }
 
+    // SDL's sizes, unless the window system says otherwise: then its size, with SDL's ratio of
+    // drawable pixels to points.
     WindowGeometry Geometry() const override {
         if (headless_) return geometry_;
         WindowGeometry g;
         SDL_GetWindowSize(window_, &g.windowWidth, &g.windowHeight);
         SDL_GL_GetDrawableSize(window_, &g.drawableWidth, &g.drawableHeight);
-        return g;
+        if (!systemSize_ || (systemSize_->width == g.windowWidth && systemSize_->height == g.windowHeight)) return g;
+        const int32_t ratio = std::max(1, g.windowWidth > 0 ? g.drawableWidth / g.windowWidth : 1);
+        return WindowGeometry{systemSize_->width, systemSize_->height, systemSize_->width * ratio,
+                              systemSize_->height * ratio};
     }
 
     void SetWindowSize(int32_t width, int32_t height) override {
@@ -218,8 +225,11 @@ public:
                            : windowed_;
             return;
         }
-        // Borderless on the window's current display, at the desktop's own mode.
+        // Borderless on the window's current display, at the desktop's own mode. SDL reports the
+        // display's size at once; whether the window really has it is the window system's word
+        // (with no window manager it keeps its size), asked now and at every window event.
         SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        AskWindowSystem();
     }
     bool Fullscreen() const override { return fullscreen_; }
 
@@ -227,7 +237,10 @@ public:
 
     void PollEvents(std::vector<ScriptEvent>& events) override {
         SDL_Event e;
-        while (SDL_PollEvent(&e) != 0) Translate(e, events);
+        while (SDL_PollEvent(&e) != 0) {
+            if (e.type == SDL_WINDOWEVENT) AskWindowSystem();
+            Translate(e, events);
+        }
     }
 
     void WaitEvents(std::vector<ScriptEvent>& events, int32_t milliseconds) override {
@@ -259,6 +272,10 @@ private:
         if (surface == nullptr) return;  // no icon is no reason to fail
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);
+    }
+
+    void AskWindowSystem() {
+        if (!headless_) systemSize_ = AskSystemWindowSize(window_);
     }
 
     WindowView::FrameSource Frame() const { return {renderer_->FrameTexture(), renderer_->FrameFramebuffer()}; }
@@ -389,6 +406,7 @@ private:
     int32_t simulatedRefresh_ = 0;
     int32_t frameWidth_ = 0, frameHeight_ = 0;
     WindowGeometry windowed_;  // headless: the window's size when not full screen
+    std::optional<SystemWindowSize> systemSize_;  // the window system's size of the real window
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     SDL_GameController* pad_ = nullptr;

@@ -17,10 +17,11 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 build_packages=(
   build-essential cmake pkg-config
   libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
-  libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
 )
 web_packages=(emscripten dpkg-dev xz-utils python3)
-test_packages=(libgtest-dev clang chromium xvfb xauth python3)
+# openbox and xprop: a window manager for the window tests, and a way to see that it runs.
+test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox python3)
 
 # `apt-get source` needs deb-src entries: the same archives as the deb entries, for sources.
 add_source_entries() {

@@ -287,6 +287,57 @@ TEST(EndToEnd, AWindowPlaysTheHeadlessGame) {
     EXPECT_EQ(differing, 0) << "pixels of the window's last frame that differ from the headless one";
 }
 
+// Full screen asked for on a 1920 x 1080 X display, with and without a window manager. Without
+// one nothing carries the request out and the window stays 1024 x 768 (SDL reports the display's
+// size all the same): the picture must then be drawn for the window as it is, whole and one to
+// one, not for the size asked for. With one the window fills the display, and F11 again brings it back.
+TEST(EndToEnd, FullScreenDrawsForTheWindowThatIsReallyThere) {
+    struct Case {
+        const char* name;
+        bool windowManager;
+        const char* script;
+        int32_t width, height;  // the window as last presented
+    };
+    const Case cases[] = {
+        {"no window manager", false, "5 key-down 122\n6 key-up 122\n", 1024, 768},
+        {"no window manager, F11 twice", false, "5 key-down 122\n6 key-up 122\n30 key-down 122\n31 key-up 122\n",
+         1024, 768},
+        {"a window manager", true, "60 key-down 122\n61 key-up 122\n", 1920, 1080},
+        {"a window manager, F11 twice", true, "60 key-down 122\n61 key-up 122\n90 key-down 122\n91 key-up 122\n",
+         1024, 768},
+    };
+    // openbox is started and waited for (it names itself on the root window) before the game.
+    const std::string display = "unset WAYLAND_DISPLAY; exec xvfb-run -a -s '-screen 0 1920x1080x24' sh -c '";
+    const std::string withManager =
+        "openbox >/dev/null 2>&1 & for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window "
+        "&& break; sleep 0.1; done; ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        test::WriteTextFile(dir.File("input.txt"), c.script);
+        const test::RunResult run = RunThroughShell(
+            display + (c.windowManager ? withManager : "") + "exec \"$0\" \"$@\"'",
+            {"--frames", "150", "--input", dir.File("input.txt"), "--window-shot", dir.File("window.png"),
+             "--screenshot", dir.File("frame.png")},
+            "");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Picture window = test::ReadPngFile(dir.File("window.png"));
+        ASSERT_EQ(window.width, c.width);
+        ASSERT_EQ(window.height, c.height);
+        if (c.width != 1024) continue;
+        // One to one: the window's picture is the game's frame, but for the frame-rate line.
+        const Picture frame = test::ReadPngFile(dir.File("frame.png"));
+        int differing = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const bool rateLine = y >= 22 && y < 42 && x < 120;
+                differing += !rateLine && test::PixelAt(frame, x, y) != test::PixelAt(window, x, y);
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // A run that never gets its window writes nothing: existing files keep their bytes.
 TEST(EndToEnd, NoDisplayLeavesTheOutputsAlone) {
     TempDir dir;
