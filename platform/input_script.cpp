@@ -309,6 +309,16 @@ private:
     char buffer_[65536];
 };
 
+// Hands bytes held in memory to the parser where they are. The parser only reads the get area,
+// so the bytes are never written through the pointer that setg needs.
+class MemoryReader final : public std::streambuf {
+public:
+    explicit MemoryReader(std::string_view bytes) {
+        char* begin = const_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
 struct FileDescriptor {
     int fd = -1;
     ~FileDescriptor() {
@@ -344,6 +354,12 @@ ScriptParse ReadInputScriptFile(const std::string& path) {
     result = ParseInputScript(in, path);
     if (reader.error() != 0) return fail(reader.error(), nullptr);
     return result;
+}
+
+ScriptParse ParseInputScriptBytes(std::string_view bytes, const std::string& fileName) {
+    MemoryReader reader(bytes);
+    std::istream in(&reader);
+    return ParseInputScript(in, fileName);
 }
 
 std::string InputScriptText(const std::vector<ScriptEvent>& events) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/picture.hpp"
@@ -32,6 +33,9 @@ struct ScriptParse {
 // Reads an input script. Never throws; a malformed line stops the reading with an error naming
 // `fileName` and the line number.
 ScriptParse ParseInputScript(std::istream& in, const std::string& fileName);
+// Reads an input script held in memory, byte for byte as ParseInputScript reads a file's bytes
+// (NULs included), without copying them.
+ScriptParse ParseInputScriptBytes(std::string_view bytes, const std::string& fileName);
 // Reads the input script file at `path`. A file that cannot be read (missing, a folder, a read
 // error part way) gives a one-line error naming it, as a malformed line does.
 ScriptParse ReadInputScriptFile(const std::string& path);

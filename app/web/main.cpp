@@ -2,13 +2,18 @@
 // browser drives the frames (platform/web/browser_frames.hpp) and the page reaches the game
 // through the functions below (wrapped as window.quorvale by web/index.html).
 //
+// What one call may ask for is bounded, so that no input can break the page or hold it: a script
+// is read whole from the module's heap (index.html copies it there), and the frames of one step
+// run before the browser gets control back.
+//
 // A run goes through the same start-up and end as the native program (OpenGame, CloseGame).
 // Esc, or a scripted "close", ends it in order: the final state is kept for quorvale_state and
 // the page shows its restart screen, where any key calls quorvale_run again.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/game.hpp"
 #include "app/program.hpp"
@@ -21,6 +26,13 @@
 
 namespace quorvale {
 namespace {
+
+// The longest script the page reads: a million events (the reader's own limit) in their longest
+// recorded form are about 38 MB. The bytes stay in the heap while they are read.
+constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
+// The most frames one step runs: one second of game time, as many as the frame-time benchmark
+// measures at once. Longer stretches are run in slices between the browser's tasks (advance).
+constexpr int kMaxStepFrames = 60;
 
 struct WebRun {
     bool running = false;
@@ -40,11 +52,15 @@ void EndRun() {
     CloseGame();
 }
 
-// Starts the game afresh, replaying `scriptText` (input-script text) from its frame 0. Answers an
-// empty string, or the one-line reason nothing was started.
-std::string StartRun(const std::string& scriptText) {
-    std::istringstream in(scriptText);
-    ScriptParse parsed = ParseInputScript(in, "script");
+// Starts the game afresh, replaying `script` (the bytes of an input script, read as --input reads a
+// file's) from its frame 0. Answers an empty string, or the one-line reason nothing was started;
+// a refused script leaves the run that was going on as it was.
+std::string StartRun(std::string_view script) {
+    if (script.size() > kMaxScriptBytes) {
+        return "script too large: " + std::to_string(script.size()) + " bytes (the page reads at most " +
+               std::to_string(kMaxScriptBytes) + " bytes)";
+    }
+    ScriptParse parsed = ParseInputScriptBytes(script, "script");
     if (!parsed.error.empty()) return parsed.error;
     WebRun& run = Run();
     if (run.running) CloseGame();
@@ -77,11 +93,14 @@ void RunWebFrame() {
     }
 }
 
-const char* quorvale_run(const char* scriptText) {
+// `length` bytes of input script at `bytes`, NULs and all (the page copies them into the heap).
+const char* quorvale_run(const char* bytes, std::size_t length) {
     static std::string error;
-    error = quorvale::StartRun(scriptText != nullptr ? scriptText : "");
+    error = quorvale::StartRun(bytes != nullptr ? std::string_view(bytes, length) : std::string_view());
     return error.c_str();
 }
+
+std::size_t quorvale_script_limit() { return quorvale::kMaxScriptBytes; }
 
 const char* quorvale_state() {
     static std::string state;
@@ -102,10 +121,15 @@ const std::uint8_t* quorvale_frame() {
     return frame.empty() ? nullptr : frame.rgba.data();
 }
 
-// Runs `count` game frames at once, as if they were due (for measuring frame times).
-void quorvale_step(int count) {
+// Runs `count` game frames at once, as if they were due (for tests and measuring frame times).
+// Answers `count`, or -1 without running any when it is not 0..quorvale_step_limit().
+int quorvale_step(int count) {
+    if (count < 0 || count > quorvale::kMaxStepFrames) return -1;
     for (int i = 0; i < count; ++i) RunWebFrame();
+    return count;
 }
+
+int quorvale_step_limit() { return quorvale::kMaxStepFrames; }
 
 }  // extern "C"
 

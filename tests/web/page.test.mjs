@@ -1,6 +1,8 @@
 // The browser build in Debian's Chromium (headless, software WebGL2), against the native build:
 // the first frame, a scripted run, real pointer and key input through the letterbox, the end of a
-// run on Esc, the fixed game step at a 120 Hz display, and the message where WebGL2 is missing.
+// run on Esc, the fixed game step at a 120 Hz display, the message where WebGL2 is missing, and
+// the page's script and step functions under hostile input (the same answers as --input for the
+// same bytes, scripts up to and over the size limit, bad frame counts).
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
 import { test, before, after } from 'node:test';
@@ -294,4 +296,221 @@ test('without WebGL2 the page says so instead of staying blank', async () => {
   } finally {
     await plain.close();
   }
+});
+
+// --- The page's script and step functions under hostile input ----------------------------------
+
+// The page's stated limits (README, "In a browser").
+const SCRIPT_LIMIT = 64 * 1024 * 1024;
+const STEP_LIMIT = 60;
+
+// How the native program answers `--input` with these bytes: { error } (its one line, the file
+// named "script" as the page names it) or { frame } (the frame its state ended at).
+function nativeAnswer(bytes) {
+  const file = path.join(work, 'answer.txt');
+  fs.writeFileSync(file, bytes);
+  const run = spawnSync(BINARY, ['--headless', '--input', file, '--state', '-'], { encoding: 'utf8', timeout: 300000 });
+  if (run.status === 2) return { error: run.stderr.trim().replace(`quorvale: ${file}:`, 'script:') };
+  assert.equal(run.status, 0, `native run failed: ${run.stderr}`);
+  return { frame: JSON.parse(run.stdout).frame };
+}
+
+// How the page answers run() with a string or, given an array of numbers, with those bytes; an
+// accepted script is stepped to its end.
+async function pageAnswer(page, input) {
+  const answer = await page.evaluate((given) => {
+    try {
+      window.quorvale.run(typeof given === 'string' ? given : new Uint8Array(given));
+      return {};
+    } catch (e) {
+      return { error: e.message };
+    }
+  }, input);
+  if (answer.error !== undefined) return answer;
+  await page.waitForFunction(() => {
+    if (window.quorvale.running()) window.quorvale.step(10);
+    return !window.quorvale.running();
+  }, { timeout: 120000, polling: 'raf' });
+  return { frame: JSON.parse(await page.evaluate(() => window.quorvale.state())).frame };
+}
+
+// The page still answers every function, and a fresh run starts and runs.
+async function assertAlive(page, what) {
+  const alive = await page.evaluate(() => {
+    const q = window.quorvale;
+    q.run('');
+    const before = q.frames();
+    q.step(3);
+    return { ran: q.frames() - before, frame: JSON.parse(q.state()).frame, running: q.running() };
+  });
+  assert.deepEqual(alive, { ran: 3, frame: 3, running: true }, `after ${what}`);
+}
+
+test('the page\'s run answers as --input does for the same bytes: NUL, control and non-ASCII bytes kept', { timeout: 600000 }, async () => {
+  const bytes = (text) => Array.from(Buffer.from(text, 'latin1'));
+  const cases = [
+    { what: 'a NUL inside an event', input: '0 mouse\0-move 1 2\n1 close\n' },
+    { what: 'a NUL in a comment', input: '# note\0\n0 close\n' },
+    { what: 'a NUL after the close', input: '2 close\n\0\n' },
+    { what: 'a NUL alone', input: '\0' },
+    { what: 'a control character', input: '0 close\x01\n' },
+    { what: 'a two-byte character in an event (columns count bytes)', input: '0 mouse-moé 1 2\n' },
+    { what: 'characters in a comment', input: '# é ☃ 🦑\n3 close\n' },
+    { what: 'CR LF line ends', input: '0 mouse-move 5 5\r\n4 close\r\n' },
+    { what: 'a byte-order mark', input: bytes('\xEF\xBB\xBF1 close\n') },
+    { what: 'bytes that are not UTF-8, in a comment', input: bytes('# \xFF\xFE\x80\n2 close\n') },
+    { what: 'bytes that are not UTF-8, in an event', input: bytes('0 cl\xFFose\n') },
+    { what: 'a NUL among bytes', input: bytes('0 close\x00\n') },
+  ];
+  const page = await openGame(browser, server.url);
+  const errors = [];
+  for (const c of cases) {
+    const want = nativeAnswer(Buffer.from(c.input));
+    const got = await pageAnswer(page, c.input);
+    assert.deepEqual(got, want, c.what);
+    errors.push(want.error);
+  }
+  assert.ok(errors.includes('script:1: NUL byte at column 8'), errors.join(' | '));
+  await assertAlive(page, 'the refused scripts');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a large script goes through the heap, one over the stated limit is refused, and the page keeps working', { timeout: 600000 }, async () => {
+  const page = await openGame(browser, server.url);
+
+  // About 1.4 MB: pointer moves over the first 70 frames, then the close.
+  const moves = [];
+  for (let i = 0; i < 70000; ++i) moves.push(`${Math.floor(i / 1000)} mouse-move ${i % 1000} ${i % 700}`);
+  const large = `${moves.join('\n')}\n70 close\n`;
+  assert.ok(large.length > 1300000, `${large.length} bytes`);
+  assert.deepEqual(await pageAnswer(page, large), nativeAnswer(Buffer.from(large)), 'a 1.4 MB script');
+  await assertAlive(page, 'a 1.4 MB script');
+
+  // Exactly the limit (comment lines of 1024 bytes, the close last) is read; a byte more is refused,
+  // leaving the run going, whether it comes as text, as one more byte of UTF-8 in the same number
+  // of characters, or as bytes.
+  const answers = await page.evaluate((limit) => {
+    const line = `${'#'.repeat(1023)}\n`;
+    const tail = '0 close\n';
+    const whole = line.repeat(limit / 1024 - 1) + '#'.repeat(1024 - tail.length - 1) + '\n' + tail;
+    const answer = (input) => {
+      try {
+        window.quorvale.run(input);
+        return 'accepted';
+      } catch (e) {
+        return e.message;
+      }
+    };
+    const q = window.quorvale;
+    q.run('');
+    q.step(2);
+    const overByOne = answer(whole + '#');
+    const runGoesOn = q.running() && q.frames() === 2;
+    return {
+      overByOne,
+      runGoesOn,
+      length: whole.length,
+      atLimit: answer(whole),
+      endsAfterOneFrame: (() => { q.step(1); return !q.running(); })(),
+      overInUtf8: answer('é' + whole.slice(1)),
+      overAsBytes: answer(new Uint8Array(limit + 1).fill(35)),
+      farOver: answer('#'.repeat(limit * 2)),
+    };
+  }, SCRIPT_LIMIT);
+  assert.equal(answers.runGoesOn, true, 'a refused script leaves the run going');
+  assert.equal(answers.length, SCRIPT_LIMIT);
+  assert.equal(answers.atLimit, 'accepted');
+  assert.equal(answers.endsAfterOneFrame, true);
+  for (const key of ['overByOne', 'overInUtf8', 'overAsBytes', 'farOver']) {
+    assert.match(answers[key], new RegExp(`^script too large: .*at most ${SCRIPT_LIMIT} bytes`), key);
+    assert.ok(!answers[key].includes('\n'), `${key}: one line`);
+  }
+  await assertAlive(page, 'scripts over the limit');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('step takes 0 to 60 frames a call and refuses anything else at once; advance runs a long stretch without holding the page', { timeout: 600000 }, async () => {
+  const page = await openGame(browser, server.url);
+  // Refused before any frame runs; the hanging request last, so that a page that takes the
+  // others shows the fault without hanging.
+  const refused = await page.evaluate((limit) => {
+    const q = window.quorvale;
+    q.run('');
+    const answers = [];
+    for (const n of [-1, 1.5, NaN, Infinity, '10', null, undefined, limit + 1, 1e9]) {
+      const before = q.frames();
+      let message = '';
+      try {
+        q.step(n);
+      } catch (e) {
+        message = e.message;
+      }
+      answers.push({ n: String(n), message, ran: q.frames() - before });
+      if (!message) break;
+    }
+    return answers;
+  }, STEP_LIMIT);
+  for (const answer of refused) {
+    assert.match(answer.message, new RegExp(`whole number of frames from 0 to ${STEP_LIMIT}`), `step(${answer.n})`);
+    assert.equal(answer.ran, 0, `step(${answer.n}) ran frames`);
+  }
+  const stepped = await page.evaluate((limit) => {
+    const q = window.quorvale;
+    const ran = (n) => { const before = q.frames(); q.step(n); return q.frames() - before; };
+    return [ran(0), ran(1), ran(limit)];
+  }, STEP_LIMIT);
+  assert.deepEqual(stepped, [0, 1, STEP_LIMIT]);
+
+  // advance: a Promise; timers run while it goes, so the page is never held for the whole stretch.
+  const advanced = await page.evaluate(async () => {
+    const q = window.quorvale;
+    q.run('');
+    let ticks = 0;
+    const timer = setInterval(() => { ticks += 1; }, 0);
+    const start = q.frames();
+    const going = q.advance(120);
+    const atOnce = q.frames() - start;
+    const end = await going;
+    clearInterval(timer);
+    return { atOnce, ran: end - start, counted: q.frames() - start, ticks };
+  });
+  console.log(`# advance(120): ${advanced.atOnce} frames before it answered, ${advanced.ran} in all, ${advanced.ticks} timer ticks meanwhile`);
+  assert.ok(advanced.atOnce < 120, `advance ran ${advanced.atOnce} frames before answering`);
+  assert.ok(advanced.ran >= 120 && advanced.ran === advanced.counted, JSON.stringify(advanced));
+  assert.ok(advanced.ticks > 0, 'no timer ran while advance went on');
+
+  // It ends with the run, refuses what step refuses beyond its own limit, and a restart ends it.
+  const ends = await page.evaluate(async () => {
+    const q = window.quorvale;
+    const answer = async (n) => {
+      try {
+        return `ran to ${await q.advance(n)}`;
+      } catch (e) {
+        return e.message;
+      }
+    };
+    q.run('5 close\n');
+    const closed = await answer(1000);
+    const running = q.running();
+    const bad = [await answer(-1), await answer(2.5), await answer(1e12)];
+    q.run('');
+    const cut = q.advance(100000);
+    q.run('');
+    let restarted = '';
+    try {
+      await cut;
+    } catch (e) {
+      restarted = e.message;
+    }
+    return { closed, running, bad, restarted };
+  });
+  assert.equal(ends.closed, 'ran to 6');
+  assert.equal(ends.running, false);
+  for (const message of ends.bad) assert.match(message, /whole number of frames from 0 to 1000000/);
+  assert.match(ends.restarted, /restarted/);
+  await assertAlive(page, 'the refused steps');
+  assert.deepEqual(page.problems, []);
+  await page.close();
 });
