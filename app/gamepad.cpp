@@ -52,9 +52,12 @@ CPVect PadSteering() {
 
 bool PadAsksToQuit() {
     ++frame;
-    if (PadButtonPressed(kPadBack) == 0) return false;
-    if (frame <= backArmedUntil) return true;
-    backArmedUntil = frame + kBackWindowFrames;
+    // Every press counts, not every frame with a press: two presses that land in one frame (a
+    // quick double tap between two polls) are a first and a second press.
+    for (int32_t presses = PadButtonPressed(kPadBack); presses > 0; --presses) {
+        if (frame <= backArmedUntil) return true;
+        backArmedUntil = frame + kBackWindowFrames;
+    }
     return false;
 }
 

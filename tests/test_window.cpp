@@ -501,6 +501,27 @@ TEST(Gamepad, BackQuitsOnlyWhenPressedTwice) {
     EXPECT_EQ(whiteUnderTheHud("5 pad-down back\n", 140), 0);
 }
 
+// Presses are counted, not frames with a press: a double tap of Back that lands within one frame
+// quits in that frame, and a single press (down and up in one frame) only arms it.
+TEST(Gamepad, BackPressesWithinOneFrameCountEach) {
+    struct Case {
+        const char* script;
+        int64_t endFrame;
+    };
+    const Case cases[] = {
+        {"5 pad-down back\n5 pad-up back\n5 pad-down back\n", 5},
+        {"5 pad-down back\n5 pad-up back\n5 pad-down back\n5 pad-up back\n", 5},
+        {"5 pad-down back\n5 pad-up back\n", 140},
+        // The first press's two seconds are over at frame 125: the double tap at 130 is two new presses.
+        {"5 pad-down back\n5 pad-up back\n130 pad-down back\n130 pad-up back\n130 pad-down back\n", 130},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const HeadlessRun run = Headless(dir, c.script, {"--frames", "140"});
+        EXPECT_EQ(run.state["frame"].asInt(), c.endFrame) << c.script;
+    }
+}
+
 // Recording a run with pad, window and focus events and replaying the recording gives the same run.
 TEST(Gamepad, RecordAndReplayRoundTripPadAndWindowEvents) {
     TempDir dir;
