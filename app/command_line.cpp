@@ -55,8 +55,8 @@ std::string DrawableTooLarge(const CommandLine& o) {
     const int64_t width = int64_t{o.windowWidth} * o.pixelRatio, height = int64_t{o.windowHeight} * o.pixelRatio;
     if (width <= kMaxDrawableSide && height <= kMaxDrawableSide) return "";
     return "--window " + std::to_string(o.windowWidth) + "x" + std::to_string(o.windowHeight) + " at --pixel-ratio " +
-           std::to_string(o.pixelRatio) + " is a drawable of " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels; at most " + std::to_string(kMaxDrawableSide) + " a side can be drawn";
+           std::to_string(o.pixelRatio) + " is a drawable of " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels; at most " + std::to_string(kMaxDrawableSide) + " a side can be drawn";
 }
 
 // An option: its name, whether a value follows it, and what it does with the value (nothing for

@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <new>
 #include <memory>
+#include <new>
 #include <tuple>
 
 #include "output/whole_file.hpp"

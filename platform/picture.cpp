@@ -85,7 +85,8 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture) {
 std::string WritePng(const std::string& path, const Picture& picture) {
     const std::vector<std::uint8_t> bytes = EncodePng(picture);
     if (bytes.empty()) {
-        return "cannot write '" + OneLine(path) + "': the picture could not be encoded as PNG (empty, inconsistent, or "
+        return "cannot write '" + OneLine(path) +
+               "': the picture could not be encoded as PNG (empty, inconsistent, or "
                "not enough memory)";
     }
     return WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

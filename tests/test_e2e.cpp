@@ -233,16 +233,17 @@ TEST(EndToEnd, AClosedPipeFailsOnlyItsOwnOutput) {
         const std::string shot = dir.File(std::string("shot") + c.piped + ".png");
         const std::string other = dir.File(std::string("other") + c.piped + ".txt");
         // The reader, `true`, is gone long before the run ends and its outputs are written.
-        const test::RunResult r = test::RunProgram(
-            "/bin/bash",
-            {"-c", "\"$0\" \"$@\" | true; exit \"${PIPESTATUS[0]}\"", QUORVALE_BINARY, "--headless", "--frames", "20",
-             "--input", dir.File("input.txt"), c.piped, "-", c.other, other, "--screenshot", shot});
+        const test::RunResult r =
+            test::RunProgram("/bin/bash", {"-c", "\"$0\" \"$@\" | true; exit \"${PIPESTATUS[0]}\"", QUORVALE_BINARY,
+                                           "--headless", "--frames", "20", "--input", dir.File("input.txt"), c.piped,
+                                           "-", c.other, other, "--screenshot", shot});
         EXPECT_EQ(r.exitCode, 3) << c.piped << ": " << r.err;
         EXPECT_EQ(Lines(r.err), std::vector<std::string>{"quorvale: cannot write standard output: Broken pipe"})
             << c.piped;
         EXPECT_EQ(test::ReadPngFile(shot).width, 1024) << c.piped;
-        EXPECT_NE(test::ReadTextFile(other).find(std::string(c.other) == "--state" ? "\"frame\": 20" : "0 mouse-down 1"),
-                  std::string::npos)
+        EXPECT_NE(
+            test::ReadTextFile(other).find(std::string(c.other) == "--state" ? "\"frame\": 20" : "0 mouse-down 1"),
+            std::string::npos)
             << c.piped << ": " << test::ReadTextFile(other);
     }
 }

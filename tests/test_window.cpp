@@ -387,7 +387,7 @@ TEST(WindowOptions, TheDrawableIsBoundedBeforeTheRun) {
         const char* script;  // "" for none
         int exitCode;
         int32_t shotWidth, shotHeight;  // the window shot of a run that holds
-        const char* drawable;            // the drawable named in a refusal
+        const char* drawable;           // the drawable named in a refusal
     };
     const Case cases[] = {
         {"4096x1", "4", "", 0, 16384, 4, ""},
@@ -401,8 +401,8 @@ TEST(WindowOptions, TheDrawableIsBoundedBeforeTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.window) + " at " + c.ratio + " " + c.script);
         TempDir dir;
-        std::vector<std::string> args = {"--headless", "--frames",      "2",  "--window", c.window, "--pixel-ratio", c.ratio,
-                                         "--state",    dir.File("s.json"), "--window-shot", dir.File("w.png")};
+        std::vector<std::string> args = {"--headless", "--frames", "2", "--window", c.window, "--pixel-ratio", c.ratio};
+        args.insert(args.end(), {"--state", dir.File("s.json"), "--window-shot", dir.File("w.png")});
         if (*c.script != '\0') {
             test::WriteTextFile(dir.File("input.txt"), c.script);
             args.insert(args.end(), {"--input", dir.File("input.txt")});
