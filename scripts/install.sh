@@ -7,7 +7,8 @@
 # Install writes a manifest, PREFIX/share/quorvale/install-manifest, of exactly what it created:
 # its files and every folder it had to make, the prefix and the folders above it included. Uninstall
 # removes exactly those (folders only while empty, deepest first), so a prefix goes back to what it
-# was; without a manifest it removes nothing. Installing again over an install keeps the first
+# was; without a manifest it removes nothing, and when a file cannot be removed the manifest stays
+# for another try. Installing again over an install keeps the first
 # install's folders in the record. A file this script did not install is never replaced or removed.
 #
 # A relative PREFIX is taken from the current folder and made absolute. Any path is written into the
@@ -198,7 +199,7 @@ do_install() {
 }
 
 do_uninstall() {
-  local manifest kind path line dirs=() f known
+  local manifest kind path line dirs=() f known kept=0
   manifest=$(on_disk "$(installed "$manifest_file")")
   if [ ! -f "$manifest" ]; then
     echo "$program: nothing to remove: no manifest at $(shown "$manifest")" >&2
@@ -213,7 +214,7 @@ do_uninstall() {
         for f in "${our_files[@]}"; do [ "$path" = "$(installed "$f")" ] && known=1; done
         [ $known -eq 1 ] || { echo "$program: the manifest names a file that is not ours, kept: $(shown "$path")" >&2; continue; }
         [ "$path" = "$(installed "$manifest_file")" ] && continue  # last, once the rest is gone
-        rm -f -- "$(on_disk "$path")"
+        rm -f -- "$(on_disk "$path")" || kept=1
         ;;
       dir)
         if allowed_dir "$path"; then dirs+=("$path"); else
@@ -222,6 +223,10 @@ do_uninstall() {
         ;;
     esac
   done < "$manifest"
+  if [ $kept -ne 0 ]; then
+    echo "$program: not everything could be removed; the manifest stays for another try" >&2
+    exit 1
+  fi
   rm -f -- "$manifest"
   # Deepest first; a folder something else has since moved into stays.
   while IFS= read -r -d '' path; do

@@ -187,6 +187,20 @@ case_name=uninstall-theirs
 out=$(run_make uninstall PREFIX="$work/theirs/p") || fail "uninstall without a manifest failed: $out"
 [ "$(cat "$work/theirs/p/bin/quorvale")" = theirs ] || fail "a bin/quorvale install never put there was removed"
 
+# --- An uninstall that cannot remove a file keeps the manifest for another try ---------------------
+case_name=uninstall-blocked
+p="$work/uninstall-blocked/p"
+"$source_dir/scripts/install.sh" install "$p" "$binary" || fail "install"
+rm "$p/bin/quorvale" && mkdir -p "$p/bin/quorvale/inside"
+status=0
+out=$("$source_dir/scripts/install.sh" uninstall "$p" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "status $status, not 1: $out"
+[ -f "$p/share/quorvale/install-manifest" ] || fail "the manifest is gone"
+[ ! -e "$p/share/applications/quorvale.desktop" ] || fail "the desktop entry stayed"
+rmdir "$p/bin/quorvale/inside" "$p/bin/quorvale"
+"$source_dir/scripts/install.sh" uninstall "$p" || fail "the second try failed"
+[ ! -e "$work/uninstall-blocked/p" ] || fail "the second try left $(find "$p")"
+
 # --- A failure part way takes back what the install made -----------------------------------------
 case_name=part-way
 mkdir -p "$work/part-way/p/share/applications/quorvale.desktop.new"
