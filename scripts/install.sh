@@ -8,8 +8,8 @@
 # its files and every folder it had to make, the prefix and the folders above it included. Uninstall
 # removes exactly those (folders only while empty, deepest first), so a prefix goes back to what it
 # was; without a manifest it removes nothing, and when a file cannot be removed the manifest stays
-# for another try. Installing again over an install keeps the first
-# install's folders in the record. A file this script did not install is never replaced or removed.
+# for another try. Installing again over an install keeps the first install's folders in the
+# record. A file this script did not install is never replaced or removed.
 #
 # A relative PREFIX is taken from the current folder and made absolute. Any path is written into the
 # desktop entry's Exec key by the desktop-entry quoting rules, or refused with one line; nothing is
