@@ -71,6 +71,8 @@ void ReadPadControls() {
     if (PadButtonPressed(kPadRightShoulder) != 0) ReleaseSquidAt(PadPointerInLevel());
 }
 
+void DiscardPadPresses() { PadButtonPressed(kPadRightShoulder); }
+
 void DrawPadOverlay() {
     const bool reminder = frame <= backArmedUntil;
     if (PadInUse() == 0 && !reminder) return;

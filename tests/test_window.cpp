@@ -571,6 +571,22 @@ TEST(Gamepad, BackPressesWithinOneFrameCountEach) {
     }
 }
 
+// While paused the world takes no clicks: a right shoulder pressed meanwhile releases no squid, not
+// then and not on resuming, as a right click does not.
+TEST(Gamepad, ShoulderPressedWhilePausedIsDropped) {
+    const std::string pause = "10 key-down 80\n11 key-up 80\n", resume = "30 key-down 80\n31 key-up 80\n";
+    const std::pair<const char*, const char*> presses[] = {
+        {"right click", "20 mouse-down 2\n21 mouse-up 2\n"},
+        {"right shoulder", "20 pad-down rightshoulder\n21 pad-up rightshoulder\n"},
+    };
+    TempDir dir;
+    for (const auto& [name, press] : presses) {
+        const HeadlessRun run = Headless(dir, pause + press + resume, {"--frames", "40"});
+        EXPECT_EQ(run.state["squids"].asInt(), 1) << name;
+        EXPECT_FALSE(run.state["paused"].asBool()) << name;
+    }
+}
+
 // Recording a run with pad, window and focus events and replaying the recording gives the same run.
 TEST(Gamepad, RecordAndReplayRoundTripPadAndWindowEvents) {
     TempDir dir;
