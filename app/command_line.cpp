@@ -118,6 +118,8 @@ bool ValueMissing(const std::vector<std::string>& args, size_t valueAt) {
 
 }  // namespace
 
+static_assert(kMaxDrawableSide == 16384, "the usage text names the largest drawable side");
+
 std::string UsageText() {
     return "usage: quorvale [--headless] [--frames N] [--input FILE] [--record FILE]\n"
            "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
@@ -132,7 +134,8 @@ std::string UsageText() {
            "  --window WxH       the starting window size (the game is scaled to fit it)\n"
            "  --fullscreen       start in full screen (F11 or Alt+Enter toggle it)\n"
            "  --window-shot FILE write the whole window as last presented, bars included, as PNG\n"
-           "  --pixel-ratio N    headless: simulate a high-DPI display, N pixels per point (1-4)\n"
+           "  --pixel-ratio N    headless: simulate a high-DPI display, N pixels per point (1-4);\n"
+           "                     the window times N is at most 16384 pixels a side\n"
            "  --refresh HZ       headless: simulate a display refreshing HZ times a second, with vsync\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
