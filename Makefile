@@ -53,16 +53,20 @@ bench-window: deps-test build/release/quorvale
 fuzz: deps-test
 	scripts/fuzz.sh 300
 
-# `make install` puts the program, its icon and its desktop entry under PREFIX; `make uninstall`
-# removes exactly those, and the directories the install created. BIN installs another build.
+# `make install` puts the program, its icon and its desktop entry under PREFIX and records what it
+# created in PREFIX/share/quorvale/install-manifest; `make uninstall` removes exactly that. BIN
+# installs another build. The two paths reach the script through the environment, as written:
+# pasted into the recipe, the shell would read quotes, $ and ` in them.
 PREFIX ?= /usr/local
 BIN ?= build/release/quorvale
+export QUORVALE_INSTALL_PREFIX := $(value PREFIX)
+export QUORVALE_INSTALL_BIN := $(value BIN)
 
 install: $(BIN)
-	scripts/install.sh install "$(PREFIX)" "$(BIN)"
+	scripts/install.sh install "$$QUORVALE_INSTALL_PREFIX" "$$QUORVALE_INSTALL_BIN"
 
 uninstall:
-	scripts/install.sh uninstall "$(PREFIX)"
+	scripts/install.sh uninstall "$$QUORVALE_INSTALL_PREFIX"
 
 clean:
 	rm -rf build

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/run_options.hpp"
+
 namespace quorvale {
 namespace {
 
@@ -45,6 +47,16 @@ std::string OutputsConflict(const CommandLine& o) {
         return "--window-shot needs a presented frame, and --frames 0 presents none";
     }
     return "";
+}
+
+// The window times the pixel ratio is the drawable, which is drawn, kept and read back whole: it
+// must stay within kMaxDrawableSide, or the run could not give what it was asked.
+std::string DrawableTooLarge(const CommandLine& o) {
+    const int64_t width = int64_t{o.windowWidth} * o.pixelRatio, height = int64_t{o.windowHeight} * o.pixelRatio;
+    if (width <= kMaxDrawableSide && height <= kMaxDrawableSide) return "";
+    return "--window " + std::to_string(o.windowWidth) + "x" + std::to_string(o.windowHeight) + " at --pixel-ratio " +
+           std::to_string(o.pixelRatio) + " is a drawable of " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels; at most " + std::to_string(kMaxDrawableSide) + " a side can be drawn";
 }
 
 // An option: its name, whether a value follows it, and what it does with the value (nothing for
@@ -106,6 +118,8 @@ bool ValueMissing(const std::vector<std::string>& args, size_t valueAt) {
 
 }  // namespace
 
+static_assert(kMaxDrawableSide == 16384, "the usage text names the largest drawable side");
+
 std::string UsageText() {
     return "usage: quorvale [--headless] [--frames N] [--input FILE] [--record FILE]\n"
            "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
@@ -120,7 +134,8 @@ std::string UsageText() {
            "  --window WxH       the starting window size (the game is scaled to fit it)\n"
            "  --fullscreen       start in full screen (F11 or Alt+Enter toggle it)\n"
            "  --window-shot FILE write the whole window as last presented, bars included, as PNG\n"
-           "  --pixel-ratio N    headless: simulate a high-DPI display, N pixels per point (1-4)\n"
+           "  --pixel-ratio N    headless: simulate a high-DPI display, N pixels per point (1-4);\n"
+           "                     the window times N is at most 16384 pixels a side\n"
            "  --refresh HZ       headless: simulate a display refreshing HZ times a second, with vsync\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
@@ -165,6 +180,7 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
         result.error = std::string(o.pixelRatio != 1 ? "--pixel-ratio" : "--refresh") +
                        " simulates a display and needs --headless";
     }
+    if (result.error.empty()) result.error = DrawableTooLarge(o);
     return result;
 }
 

@@ -33,7 +33,10 @@ void ReadQuitKey() {
     if (KeyPressed(kKeyEsc) != 0 || PadAsksToQuit()) EndProgram(0);
 }
 
-void DiscardWorldClicks() { MouseClicked(kSquidButton); }
+void DiscardWorldClicks() {
+    MouseClicked(kSquidButton);
+    DiscardPadPresses();
+}
 
 CPVect ScreenToLevel(int32_t x, int32_t y) {
     const TLayer& fg = *CurrentLevel->_FGLayer;

@@ -18,8 +18,8 @@ void ReleaseSquidAt(CPVect place);
 CPVect PointerInLevel();
 // Esc ends the program; read by every frame, also those in which the world stands still.
 void ReadQuitKey();
-// Takes the clicks that would act on the world and drops them: a click made while the world stood
-// still does nothing later.
+// Takes the clicks (and the pad's presses) that would act on the world and drops them: a click made
+// while the world stood still does nothing later.
 void DiscardWorldClicks();
 
 }  // namespace quorvale

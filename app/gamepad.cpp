@@ -52,9 +52,12 @@ CPVect PadSteering() {
 
 bool PadAsksToQuit() {
     ++frame;
-    if (PadButtonPressed(kPadBack) == 0) return false;
-    if (frame <= backArmedUntil) return true;
-    backArmedUntil = frame + kBackWindowFrames;
+    // Every press counts, not every frame with a press: two presses that land in one frame (a
+    // quick double tap between two polls) are a first and a second press.
+    for (int32_t presses = PadButtonPressed(kPadBack); presses > 0; --presses) {
+        if (frame <= backArmedUntil) return true;
+        backArmedUntil = frame + kBackWindowFrames;
+    }
     return false;
 }
 
@@ -67,6 +70,8 @@ void ReadPadControls() {
     if (PadAxis(kPadRightTrigger) >= kTriggerHeld) DropBallAt(PadPointerInLevel());
     if (PadButtonPressed(kPadRightShoulder) != 0) ReleaseSquidAt(PadPointerInLevel());
 }
+
+void DiscardPadPresses() { PadButtonPressed(kPadRightShoulder); }
 
 void DrawPadOverlay() {
     const bool reminder = frame <= backArmedUntil;

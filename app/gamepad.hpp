@@ -18,6 +18,9 @@ CPVect PadSteering();
 bool PadAsksToQuit();
 // Moves the pointer; rains and releases at it. Call once a frame, after the keyboard and mouse.
 void ReadPadControls();
+// Drops the presses that act on the world (the right shoulder's releases), as a click made while
+// the world stands still is dropped.
+void DiscardPadPresses();
 // Draws the pad's pointer and the Back reminder, while a pad is in use; leaves the draw state as
 // it found it.
 void DrawPadOverlay();

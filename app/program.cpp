@@ -21,6 +21,21 @@ struct Failure {
 // Every message of the program is one line on standard error, whatever a path or a driver says.
 void Report(std::string_view message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
 
+// A scripted resize is held to the same largest drawable as --window: at a pixel ratio above 1 a
+// window the script may name can be more than can be drawn and read back.
+void CheckScriptedDrawables(const CommandLine& options, const std::vector<ScriptEvent>& events) {
+    for (const ScriptEvent& event : events) {
+        if (event.kind != ScriptEvent::Kind::WindowSize) continue;
+        const int64_t width = int64_t{event.a} * options.pixelRatio, height = int64_t{event.b} * options.pixelRatio;
+        if (width <= kMaxDrawableSide && height <= kMaxDrawableSide) continue;
+        throw Failure{"'" + options.inputPath + "': window-size " + std::to_string(event.a) + " " +
+                      std::to_string(event.b) + " in frame " + std::to_string(event.frame) + " at --pixel-ratio " +
+                      std::to_string(options.pixelRatio) + " is a drawable of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels; at most " + std::to_string(kMaxDrawableSide) +
+                      " a side can be drawn"};
+    }
+}
+
 RunOptions ReadRunOptions(const CommandLine& options) {
     RunOptions run;
     run.headless = options.headless;
@@ -35,6 +50,7 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     if (!options.inputPath.empty()) {
         ScriptParse parsed = ReadInputScriptFile(options.inputPath);
         if (!parsed.error.empty()) throw Failure{parsed.error};
+        CheckScriptedDrawables(options, parsed.events);
         run.script = std::move(parsed.events);
     }
     return run;

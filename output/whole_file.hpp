@@ -4,7 +4,8 @@
 // with every error checked, and only then renamed over the target: an existing file keeps its old
 // bytes unless the whole new content takes its place, and a failed write leaves nothing behind.
 // Devices and pipes (/dev/null, a FIFO) cannot be replaced and are written in place, each write
-// and the close checked. "-" is standard output: a checked write and flush.
+// and the close checked. "-" is standard output: a checked write and flush. A pipe whose reader
+// has gone fails with EPIPE like any other write (the program ignores SIGPIPE, app/main.cpp).
 //
 // Every answer is "" or one line that names the file and the reason, ready for the user.
 #pragma once

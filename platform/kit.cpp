@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <tuple>
 
 #include "output/whole_file.hpp"
@@ -561,19 +562,26 @@ Picture PresentedWindow(std::string& error) {
     return LastPresented(&Surface::ReadWindow, Kit().closedWindow, "window", error);
 }
 
-std::string WriteWindowShot(const std::string& path) {
-    std::string error;
-    const Picture picture = PresentedWindow(error);
-    if (picture.empty()) return "cannot write window shot " + path + ": " + error;
-    return WritePng(path, picture);
+namespace {
+
+// A picture read back and written as PNG. Memory that runs out on the way (a window at the largest
+// drawable is 1 GiB of pixels, its PNG more) fails this output alone.
+std::string WritePresented(Picture (*read)(std::string&), const std::string& path) {
+    try {
+        std::string error;
+        const Picture picture = read(error);
+        if (picture.empty()) return "cannot write '" + OneLine(path) + "': " + error;
+        return WritePng(path, picture);
+    } catch (const std::bad_alloc&) {
+        return "cannot write '" + OneLine(path) + "': not enough memory for the picture";
+    }
 }
 
-std::string WriteScreenshot(const std::string& path) {
-    std::string error;
-    const Picture picture = PresentedFrame(error);
-    if (picture.empty()) return "cannot write '" + OneLine(path) + "': " + error;
-    return WritePng(path, picture);
-}
+}  // namespace
+
+std::string WriteWindowShot(const std::string& path) { return WritePresented(&PresentedWindow, path); }
+
+std::string WriteScreenshot(const std::string& path) { return WritePresented(&PresentedFrame, path); }
 
 int32_t FramesPresented() { return Kit().frames; }
 int32_t DisplayPresents() { return Kit().presents; }

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "output/whole_file.hpp"
@@ -68,7 +69,11 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture) {
         size == 0) {
         return out;
     }
-    out.resize(size);
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        return out;
+    }
     if (png_image_write_to_memory(&guard.image, out.data(), &size, 0, picture.rgba.data(), 0, nullptr) == 0) {
         out.clear();
         return out;
@@ -79,7 +84,11 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture) {
 
 std::string WritePng(const std::string& path, const Picture& picture) {
     const std::vector<std::uint8_t> bytes = EncodePng(picture);
-    if (bytes.empty()) return "cannot encode an empty or inconsistent picture as PNG";
+    if (bytes.empty()) {
+        return "cannot write '" + OneLine(path) +
+               "': the picture could not be encoded as PNG (empty, inconsistent, or "
+               "not enough memory)";
+    }
     return WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

@@ -43,6 +43,12 @@ ScriptParse ReadInputScriptFile(const std::string& path);
 void WriteInputScript(std::ostream& out, const std::vector<ScriptEvent>& events);
 std::string InputScriptText(const std::vector<ScriptEvent>& events);
 
+// The largest drawable side the window is drawn and kept at, in pixels (window points times the
+// pixel ratio): what OpenGL's renderbuffers and viewports hold on common drivers (software GL
+// included), and a window shot of at most 1 GiB of RGBA. A GL that holds less refuses it at run
+// time (PresentedWindow then says why).
+inline constexpr int32_t kMaxDrawableSide = 16384;
+
 struct RunOptions {
     bool headless = false;               // SDL's offscreen driver and a virtual clock
     std::vector<ScriptEvent> script;     // replayed: events of frame F apply before frame F reads input

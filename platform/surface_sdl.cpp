@@ -292,11 +292,16 @@ private:
     void ShowFrame(const Letterbox& box) {
         if (keepWindow_ || (headless_ && !box.Identity())) {
             const GLuint kept = view_->KeptTarget(box.window.drawableWidth, box.window.drawableHeight);
-            view_->Draw(Frame(), box, kept);
-            if (!headless_) view_->ShowKept();
-        } else {
-            view_->Draw(Frame(), box, 0);
+            if (kept != 0) {
+                view_->Draw(Frame(), box, kept);
+                if (!headless_) view_->ShowKept();
+                return;
+            }
+            // A drawable too large to keep (ReadWindow says so): a real window is still shown;
+            // the simulated one has nowhere else to be drawn.
+            if (headless_) return;
         }
+        view_->Draw(Frame(), box, 0);
     }
 
     void Translate(const SDL_Event& e, std::vector<ScriptEvent>& events) {

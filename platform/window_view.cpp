@@ -1,10 +1,11 @@
 #include "platform/detail/window_view.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/detail/gl_program.hpp"
+#include "platform/run_options.hpp"
 
 namespace quorvale {
 namespace {
@@ -79,6 +80,11 @@ bool WindowView::Init(std::string& error) {
     gl_.BufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     gl_.EnableVertexAttribArray(0);
+    GLint renderbuffer = 0;
+    GLint viewport[2] = {0, 0};
+    gl_.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    gl_.GetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    maxKeptSide_ = std::min({kMaxDrawableSide, renderbuffer, viewport[0], viewport[1]});
     if (gl_.GetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while setting up the window";
         return false;
@@ -125,20 +131,37 @@ void WindowView::ReleaseKept() {
     keptFbo_ = keptColour_ = 0;
     keptWidth_ = keptHeight_ = 0;
     keptDrawn_ = false;
+    keptRefused_.clear();
 }
 
 GLuint WindowView::KeptTarget(int32_t width, int32_t height) {
     if (keptFbo_ != 0 && width == keptWidth_ && height == keptHeight_) return keptFbo_;
+    if (keptFbo_ == 0 && !keptRefused_.empty() && width == keptWidth_ && height == keptHeight_) return 0;
     ReleaseKept();
+    keptWidth_ = width;
+    keptHeight_ = height;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width <= 0 || height <= 0 || width > maxKeptSide_ || height > maxKeptSide_) {
+        keptRefused_ = "the window's drawable, " + size + ", is beyond what can be kept (at most " +
+                       std::to_string(maxKeptSide_) + " a side)";
+        return 0;
+    }
     gl_.GenRenderbuffers(1, &keptColour_);
     gl_.BindRenderbuffer(GL_RENDERBUFFER, keptColour_);
     gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     gl_.GenFramebuffers(1, &keptFbo_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, keptFbo_);
     gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptColour_);
+    // Storage the driver could not give (out of memory) leaves the framebuffer incomplete.
+    const bool complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    keptWidth_ = width;
-    keptHeight_ = height;
+    if (!complete) {
+        ReleaseKept();
+        keptWidth_ = width;
+        keptHeight_ = height;
+        keptRefused_ = "OpenGL could not keep the window's drawable, " + size;
+        return 0;
+    }
     return keptFbo_;
 }
 
@@ -151,22 +174,36 @@ void WindowView::ShowKept() {
 }
 
 bool WindowView::ReadKept(Picture& picture, std::string& error) {
+    if (!keptRefused_.empty()) {
+        error = keptRefused_;
+        return false;
+    }
     if (!keptDrawn_) {
         error = "no window has been presented yet";
         return false;
     }
+    const std::size_t rowBytes = static_cast<std::size_t>(keptWidth_) * 4;
+    const std::size_t rows = static_cast<std::size_t>(keptHeight_);
+    // One buffer, turned over in place: a window at the largest drawable is 1 GiB of RGBA.
+    try {
+        picture.rgba.assign(rowBytes * rows, 0);
+    } catch (const std::bad_alloc&) {
+        picture = Picture{};
+        error = "not enough memory to read back the window's " + std::to_string(keptWidth_) + " x " +
+                std::to_string(keptHeight_) + " pixels";
+        return false;
+    }
     picture.width = keptWidth_;
     picture.height = keptHeight_;
-    const std::size_t rowBytes = static_cast<std::size_t>(keptWidth_) * 4;
-    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(keptHeight_));
-    picture.rgba.assign(bottomUp.size(), 0);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, keptFbo_);
     gl_.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl_.ReadPixels(0, 0, keptWidth_, keptHeight_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    gl_.ReadPixels(0, 0, keptWidth_, keptHeight_, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    for (int32_t y = 0; y < keptHeight_; ++y) {
-        std::memcpy(&picture.rgba[static_cast<std::size_t>(y) * rowBytes],
-                    &bottomUp[static_cast<std::size_t>(keptHeight_ - 1 - y) * rowBytes], rowBytes);
+    // GL's rows run from the bottom.
+    for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        const auto topRow = picture.rgba.begin() + static_cast<std::ptrdiff_t>(top * rowBytes);
+        std::swap_ranges(topRow, topRow + static_cast<std::ptrdiff_t>(rowBytes),
+                         picture.rgba.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
     }
     if (gl_.GetError() != GL_NO_ERROR) {
         error = "OpenGL could not read the window back";

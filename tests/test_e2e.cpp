@@ -1,6 +1,7 @@
 // The real binary, headless, driven by input scripts: its state JSON, its screenshot, its errors.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "support/test_support.hpp"
@@ -214,6 +215,37 @@ TEST(EndToEnd, FailedWritesAreReported) {
     EXPECT_EQ(Lines(full.err), std::vector<std::string>{"quorvale: cannot write standard output: No space left on device"});
     const test::RunResult help = RunThroughShell("exec", {"--help"}, ">/dev/full");
     EXPECT_EQ(help.exitCode, 3) << help.err;
+}
+
+// Standard output into a pipe whose reader has gone: that output fails with one line and status
+// 3, and the other outputs are still written (the process is not ended by SIGPIPE).
+TEST(EndToEnd, AClosedPipeFailsOnlyItsOwnOutput) {
+    // A disposition the suite was started with is inherited; the program must not depend on it.
+    std::signal(SIGPIPE, SIG_DFL);
+    TempDir dir;
+    test::WriteTextFile(dir.File("input.txt"), "0 mouse-move 500 100\n0 mouse-down 1\n");
+    struct Case {
+        const char* piped;  // the output sent into the pipe
+        const char* other;  // an output written to a file
+    };
+    const Case cases[] = {{"--state", "--record"}, {"--record", "--state"}};
+    for (const Case& c : cases) {
+        const std::string shot = dir.File(std::string("shot") + c.piped + ".png");
+        const std::string other = dir.File(std::string("other") + c.piped + ".txt");
+        // The reader, `true`, is gone long before the run ends and its outputs are written.
+        const test::RunResult r =
+            test::RunProgram("/bin/bash", {"-c", "\"$0\" \"$@\" | true; exit \"${PIPESTATUS[0]}\"", QUORVALE_BINARY,
+                                           "--headless", "--frames", "20", "--input", dir.File("input.txt"), c.piped,
+                                           "-", c.other, other, "--screenshot", shot});
+        EXPECT_EQ(r.exitCode, 3) << c.piped << ": " << r.err;
+        EXPECT_EQ(Lines(r.err), std::vector<std::string>{"quorvale: cannot write standard output: Broken pipe"})
+            << c.piped;
+        EXPECT_EQ(test::ReadPngFile(shot).width, 1024) << c.piped;
+        EXPECT_NE(
+            test::ReadTextFile(other).find(std::string(c.other) == "--state" ? "\"frame\": 20" : "0 mouse-down 1"),
+            std::string::npos)
+            << c.piped << ": " << test::ReadTextFile(other);
+    }
 }
 
 // On a disk that fills up part way (a file size limit here) the outputs that do not fit are not

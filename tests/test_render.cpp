@@ -9,6 +9,7 @@
 #include "platform/detail/font.hpp"
 #include "platform/kit.hpp"
 #include "platform/picture.hpp"
+#include "platform/recorder.hpp"
 #include "platform/run_options.hpp"
 #include "support/test_support.hpp"
 
@@ -367,6 +368,39 @@ TEST_F(Render, FramesNotKeptCannotBeRead) {
     EXPECT_TRUE(PresentedFrame(error).empty());
     EXPECT_NE(error.find("not kept"), std::string::npos) << error;
     EXPECT_NE(WriteScreenshot("/nonexistent/never.png").find("not kept"), std::string::npos);
+}
+
+// A window whose drawable is more than can be kept (a resize while running, at a pixel ratio) is
+// refused by the view: its window shot fails with the reason and writes nothing, and it never
+// reads back what was not drawn. A window that fits again is kept again.
+TEST_F(Render, AWindowTooLargeToKeepIsRefusedNotRead) {
+    CloseGraphicsWindow();
+    RunOptions options;
+    options.headless = true;
+    options.keepWindow = true;
+    options.pixelRatio = 2;
+    ConfigureKit(options);
+    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
+    test::TempDir dir;
+    const std::string shot = dir.File("window.png");
+    InjectInput({0, ScriptEvent::Kind::WindowSize, kMaxDrawableSide, 8});
+    Cls();
+    Flip(-1);
+    std::string error;
+    EXPECT_TRUE(PresentedWindow(error).empty());
+    EXPECT_NE(error.find("32768 x 16 pixels"), std::string::npos) << error;
+    EXPECT_NE(error.find("at most 16384 a side"), std::string::npos) << error;
+    const std::string failed = WriteWindowShot(shot);
+    EXPECT_NE(failed.find("window.png'"), std::string::npos) << failed;
+    EXPECT_FALSE(std::filesystem::exists(shot));
+
+    InjectInput({1, ScriptEvent::Kind::WindowSize, 512, 384});
+    Cls();
+    Flip(-1);
+    ASSERT_EQ(WriteWindowShot(shot), "");
+    const Picture window = test::ReadPngFile(shot);
+    EXPECT_EQ(window.width, 1024);
+    EXPECT_EQ(window.height, 768);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // paced on displays of other refresh rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/detail/display_pacing.hpp"
@@ -375,6 +377,53 @@ TEST(WindowOptions, BadValuesAreRefused) {
     }
 }
 
+// The drawable (window points times the pixel ratio) is at most 16384 pixels a side: up to there
+// the window shot has the drawable's size; beyond, the run is refused before it starts, whether
+// --window or a scripted resize asks for it, and nothing is written.
+TEST(WindowOptions, TheDrawableIsBoundedBeforeTheRun) {
+    struct Case {
+        const char* window;
+        const char* ratio;
+        const char* script;  // "" for none
+        int exitCode;
+        int32_t shotWidth, shotHeight;  // the window shot of a run that holds
+        const char* drawable;           // the drawable named in a refusal
+    };
+    const Case cases[] = {
+        {"4096x1", "4", "", 0, 16384, 4, ""},
+        {"1x4096", "4", "", 0, 4, 16384, ""},
+        {"64x48", "4", "0 window-size 4096 2\n", 0, 16384, 8, ""},
+        {"4097x1", "4", "", 2, 0, 0, "16388 x 4 pixels"},
+        {"16384x16384", "4", "", 2, 0, 0, "65536 x 65536 pixels"},
+        {"100x8193", "2", "", 2, 0, 0, "200 x 16386 pixels"},
+        {"64x48", "2", "0 window-size 8193 10\n", 2, 0, 0, "16386 x 20 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " at " + c.ratio + " " + c.script);
+        TempDir dir;
+        std::vector<std::string> args = {"--headless", "--frames", "2", "--window", c.window, "--pixel-ratio", c.ratio};
+        args.insert(args.end(), {"--state", dir.File("s.json"), "--window-shot", dir.File("w.png")});
+        if (*c.script != '\0') {
+            test::WriteTextFile(dir.File("input.txt"), c.script);
+            args.insert(args.end(), {"--input", dir.File("input.txt")});
+        }
+        const test::RunResult r = RunQuorvale(args, 240);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode == 0) {
+            const Picture shot = test::ReadPngFile(dir.File("w.png"));
+            EXPECT_EQ(shot.width, c.shotWidth);
+            EXPECT_EQ(shot.height, c.shotHeight);
+            continue;
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("quorvale: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.drawable), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("at most 16384 a side"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("s.json")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("w.png")));
+    }
+}
+
 // --- Script events of the window and the pad ------------------------------------------------------
 
 TEST(WindowScript, NewEventsParseWriteBackAndRefuseNonsense) {
@@ -499,6 +548,43 @@ TEST(Gamepad, BackQuitsOnlyWhenPressedTwice) {
     };
     EXPECT_GT(whiteUnderTheHud("5 pad-down back\n", 30), 100);
     EXPECT_EQ(whiteUnderTheHud("5 pad-down back\n", 140), 0);
+}
+
+// Presses are counted, not frames with a press: a double tap of Back that lands within one frame
+// quits in that frame, and a single press (down and up in one frame) only arms it.
+TEST(Gamepad, BackPressesWithinOneFrameCountEach) {
+    struct Case {
+        const char* script;
+        int64_t endFrame;
+    };
+    const Case cases[] = {
+        {"5 pad-down back\n5 pad-up back\n5 pad-down back\n", 5},
+        {"5 pad-down back\n5 pad-up back\n5 pad-down back\n5 pad-up back\n", 5},
+        {"5 pad-down back\n5 pad-up back\n", 140},
+        // The first press's two seconds are over at frame 125: the double tap at 130 is two new presses.
+        {"5 pad-down back\n5 pad-up back\n130 pad-down back\n130 pad-up back\n130 pad-down back\n", 130},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const HeadlessRun run = Headless(dir, c.script, {"--frames", "140"});
+        EXPECT_EQ(run.state["frame"].asInt(), c.endFrame) << c.script;
+    }
+}
+
+// While paused the world takes no clicks: a right shoulder pressed meanwhile releases no squid, not
+// then and not on resuming, as a right click does not.
+TEST(Gamepad, ShoulderPressedWhilePausedIsDropped) {
+    const std::string pause = "10 key-down 80\n11 key-up 80\n", resume = "30 key-down 80\n31 key-up 80\n";
+    const std::pair<const char*, const char*> presses[] = {
+        {"right click", "20 mouse-down 2\n21 mouse-up 2\n"},
+        {"right shoulder", "20 pad-down rightshoulder\n21 pad-up rightshoulder\n"},
+    };
+    TempDir dir;
+    for (const auto& [name, press] : presses) {
+        const HeadlessRun run = Headless(dir, pause + press + resume, {"--frames", "40"});
+        EXPECT_EQ(run.state["squids"].asInt(), 1) << name;
+        EXPECT_FALSE(run.state["paused"].asBool()) << name;
+    }
 }
 
 // Recording a run with pad, window and focus events and replaying the recording gives the same run.

@@ -31,6 +31,7 @@ inline constexpr const char* kShaderHeader = "#version 330 core\n";
 
 #define QUORVALE_GL_FUNCTIONS(X)                                              \
     X(PFNGLGETERRORPROC, GetError)                                            \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv)                                      \
     X(PFNGLGETSTRINGPROC, GetString)                                          \
     X(PFNGLVIEWPORTPROC, Viewport)                                            \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                        \

@@ -41,11 +41,16 @@ public:
     // Draws the frame into `framebuffer` (0 is the window), whose size is the box's drawable. One
     // to one it is a plain copy.
     void Draw(const FrameSource& frame, const Letterbox& box, GLuint framebuffer);
-    // The kept window: a framebuffer of the given size (made or remade on demand).
+    // The kept window: a framebuffer of the given size (made or remade on demand). 0 when that
+    // size is beyond MaxKeptSide or GL could not make it; ReadKept then says why.
     GLuint KeptTarget(int32_t width, int32_t height);
+    // The largest side a kept window can have here: this GL's renderbuffer and viewport limits,
+    // and at most kMaxDrawableSide.
+    int32_t MaxKeptSide() const { return maxKeptSide_; }
     // Copies the kept window to the default framebuffer, one to one.
     void ShowKept();
-    // The kept window's pixels, top row first.
+    // The kept window's pixels, top row first. Fails with a reason, never aborts, when the window
+    // could not be kept or its pixels do not fit in memory.
     bool ReadKept(Picture& picture, std::string& error);
 
 private:
@@ -64,6 +69,8 @@ private:
     GLuint keptFbo_ = 0, keptColour_ = 0;
     int32_t keptWidth_ = 0, keptHeight_ = 0;
     bool keptDrawn_ = false;
+    int32_t maxKeptSide_ = 0;
+    std::string keptRefused_;  // why the last kept window asked for could not be made
 };
 
 }  // namespace quorvale
