@@ -148,12 +148,10 @@ void PlayWorld() {
 }
 
 void ShowWorldStill() {
-    TLayer* background = CurrentLevel->_BGLayer.get();
-    TLayer* foreground = CurrentLevel->_FGLayer.get();
-    const LayerClocks backgroundClocks = ClocksOf(background), foregroundClocks = ClocksOf(foreground);
+    std::vector<LayerClocks> clocks;
+    for (const auto& layer : CurrentLevel->_layers) clocks.push_back(ClocksOf(layer.get()));
     CurrentLevel->Draw();
-    SetClocks(background, backgroundClocks);
-    SetClocks(foreground, foregroundClocks);
+    for (size_t i = 0; i < clocks.size(); ++i) SetClocks(CurrentLevel->_layers[i].get(), clocks[i]);
     TBall::DrawAllInPlace();
     TSquid::DrawAllInPlace();
     TTentacle::DrawAllInPlace();

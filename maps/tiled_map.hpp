@@ -39,6 +39,8 @@ struct Property {
     std::string type = "string";
     std::string value;
     std::string propertyType;  // a class property's class name, kept for writing back
+
+    bool operator==(const Property&) const = default;
 };
 using Properties = std::vector<Property>;
 
