@@ -1,0 +1,63 @@
+#include "level/builtin_levels.hpp"
+
+#include <algorithm>
+
+#include "platform/kit.hpp"
+
+namespace quorvale {
+namespace {
+
+#if QUORVALE_MAP_FILES
+const std::string kLevelFolder = "levels/";
+
+// Files compiled into the program, found by the path a map names them by ("levels/x.tsj").
+tiled::FileReader EmbeddedReader() {
+    return [](const std::filesystem::path& path) -> std::optional<std::string> {
+        const auto bytes = BuiltInResource(path.lexically_normal().generic_string());
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    };
+}
+
+#endif
+
+}  // namespace
+
+std::vector<std::string> BuiltInLevelNames() {
+    std::vector<std::string> names{kLevel0Name};
+    const std::vector<std::string>& files = EmbeddedLevelNames();
+    names.insert(names.end(), files.begin(), files.end());
+    return names;
+}
+
+bool IsBuiltInLevel(const std::string& name) {
+    const std::vector<std::string> names = BuiltInLevelNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+MapLevel BuiltInLevel(const std::string& name) {
+    if (name == kLevel0Name) return {Level0Description(), {}};
+    if (!IsBuiltInLevel(name)) throw tiled::MapError(name + ": no such built-in level");
+#if QUORVALE_MAP_FILES
+    static const bool registered = (RegisterEmbeddedLevelFiles(), true);
+    (void)registered;
+    const std::string file = kLevelFolder + name + ".tmj";
+    MapLevel level = LevelFromMap(tiled::ReadMap(file, EmbeddedReader()), file, EmbeddedReader());
+    level.level.name = name;
+    return level;
+#else
+    throw tiled::MapError(name + ": this build reads no map files");
+#endif
+}
+
+MapLevel ReadLevel(const std::string& nameOrFile) {
+    if (IsBuiltInLevel(nameOrFile)) return BuiltInLevel(nameOrFile);
+#if QUORVALE_MAP_FILES
+    const tiled::FileReader disk = tiled::DiskReader();
+    return LevelFromMap(tiled::ReadMap(nameOrFile, disk), nameOrFile, disk);
+#else
+    throw tiled::MapError(nameOrFile + ": this build reads no map files");
+#endif
+}
+
+}  // namespace quorvale
