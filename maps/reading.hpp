@@ -18,7 +18,7 @@ struct Place {
     std::string file;
     std::string where;  // a JSON path or "line N"; may be empty
     [[noreturn]] void Fail(const std::string& what) const;
-    Place At(const std::string& where) const { return {file, where}; }
+    Place At(const std::string& inner) const { return {file, inner}; }
 };
 
 std::string DisplayName(const std::filesystem::path& file);

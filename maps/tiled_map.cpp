@@ -1,5 +1,6 @@
 #include "maps/tiled_map.hpp"
 
+#include <array>
 #include <fstream>
 
 #include "maps/reading.hpp"
