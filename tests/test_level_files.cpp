@@ -470,6 +470,26 @@ TEST_F(LevelFiles, LevelZeroThroughAMapIsTheSameLevel) {
     }
 }
 
+// Through the files themselves: the writer's .tmj and .tsj read back by the map reader.
+TEST_F(LevelFiles, LevelZeroThroughItsWrittenFilesIsTheSameWorld) {
+    const ExportedLevel exported = MapFromLevel(Level0Description());
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    auto keep = [&files](const std::string& name, const std::string& text) { files["out/" + name].assign(text.begin(), text.end()); };
+    keep("level0.tmj", tiled::WriteMapJson(exported.map));
+    for (const tiled::Tileset& set : exported.map.tilesets) keep(set.source, tiled::WriteTilesetJson(set));
+    for (const auto& [name, bytes] : exported.pictures) files["out/" + name] = bytes;
+    const tiled::FileReader reader = ReaderOf(files);
+    const MapLevel read = LevelFromMap(tiled::ReadMap("out/level0.tmj", reader), "out/level0.tmj", reader);
+    auto a = Build(Level0Description());
+    auto b = Build(read.level);
+    EXPECT_EQ(WorldSegments(*a), WorldSegments(*b));
+    EXPECT_EQ(b->_FGLayer->spaceMap->GetGravity(), Vec2(0, 600));
+    for (int32_t frame = 0; frame < 100; ++frame) {
+        const CPVect target = Vec2(static_cast<float>(frame * 17 % 1200), 0);
+        ASSERT_EQ(DrawLayers(*a, target), DrawLayers(*b, target)) << frame;
+    }
+}
+
 TEST_F(LevelFiles, BoundTilesAreTheBoundCodesAndUnknownPropertiesAreKept) {
     LevelDescription level = Level0Description();
     // Every code the bound tile set has, one per cell of the foreground's first row, and a code
