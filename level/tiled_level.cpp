@@ -600,6 +600,10 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
     }
     LayerDescription& foreground = *std::find_if(level.layers.begin(), level.layers.end(),
                                                   [](const LayerDescription& l) { return l.role == LayerRole::Foreground; });
+    if (foregroundLayer->parallaxX != 1.0 || foregroundLayer->parallaxY != 1.0) {
+        result.notes.push_back(file + ": layer '" + foregroundLayer->name +
+                               "': the foreground moves with the camera; its parallax factor is not used");
+    }
     if (roles.bounds) foreground.bounds = BoundCodes(context, *roles.bounds, foreground);
     foreground.segments = ShapeSegments(context, *foregroundLayer, foreground.tileSet.tileW, foreground.tileSet.tileH);
     if (!roles.bounds && foreground.segments.empty()) {
