@@ -74,7 +74,10 @@ std::shared_ptr<TLayer> CreateLayer(const LayerDescription& plan, const std::sha
     layer->ShiftY = plan.shiftY;
     layer->HorzRepPat = plan.repeatX;
     layer->VertRepPat = plan.repeatY;
-    for (const SegmentDescription& s : plan.segments) layer->ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
+    // Only the foreground's collision is the world's; the others' spaces are never stepped.
+    if (plan.role == LayerRole::Foreground) {
+        for (const SegmentDescription& s : CollisionSegments(plan)) layer->ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
+    }
     layer->SetBoundMap(plan.bounds);  // an empty table is a map of zeros
     return layer;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct TileSetDescription {
     // Animated sequences, steps of (tile value, duration in draws, a number not read); tile value
     // -s shows sequence s.
     IntTable sequences;
+    // Collision drawn on tiles, by tile value (an animated tile by its sequence's negative
+    // number): Tiled's collision shapes in the tile's pixels.
+    std::map<int32_t, std::vector<tiled::MapObject>> shapes;
     tiled::Properties properties;  // kept for writing back
 
     bool operator==(const TileSetDescription&) const = default;
@@ -66,7 +70,6 @@ struct LayerDescription {
     int32_t mapW = 0, mapH = 0;
     IntTable tiles;   // tile values, [row][column]
     IntTable bounds;  // bound codes, [row][column]; empty for none
-    std::vector<SegmentDescription> segments;  // collision shapes' segments, made after the cells'
     int32_t shiftX = 0, shiftY = 0;
     int32_t repeatX = kRepeatNone, repeatY = kRepeatNone;
     ParallaxFactor parallaxX, parallaxY;
@@ -87,6 +90,18 @@ struct LevelDescription {
     const LayerDescription* Foreground() const;
     const LayerDescription* Background() const;
 };
+
+// The static segments of the collision shapes of a layer's tiles, in its pixels, cell by cell from
+// the top left, less every edge that two shapes share (so bodies roll across joined tiles).
+// Ellipses are polygons of kEllipseSides sides.
+inline constexpr int32_t kEllipseSides = 16;
+std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer);
+// The outline of one collision shape in its tile's pixels, and whether it closes on itself.
+struct ShapeOutline {
+    std::vector<tiled::Point> points;
+    bool closed = true;
+};
+ShapeOutline OutlineOf(const tiled::MapObject& shape);
 
 // The description of level 0, from its built-in tables and pictures.
 LevelDescription Level0Description();

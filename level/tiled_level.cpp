@@ -4,10 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <optional>
 #include <set>
-#include <tuple>
 
 #include "platform/kit.hpp"
 #include "platform/picture.hpp"
@@ -19,7 +17,6 @@ namespace {
 using tiled::MapError;
 
 constexpr double kDrawsPerSecond = 60.0;
-constexpr int32_t kEllipseSides = 16;
 constexpr int32_t kComposedColumns = 16;
 constexpr uint32_t kFlipFlags = tiled::kFlippedHorizontally | tiled::kFlippedVertically | tiled::kFlippedDiagonally;
 
@@ -222,6 +219,28 @@ void CopyCell(const tiled::Tileset& set, const Picture& from, uint32_t local, ui
     }
 }
 
+tiled::Point Flipped(tiled::Point p, uint32_t flips, double w, double h) {
+    if (flips & tiled::kFlippedDiagonally) std::swap(p.x, p.y);
+    if (flips & tiled::kFlippedHorizontally) p.x = w - p.x;
+    if (flips & tiled::kFlippedVertically) p.y = h - p.y;
+    return p;
+}
+
+// A tile's collision shapes as the tile is shown turned: each outline becomes a polygon (or a
+// polyline) of the turned points.
+std::vector<tiled::MapObject> TurnedShapes(const tiled::Tileset& set, const tiled::TileInfo& info, uint32_t flips) {
+    if (flips == 0) return info.collision;
+    std::vector<tiled::MapObject> turned;
+    for (const tiled::MapObject& shape : info.collision) {
+        const ShapeOutline outline = OutlineOf(shape);
+        tiled::MapObject out;
+        out.shape = outline.closed ? tiled::MapObject::Shape::Polygon : tiled::MapObject::Shape::Polyline;
+        for (const tiled::Point& p : outline.points) out.points.push_back(Flipped(p, flips, set.tileWidth, set.tileHeight));
+        turned.push_back(std::move(out));
+    }
+    return turned;
+}
+
 struct LayerContext {
     const tiled::Map& map;
     const std::string& file;
@@ -256,6 +275,11 @@ void TilesDirect(LayerContext& c, const tiled::Layer& layer, size_t index, Layer
         }
         ts.sequences.push_back(std::move(steps));
         sequenceOf[info.id] = -static_cast<int32_t>(ts.sequences.size());
+    }
+    for (const tiled::TileInfo& info : set.tiles) {
+        if (info.collision.empty()) continue;
+        const auto animated = sequenceOf.find(info.id);
+        ts.shapes[animated != sequenceOf.end() ? animated->second : static_cast<int32_t>(info.id) + 1] = info.collision;
     }
     for (int32_t r = 0; r < layer.height; ++r) {
         for (int32_t col = 0; col < layer.width; ++col) {
@@ -338,6 +362,17 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
         const int32_t kk = static_cast<int32_t>(k);
         CopyCell(set, from, tile.local, tile.flips, composed, (kk % columns) * first.tileWidth, (kk / columns) * first.tileHeight);
     }
+    for (const auto& [tile, value] : sequenceOf) {
+        const tiled::TileInfo* info = InfoOf(c.map.tilesets[tile.tileset], tile.local);
+        if (info && !info->collision.empty()) ts.shapes[value] = TurnedShapes(c.map.tilesets[tile.tileset], *info, tile.flips);
+    }
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const TileRef& tile = cells[k];
+        const tiled::TileInfo* info = InfoOf(c.map.tilesets[tile.tileset], tile.local);
+        if (info && !info->collision.empty()) {
+            ts.shapes[static_cast<int32_t>(k) + 1] = TurnedShapes(c.map.tilesets[tile.tileset], *info, tile.flips);
+        }
+    }
     ts.name = layer.name;
     ts.picture.png = EncodePng(composed);
     ts.tileW = first.tileWidth;
@@ -394,94 +429,6 @@ LayerDescription LayerFromMap(LayerContext& c, const tiled::Layer& layer, LayerR
         TilesComposed(c, layer, used, out);
     }
     return out;
-}
-
-// --- Collision shapes ------------------------------------------------------------------------
-
-struct Point2 {
-    double x = 0, y = 0;
-};
-
-// The outline of one collision object in tile pixels, and whether it closes on itself.
-std::pair<std::vector<Point2>, bool> Outline(const tiled::MapObject& object) {
-    std::vector<Point2> points;
-    bool closed = true;
-    switch (object.shape) {
-        case tiled::MapObject::Shape::Rectangle:
-            points = {{0, 0}, {object.width, 0}, {object.width, object.height}, {0, object.height}};
-            break;
-        case tiled::MapObject::Shape::Ellipse:
-            for (int32_t k = 0; k < kEllipseSides; ++k) {
-                const double a = 2.0 * std::numbers::pi * k / kEllipseSides;
-                points.push_back({object.width / 2 * (1 + std::cos(a)), object.height / 2 * (1 + std::sin(a))});
-            }
-            break;
-        case tiled::MapObject::Shape::Polygon:
-        case tiled::MapObject::Shape::Polyline:
-            for (const tiled::Point& p : object.points) points.push_back({p.x, p.y});
-            closed = object.shape == tiled::MapObject::Shape::Polygon;
-            break;
-        case tiled::MapObject::Shape::Point: break;
-    }
-    const double turn = object.rotation * std::numbers::pi / 180.0;
-    const double cs = std::cos(turn), sn = std::sin(turn);
-    for (Point2& p : points) p = {object.x + p.x * cs - p.y * sn, object.y + p.x * sn + p.y * cs};
-    return {points, closed};
-}
-
-Point2 Flipped(Point2 p, uint32_t flips, double w, double h) {
-    if (flips & tiled::kFlippedDiagonally) std::swap(p.x, p.y);
-    if (flips & tiled::kFlippedHorizontally) p.x = w - p.x;
-    if (flips & tiled::kFlippedVertically) p.y = h - p.y;
-    return p;
-}
-
-// An edge by its ends, the same whichever way round it runs (to a thousandth of a pixel).
-using EdgeKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
-
-EdgeKey KeyOf(const SegmentDescription& s) {
-    auto q = [](float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * 1000.0)); };
-    std::pair<int64_t, int64_t> a{q(s.ax), q(s.ay)}, b{q(s.bx), q(s.by)};
-    if (b < a) std::swap(a, b);
-    return {a.first, a.second, b.first, b.second};
-}
-
-// The segments of the foreground's tiles' collision shapes, cell by cell from the top left, less
-// every edge that two shapes share (so bodies roll across joined tiles).
-std::vector<SegmentDescription> ShapeSegments(const LayerContext& c, const tiled::Layer& layer, int32_t tileW, int32_t tileH) {
-    std::vector<SegmentDescription> all;
-    for (int32_t r = 0; r < layer.height; ++r) {
-        for (int32_t col = 0; col < layer.width; ++col) {
-            const uint32_t gid = layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
-            if ((gid & ~tiled::kFlagBits) == 0) continue;
-            const TileRef tile = c.gids.Find(gid, "layer '" + layer.name + "'");
-            const tiled::Tileset& set = c.map.tilesets[tile.tileset];
-            const tiled::TileInfo* info = InfoOf(set, tile.local);
-            if (!info) continue;
-            for (const tiled::MapObject& object : info->collision) {
-                auto [points, closed] = Outline(object);
-                const size_t n = points.size();
-                if (n < 2) continue;
-                const size_t edges = closed && n > 2 ? n : n - 1;
-                for (size_t k = 0; k < edges; ++k) {
-                    const Point2 a = Flipped(points[k], tile.flips, set.tileWidth, set.tileHeight);
-                    const Point2 b = Flipped(points[(k + 1) % n], tile.flips, set.tileWidth, set.tileHeight);
-                    const double ox = static_cast<double>(col) * tileW, oy = static_cast<double>(r) * tileH;
-                    const SegmentDescription s{static_cast<float>(ox + a.x), static_cast<float>(oy + a.y),
-                                               static_cast<float>(ox + b.x), static_cast<float>(oy + b.y)};
-                    if (s.ax == s.bx && s.ay == s.by) continue;
-                    all.push_back(s);
-                }
-            }
-        }
-    }
-    std::map<EdgeKey, int32_t> count;
-    for (const SegmentDescription& s : all) ++count[KeyOf(s)];
-    std::vector<SegmentDescription> kept;
-    for (const SegmentDescription& s : all) {
-        if (count[KeyOf(s)] == 1) kept.push_back(s);
-    }
-    return kept;
 }
 
 // --- Layer roles -----------------------------------------------------------------------------
@@ -605,8 +552,7 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
                                "': the foreground moves with the camera; its parallax factor is not used");
     }
     if (roles.bounds) foreground.bounds = BoundCodes(context, *roles.bounds, foreground);
-    foreground.segments = ShapeSegments(context, *foregroundLayer, foreground.tileSet.tileW, foreground.tileSet.tileH);
-    if (!roles.bounds && foreground.segments.empty()) {
+    if (!roles.bounds && CollisionSegments(foreground).empty()) {
         result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
     }
     level.gravity = Vec2(static_cast<float>(NumberProperty(map.properties, kGravityX, 0.0, file, "map")),
@@ -681,9 +627,6 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(level.name, "level", problem);
     const LayerDescription& foreground = *level.Foreground();
-    if (!foreground.segments.empty()) {
-        Refuse(level.name, "layer '" + foreground.name + "'", "collision drawn as shapes is not written back");
-    }
     ExportedLevel out;
     tiled::Map& map = out.map;
     map.width = foreground.mapW;
@@ -762,6 +705,24 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
             info.id = static_cast<uint32_t>(steps[0] - 1);
             written[w].carrierOf[s] = info.id;
             set.tiles.push_back(std::move(info));
+        }
+        // Collision shapes ride on the tile of their value, or on the tile that carries their sequence.
+        for (const auto& [value, shapes] : ts.shapes) {
+            uint32_t local = 0;
+            if (value > 0 && value <= ts.tileCount) {
+                local = static_cast<uint32_t>(value - 1);
+            } else if (value < 0 && written[w].carrierOf.count(-value)) {
+                local = written[w].carrierOf.at(-value);
+            } else {
+                continue;  // shown by no cell
+            }
+            auto it = std::find_if(set.tiles.begin(), set.tiles.end(), [&](const tiled::TileInfo& t) { return t.id == local; });
+            if (it == set.tiles.end()) {
+                set.tiles.push_back({});
+                it = set.tiles.end() - 1;
+                it->id = local;
+            }
+            it->collision = shapes;
         }
         std::sort(set.tiles.begin(), set.tiles.end(), [](const tiled::TileInfo& a, const tiled::TileInfo& b) { return a.id < b.id; });
     }

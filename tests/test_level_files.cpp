@@ -348,13 +348,26 @@ TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
     for (const Case& c : cases) {
         map.layers = {TileLayer("a", 3, 2, c.gids)};
         const MapLevel level = LevelFromMap(map, "m.tmj", SmallReader());
-        EXPECT_EQ(level.level.Foreground()->segments.size(), c.segments) << c.what;
+        EXPECT_EQ(CollisionSegments(*level.level.Foreground()).size(), c.segments) << c.what;
         EXPECT_TRUE(level.notes.empty()) << c.what;
     }
     // The ramp of cell (1, 0) in world pixels, flipped across: it falls instead of rising.
     map.layers = {TileLayer("a", 3, 2, {0, 2 | tiled::kFlippedHorizontally, 0, 0, 0, 0})};
-    const SegmentDescription s = LevelFromMap(map, "m.tmj", SmallReader()).level.Foreground()->segments.at(0);
+    const SegmentDescription s = CollisionSegments(*LevelFromMap(map, "m.tmj", SmallReader()).level.Foreground()).at(0);
     EXPECT_EQ(s, (SegmentDescription{48, 24, 24, 0}));
+
+    // Written back, the shapes ride on their tiles (the turned ramp on a cell of the layer's own
+    // picture) and give the same segments again.
+    map.layers = {TileLayer("a", 3, 2, {1, 1, 3, 2 | tiled::kFlippedVertically, 2, 0})};
+    const MapLevel first = LevelFromMap(map, "m.tmj", SmallReader());
+    const ExportedLevel exported = MapFromLevel(first.level);
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& [name, bytes] : exported.pictures) files[name] = bytes;
+    tiled::Map written = exported.map;
+    for (tiled::Tileset& set : written.tilesets) set.imagePath = set.image;
+    const MapLevel again = LevelFromMap(written, "again.tmj", ReaderOf(files));
+    EXPECT_EQ(CollisionSegments(*again.level.Foreground()), CollisionSegments(*first.level.Foreground()));
+    EXPECT_EQ(CollisionSegments(*first.level.Foreground()).size(), 6u + 16 + 1 + 1);
 }
 
 // A ball dropped on two joined squares of shape collision rests on their top, 24 px down, and
@@ -373,7 +386,7 @@ TEST_F(LevelFiles, ABallRollsAcrossJoinedShapeTiles) {
     map.layers = {TileLayer("a", 12, 4, gids)};
     const MapLevel level = LevelFromMap(map, "m.tmj", SmallReader());
     // One top, one bottom per cell, the two ends: 12 + 12 + 2.
-    EXPECT_EQ(level.level.Foreground()->segments.size(), 26u);
+    EXPECT_EQ(CollisionSegments(*level.level.Foreground()).size(), 26u);
     auto world = Build(level.level);
     auto body = CPBody::Create(1.0f, cpMomentForCircle(1.0f, 0.0f, 8.0f, ZeroVect));
     body->SetPosition(Vec2(30, 20));
