@@ -76,7 +76,8 @@ std::shared_ptr<TLayer> CreateLayer(const LayerDescription& plan, const std::sha
     layer->VertRepPat = plan.repeatY;
     // Only the foreground's collision is the world's; the others' spaces are never stepped.
     if (plan.role == LayerRole::Foreground) {
-        for (const SegmentDescription& s : CollisionSegments(plan)) layer->ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
+        for (const SegmentDescription& s : CollisionSegments(plan))
+            layer->ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
     }
     layer->SetBoundMap(plan.bounds);  // an empty table is a map of zeros
     return layer;
@@ -97,7 +98,9 @@ void ConfigureWorld(TLevel& level) {
 }  // namespace
 
 std::shared_ptr<TTileSet> CreateBack1TileSet() { return CreateTileSet(kBack1); }
-std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet) { return CreateLayer(kBack1, tileSet); }
+std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet) {
+    return CreateLayer(kBack1, tileSet);
+}
 std::shared_ptr<TTileSet> CreateL1TileSet() { return CreateTileSet(kL1); }
 std::shared_ptr<TLayer> CreateL1Layer(const std::shared_ptr<TTileSet>& tileSet) { return CreateLayer(kL1, tileSet); }
 

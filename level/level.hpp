@@ -15,7 +15,7 @@ namespace quorvale {
 
 class TLevel {
 public:
-    std::shared_ptr<TLayer> _BGLayer;   // null in a level without a background
+    std::shared_ptr<TLayer> _BGLayer;  // null in a level without a background
     std::shared_ptr<TTileSet> _BGTileSet;
     std::shared_ptr<TTileSet> _FGTileSet;
     std::shared_ptr<TLayer> _FGLayer;

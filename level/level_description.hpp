@@ -18,8 +18,8 @@ namespace quorvale {
 
 // A tile set's picture: a built-in picture by its registered name, or the bytes of a PNG file.
 struct TilePicture {
-    std::string builtIn;             // "L1TileSet.png"; empty for a picture given as bytes
-    std::vector<std::uint8_t> png;   // the PNG file's bytes when builtIn is empty
+    std::string builtIn;            // "L1TileSet.png"; empty for a picture given as bytes
+    std::vector<std::uint8_t> png;  // the PNG file's bytes when builtIn is empty
 
     bool operator==(const TilePicture&) const = default;
 };
@@ -81,11 +81,11 @@ struct LayerDescription {
 };
 
 struct LevelDescription {
-    std::string name;                    // "level0", or the map file it was read from
+    std::string name;                      // "level0", or the map file it was read from
     std::vector<LayerDescription> layers;  // drawing order; one foreground, at most one background
     CPVect gravity{0.0f, 600.0f};
     CPVect playerStart{450.0f, 300.0f};
-    tiled::Properties properties;        // the map's own properties that the game does not read
+    tiled::Properties properties;  // the map's own properties that the game does not read
 
     const LayerDescription* Foreground() const;
     const LayerDescription* Background() const;

@@ -198,8 +198,8 @@ bool IsBoundTileSet(const tiled::Tileset& set) {
 
 // Copies one cell into `out` at (ox, oy), turned as the flip flags say (diagonal first, then
 // horizontal, then vertical, as Tiled applies them).
-void CopyCell(const tiled::Tileset& set, const Picture& from, uint32_t local, uint32_t flips, Picture& out,
-              int32_t ox, int32_t oy) {
+void CopyCell(const tiled::Tileset& set, const Picture& from, uint32_t local, uint32_t flips, Picture& out, int32_t ox,
+              int32_t oy) {
     const int32_t w = set.tileWidth, h = set.tileHeight;
     const int32_t columns = ColumnsOf(set, from.width);
     const int32_t sx = set.margin + static_cast<int32_t>(local % static_cast<uint32_t>(columns)) * (w + set.spacing);
@@ -212,9 +212,12 @@ void CopyCell(const tiled::Tileset& set, const Picture& from, uint32_t local, ui
             if (flips & tiled::kFlippedDiagonally) std::swap(u, v);
             const int32_t px = sx + u, py = sy + v;
             if (px < 0 || py < 0 || px >= from.width || py >= from.height) continue;
-            const size_t src = (static_cast<size_t>(py) * static_cast<size_t>(from.width) + static_cast<size_t>(px)) * 4;
-            const size_t dst = (static_cast<size_t>(oy + y) * static_cast<size_t>(out.width) + static_cast<size_t>(ox + x)) * 4;
-            std::copy_n(from.rgba.begin() + static_cast<std::ptrdiff_t>(src), 4, out.rgba.begin() + static_cast<std::ptrdiff_t>(dst));
+            const size_t src =
+                (static_cast<size_t>(py) * static_cast<size_t>(from.width) + static_cast<size_t>(px)) * 4;
+            const size_t dst =
+                (static_cast<size_t>(oy + y) * static_cast<size_t>(out.width) + static_cast<size_t>(ox + x)) * 4;
+            std::copy_n(from.rgba.begin() + static_cast<std::ptrdiff_t>(src), 4,
+                        out.rgba.begin() + static_cast<std::ptrdiff_t>(dst));
         }
     }
 }
@@ -235,7 +238,8 @@ std::vector<tiled::MapObject> TurnedShapes(const tiled::Tileset& set, const tile
         const ShapeOutline outline = OutlineOf(shape);
         tiled::MapObject out;
         out.shape = outline.closed ? tiled::MapObject::Shape::Polygon : tiled::MapObject::Shape::Polyline;
-        for (const tiled::Point& p : outline.points) out.points.push_back(Flipped(p, flips, set.tileWidth, set.tileHeight));
+        for (const tiled::Point& p : outline.points)
+            out.points.push_back(Flipped(p, flips, set.tileWidth, set.tileHeight));
         turned.push_back(std::move(out));
     }
     return turned;
@@ -271,7 +275,8 @@ void TilesDirect(LayerContext& c, const tiled::Layer& layer, size_t index, Layer
         if (info.animation.empty()) continue;
         IntRow steps;
         for (const tiled::AnimationFrame& frame : info.animation) {
-            steps.insert(steps.end(), {static_cast<int32_t>(frame.tileId) + 1, DrawsFromMilliseconds(frame.durationMs), 0});
+            steps.insert(steps.end(),
+                         {static_cast<int32_t>(frame.tileId) + 1, DrawsFromMilliseconds(frame.durationMs), 0});
         }
         ts.sequences.push_back(std::move(steps));
         sequenceOf[info.id] = -static_cast<int32_t>(ts.sequences.size());
@@ -283,7 +288,8 @@ void TilesDirect(LayerContext& c, const tiled::Layer& layer, size_t index, Layer
     }
     for (int32_t r = 0; r < layer.height; ++r) {
         for (int32_t col = 0; col < layer.width; ++col) {
-            const uint32_t gid = layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
+            const uint32_t gid =
+                layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
             if ((gid & ~tiled::kFlagBits) == 0) continue;
             const TileRef tile = c.gids.Find(gid, "layer '" + layer.name + "'");
             const auto animated = sequenceOf.find(tile.local);
@@ -302,7 +308,8 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
     for (size_t index : used) {
         const tiled::Tileset& set = c.map.tilesets[index];
         if (set.tileWidth != first.tileWidth || set.tileHeight != first.tileHeight) {
-            Refuse(c.file, where, "its tile sets '" + first.name + "' and '" + set.name + "' have different tile sizes");
+            Refuse(c.file, where,
+                   "its tile sets '" + first.name + "' and '" + set.name + "' have different tile sizes");
         }
     }
     std::map<TileRef, int32_t> cellOf;  // tile -> cell of the composed picture
@@ -316,7 +323,8 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
     TileSetDescription& ts = out.tileSet;
     for (int32_t r = 0; r < layer.height; ++r) {
         for (int32_t col = 0; col < layer.width; ++col) {
-            const uint32_t gid = layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
+            const uint32_t gid =
+                layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
             if ((gid & ~tiled::kFlagBits) == 0) continue;
             const TileRef tile = c.gids.Find(gid, where);
             if ((tile.flips & tiled::kFlippedDiagonally) && first.tileWidth != first.tileHeight) {
@@ -343,7 +351,8 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
             out.tiles[static_cast<size_t>(r)][static_cast<size_t>(col)] = value;
         }
     }
-    const int32_t columns = std::min<int32_t>(kComposedColumns, std::max<int32_t>(1, static_cast<int32_t>(cells.size())));
+    const int32_t columns =
+        std::min<int32_t>(kComposedColumns, std::max<int32_t>(1, static_cast<int32_t>(cells.size())));
     const int32_t rows = (static_cast<int32_t>(cells.size()) + columns - 1) / columns;
     Picture composed;
     composed.width = columns * first.tileWidth;
@@ -360,11 +369,13 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
             Refuse(c.file, "tile set '" + set.name + "'", "its picture holds fewer cells than its tile count");
         }
         const int32_t kk = static_cast<int32_t>(k);
-        CopyCell(set, from, tile.local, tile.flips, composed, (kk % columns) * first.tileWidth, (kk / columns) * first.tileHeight);
+        CopyCell(set, from, tile.local, tile.flips, composed, (kk % columns) * first.tileWidth,
+                 (kk / columns) * first.tileHeight);
     }
     for (const auto& [tile, value] : sequenceOf) {
         const tiled::TileInfo* info = InfoOf(c.map.tilesets[tile.tileset], tile.local);
-        if (info && !info->collision.empty()) ts.shapes[value] = TurnedShapes(c.map.tilesets[tile.tileset], *info, tile.flips);
+        if (info && !info->collision.empty())
+            ts.shapes[value] = TurnedShapes(c.map.tilesets[tile.tileset], *info, tile.flips);
     }
     for (size_t k = 0; k < cells.size(); ++k) {
         const TileRef& tile = cells[k];
@@ -412,7 +423,8 @@ LayerDescription LayerFromMap(LayerContext& c, const tiled::Layer& layer, LayerR
     }
     for (size_t index : used) {
         if (IsBoundTileSet(c.map.tilesets[index])) {
-            Refuse(c.file, where, "it is drawn with the bound-code tile set: name it 'bounds' (or give it role 'bounds')");
+            Refuse(c.file, where,
+                   "it is drawn with the bound-code tile set: name it 'bounds' (or give it role 'bounds')");
         }
     }
     if (used.empty()) {
@@ -487,9 +499,11 @@ IntTable BoundCodes(const LayerContext& c, const tiled::Layer& bounds, const Lay
     const int32_t h = std::min(bounds.height, foreground.mapH), w = std::min(bounds.width, foreground.mapW);
     for (int32_t r = 0; r < h; ++r) {
         for (int32_t col = 0; col < w; ++col) {
-            const uint32_t gid = bounds.gids[static_cast<size_t>(r) * static_cast<size_t>(bounds.width) + static_cast<size_t>(col)];
+            const uint32_t gid =
+                bounds.gids[static_cast<size_t>(r) * static_cast<size_t>(bounds.width) + static_cast<size_t>(col)];
             if ((gid & ~tiled::kFlagBits) == 0) continue;
-            const std::string where = "layer '" + bounds.name + "' cell (" + std::to_string(col) + ", " + std::to_string(r) + ")";
+            const std::string where =
+                "layer '" + bounds.name + "' cell (" + std::to_string(col) + ", " + std::to_string(r) + ")";
             const TileRef tile = c.gids.Find(gid, where);
             if (!IsBoundTileSet(c.map.tilesets[tile.tileset]) || tile.local >= codeOf.size()) {
                 Refuse(c.file, where, "a bounds layer holds only tiles of the bound-code tile set");
@@ -532,7 +546,8 @@ uint32_t MillisecondsFromDraws(int32_t draws) {
 }
 
 MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read) {
-    if (map.orientation != "orthogonal") Refuse(file, "map", "only orthogonal maps are read, not '" + map.orientation + "'");
+    if (map.orientation != "orthogonal")
+        Refuse(file, "map", "only orthogonal maps are read, not '" + map.orientation + "'");
     MapLevel result;
     LevelDescription& level = result.level;
     level.name = file;
@@ -545,8 +560,9 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
         level.layers.push_back(LayerFromMap(context, *layer, role));
         if (role == LayerRole::Foreground) foregroundLayer = layer;
     }
-    LayerDescription& foreground = *std::find_if(level.layers.begin(), level.layers.end(),
-                                                  [](const LayerDescription& l) { return l.role == LayerRole::Foreground; });
+    LayerDescription& foreground =
+        *std::find_if(level.layers.begin(), level.layers.end(),
+                      [](const LayerDescription& l) { return l.role == LayerRole::Foreground; });
     if (foregroundLayer->parallaxX != 1.0 || foregroundLayer->parallaxY != 1.0) {
         result.notes.push_back(file + ": layer '" + foregroundLayer->name +
                                "': the foreground moves with the camera; its parallax factor is not used");
@@ -579,7 +595,8 @@ std::vector<std::uint8_t> PaintBoundTiles(int32_t tileW, int32_t tileH, int32_t 
     picture.rgba.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4, 0);
     auto plot = [&](int32_t x, int32_t y, bool edge) {
         if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
-        std::uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4];
+        std::uint8_t* p =
+            &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4];
         const std::uint8_t colour[4] = {255, static_cast<std::uint8_t>(edge ? 64 : 200), 32, 255};
         std::copy_n(colour, 4, p);
     };
@@ -596,8 +613,12 @@ std::vector<std::uint8_t> PaintBoundTiles(int32_t tileW, int32_t tileH, int32_t 
                         case CellSide::Left: on = x < thick; break;
                         case CellSide::Bottom: on = y >= tileH - thick; break;
                         case CellSide::Right: on = x >= tileW - thick; break;
-                        case CellSide::FallingDiagonal: on = std::abs(x * tileH - y * tileW) < thick * std::max(tileW, tileH); break;
-                        case CellSide::RisingDiagonal: on = std::abs(x * tileH - (tileH - 1 - y) * tileW) < thick * std::max(tileW, tileH); break;
+                        case CellSide::FallingDiagonal:
+                            on = std::abs(x * tileH - y * tileW) < thick * std::max(tileW, tileH);
+                            break;
+                        case CellSide::RisingDiagonal:
+                            on = std::abs(x * tileH - (tileH - 1 - y) * tileW) < thick * std::max(tileW, tileH);
+                            break;
                     }
                     if (on) plot(ox + x, oy + y, true);
                 }
@@ -647,7 +668,9 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
         if (found < written.size()) continue;
         const TileSetDescription& ts = layer.tileSet;
         std::string name = ts.name;
-        for (int32_t n = 2; std::any_of(map.tilesets.begin(), map.tilesets.end(), [&](const tiled::Tileset& s) { return s.name == name; }); ++n) {
+        for (int32_t n = 2; std::any_of(map.tilesets.begin(), map.tilesets.end(),
+                                        [&](const tiled::Tileset& s) { return s.name == name; });
+             ++n) {
             name = ts.name + "-" + std::to_string(n);
         }
         const std::vector<std::uint8_t> bytes = TilePictureBytes(ts.picture);
@@ -689,17 +712,20 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
         tiled::Tileset& set = map.tilesets[written[w].mapIndex];
         const std::string where = "tile set '" + ts.name + "'";
         for (int32_t s : sequences) {
-            if (static_cast<size_t>(s) > ts.sequences.size()) Refuse(level.name, where, "a cell shows sequence " + std::to_string(s) + ", which it lacks");
+            if (static_cast<size_t>(s) > ts.sequences.size())
+                Refuse(level.name, where, "a cell shows sequence " + std::to_string(s) + ", which it lacks");
             const IntRow& steps = ts.sequences[static_cast<size_t>(s - 1)];
             tiled::TileInfo info;
             for (size_t k = 0; k + 2 < steps.size(); k += 3) {
                 if (steps[k] < 1 || steps[k] > ts.tileCount || steps[k + 1] <= 0) {
-                    Refuse(level.name, where, "sequence " + std::to_string(s) + " has a step no tile animation can say");
+                    Refuse(level.name, where,
+                           "sequence " + std::to_string(s) + " has a step no tile animation can say");
                 }
                 info.animation.push_back({static_cast<uint32_t>(steps[k] - 1), MillisecondsFromDraws(steps[k + 1])});
             }
             if (info.animation.empty() || plain.count(steps[0]) ||
-                std::any_of(set.tiles.begin(), set.tiles.end(), [&](const tiled::TileInfo& t) { return t.id == static_cast<uint32_t>(steps[0] - 1); })) {
+                std::any_of(set.tiles.begin(), set.tiles.end(),
+                            [&](const tiled::TileInfo& t) { return t.id == static_cast<uint32_t>(steps[0] - 1); })) {
                 Refuse(level.name, where, "sequence " + std::to_string(s) + " has no tile of its own to carry it");
             }
             info.id = static_cast<uint32_t>(steps[0] - 1);
@@ -716,7 +742,8 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
             } else {
                 continue;  // shown by no cell
             }
-            auto it = std::find_if(set.tiles.begin(), set.tiles.end(), [&](const tiled::TileInfo& t) { return t.id == local; });
+            auto it = std::find_if(set.tiles.begin(), set.tiles.end(),
+                                   [&](const tiled::TileInfo& t) { return t.id == local; });
             if (it == set.tiles.end()) {
                 set.tiles.push_back({});
                 it = set.tiles.end() - 1;
@@ -724,7 +751,8 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
             }
             it->collision = shapes;
         }
-        std::sort(set.tiles.begin(), set.tiles.end(), [](const tiled::TileInfo& a, const tiled::TileInfo& b) { return a.id < b.id; });
+        std::sort(set.tiles.begin(), set.tiles.end(),
+                  [](const tiled::TileInfo& a, const tiled::TileInfo& b) { return a.id < b.id; });
     }
 
     // The bound-code tile set, when the foreground has bound codes.
@@ -764,7 +792,9 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
         layer.offsetY = -plan.shiftY;
         layer.parallaxX = plan.parallaxX.Value();
         layer.parallaxY = plan.parallaxY.Value();
-        const char* role = plan.role == LayerRole::Foreground ? "foreground" : plan.role == LayerRole::Background ? "background" : "decoration";
+        const char* role = plan.role == LayerRole::Foreground   ? "foreground"
+                           : plan.role == LayerRole::Background ? "background"
+                                                                : "decoration";
         layer.properties.push_back(StringProperty(kRole, role));
         if (plan.repeatX != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatX, RepeatText(plan.repeatX)));
         if (plan.repeatY != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatY, RepeatText(plan.repeatY)));
@@ -775,7 +805,8 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
         for (const IntRow& row : plan.tiles) {
             for (int32_t v : row) {
                 if (v > plan.tileSet.tileCount) {
-                    Refuse(level.name, "layer '" + plan.name + "'", "tile value " + std::to_string(v) + " is beyond its tile set");
+                    Refuse(level.name, "layer '" + plan.name + "'",
+                           "tile value " + std::to_string(v) + " is beyond its tile set");
                 }
                 uint32_t gid = 0;
                 if (v > 0) gid = firstGid + static_cast<uint32_t>(v - 1);
@@ -800,7 +831,8 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
                 for (int32_t code : row) {
                     // A code is written as the tile of the sides it makes (its selector).
                     const auto it = std::find(codes.begin(), codes.end(), code % 256);
-                    bounds.gids.push_back(it == codes.end() ? 0 : boundFirstGid + static_cast<uint32_t>(it - codes.begin()));
+                    bounds.gids.push_back(
+                        it == codes.end() ? 0 : boundFirstGid + static_cast<uint32_t>(it - codes.begin()));
                 }
             }
             map.layers.push_back(std::move(bounds));

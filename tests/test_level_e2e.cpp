@@ -46,9 +46,13 @@ std::string WithoutLinesOf(const std::string& text, const std::vector<std::strin
 }
 
 // The state's lines of the stored run: the sandbox's, the pad's and the level's lines left out.
-std::string StoredRunKeys(const std::string& state) { return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\""}); }
+std::string StoredRunKeys(const std::string& state) {
+    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\""});
+}
 
-bool SamePixels(const Picture& a, const Picture& b) { return a.width == b.width && a.height == b.height && a.rgba == b.rgba; }
+bool SamePixels(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+}
 
 TEST(LevelEndToEnd, ListLevelsNamesLevelZeroFirst) {
     const test::RunResult r = RunQuorvale({"--list-levels"}, 120);
@@ -116,14 +120,17 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
         GTEST_SKIP() << "this build has no map writer (the maps library): " << exported.err;
     }
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
-    for (const char* file : {"level0.tmj", "BACK1.tsj", "L1.tsj", "bounds.tsj", "BACK1TileSet.png", "L1TileSet.png", "bounds.png"}) {
+    for (const char* file :
+         {"level0.tmj", "BACK1.tsj", "L1.tsj", "bounds.tsj", "BACK1TileSet.png", "L1TileSet.png", "bounds.png"}) {
         EXPECT_TRUE(std::filesystem::exists(out + "/" + file)) << file;
     }
-    EXPECT_EQ(test::ReadTextFile(out + "/L1TileSet.png"), test::ReadTextFile(std::string(QUORVALE_SOURCE_DIR) + "/assets/L1TileSet.png"));
+    EXPECT_EQ(test::ReadTextFile(out + "/L1TileSet.png"),
+              test::ReadTextFile(std::string(QUORVALE_SOURCE_DIR) + "/assets/L1TileSet.png"));
 
     const std::string map = out + "/level0.tmj";
     const std::string script = test::ReadTextFile(kData + "untouched-600.txt");
-    const HeadlessRun run = RunHeadless(dir, script, {"--frames", "600", "--level", map, "--screenshot", dir.File("shot.png")});
+    const HeadlessRun run =
+        RunHeadless(dir, script, {"--frames", "600", "--level", map, "--screenshot", dir.File("shot.png")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_TRUE(run.result.err.empty()) << run.result.err;
     EXPECT_EQ(StoredRunKeys(run.result.out), test::ReadTextFile(kData + "untouched-600.json"));

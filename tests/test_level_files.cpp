@@ -27,7 +27,8 @@ struct Segment {
 std::vector<Segment> StaticSegmentsInOrder(const CPSpace& space) {
     std::vector<std::pair<uint32_t, Segment>> found;
     space.EachShape([&](const ShapeInfo& s) {
-        if (s.isStatic && s.kind == ShapeInfo::Kind::Segment) found.push_back({s.hashId, {s.a, s.b, s.collisionType, s.radius}});
+        if (s.isStatic && s.kind == ShapeInfo::Kind::Segment)
+            found.push_back({s.hashId, {s.a, s.b, s.collisionType, s.radius}});
     });
     std::sort(found.begin(), found.end(), [](auto& x, auto& y) { return x.first < y.first; });
     std::vector<Segment> out;
@@ -133,8 +134,8 @@ TEST(LevelConversion, AnimationMillisecondsAndDrawsRoundTrip) {
 
 TEST(LevelConversion, ParallaxFactorsFromWrittenDecimals) {
     const std::pair<double, ParallaxFactor> cases[] = {
-        {1.0, {1, 1}},          {0.333333, {1, 3}},   {-0.3333333333, {-1, 3}}, {0.5, {1, 2}},
-        {0.0, {0, 1}},          {2.0, {2, 1}},        {0.666667, {2, 3}},        {0.37, {3700, 10000}},
+        {1.0, {1, 1}}, {0.333333, {1, 3}}, {-0.3333333333, {-1, 3}}, {0.5, {1, 2}},
+        {0.0, {0, 1}}, {2.0, {2, 1}},      {0.666667, {2, 3}},       {0.37, {3700, 10000}},
     };
     for (const auto& [value, factor] : cases) EXPECT_EQ(ParallaxFromDouble(value), factor) << value;
 }
@@ -205,7 +206,8 @@ tiled::FileReader ReaderOf(std::map<std::string, std::vector<std::uint8_t>> file
 }
 
 tiled::FileReader SmallReader() {
-    return ReaderOf({{"cells1.png", FourCellPicture()}, {"cells5.png", FourCellPicture()}, {"spaced1.png", FourCellPicture(2, 3)}});
+    return ReaderOf(
+        {{"cells1.png", FourCellPicture()}, {"cells5.png", FourCellPicture()}, {"spaced1.png", FourCellPicture(2, 3)}});
 }
 
 TEST(LevelConversion, LayerRolesByPropertyElseByOrder) {
@@ -249,13 +251,20 @@ TEST(LevelConversion, MapsThatCannotBeLevelsAreRefusedWithOneLine) {
         {"two foregrounds",
          [](tiled::Map& m) { m.layers.push_back(TileLayer("b", 3, 2, std::vector<uint32_t>(6, 0), "foreground")); },
          "a second foreground layer"},
-        {"an unknown role", [](tiled::Map& m) { m.layers[0].properties[0].value = "sky"; },
-         "'sky' is not a role"},
-        {"a tile beyond every tile set", [](tiled::Map& m) { m.layers[0].gids[0] = 9; }, "tile 9 belongs to no tile set"},
-        {"a missing picture", [](tiled::Map& m) { m.tilesets[0].imagePath = "gone.png"; }, "its picture 'cells1.png' cannot be read"},
-        {"a bad repeat", [](tiled::Map& m) { m.layers[0].properties.push_back({"repeat_x", "string", "loop", ""}); },
+        {"an unknown role", [](tiled::Map& m) { m.layers[0].properties[0].value = "sky"; }, "'sky' is not a role"},
+        {"a tile beyond every tile set", [](tiled::Map& m) { m.layers[0].gids[0] = 9; },
+         "tile 9 belongs to no tile set"},
+        {"a missing picture", [](tiled::Map& m) { m.tilesets[0].imagePath = "gone.png"; },
+         "its picture 'cells1.png' cannot be read"},
+        {"a bad repeat",
+         [](tiled::Map& m) {
+             m.layers[0].properties.push_back({"repeat_x", "string", "loop", ""});
+         },
          "'loop' is not a repeat mode"},
-        {"a bad gravity", [](tiled::Map& m) { m.properties.push_back({"gravity_y", "string", "down", ""}); },
+        {"a bad gravity",
+         [](tiled::Map& m) {
+             m.properties.push_back({"gravity_y", "string", "down", ""});
+         },
          "'down' is not a number"},
         {"an isometric map", [](tiled::Map& m) { m.orientation = "isometric"; }, "only orthogonal maps"},
     };
@@ -466,7 +475,8 @@ TEST_F(LevelFiles, LevelZeroThroughAMapIsTheSameLevel) {
         EXPECT_EQ(a.tileSet.picture.builtIn + "", a.tileSet.name + "TileSet.png");
         const auto builtIn = BuiltInResource(a.tileSet.picture.builtIn);
         ASSERT_TRUE(builtIn);
-        EXPECT_TRUE(std::equal(builtIn->begin(), builtIn->end(), b.tileSet.picture.png.begin(), b.tileSet.picture.png.end()));
+        EXPECT_TRUE(
+            std::equal(builtIn->begin(), builtIn->end(), b.tileSet.picture.png.begin(), b.tileSet.picture.png.end()));
     }
     EXPECT_EQ(back.layers[1].bounds, level0.layers[1].bounds);
     EXPECT_EQ(back.gravity, level0.gravity);
@@ -487,7 +497,9 @@ TEST_F(LevelFiles, LevelZeroThroughAMapIsTheSameLevel) {
 TEST_F(LevelFiles, LevelZeroThroughItsWrittenFilesIsTheSameWorld) {
     const ExportedLevel exported = MapFromLevel(Level0Description());
     std::map<std::string, std::vector<std::uint8_t>> files;
-    auto keep = [&files](const std::string& name, const std::string& text) { files["out/" + name].assign(text.begin(), text.end()); };
+    auto keep = [&files](const std::string& name, const std::string& text) {
+        files["out/" + name].assign(text.begin(), text.end());
+    };
     keep("level0.tmj", tiled::WriteMapJson(exported.map));
     for (const tiled::Tileset& set : exported.map.tilesets) keep(set.source, tiled::WriteTilesetJson(set));
     for (const auto& [name, bytes] : exported.pictures) files["out/" + name] = bytes;
@@ -561,8 +573,8 @@ TEST_F(LevelFiles, DecorationLayersFollowTheirParallaxAndOpacity) {
     const std::vector<DrawnTile> drawn = DrawLayers(*level, Vec2(10, 0));
     ASSERT_FALSE(drawn.empty());
     const DrawnTile& mist = drawn.back();
-    EXPECT_EQ(mist.frame, 2);                  // tile 3
-    EXPECT_EQ(mist.x, 2 * 24 - 2 * 10);        // cell (2, 1) at twice the camera's scroll
+    EXPECT_EQ(mist.frame, 2);            // tile 3
+    EXPECT_EQ(mist.x, 2 * 24 - 2 * 10);  // cell (2, 1) at twice the camera's scroll
     EXPECT_EQ(mist.y, 24);
     EXPECT_EQ(mist.alpha, 0.5f);
     EXPECT_EQ(mist.blend, 3);
