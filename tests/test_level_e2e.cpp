@@ -110,6 +110,83 @@ TEST(LevelEndToEnd, LAndShiftLRestartOnABuiltInLevel) {
     }
 }
 
+// A map written by hand: one tile layer, no bounds layer and no collision shapes, a player object
+// and a gravity. It plays with its border only and says so once; the player starts where the map
+// says.
+TEST(LevelEndToEnd, AHandWrittenMapWithoutCollisionPlaysWithItsBorder) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(QUORVALE_SOURCE_DIR) + "/assets/L1TileSet.png", dir.File("tiles.png"));
+    std::string data;
+    for (int i = 0; i < 60 * 40; ++i) data += (i ? "," : "") + std::string(i >= 60 * 39 ? "2" : "0");
+    test::WriteTextFile(
+        dir.File("plain.tmj"),
+        "{ \"type\": \"map\", \"orientation\": \"orthogonal\", \"renderorder\": \"right-down\",\n"
+        "  \"width\": 60, \"height\": 40, \"tilewidth\": 24, \"tileheight\": 24, \"infinite\": false,\n"
+        "  \"nextlayerid\": 3, \"nextobjectid\": 2, \"version\": \"1.8\", \"tiledversion\": \"1.8.2\",\n"
+        "  \"properties\": [{ \"name\": \"gravity_y\", \"type\": \"float\", \"value\": 300 }],\n"
+        "  \"tilesets\": [{ \"firstgid\": 1, \"name\": \"tiles\", \"tilewidth\": 24, \"tileheight\": 24,\n"
+        "    \"tilecount\": 19, \"columns\": 10, \"image\": \"tiles.png\", \"imagewidth\": 240,\n"
+        "    \"imageheight\": 48, \"margin\": 0, \"spacing\": 0 }],\n"
+        "  \"layers\": [\n"
+        "    { \"type\": \"tilelayer\", \"id\": 1, \"name\": \"ground\", \"width\": 60, \"height\": 40,\n"
+        "      \"x\": 0, \"y\": 0, \"opacity\": 1, \"visible\": true, \"data\": [" +
+            data +
+            "] },\n"
+            "    { \"type\": \"objectgroup\", \"id\": 2, \"name\": \"things\", \"x\": 0, \"y\": 0,\n"
+            "      \"opacity\": 1, \"visible\": true, \"draworder\": \"topdown\",\n"
+            "      \"objects\": [{ \"id\": 1, \"name\": \"player\", \"type\": \"\", \"point\": true, \"x\": 700,\n"
+            "        \"y\": 500, \"width\": 0, \"height\": 0, \"rotation\": 0, \"visible\": true }] }]}\n");
+    const HeadlessRun run = RunHeadless(dir, "", {"--frames", "2", "--level", dir.File("plain.tmj")});
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+    EXPECT_EQ(run.result.err, "quorvale: " + dir.File("plain.tmj") +
+                                  ": no bounds layer and no tile collision shapes: the level has its border only\n");
+    EXPECT_EQ(run.state["level"].asString(), dir.File("plain.tmj"));
+    // Two frames after it was made at (700, 500) the player's squid has moved by less than a pixel
+    // (its tentacle's joints settle it), and the camera puts it at (640, 480) on the screen.
+    EXPECT_NEAR(run.state["player"]["x"].asNumber(), 700.0, 1.0);
+    EXPECT_NEAR(run.state["player"]["y"].asNumber(), 500.0, 1.0);
+    EXPECT_EQ(run.state["scroll"][0].asInt(), 60);
+    EXPECT_EQ(run.state["scroll"][1].asInt(), 20);
+}
+
+// The map's gravity moves the balls: one dropped at rest falls as three steps of 1/180 s a frame
+// under 300 px/s^2 (each step moves it by its velocity, then gravity adds to that), its velocity
+// kept at 98 % after each frame.
+TEST(LevelEndToEnd, AMapsGravityActsOnBalls) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(QUORVALE_SOURCE_DIR) + "/assets/L1TileSet.png", dir.File("tiles.png"));
+    std::string data;
+    for (int i = 0; i < 60 * 40; ++i) data += (i ? "," : "") + std::string("0");
+    test::WriteTextFile(
+        dir.File("light.tmj"),
+        "{ \"type\": \"map\", \"orientation\": \"orthogonal\", \"width\": 60, \"height\": 40,\n"
+        "  \"tilewidth\": 24, \"tileheight\": 24, \"infinite\": false, \"version\": \"1.8\",\n"
+        "  \"properties\": [{ \"name\": \"gravity_y\", \"type\": \"float\", \"value\": 300 }],\n"
+        "  \"tilesets\": [{ \"firstgid\": 1, \"name\": \"tiles\", \"tilewidth\": 24, \"tileheight\": 24,\n"
+        "    \"tilecount\": 19, \"columns\": 10, \"image\": \"tiles.png\", \"imagewidth\": 240,\n"
+        "    \"imageheight\": 48 }],\n"
+        "  \"layers\": [{ \"type\": \"tilelayer\", \"id\": 1, \"name\": \"ground\", \"width\": 60,\n"
+        "      \"height\": 40, \"opacity\": 1, \"visible\": true, \"data\": [" +
+            data + "] }]}\n");
+    // The player starts at (450, 300): the camera rests at scroll (0, 0).
+    const HeadlessRun run = RunHeadless(dir, "0 mouse-move 100 100\n5 mouse-down 1\n6 mouse-up 1\n",
+                                        {"--frames", "25", "--level", dir.File("light.tmj")});
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+    ASSERT_EQ(run.state["balls"].asInt(), 1);
+    ASSERT_EQ(run.state["scroll"][1].asInt(), 0);
+    const float dt = 0.016666668f / 3.0f;
+    float y = 100.0f, v = 0.0f;
+    for (int frame = 5; frame < 25; ++frame) {
+        for (int step = 0; step < 3; ++step) {
+            y += v * dt;  // Chipmunk moves the bodies first, then applies the gravity
+            v += 300.0f * dt;
+        }
+        v *= 0.98f;
+    }
+    EXPECT_NEAR(run.state["ball_positions"][0][1].asNumber(), y, 0.05);
+    EXPECT_NEAR(run.state["ball_positions"][0][0].asNumber(), 100.0, 0.05);
+}
+
 // --export-level writes level 0 as a Tiled map with its tile sets and pictures; played from that
 // map, the stored run ends in the stored state and picture, and L goes back to the built-in level.
 TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
