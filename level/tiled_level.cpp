@@ -192,9 +192,7 @@ const tiled::TileInfo* InfoOf(const tiled::Tileset& set, uint32_t local) {
     return nullptr;
 }
 
-bool IsBoundTileSet(const tiled::Tileset& set) {
-    return PropertyText(set.properties, kBoundTileSetProperty) == "true" || set.name == kBoundTileSetName;
-}
+bool IsBoundTileSet(const tiled::Tileset& set) { return PropertyText(set.properties, kBoundTileSetProperty) == "true"; }
 
 // Copies one cell into `out` at (ox, oy), turned as the flip flags say (diagonal first, then
 // horizontal, then vertical, as Tiled applies them).
@@ -399,6 +397,9 @@ LayerDescription LayerFromMap(LayerContext& c, const tiled::Layer& layer, LayerR
     out.role = role;
     out.mapW = std::max(layer.width, 1);
     out.mapH = std::max(layer.height, 1);
+    if (layer.gids.size() != static_cast<size_t>(layer.width) * static_cast<size_t>(std::max(layer.height, 0))) {
+        Refuse(c.file, where, "its cells do not fill its size");
+    }
     out.tiles = EmptyTable(out.mapW, out.mapH);
     out.shiftX = -RoundToInt(layer.offsetX);
     out.shiftY = -RoundToInt(layer.offsetY);
@@ -493,14 +494,21 @@ Roles AssignRoles(const tiled::Map& map, const std::string& file) {
     return roles;
 }
 
-IntTable BoundCodes(const LayerContext& c, const tiled::Layer& bounds, const LayerDescription& foreground) {
+IntTable BoundCodes(const LayerContext& c, const tiled::Layer& bounds, const LayerDescription& foreground,
+                    int32_t foregroundStartX, int32_t foregroundStartY) {
     IntTable codes = EmptyTable(foreground.mapW, foreground.mapH);
     const std::vector<int32_t>& codeOf = BoundTileSetCodes();
-    const int32_t h = std::min(bounds.height, foreground.mapH), w = std::min(bounds.width, foreground.mapW);
-    for (int32_t r = 0; r < h; ++r) {
-        for (int32_t col = 0; col < w; ++col) {
-            const uint32_t gid =
-                bounds.gids[static_cast<size_t>(r) * static_cast<size_t>(bounds.width) + static_cast<size_t>(col)];
+    if (bounds.gids.size() != static_cast<size_t>(bounds.width) * static_cast<size_t>(std::max(bounds.height, 0))) {
+        Refuse(c.file, "layer '" + bounds.name + "'", "its cells do not fill its size");
+    }
+    // An infinite map's layers cover rectangles of their own: cell (col, r) of the foreground is
+    // the bounds layer's cell (col + dx, r + dy).
+    const int32_t dx = foregroundStartX - bounds.startX, dy = foregroundStartY - bounds.startY;
+    for (int32_t r = 0; r < foreground.mapH; ++r) {
+        for (int32_t col = 0; col < foreground.mapW; ++col) {
+            const int64_t br = static_cast<int64_t>(r) + dy, bc = static_cast<int64_t>(col) + dx;
+            if (br < 0 || bc < 0 || br >= bounds.height || bc >= bounds.width) continue;
+            const uint32_t gid = bounds.gids[static_cast<size_t>(br * bounds.width + bc)];
             if ((gid & ~tiled::kFlagBits) == 0) continue;
             const std::string where =
                 "layer '" + bounds.name + "' cell (" + std::to_string(col) + ", " + std::to_string(r) + ")";
@@ -563,17 +571,32 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
     LayerDescription& foreground =
         *std::find_if(level.layers.begin(), level.layers.end(),
                       [](const LayerDescription& l) { return l.role == LayerRole::Foreground; });
+    // The world's origin is the foreground's top left cell (not cell (0, 0) of an infinite map):
+    // the other layers are moved to stay where they are drawn against it.
+    const double originX = static_cast<double>(foregroundLayer->startX) * foreground.tileSet.tileW;
+    const double originY = static_cast<double>(foregroundLayer->startY) * foreground.tileSet.tileH;
+    for (size_t i = 0; i < level.layers.size(); ++i) {
+        const tiled::Layer& layer = *roles.drawn[i].first;
+        LayerDescription& plan = level.layers[i];
+        plan.shiftX -= RoundToInt(static_cast<double>(layer.startX) * plan.tileSet.tileW - originX);
+        plan.shiftY -= RoundToInt(static_cast<double>(layer.startY) * plan.tileSet.tileH - originY);
+    }
     if (foregroundLayer->parallaxX != 1.0 || foregroundLayer->parallaxY != 1.0) {
         result.notes.push_back(file + ": layer '" + foregroundLayer->name +
                                "': the foreground moves with the camera; its parallax factor is not used");
     }
-    if (roles.bounds) foreground.bounds = BoundCodes(context, *roles.bounds, foreground);
+    if (roles.bounds) {
+        foreground.bounds =
+            BoundCodes(context, *roles.bounds, foreground, foregroundLayer->startX, foregroundLayer->startY);
+    }
     if (!roles.bounds && CollisionSegments(foreground).empty()) {
         result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
     }
     level.gravity = Vec2(static_cast<float>(NumberProperty(map.properties, kGravityX, 0.0, file, "map")),
                          static_cast<float>(NumberProperty(map.properties, kGravityY, 600.0, file, "map")));
-    if (const auto start = PlayerStart(map)) level.playerStart = *start;
+    if (const auto start = PlayerStart(map)) {
+        level.playerStart = Vec2(static_cast<float>(start->x - originX), static_cast<float>(start->y - originY));
+    }
     level.properties = Unread(map.properties, {kGravityX, kGravityY});
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(file, "map", problem);
@@ -669,7 +692,8 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
         const TileSetDescription& ts = layer.tileSet;
         std::string name = ts.name;
         for (int32_t n = 2; std::any_of(map.tilesets.begin(), map.tilesets.end(),
-                                        [&](const tiled::Tileset& s) { return s.name == name; });
+                                        [&](const tiled::Tileset& s) { return s.name == name; }) ||
+                            name == kBoundTileSetName;
              ++n) {
             name = ts.name + "-" + std::to_string(n);
         }
@@ -774,6 +798,13 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
         set.imageWidth = kBoundColumns * set.tileWidth;
         set.imageHeight = ((set.tileCount + kBoundColumns - 1) / kBoundColumns) * set.tileHeight;
         set.properties.push_back(StringProperty(kBoundTileSetProperty, "true", "bool"));
+        // Each tile names its code, for the level maker in Tiled; the game reads the tile's place.
+        for (size_t k = 0; k < BoundTileSetCodes().size(); ++k) {
+            tiled::TileInfo info;
+            info.id = static_cast<uint32_t>(k);
+            info.properties.push_back(StringProperty("code", std::to_string(BoundTileSetCodes()[k]), "int"));
+            set.tiles.push_back(std::move(info));
+        }
         out.pictures.emplace_back(set.image, PaintBoundTiles(set.tileWidth, set.tileHeight, kBoundColumns));
         map.tilesets.push_back(std::move(set));
     }

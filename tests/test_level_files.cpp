@@ -267,6 +267,8 @@ TEST(LevelConversion, MapsThatCannotBeLevelsAreRefusedWithOneLine) {
          },
          "'down' is not a number"},
         {"an isometric map", [](tiled::Map& m) { m.orientation = "isometric"; }, "only orthogonal maps"},
+        {"a layer short of cells", [](tiled::Map& m) { m.layers[0].gids.pop_back(); },
+         "its cells do not fill its size"},
     };
     for (const Case& c : cases) {
         tiled::Map map = SmallMap();
@@ -413,6 +415,36 @@ TEST_F(LevelFiles, ABallRollsAcrossJoinedShapeTiles) {
     EXPECT_NEAR(body->GetVelocity().x, 200.0f, 1.0f);
     ball->Free();
     body->Free();
+}
+
+// An infinite map's layers cover rectangles of their own: the world starts at the foreground's top
+// left cell, and the bounds, the other layers and the player's start keep their places against it.
+TEST(LevelConversion, AnInfiniteMapsWorldStartsAtItsForeground) {
+    tiled::Map map = SmallMap();
+    map.infinite = true;
+    map.tilesets.push_back(FourCellTileset(5));
+    map.tilesets.back().properties.push_back({"bound_codes", "bool", "true", ""});
+    tiled::Layer back = TileLayer("back", 2, 1, {1, 1});
+    back.startX = -4;
+    tiled::Layer fore = TileLayer("fore", 3, 2, {1, 0, 0, 0, 0, 2});
+    fore.startX = -2;
+    fore.startY = 1;
+    tiled::Layer bounds = TileLayer("bounds", 2, 2, {5, 0, 0, 8});  // top at (-3, 1), bottom at (-2, 2)
+    bounds.startX = -3;
+    bounds.startY = 1;
+    tiled::Layer things;
+    things.kind = tiled::Layer::Kind::Objects;
+    tiled::MapObject player;
+    player.name = "player";
+    player.x = -36;
+    player.y = 30;
+    things.objects.push_back(player);
+    map.layers = {back, fore, bounds, things};
+    const LevelDescription level = LevelFromMap(map, "m.tmj", SmallReader()).level;
+    EXPECT_EQ(level.layers[0].shiftX, 48);  // begins two cells left of the world
+    EXPECT_EQ(level.layers[1].shiftX, 0);
+    EXPECT_EQ(level.Foreground()->bounds, (IntTable{{0, 0, 0}, {4, 0, 0}}));
+    EXPECT_EQ(level.playerStart, Vec2(12, 6));
 }
 
 TEST(LevelConversion, AMapWithoutCollisionSaysSoOnce) {
