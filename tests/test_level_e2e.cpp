@@ -147,6 +147,16 @@ TEST(LevelEndToEnd, AHandWrittenMapWithoutCollisionPlaysWithItsBorder) {
     EXPECT_NEAR(run.state["player"]["y"].asNumber(), 500.0, 1.0);
     EXPECT_EQ(run.state["scroll"][0].asInt(), 60);
     EXPECT_EQ(run.state["scroll"][1].asInt(), 20);
+
+    // A file name with a line break in it is still one line on standard error and a string in
+    // the state (RunHeadless fails the test if the state is not JSON).
+    const std::string odd = dir.File("odd\nname.tmj");
+    std::filesystem::copy_file(dir.File("plain.tmj"), odd);
+    const HeadlessRun oddRun = RunHeadless(dir, "", {"--frames", "1", "--level", odd});
+    ASSERT_EQ(oddRun.result.exitCode, 0) << oddRun.result.err;
+    EXPECT_EQ(std::count(oddRun.result.err.begin(), oddRun.result.err.end(), '\n'), 1) << oddRun.result.err;
+    EXPECT_NE(oddRun.result.err.find("odd\\nname.tmj"), std::string::npos) << oddRun.result.err;
+    EXPECT_NE(oddRun.state["level"].asString().find("name.tmj"), std::string::npos);
 }
 
 // The map's gravity moves the balls: one dropped at rest falls as three steps of 1/180 s a frame
