@@ -7,9 +7,9 @@
 namespace quorvale {
 namespace {
 
-#if QUORVALE_MAP_FILES
 const std::string kLevelFolder = "levels/";
 
+#if QUORVALE_MAP_FILES
 // Files compiled into the program, found by the path a map names them by ("levels/x.tsj").
 tiled::FileReader EmbeddedReader() {
     return [](const std::filesystem::path& path) -> std::optional<std::string> {
@@ -35,19 +35,22 @@ bool IsBuiltInLevel(const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+MapLevel LevelFromResources(const std::string& file) {
+#if QUORVALE_MAP_FILES
+    return LevelFromMap(tiled::ReadMap(file, EmbeddedReader()), file, EmbeddedReader());
+#else
+    throw tiled::MapError(file + ": this build reads no map files");
+#endif
+}
+
 MapLevel BuiltInLevel(const std::string& name) {
     if (name == kLevel0Name) return {Level0Description(), {}};
     if (!IsBuiltInLevel(name)) throw tiled::MapError(name + ": no such built-in level");
-#if QUORVALE_MAP_FILES
     static const bool registered = (RegisterEmbeddedLevelFiles(), true);
     (void)registered;
-    const std::string file = kLevelFolder + name + ".tmj";
-    MapLevel level = LevelFromMap(tiled::ReadMap(file, EmbeddedReader()), file, EmbeddedReader());
+    MapLevel level = LevelFromResources(kLevelFolder + name + ".tmj");
     level.level.name = name;
     return level;
-#else
-    throw tiled::MapError(name + ": this build reads no map files");
-#endif
 }
 
 MapLevel ReadLevel(const std::string& nameOrFile) {

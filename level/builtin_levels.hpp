@@ -17,6 +17,9 @@ std::vector<std::string> BuiltInLevelNames();
 bool IsBuiltInLevel(const std::string& name);
 // The built-in level of that name. Throws tiled::MapError (a map compiled in that cannot be read).
 MapLevel BuiltInLevel(const std::string& name);
+// A map compiled into the program (or otherwise registered as resources), by its resource name
+// ("levels/cavern.tmj"), with the files it names beside it. Throws tiled::MapError.
+MapLevel LevelFromResources(const std::string& file);
 // A built-in level by name, else the map file of that name. Throws tiled::MapError.
 MapLevel ReadLevel(const std::string& nameOrFile);
 

@@ -547,6 +547,28 @@ TEST_F(LevelFiles, LevelZeroThroughItsWrittenFilesIsTheSameWorld) {
     }
 }
 
+// A built-in map level is read from the program's resources ("levels/<file>"), its tile sets and
+// pictures found beside it there; level 0 stored so is level 0.
+TEST_F(LevelFiles, AMapAmongTheResourcesIsReadAsABuiltInLevelIs) {
+    EXPECT_EQ(BuiltInLevelNames().front(), "level0");
+    EXPECT_TRUE(IsBuiltInLevel("level0"));
+    EXPECT_FALSE(IsBuiltInLevel("levels/level0.tmj"));
+    const ExportedLevel exported = MapFromLevel(Level0Description());
+    // Registered bytes must last the whole run.
+    static std::map<std::string, std::string> stored;
+    stored["levels/stored0.tmj"] = tiled::WriteMapJson(exported.map);
+    for (const tiled::Tileset& set : exported.map.tilesets)
+        stored["levels/" + set.source] = tiled::WriteTilesetJson(set);
+    for (const auto& [name, bytes] : exported.pictures) stored["levels/" + name].assign(bytes.begin(), bytes.end());
+    for (const auto& [name, bytes] : stored) {
+        RegisterResource(name, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+    const MapLevel level = LevelFromResources("levels/stored0.tmj");
+    EXPECT_TRUE(level.notes.empty());
+    EXPECT_EQ(WorldSegments(*Build(level.level)), WorldSegments(*Build(Level0Description())));
+    EXPECT_THROW(LevelFromResources("levels/none.tmj"), tiled::MapError);
+}
+
 TEST_F(LevelFiles, BoundTilesAreTheBoundCodesAndUnknownPropertiesAreKept) {
     LevelDescription level = Level0Description();
     // Every code the bound tile set has, one per cell of the foreground's first row, and a code
