@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace quorvale::tiled::reading {
@@ -85,7 +86,11 @@ std::vector<uint32_t> CellsFromBytes(std::string_view bytes, const CellRect& rec
 
 void Place::Fail(const std::string& what) const {
     std::string line = OneLine(file) + ": ";
-    if (!where.empty()) line += OneLine(where) + ": ";
+    if (!where.empty()) {
+        line += OneLine(where) + ": ";
+    } else if (offset >= 0) {
+        line += "line " + std::to_string(LineAt(text, offset)) + ": ";
+    }
     throw MapError(line + OneLine(what));
 }
 
@@ -208,6 +213,53 @@ void CellBudget::Take(int64_t cells, const Place& place) {
     }
 }
 
+void GatherChunks(const std::vector<ChunkHeader>& chunks, CellBudget& budget, Layer& layer, const Place& place) {
+    bool any = false;
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    for (const ChunkHeader& c : chunks) {
+        if (c.rect.Cells() == 0) continue;
+        left = any ? std::min(left, c.x) : c.x;
+        top = any ? std::min(top, c.y) : c.y;
+        right = any ? std::max(right, c.x + c.rect.width) : c.x + c.rect.width;
+        bottom = any ? std::max(bottom, c.y + c.rect.height) : c.y + c.rect.height;
+        any = true;
+    }
+    RequireLayerSide(right - left, bottom - top, place);
+    if (right > std::numeric_limits<int32_t>::max() || bottom > std::numeric_limits<int32_t>::max()) {
+        place.Fail("chunks beyond the map's reach");
+    }
+    budget.Take((right - left) * (bottom - top), place);
+    layer.startX = static_cast<int32_t>(left);
+    layer.startY = static_cast<int32_t>(top);
+    layer.width = static_cast<int32_t>(right - left);
+    layer.height = static_cast<int32_t>(bottom - top);
+    layer.gids.assign(static_cast<size_t>(int64_t{layer.width} * layer.height), 0u);
+}
+
+void PlaceChunk(const ChunkHeader& chunk, const std::vector<uint32_t>& cells, Layer& layer) {
+    for (int32_t row = 0; row < chunk.rect.height; ++row) {
+        const int64_t dest = (chunk.y - layer.startY + row) * layer.width + (chunk.x - layer.startX);
+        std::copy_n(cells.begin() + int64_t{row} * chunk.rect.width, chunk.rect.width,
+                    layer.gids.begin() + static_cast<std::ptrdiff_t>(dest));
+    }
+}
+
+void SetInfiniteExtent(Map& map) {
+    bool any = false;
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    for (const Layer& l : map.layers) {
+        if (l.kind != Layer::Kind::Tiles || l.width == 0 || l.height == 0) continue;
+        left = any ? std::min<int64_t>(left, l.startX) : l.startX;
+        top = any ? std::min<int64_t>(top, l.startY) : l.startY;
+        right = any ? std::max<int64_t>(right, int64_t{l.startX} + l.width) : int64_t{l.startX} + l.width;
+        bottom = any ? std::max<int64_t>(bottom, int64_t{l.startY} + l.height) : int64_t{l.startY} + l.height;
+        any = true;
+    }
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    map.width = static_cast<int32_t>(std::min<int64_t>(right - left, kMax));
+    map.height = static_cast<int32_t>(std::min<int64_t>(bottom - top, kMax));
+}
+
 void RequireLayerSide(int64_t width, int64_t height, const Place& place) {
     if (width < 0 || height < 0) place.Fail("a negative layer size");
     if (width > kMaxLayerSide || height > kMaxLayerSide) {
@@ -228,7 +280,13 @@ GidCheck::GidCheck(const std::vector<Tileset>& tilesets) {
 bool GidCheck::Known(uint32_t gid) const {
     const uint32_t id = gid & ~kFlagBits;
     if (id == 0) return true;
-    return std::any_of(ranges_.begin(), ranges_.end(), [id](const Range& r) { return id >= r.first && id < r.end; });
+    // As Tiled looks a tile up: in the tile set with the greatest first gid not above it, so a
+    // gid past the end of one set is not taken for a tile of an earlier, larger one.
+    const Range* owner = nullptr;
+    for (const Range& r : ranges_) {
+        if (r.first <= id && (owner == nullptr || r.first > owner->first)) owner = &r;
+    }
+    return owner != nullptr && id < owner->end;
 }
 
 void GidCheck::RequireKnown(const std::vector<uint32_t>& gids, int32_t width, int32_t startX, int32_t startY,
