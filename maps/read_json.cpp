@@ -12,6 +12,35 @@ namespace {
 
 using nlohmann::json;
 
+// Finds where and why a text fails to parse, without an exception: the browser build catches
+// exceptions only in its frame function, so nothing in maps/ may rely on catching one.
+class ErrorFinder : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
+        byte = position;
+        // The library's text: "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
+        const std::string what = error.what();
+        const size_t colon = what.find(": ", what.find("parse error"));
+        reason = colon == std::string::npos ? what : what.substr(colon + 2);
+        return false;
+    }
+
+    std::size_t byte = 0;
+    std::string reason = "not JSON";
+};
+
 // A parse that also refuses nesting deeper than the readers ever need: the library's dump and
 // comparisons recurse, so a deep value from outside would otherwise reach the stack's end.
 json ParseJson(const std::string& text, const Place& place) {
@@ -21,17 +50,13 @@ json ParseJson(const std::string& text, const Place& place) {
         if (depth > kMaxDepth) tooDeep = true;
         return !tooDeep;
     };
-    json value;
-    try {
-        value = json::parse(text, watch);
-    } catch (const json::parse_error& e) {
-        const std::string what = e.what();
-        // The library's text: "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
-        const size_t colon = what.find(": ", what.find("parse error"));
-        const std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-        place.At("line " + std::to_string(LineAt(text, static_cast<int64_t>(e.byte) - 1))).Fail(reason);
-    }
+    json value = json::parse(text, watch, /*allow_exceptions=*/false);
     if (tooDeep) place.Fail("nested more than " + std::to_string(kMaxDepth) + " deep");
+    if (value.is_discarded()) {
+        ErrorFinder finder;
+        json::sax_parse(text, &finder, nlohmann::detail::input_format_t::json, /*strict=*/true);
+        place.At("line " + std::to_string(LineAt(text, static_cast<int64_t>(finder.byte) - 1))).Fail(finder.reason);
+    }
     return value;
 }
 

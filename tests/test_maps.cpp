@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdlib.h>  // mkdtemp
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -520,3 +522,64 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
 }
 
 }  // namespace
+
+// --- Tiled itself (label interop) ---------------------------------------------------------------
+
+namespace interop {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quorvale-maps-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    ASSERT_TRUE(out.good()) << file;
+}
+
+// Tiled's command line converting `from` into `to` (the format by `to`'s ending); 0 on success.
+int TiledExport(const fs::path& from, const fs::path& to) {
+    const std::string command = "QT_QPA_PLATFORM=offscreen timeout 180 tiled --export-map '" + from.string() + "' '" +
+                                to.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+}  // namespace interop
+
+TEST(MapsInterop, TiledOpensWhatTheWriterWritesAndConvertsItToTheSameMap) {
+    using namespace interop;
+    if (std::system("command -v tiled >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiled is not installed";
+    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx"}) {
+        SCOPED_TRACE(fixture);
+        TempDir dir;
+        fs::copy(kDir / "pictures", dir.Path() / "pictures");
+        Map map = ReadFixture(fixture);
+        // Tiled tells a tile set's format by its file's ending: the writer's tile sets are .tsj.
+        for (Tileset& t : map.tilesets) {
+            if (t.source.empty()) continue;
+            t.source = fs::path(t.source).replace_extension(".tsj").string();
+            WriteFile(dir.Path() / t.source, WriteTilesetJson(t));
+        }
+        const fs::path written = dir.Path() / "written.tmj";
+        WriteFile(written, WriteMapJson(map));
+        const Map ours = ReadMap(written, DiskReader());
+        for (const char* converted : {"tiled.tmx", "tiled.tmj"}) {
+            SCOPED_TRACE(converted);
+            ASSERT_EQ(TiledExport(written, dir.Path() / converted), 0);
+            EXPECT_EQ(ReadMap(dir.Path() / converted, DiskReader()), ours);
+        }
+    }
+}
