@@ -411,8 +411,7 @@ private:
         budget_.Take(rect.Cells(), o.File().At(o.Where()));
         layer.width = rect.width;
         layer.height = rect.height;
-        layer.startX = o.Int32("startx", 0, static_cast<int32_t>(kInt32Min), static_cast<int32_t>(kInt32Max));
-        layer.startY = o.Int32("starty", 0, static_cast<int32_t>(kInt32Min), static_cast<int32_t>(kInt32Max));
+        // startx and starty belong to infinite maps' layers; a finite layer starts at the map's corner.
         layer.gids = ReadCells(o, encoding, compression, rect);
         gids_->RequireKnown(layer.gids, layer.width, layer.startX, layer.startY, o.At("data"));
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -13,8 +14,11 @@ namespace quorvale::tiled::reading {
 
 namespace {
 
-// Control characters in a message (from a file name or a library) would break the one line.
+// Control characters in a message (from a file name or a library) would break the one line, and
+// a part taken from the file (a name, a JSON path through deep groups) is cut to a readable length.
 std::string OneLine(std::string text) {
+    constexpr size_t kMaxPart = 400;
+    if (text.size() > kMaxPart) text = text.substr(0, kMaxPart) + "...";
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     }
@@ -116,10 +120,17 @@ bool ParseInt64(std::string_view text, int64_t& out) {
 }
 
 bool ParseDouble(std::string_view text, double& out) {
+    // strtod rather than from_chars, which the browser build's standard library lacks for
+    // doubles. Only decimal text is let through: no spaces, hex, "inf" or "nan".
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, out, std::chars_format::general);
-    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(out);
+    const bool decimal = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    });
+    if (text.empty() || !decimal) return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(out);  // overflow gives infinity
 }
 
 std::filesystem::path Resolve(const std::filesystem::path& from, const std::string& named) {
@@ -239,7 +250,7 @@ void GatherChunks(const std::vector<ChunkHeader>& chunks, CellBudget& budget, La
 void PlaceChunk(const ChunkHeader& chunk, const std::vector<uint32_t>& cells, Layer& layer) {
     for (int32_t row = 0; row < chunk.rect.height; ++row) {
         const int64_t dest = (chunk.y - layer.startY + row) * layer.width + (chunk.x - layer.startX);
-        std::copy_n(cells.begin() + int64_t{row} * chunk.rect.width, chunk.rect.width,
+        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(int64_t{row} * chunk.rect.width), chunk.rect.width,
                     layer.gids.begin() + static_cast<std::ptrdiff_t>(dest));
     }
 }
