@@ -2,6 +2,7 @@
 // is about (pugixml's byte offset, turned into a line only when a refusal needs it).
 #include <algorithm>
 #include <limits>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
@@ -18,12 +19,18 @@ constexpr int64_t kMaxGid = 0x0FFFFFFF;
 // The parsed document and the text it came from, for the places of refusals.
 class Document {
 public:
+    // Tiled writes UTF-8; other bytes would reach the model's strings and could not be written
+    // back as JSON, so they are refused here, with their line.
     Document(const std::filesystem::path& file, const std::string& text) : text_(text), file_(DisplayName(file)) {
+        if (const int64_t bad = FirstBadUtf8(text); bad >= 0) {
+            Place(file_, "line " + std::to_string(LineAt(text_, bad))).Fail("not UTF-8 text");
+        }
         const pugi::xml_parse_result result =
-            doc_.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+            doc_.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
         if (!result) {
             Place(file_, "line " + std::to_string(LineAt(text_, result.offset))).Fail(result.description());
         }
+        RequireUtf8Values();
     }
 
     const pugi::xml_document& Root() const { return doc_; }
@@ -69,6 +76,21 @@ public:
     static std::string String(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
 
 private:
+    // A character reference can still name what UTF-8 cannot hold (&#xD800; comes out as a
+    // surrogate's bytes): every attribute and text is checked once, without recursion.
+    void RequireUtf8Values() const {
+        std::vector<pugi::xml_node> pending = {doc_};
+        while (!pending.empty()) {
+            const pugi::xml_node node = pending.back();
+            pending.pop_back();
+            if (FirstBadUtf8(node.value()) >= 0) Fail(node, "not UTF-8 text");
+            for (const pugi::xml_attribute& a : node.attributes()) {
+                if (FirstBadUtf8(a.value()) >= 0) Fail(node, std::string(a.name()) + ": not UTF-8 text");
+            }
+            for (const pugi::xml_node& child : node.children()) pending.push_back(child);
+        }
+    }
+
     static std::string Shorten(const std::string& text) { return text.size() <= 32 ? text : text.substr(0, 32) + "..."; }
 
     std::string_view text_;
@@ -253,6 +275,7 @@ Tileset ReadTilesetBody(const Document& doc, const pugi::xml_node& node, const s
     std::stable_sort(t.tiles.begin(), t.tiles.end(), [](const TileInfo& a, const TileInfo& b) { return a.id < b.id; });
     t.properties = ReadProperties(doc, node);
     CheckTileset(t, doc.At(node));
+    if (!node.attribute("tilecount") && !t.image.empty()) CountTiles(t);
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -99,6 +100,39 @@ void Place::Fail(const std::string& what) const {
 }
 
 std::string DisplayName(const std::filesystem::path& file) { return file.generic_string(); }
+
+int64_t FirstBadUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = bytes[i];
+        size_t length = 0;
+        uint32_t low = 0, high = 0;  // the range of the first continuation byte, which rules out
+                                     // overlong forms, surrogates and code points past U+10FFFF
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, low = 0x80, high = 0xBF;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return static_cast<int64_t>(i);
+        }
+        if (i + length > text.size() || bytes[i + 1] < low || bytes[i + 1] > high) return static_cast<int64_t>(i);
+        for (size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return static_cast<int64_t>(i);
+        }
+        i += length;
+    }
+    return -1;
+}
 
 int64_t LineAt(std::string_view text, int64_t offset) {
     const auto end = static_cast<size_t>(std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size())));
@@ -286,18 +320,18 @@ GidCheck::GidCheck(const std::vector<Tileset>& tilesets) {
         for (const TileInfo& tile : t.tiles) count = std::max<uint64_t>(count, uint64_t{tile.id} + 1);
         ranges_.push_back({t.firstGid, t.firstGid + count});
     }
+    std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
 }
 
 bool GidCheck::Known(uint32_t gid) const {
     const uint32_t id = gid & ~kFlagBits;
     if (id == 0) return true;
     // As Tiled looks a tile up: in the tile set with the greatest first gid not above it, so a
-    // gid past the end of one set is not taken for a tile of an earlier, larger one.
-    const Range* owner = nullptr;
-    for (const Range& r : ranges_) {
-        if (r.first <= id && (owner == nullptr || r.first > owner->first)) owner = &r;
-    }
-    return owner != nullptr && id < owner->end;
+    // gid past the end of one set is not taken for a tile of an earlier, larger one. A binary
+    // search: a map may hold many tile sets, and every cell is looked up.
+    const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), uint64_t{id},
+                                        [](uint64_t value, const Range& r) { return value < r.first; });
+    return after != ranges_.begin() && id < std::prev(after)->end;
 }
 
 void GidCheck::RequireKnown(const std::vector<uint32_t>& gids, int32_t width, int32_t startX, int32_t startY,
@@ -343,6 +377,17 @@ void CheckTileset(const Tileset& t, const Place& place) {
             }
         }
     }
+}
+
+void CountTiles(Tileset& t) {
+    auto fit = [&t](int64_t picture, int64_t tile) {
+        const int64_t room = picture - 2 * int64_t{t.margin} + t.spacing;
+        return room <= 0 ? int64_t{0} : room / (tile + t.spacing);
+    };
+    const int64_t columns = fit(t.imageWidth, t.tileWidth);
+    const int64_t rows = fit(t.imageHeight, t.tileHeight);
+    t.columns = static_cast<int32_t>(columns);
+    t.tileCount = static_cast<int32_t>(columns * rows);
 }
 
 GroupFrame GroupFrame::Inside(const Layer& group) const {

@@ -35,6 +35,9 @@ struct Place {
 
 std::string DisplayName(const std::filesystem::path& file);
 
+// The offset of the first byte that is not part of well-formed UTF-8, or -1 when all of it is.
+int64_t FirstBadUtf8(std::string_view text);
+
 // The 1-based line of a byte offset into text.
 int64_t LineAt(std::string_view text, int64_t offset);
 
@@ -110,6 +113,9 @@ private:
 // by id and refuses one id described twice.
 void OrderTilesets(std::vector<Tileset>& tilesets, const Place& place);
 void CheckTileset(const Tileset& tileset, const Place& place);
+// Columns and tile count from the picture's size, margin and spacing, as Tiled counts them: for
+// a hand-written tile set that leaves them out.
+void CountTiles(Tileset& tileset);
 
 // What a group layer hands on to the layers inside it, composed as Tiled draws them.
 struct GroupFrame {

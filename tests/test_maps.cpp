@@ -192,6 +192,24 @@ TEST(MapsTilesets, ExternalTileSetsResolveAgainstTheFileThatNamesThem) {
     EXPECT_EQ(map.layers[0].gids, std::vector<uint32_t>{6});
 }
 
+TEST(MapsTilesets, ATileSetWithoutItsCountIsCountedFromItsPicture) {
+    // b.tsx's picture: 54 x 36 pixels, 16-pixel tiles, margin 1, spacing 2: 3 x 2 tiles.
+    MemoryFiles files;
+    files.Put("/mem/m.tmx", R"(<?xml version="1.0"?>
+<map orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16">
+ <tileset firstgid="1" name="b" tilewidth="16" tileheight="16" spacing="2" margin="1">
+  <image source="b.png" width="54" height="36"/>
+ </tileset>
+ <layer id="1" name="l" width="1" height="1"><data encoding="csv">6</data></layer>
+</map>
+)");
+    const Map map = ReadMap("/mem/m.tmx", files.Reader());
+    EXPECT_EQ(map.tilesets[0].columns, 3);
+    EXPECT_EQ(map.tilesets[0].tileCount, 6);
+    files.Put("/mem/m.tmj", WriteMapJson(map));
+    EXPECT_EQ(ReadMap("/mem/m.tmj", files.Reader()), map);
+}
+
 // --- Groups, objects, properties ----------------------------------------------------------------
 
 TEST(MapsFeatures, GroupsAreFlattenedAsTiledComposesThem) {
@@ -463,6 +481,9 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
               {"x":-2000000000,"y":0,"width":1,"height":1,"data":[1]},
               {"x":2000000000,"y":0,"width":1,"height":1,"data":[1]}]})", R"("infinite":true,)"),
          "m.tmj: layers[0].chunks: 4000000001 x 1 cells is beyond the 4096 x 4096 a layer may have"},
+        {"m.tmj", JsonMap("", "", R"({"firstgid":1,"name":"t","tilewidth":16,"tileheight":16,"tilecount":4,
+              "columns":2,"image":"t.png","imagewidth":9000,"imageheight":32})"),
+         "m.tmj: tilesets[0]: a 9000 x 32 picture is beyond the 8192 x 8192 a tile set may have"},
         // TMX: the line of the element at fault.
         {"m.tmx", "<?xml version=\"1.0\"?>\n<map width=\"2\"\n <layer>", "m.tmx: line 3: Error parsing..."},
         {"m.tmx", TmxMap("", R"(orientation="hexagonal")"),
@@ -501,6 +522,9 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
              return groups + "\n";
          }()),
          "m.tmx: line 6: groups nested too deep"},
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\" name=\"caf\xE9\"/>\n"), "m.tmx: line 6: not UTF-8 text"},
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\" name=\"\xED\xA0\x80\"/>\n"), "m.tmx: line 6: not UTF-8 text"},
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\" name=\"&#xD800;\"/>\n"), "m.tmx: line 6: name: not UTF-8 text"},
         {"m.tmx.gz", "not gzip", "m.tmx.gz: gzip data is corrupt"},
         {"m.txt", "{}", "m.txt: not a map file Quorvale reads (.tmj, .json, .tmx, .tmx.gz)"},
         {"gone.tmj", "", "gone.tmj: cannot be read (missing?)"},
