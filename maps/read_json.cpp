@@ -12,6 +12,35 @@ namespace {
 
 using nlohmann::json;
 
+// Finds where and why a text fails to parse, without an exception: the browser build catches
+// exceptions only in its frame function, so nothing in maps/ may rely on catching one.
+class ErrorFinder : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
+        byte = position;
+        // The library's text: "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
+        const std::string what = error.what();
+        const size_t colon = what.find(": ", what.find("parse error"));
+        reason = colon == std::string::npos ? what : what.substr(colon + 2);
+        return false;
+    }
+
+    std::size_t byte = 0;
+    std::string reason = "not JSON";
+};
+
 // A parse that also refuses nesting deeper than the readers ever need: the library's dump and
 // comparisons recurse, so a deep value from outside would otherwise reach the stack's end.
 json ParseJson(const std::string& text, const Place& place) {
@@ -21,17 +50,13 @@ json ParseJson(const std::string& text, const Place& place) {
         if (depth > kMaxDepth) tooDeep = true;
         return !tooDeep;
     };
-    json value;
-    try {
-        value = json::parse(text, watch);
-    } catch (const json::parse_error& e) {
-        const std::string what = e.what();
-        // The library's text: "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
-        const size_t colon = what.find(": ", what.find("parse error"));
-        const std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-        place.At("line " + std::to_string(LineAt(text, static_cast<int64_t>(e.byte) - 1))).Fail(reason);
-    }
+    json value = json::parse(text, watch, /*allow_exceptions=*/false);
     if (tooDeep) place.Fail("nested more than " + std::to_string(kMaxDepth) + " deep");
+    if (value.is_discarded()) {
+        ErrorFinder finder;
+        json::sax_parse(text, &finder, nlohmann::detail::input_format_t::json, /*strict=*/true);
+        place.At("line " + std::to_string(LineAt(text, static_cast<int64_t>(finder.byte) - 1))).Fail(finder.reason);
+    }
     return value;
 }
 
@@ -255,6 +280,7 @@ Tileset ReadTilesetBody(const Object& o, const std::filesystem::path& file) {
     std::stable_sort(t.tiles.begin(), t.tiles.end(), [](const TileInfo& a, const TileInfo& b) { return a.id < b.id; });
     t.properties = ReadProperties(o);
     CheckTileset(t, o.File().At(o.Where()));
+    if (!o.Has("tilecount") && !t.image.empty()) CountTiles(t);
     return t;
 }
 
@@ -386,76 +412,40 @@ private:
         budget_.Take(rect.Cells(), o.File().At(o.Where()));
         layer.width = rect.width;
         layer.height = rect.height;
-        layer.startX = o.Int32("startx", 0, static_cast<int32_t>(kInt32Min), static_cast<int32_t>(kInt32Max));
-        layer.startY = o.Int32("starty", 0, static_cast<int32_t>(kInt32Min), static_cast<int32_t>(kInt32Max));
+        // startx and starty belong to infinite maps' layers; a finite layer starts at the map's corner.
         layer.gids = ReadCells(o, encoding, compression, rect);
         gids_->RequireKnown(layer.gids, layer.width, layer.startX, layer.startY, o.At("data"));
     }
 
     // An infinite map's chunks gathered into one rectangle: their extent is checked against the
-    // limits before anything is allocated, and every chunk's cells count against the budget.
+    // limits before anything is allocated. The chunks' own cells count against a budget of their
+    // own, so that many overlapping chunks cannot make the reader decode without end.
     void ReadChunks(const Object& o, const std::string& encoding, const std::string& compression, Layer& layer) {
         const json& list = o.Array("chunks");
-        struct Header {
-            int64_t x, y;
-            CellRect rect;
-        };
-        std::vector<Header> headers;
-        int64_t left = 0, top = 0, right = 0, bottom = 0;
+        std::vector<ChunkHeader> headers;
         for (size_t i = 0; i < list.size(); ++i) {
             const Object c(list[i], Index(o.PathOf("chunks"), i), place_);
-            Header h{c.RequiredInt("x", kInt32Min, kInt32Max), c.RequiredInt("y", kInt32Min, kInt32Max),
-                     {c.Int32("width", 0, 0, kMaxLayerSide), c.Int32("height", 0, 0, kMaxLayerSide), "chunk"}};
-            if (h.rect.Cells() == 0) continue;
-            budget_.Take(h.rect.Cells(), c.File().At(c.Where()));
-            left = headers.empty() ? h.x : std::min(left, h.x);
-            top = headers.empty() ? h.y : std::min(top, h.y);
-            right = headers.empty() ? h.x + h.rect.width : std::max(right, h.x + h.rect.width);
-            bottom = headers.empty() ? h.y + h.rect.height : std::max(bottom, h.y + h.rect.height);
+            ChunkHeader h{c.RequiredInt("x", kInt32Min, kInt32Max), c.RequiredInt("y", kInt32Min, kInt32Max),
+                          {c.Int32("width", 0, 0, kMaxLayerSide), c.Int32("height", 0, 0, kMaxLayerSide), "chunk"}};
+            decoded_.Take(h.rect.Cells(), c.File().At(c.Where()));
             headers.push_back(h);
         }
-        RequireLayerSide(right - left, bottom - top, o.At("chunks"));
-        if (right > kInt32Max || bottom > kInt32Max) o.At("chunks").Fail("chunks beyond the map's reach");
-        budget_.Take((right - left) * (bottom - top), o.At("chunks"));
-        layer.startX = static_cast<int32_t>(left);
-        layer.startY = static_cast<int32_t>(top);
-        layer.width = static_cast<int32_t>(right - left);
-        layer.height = static_cast<int32_t>(bottom - top);
-        layer.gids.assign(static_cast<size_t>(int64_t{layer.width} * layer.height), 0u);
-        size_t at = 0;
+        GatherChunks(headers, budget_, layer, o.At("chunks"));
         for (size_t i = 0; i < list.size(); ++i) {
+            const ChunkHeader& h = headers[i];
+            if (h.rect.Cells() == 0) continue;
             const Object c(list[i], Index(o.PathOf("chunks"), i), place_);
-            if (c.Int32("width", 0, 0, kMaxLayerSide) == 0 || c.Int32("height", 0, 0, kMaxLayerSide) == 0) continue;
-            const Header& h = headers[at++];
             const std::vector<uint32_t> cells = ReadCells(c, encoding, compression, h.rect);
             gids_->RequireKnown(cells, h.rect.width, static_cast<int32_t>(h.x), static_cast<int32_t>(h.y), c.At("data"));
-            for (int32_t row = 0; row < h.rect.height; ++row) {
-                const auto dest = static_cast<size_t>((h.y - top + row) * layer.width + (h.x - left));
-                std::copy_n(cells.begin() + int64_t{row} * h.rect.width, h.rect.width, layer.gids.begin() + static_cast<std::ptrdiff_t>(dest));
-            }
+            PlaceChunk(h, cells, layer);
         }
-    }
-
-    // The rectangle that holds every tile layer's cells.
-    static void SetInfiniteExtent(Map& map) {
-        bool any = false;
-        int64_t left = 0, top = 0, right = 0, bottom = 0;
-        for (const Layer& l : map.layers) {
-            if (l.kind != Layer::Kind::Tiles || l.width == 0 || l.height == 0) continue;
-            left = any ? std::min<int64_t>(left, l.startX) : l.startX;
-            top = any ? std::min<int64_t>(top, l.startY) : l.startY;
-            right = any ? std::max<int64_t>(right, int64_t{l.startX} + l.width) : int64_t{l.startX} + l.width;
-            bottom = any ? std::max<int64_t>(bottom, int64_t{l.startY} + l.height) : int64_t{l.startY} + l.height;
-            any = true;
-        }
-        map.width = static_cast<int32_t>(std::min<int64_t>(right - left, kInt32Max));
-        map.height = static_cast<int32_t>(std::min<int64_t>(bottom - top, kInt32Max));
     }
 
     std::filesystem::path file_;
     const FileReader& read_;
     Place place_;
     CellBudget budget_;
+    CellBudget decoded_;
     std::optional<GidCheck> gids_;
 };
 

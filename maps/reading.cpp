@@ -5,15 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace quorvale::tiled::reading {
 
 namespace {
 
-// Control characters in a message (from a file name or a library) would break the one line.
+// Control characters in a message (from a file name or a library) would break the one line, and
+// a part taken from the file (a name, a JSON path through deep groups) is cut to a readable length.
 std::string OneLine(std::string text) {
+    constexpr size_t kMaxPart = 400;
+    if (text.size() > kMaxPart) text = text.substr(0, kMaxPart) + "...";
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     }
@@ -85,11 +91,48 @@ std::vector<uint32_t> CellsFromBytes(std::string_view bytes, const CellRect& rec
 
 void Place::Fail(const std::string& what) const {
     std::string line = OneLine(file) + ": ";
-    if (!where.empty()) line += OneLine(where) + ": ";
+    if (!where.empty()) {
+        line += OneLine(where) + ": ";
+    } else if (offset >= 0) {
+        line += "line " + std::to_string(LineAt(text, offset)) + ": ";
+    }
     throw MapError(line + OneLine(what));
 }
 
 std::string DisplayName(const std::filesystem::path& file) { return file.generic_string(); }
+
+int64_t FirstBadUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = bytes[i];
+        size_t length = 0;
+        uint32_t low = 0, high = 0;  // the range of the first continuation byte, which rules out
+                                     // overlong forms, surrogates and code points past U+10FFFF
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, low = 0x80, high = 0xBF;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return static_cast<int64_t>(i);
+        }
+        if (i + length > text.size() || bytes[i + 1] < low || bytes[i + 1] > high) return static_cast<int64_t>(i);
+        for (size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return static_cast<int64_t>(i);
+        }
+        i += length;
+    }
+    return -1;
+}
 
 int64_t LineAt(std::string_view text, int64_t offset) {
     const auto end = static_cast<size_t>(std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size())));
@@ -111,10 +154,17 @@ bool ParseInt64(std::string_view text, int64_t& out) {
 }
 
 bool ParseDouble(std::string_view text, double& out) {
+    // strtod rather than from_chars, which the browser build's standard library lacks for
+    // doubles. Only decimal text is let through: no spaces, hex, "inf" or "nan".
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, out, std::chars_format::general);
-    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(out);
+    const bool decimal = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    });
+    if (text.empty() || !decimal) return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(out);  // overflow gives infinity
 }
 
 std::filesystem::path Resolve(const std::filesystem::path& from, const std::string& named) {
@@ -208,6 +258,53 @@ void CellBudget::Take(int64_t cells, const Place& place) {
     }
 }
 
+void GatherChunks(const std::vector<ChunkHeader>& chunks, CellBudget& budget, Layer& layer, const Place& place) {
+    bool any = false;
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    for (const ChunkHeader& c : chunks) {
+        if (c.rect.Cells() == 0) continue;
+        left = any ? std::min(left, c.x) : c.x;
+        top = any ? std::min(top, c.y) : c.y;
+        right = any ? std::max(right, c.x + c.rect.width) : c.x + c.rect.width;
+        bottom = any ? std::max(bottom, c.y + c.rect.height) : c.y + c.rect.height;
+        any = true;
+    }
+    RequireLayerSide(right - left, bottom - top, place);
+    if (right > std::numeric_limits<int32_t>::max() || bottom > std::numeric_limits<int32_t>::max()) {
+        place.Fail("chunks beyond the map's reach");
+    }
+    budget.Take((right - left) * (bottom - top), place);
+    layer.startX = static_cast<int32_t>(left);
+    layer.startY = static_cast<int32_t>(top);
+    layer.width = static_cast<int32_t>(right - left);
+    layer.height = static_cast<int32_t>(bottom - top);
+    layer.gids.assign(static_cast<size_t>(int64_t{layer.width} * layer.height), 0u);
+}
+
+void PlaceChunk(const ChunkHeader& chunk, const std::vector<uint32_t>& cells, Layer& layer) {
+    for (int32_t row = 0; row < chunk.rect.height; ++row) {
+        const int64_t dest = (chunk.y - layer.startY + row) * layer.width + (chunk.x - layer.startX);
+        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(int64_t{row} * chunk.rect.width), chunk.rect.width,
+                    layer.gids.begin() + static_cast<std::ptrdiff_t>(dest));
+    }
+}
+
+void SetInfiniteExtent(Map& map) {
+    bool any = false;
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    for (const Layer& l : map.layers) {
+        if (l.kind != Layer::Kind::Tiles || l.width == 0 || l.height == 0) continue;
+        left = any ? std::min<int64_t>(left, l.startX) : l.startX;
+        top = any ? std::min<int64_t>(top, l.startY) : l.startY;
+        right = any ? std::max<int64_t>(right, int64_t{l.startX} + l.width) : int64_t{l.startX} + l.width;
+        bottom = any ? std::max<int64_t>(bottom, int64_t{l.startY} + l.height) : int64_t{l.startY} + l.height;
+        any = true;
+    }
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    map.width = static_cast<int32_t>(std::min<int64_t>(right - left, kMax));
+    map.height = static_cast<int32_t>(std::min<int64_t>(bottom - top, kMax));
+}
+
 void RequireLayerSide(int64_t width, int64_t height, const Place& place) {
     if (width < 0 || height < 0) place.Fail("a negative layer size");
     if (width > kMaxLayerSide || height > kMaxLayerSide) {
@@ -223,12 +320,18 @@ GidCheck::GidCheck(const std::vector<Tileset>& tilesets) {
         for (const TileInfo& tile : t.tiles) count = std::max<uint64_t>(count, uint64_t{tile.id} + 1);
         ranges_.push_back({t.firstGid, t.firstGid + count});
     }
+    std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
 }
 
 bool GidCheck::Known(uint32_t gid) const {
     const uint32_t id = gid & ~kFlagBits;
     if (id == 0) return true;
-    return std::any_of(ranges_.begin(), ranges_.end(), [id](const Range& r) { return id >= r.first && id < r.end; });
+    // As Tiled looks a tile up: in the tile set with the greatest first gid not above it, so a
+    // gid past the end of one set is not taken for a tile of an earlier, larger one. A binary
+    // search: a map may hold many tile sets, and every cell is looked up.
+    const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), uint64_t{id},
+                                        [](uint64_t value, const Range& r) { return value < r.first; });
+    return after != ranges_.begin() && id < std::prev(after)->end;
 }
 
 void GidCheck::RequireKnown(const std::vector<uint32_t>& gids, int32_t width, int32_t startX, int32_t startY,
@@ -274,6 +377,17 @@ void CheckTileset(const Tileset& t, const Place& place) {
             }
         }
     }
+}
+
+void CountTiles(Tileset& t) {
+    auto fit = [&t](int64_t picture, int64_t tile) {
+        const int64_t room = picture - 2 * int64_t{t.margin} + t.spacing;
+        return room <= 0 ? int64_t{0} : room / (tile + t.spacing);
+    };
+    const int64_t columns = fit(t.imageWidth, t.tileWidth);
+    const int64_t rows = fit(t.imageHeight, t.tileHeight);
+    t.columns = static_cast<int32_t>(columns);
+    t.tileCount = static_cast<int32_t>(columns * rows);
 }
 
 GroupFrame GroupFrame::Inside(const Layer& group) const {

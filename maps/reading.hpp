@@ -14,14 +14,29 @@
 namespace quorvale::tiled::reading {
 
 // Where in which file a refusal happens: "FILE: WHERE: WHAT".
+// A TMX place is kept as a byte offset into the text and turned into a line only when it fails,
+// so that a place made for every element costs nothing until it is needed.
 struct Place {
     std::string file;
     std::string where;  // a JSON path or "line N"; may be empty
+    std::string_view text = {};
+    int64_t offset = -1;  // a byte offset into text, shown as its line where `where` is empty
+
+    Place(std::string fileName, std::string inner) : file(std::move(fileName)), where(std::move(inner)) {}
     [[noreturn]] void Fail(const std::string& what) const;
     Place At(const std::string& inner) const { return {file, inner}; }
+    Place AtOffset(std::string_view within, int64_t byteOffset) const {
+        Place place(file, "");
+        place.text = within;
+        place.offset = byteOffset;
+        return place;
+    }
 };
 
 std::string DisplayName(const std::filesystem::path& file);
+
+// The offset of the first byte that is not part of well-formed UTF-8, or -1 when all of it is.
+int64_t FirstBadUtf8(std::string_view text);
 
 // The 1-based line of a byte offset into text.
 int64_t LineAt(std::string_view text, int64_t offset);
@@ -52,6 +67,19 @@ std::vector<uint32_t> DecodeBase64(std::string_view text, const std::string& com
                                    const Place& place);
 [[noreturn]] void FailCellCount(int64_t count, const CellRect& rect, const Place& place);
 void RequireCompressionKnown(const std::string& compression, const Place& place);
+
+// An infinite map's chunk: where it lies and its size. GatherChunks checks their extent against
+// the limits and takes it from the budget before the layer's cells are allocated.
+struct ChunkHeader {
+    int64_t x = 0, y = 0;
+    CellRect rect;
+};
+class CellBudget;
+void GatherChunks(const std::vector<ChunkHeader>& chunks, CellBudget& budget, Layer& layer, const Place& place);
+// Copies one decoded chunk into the layer that GatherChunks sized.
+void PlaceChunk(const ChunkHeader& chunk, const std::vector<uint32_t>& cells, Layer& layer);
+// The extent of every tile layer: an infinite map's width and height.
+void SetInfiniteExtent(Map& map);
 
 // Counts the cells of all tile layers against kMaxCellsInAll before any of them is allocated.
 class CellBudget {
@@ -85,6 +113,9 @@ private:
 // by id and refuses one id described twice.
 void OrderTilesets(std::vector<Tileset>& tilesets, const Place& place);
 void CheckTileset(const Tileset& tileset, const Place& place);
+// Columns and tile count from the picture's size, margin and spacing, as Tiled counts them: for
+// a hand-written tile set that leaves them out.
+void CountTiles(Tileset& tileset);
 
 // What a group layer hands on to the layers inside it, composed as Tiled draws them.
 struct GroupFrame {

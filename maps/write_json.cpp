@@ -43,13 +43,9 @@ Json PropertyValue(const Property& p) {
         return p.value == "true";
     }
     if (p.type == "class") {
-        try {
-            Json value = Json::parse(p.value);
-            if (!value.is_object()) FailValue(p);
-            return value;
-        } catch (const Json::parse_error&) {
-            FailValue(p);
-        }
+        Json value = Json::parse(p.value, nullptr, /*allow_exceptions=*/false);
+        if (!value.is_object()) FailValue(p);  // a parse error leaves a discarded value
+        return value;
     }
     return p.value;
 }

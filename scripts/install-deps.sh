@@ -13,6 +13,8 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev
   libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
+  nlohmann-json3-dev libpugixml-dev
+  tiled
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   clang
   emscripten dpkg-dev xz-utils chromium xvfb xauth python3

@@ -3,6 +3,10 @@
 // through Tiled's own command line (label interop).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <stdlib.h>  // mkdtemp
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +190,24 @@ TEST(MapsTilesets, ExternalTileSetsResolveAgainstTheFileThatNamesThem) {
     EXPECT_EQ(map.tilesets[0].source, "../shared/b.tsj");
     EXPECT_EQ(map.tilesets[0].imagePath, fs::path("/mem/shared/pictures/b.png"));
     EXPECT_EQ(map.layers[0].gids, std::vector<uint32_t>{6});
+}
+
+TEST(MapsTilesets, ATileSetWithoutItsCountIsCountedFromItsPicture) {
+    // b.tsx's picture: 54 x 36 pixels, 16-pixel tiles, margin 1, spacing 2: 3 x 2 tiles.
+    MemoryFiles files;
+    files.Put("/mem/m.tmx", R"(<?xml version="1.0"?>
+<map orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16">
+ <tileset firstgid="1" name="b" tilewidth="16" tileheight="16" spacing="2" margin="1">
+  <image source="b.png" width="54" height="36"/>
+ </tileset>
+ <layer id="1" name="l" width="1" height="1"><data encoding="csv">6</data></layer>
+</map>
+)");
+    const Map map = ReadMap("/mem/m.tmx", files.Reader());
+    EXPECT_EQ(map.tilesets[0].columns, 3);
+    EXPECT_EQ(map.tilesets[0].tileCount, 6);
+    files.Put("/mem/m.tmj", WriteMapJson(map));
+    EXPECT_EQ(ReadMap("/mem/m.tmj", files.Reader()), map);
 }
 
 // --- Groups, objects, properties ----------------------------------------------------------------
@@ -375,26 +397,33 @@ TEST(MapsWriter, PropertiesOfEveryKindSurviveTheRoundTrip) {
 
 TEST(MapsWriter, AnExternalTileSetIsReferencedAndAnEmbeddedOneWrittenWhole) {
     const Map map = ReadFixture("enc-csv.tmx");  // a embedded, b from b.tsx
-    const std::string text = WriteMapJson(map);
-    EXPECT_NE(text.find(R"("source":"b.tsx")"), std::string::npos);
-    EXPECT_EQ(text.find(R"("name":"b")"), std::string::npos);
-    EXPECT_NE(text.find(R"("name":"a")"), std::string::npos);
-    const std::string tileset = WriteTilesetJson(map.tilesets[1]);
-    EXPECT_NE(tileset.find(R"("type":"tileset")"), std::string::npos);
-    EXPECT_EQ(tileset.find("firstgid"), std::string::npos);
+    const nlohmann::json written = nlohmann::json::parse(WriteMapJson(map));
+    const nlohmann::json& tilesets = written.at("tilesets");
+    ASSERT_EQ(tilesets.size(), 2u);
+    EXPECT_EQ(tilesets[0].at("name"), "a");
+    EXPECT_EQ(tilesets[0].at("tiles").size(), 2u);
+    EXPECT_EQ(tilesets[1], (nlohmann::json{{"firstgid", 9}, {"source", "b.tsx"}}));
+    const nlohmann::json tileset = nlohmann::json::parse(WriteTilesetJson(map.tilesets[1]));
+    EXPECT_EQ(tileset.at("type"), "tileset");
+    EXPECT_EQ(tileset.at("margin"), 1);
+    EXPECT_FALSE(tileset.contains("firstgid"));
+    // Layer data a row to a line, as Tiled writes it.
+    EXPECT_NE(WriteMapJson(map).find("1, 2147483650, 1073741827, 536870916,\n"), std::string::npos);
 }
 
 // --- Refusals -------------------------------------------------------------------------------------
 
 // A finite JSON map with one tile set of 4 tiles and the given layers.
-std::string JsonMap(const std::string& layers, const std::string& extra = "") {
+const char* const kJsonTileset = R"({"firstgid":1,"name":"t","tilewidth":16,"tileheight":16,"tilecount":4,
+    "columns":2,"image":"t.png","imagewidth":32,"imageheight":32})";
+
+std::string JsonMap(const std::string& layers, const std::string& extra = "",
+                    const std::string& tilesets = kJsonTileset) {
     return R"({"type":"map","orientation":"orthogonal","width":2,"height":2,"tilewidth":16,"tileheight":16,)" + extra +
-           R"("tilesets":[{"firstgid":1,"name":"t","tilewidth":16,"tileheight":16,"tilecount":4,"columns":2,
-              "image":"t.png","imagewidth":32,"imageheight":32}],"layers":[)" +
-           layers + "]}";
+           R"("tilesets":[)" + tilesets + R"(],"layers":[)" + layers + "]}";
 }
 
-[[maybe_unused]] std::string TmxMap(const std::string& body, const std::string& attributes = R"(orientation="orthogonal")") {
+std::string TmxMap(const std::string& body, const std::string& attributes = R"(orientation="orthogonal")") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" " + attributes +
            " width=\"2\" height=\"2\" tilewidth=\"16\" tileheight=\"16\">\n"
            " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"4\" columns=\"2\">\n"
@@ -403,7 +432,7 @@ std::string JsonMap(const std::string& layers, const std::string& extra = "") {
            body + "</map>\n";
 }
 
-[[maybe_unused]] std::string TmxLayer(const std::string& data, int width = 2, int height = 2) {
+std::string TmxLayer(const std::string& data, int width = 2, int height = 2) {
     return " <layer id=\"1\" name=\"l\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
            "\">\n  " + data + "\n </layer>\n";
 }
@@ -443,6 +472,60 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
                       "tilesets":[{"firstgid":1,"source":"gone.tsj"}]})",
          "m.tmj: tilesets[0].source: tile set 'gone.tsj' cannot be read (missing?)"},
         {"m.tmj", std::string(200, '[') + std::string(200, ']'), "m.tmj: nested more than 128 deep"},
+        // Tile set b starts at 3 with one tile: gid 4 is past its end although a has 4 tiles.
+        {"m.tmj", JsonMap(tile + R"("data":[1,2,3,4]})", "", R"(
+              {"firstgid":1,"name":"a","tilewidth":16,"tileheight":16,"tilecount":4,"columns":2},
+              {"firstgid":3,"name":"b","tilewidth":16,"tileheight":16,"tilecount":1,"columns":1})"),
+         "m.tmj: layers[0].data: cell (1, 1) holds tile 4, beyond every tile set"},
+        {"m.tmj", JsonMap(R"({"type":"tilelayer","name":"l","chunks":[
+              {"x":-2000000000,"y":0,"width":1,"height":1,"data":[1]},
+              {"x":2000000000,"y":0,"width":1,"height":1,"data":[1]}]})", R"("infinite":true,)"),
+         "m.tmj: layers[0].chunks: 4000000001 x 1 cells is beyond the 4096 x 4096 a layer may have"},
+        {"m.tmj", JsonMap("", "", R"({"firstgid":1,"name":"t","tilewidth":16,"tileheight":16,"tilecount":4,
+              "columns":2,"image":"t.png","imagewidth":9000,"imageheight":32})"),
+         "m.tmj: tilesets[0]: a 9000 x 32 picture is beyond the 8192 x 8192 a tile set may have"},
+        // TMX: the line of the element at fault.
+        {"m.tmx", "<?xml version=\"1.0\"?>\n<map width=\"2\"\n <layer>", "m.tmx: line 3: Error parsing..."},
+        {"m.tmx", TmxMap("", R"(orientation="hexagonal")"),
+         "m.tmx: line 2: hexagonal maps are not supported (orthogonal only)"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv">1,2,3</data>)")), "m.tmx: line 7: 3 cells for a 2 x 2 layer"},
+        {"m.tmx", TmxMap(TmxLayer("<data>\n<tile gid=\"1\"/><tile/><tile/><tile/><tile/></data>")),
+         "m.tmx: line 7: 5 cells for a 2 x 2 layer"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv">1,2,3,5</data>)")),
+         "m.tmx: line 7: cell (1, 1) holds tile 5, beyond every tile set"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv">1,2,x,4</data>)")),
+         "m.tmx: line 7: CSV data holds 'x', not a tile id"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64" compression="zstd">AAAA</data>)")),
+         "m.tmx: line 7: zstd-compressed layer data is not supported"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64">AQAA!AAA</data>)")),
+         "m.tmx: line 7: base64 data holds a character that is not base64"},
+        // 400,000 zero bytes in 548 characters: inflated no further than the layer's 16 bytes.
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64" compression="zlib">eNrtwTEBAAAAwqD1T20KP6)" +
+                                  std::string(515, 'A') + "ADgbxraAAE=</data>")),
+         "m.tmx: line 7: more than 4 cells for a 2 x 2 layer"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64" compression="gzip">AAAA</data>)")),
+         "m.tmx: line 7: gzip data is corrupt"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv"/>)", 5000)),
+         "m.tmx: line 6: 5000 x 2 cells is beyond the 4096 x 4096 a layer may have"},
+        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv"/>)", -1)),
+         "m.tmx: line 6: width=\"-1\": expected a whole number from 0 to 2147483647"},
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\">\n  <object id=\"1\" template=\"t.tx\"/>\n </objectgroup>\n"),
+         "m.tmx: line 7: object templates are not supported"},
+        {"m.tmx", TmxMap(" <tileset firstgid=\"5\" source=\"gone.tsx\"/>\n"),
+         "m.tmx: line 6: tile set 'gone.tsx' cannot be read (missing?)"},
+        {"m.tmx", TmxMap(" <tileset firstgid=\"5\" source=\"bad.tsx\"/>\n"),
+         "bad.tsx: line 2: tilewidth=\"sixteen\": expected a whole number from 1 to 8192"},
+        {"m.tmx", TmxMap([] {
+             std::string groups;
+             for (int i = 0; i < 70; ++i) groups += "<group>";
+             for (int i = 0; i < 70; ++i) groups += "</group>";
+             return groups + "\n";
+         }()),
+         "m.tmx: line 6: groups nested too deep"},
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\" name=\"caf\xE9\"/>\n"), "m.tmx: line 6: not UTF-8 text"},
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\" name=\"\xED\xA0\x80\"/>\n"), "m.tmx: line 6: not UTF-8 text"},
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\" name=\"&#xD800;\"/>\n"), "m.tmx: line 6: name: not UTF-8 text"},
+        {"m.tmx.gz", "not gzip", "m.tmx.gz: gzip data is corrupt"},
         {"m.txt", "{}", "m.txt: not a map file Quorvale reads (.tmj, .json, .tmx, .tmx.gz)"},
         {"gone.tmj", "", "gone.tmj: cannot be read (missing?)"},
     };
@@ -450,6 +533,7 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
         SCOPED_TRACE(c.text.substr(0, 200));
         MemoryFiles files;
         if (std::string(c.file) != "gone.tmj") files.Put(c.file, c.text);
+        files.Put("bad.tsx", "<?xml version=\"1.0\"?>\n<tileset name=\"b\" tilewidth=\"sixteen\" tileheight=\"16\"/>\n");
         // A message ending in "..." is matched up to there (the rest is the library's own words).
         const std::string refusal = RefusalOf(files, c.file);
         if (c.message.ends_with("...")) {
@@ -462,3 +546,64 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
 }
 
 }  // namespace
+
+// --- Tiled itself (label interop) ---------------------------------------------------------------
+
+namespace interop {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quorvale-maps-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    ASSERT_TRUE(out.good()) << file;
+}
+
+// Tiled's command line converting `from` into `to` (the format by `to`'s ending); 0 on success.
+int TiledExport(const fs::path& from, const fs::path& to) {
+    const std::string command = "QT_QPA_PLATFORM=offscreen timeout 180 tiled --export-map '" + from.string() + "' '" +
+                                to.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+}  // namespace interop
+
+TEST(MapsInterop, TiledOpensWhatTheWriterWritesAndConvertsItToTheSameMap) {
+    using namespace interop;
+    if (std::system("command -v tiled >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiled is not installed";
+    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx"}) {
+        SCOPED_TRACE(fixture);
+        TempDir dir;
+        fs::copy(kDir / "pictures", dir.Path() / "pictures");
+        Map map = ReadFixture(fixture);
+        // Tiled tells a tile set's format by its file's ending: the writer's tile sets are .tsj.
+        for (Tileset& t : map.tilesets) {
+            if (t.source.empty()) continue;
+            t.source = fs::path(t.source).replace_extension(".tsj").string();
+            WriteFile(dir.Path() / t.source, WriteTilesetJson(t));
+        }
+        const fs::path written = dir.Path() / "written.tmj";
+        WriteFile(written, WriteMapJson(map));
+        const Map ours = ReadMap(written, DiskReader());
+        for (const char* converted : {"tiled.tmx", "tiled.tmj"}) {
+            SCOPED_TRACE(converted);
+            ASSERT_EQ(TiledExport(written, dir.Path() / converted), 0);
+            EXPECT_EQ(ReadMap(dir.Path() / converted, DiskReader()), ours);
+        }
+    }
+}
