@@ -229,5 +229,32 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
     EXPECT_EQ(back.state["level"].asString(), "level0");
 }
 
+// Tiled's own command line turns exported level 0 into TMX and back into its JSON; every form
+// plays the stored run's first 120 frames as the built-in level does.
+TEST(LevelEndToEnd, TiledsOwnConversionsOfLevelZeroAreLevelZero) {
+    if (!std::filesystem::exists("/usr/bin/tiled")) GTEST_SKIP() << "Tiled is not installed (scripts/install-deps.sh)";
+    TempDir dir;
+    const std::string out = dir.File("maps");
+    ASSERT_EQ(RunQuorvale({"--export-level", "level0", out}, 120).exitCode, 0);
+    auto tiled = [&](const std::string& from, const std::string& to) {
+        const test::RunResult r =
+            test::RunProgram("/usr/bin/env",
+                             {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path().string(), "/usr/bin/tiled",
+                              "--export-map", out + "/" + from, out + "/" + to},
+                             300);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    };
+    tiled("level0.tmj", "level0.tmx");
+    tiled("level0.tmx", "again.json");
+    const std::string script = test::ReadTextFile(kData + "untouched-600.txt");
+    const HeadlessRun builtIn = RunHeadless(dir, script, {"--frames", "120"});
+    ASSERT_EQ(builtIn.result.exitCode, 0) << builtIn.result.err;
+    for (const char* form : {"level0.tmx", "again.json"}) {
+        const HeadlessRun run = RunHeadless(dir, script, {"--frames", "120", "--level", out + "/" + form});
+        ASSERT_EQ(run.result.exitCode, 0) << form << ": " << run.result.err;
+        EXPECT_EQ(StoredRunKeys(run.result.out), StoredRunKeys(builtIn.result.out)) << form;
+    }
+}
+
 }  // namespace
 }  // namespace quorvale
