@@ -284,8 +284,8 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
     EXPECT_FALSE(Shows(DrawnText(), "this help"));
     SandboxFrame();
     const std::vector<std::string> help = DrawnText();
-    for (const char* key : {"Arrow keys", "Left button", "Right click", "Middle button", "P", "N", "R", "F1", "F2",
-                            "F3", "F12", "Esc"}) {
+    for (const char* key : {"Arrow keys", "Left button", "Right click", "Middle button", "P", "N", "R", "L", "Shift+L",
+                            "F1", "F2", "F3", "F12", "Esc"}) {
         EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [&](const auto& row) { return row.first.rfind(key, 0) == 0; }))
             << key;
         EXPECT_TRUE(Shows(help, key)) << key;
