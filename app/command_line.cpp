@@ -63,42 +63,50 @@ std::string DrawableTooLarge(const CommandLine& o) {
 // a switch). `apply` answers "" when the option is taken, else the one-line reason it is not.
 struct OptionRule {
     std::string_view name;
-    bool takesValue;
-    std::string (*apply)(const std::string& value, CommandLine& o);
+    int32_t valueCount;  // 0, 1 or 2
+    std::string (*apply)(const std::string& value, const std::string& second, CommandLine& o);
 };
 
 std::string Taken() { return std::string(); }
 
 const OptionRule kOptions[] = {
-    {"--headless", false, [](const std::string&, CommandLine& o) { o.headless = true; return Taken(); }},
-    {"--help", false, [](const std::string&, CommandLine& o) { o.help = true; return Taken(); }},
-    {"-h", false, [](const std::string&, CommandLine& o) { o.help = true; return Taken(); }},
-    {"--version", false, [](const std::string&, CommandLine& o) { o.version = true; return Taken(); }},
-    {"--fullscreen", false, [](const std::string&, CommandLine& o) { o.fullscreen = true; return Taken(); }},
-    {"--input", true, [](const std::string& v, CommandLine& o) { o.inputPath = v; return Taken(); }},
-    {"--record", true, [](const std::string& v, CommandLine& o) { o.recordPath = v; return Taken(); }},
-    {"--screenshot", true, [](const std::string& v, CommandLine& o) { o.screenshotPath = v; return Taken(); }},
-    {"--state", true, [](const std::string& v, CommandLine& o) { o.statePath = v; return Taken(); }},
-    {"--window-shot", true, [](const std::string& v, CommandLine& o) { o.windowShotPath = v; return Taken(); }},
-    {"--frames", true,
-     [](const std::string& v, CommandLine& o) {
+    {"--headless", 0, [](const std::string&, const std::string&, CommandLine& o) { o.headless = true; return Taken(); }},
+    {"--help", 0, [](const std::string&, const std::string&, CommandLine& o) { o.help = true; return Taken(); }},
+    {"-h", 0, [](const std::string&, const std::string&, CommandLine& o) { o.help = true; return Taken(); }},
+    {"--version", 0, [](const std::string&, const std::string&, CommandLine& o) { o.version = true; return Taken(); }},
+    {"--fullscreen", 0, [](const std::string&, const std::string&, CommandLine& o) { o.fullscreen = true; return Taken(); }},
+    {"--input", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.inputPath = v; return Taken(); }},
+    {"--record", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.recordPath = v; return Taken(); }},
+    {"--screenshot", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.screenshotPath = v; return Taken(); }},
+    {"--state", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.statePath = v; return Taken(); }},
+    {"--window-shot", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.windowShotPath = v; return Taken(); }},
+    {"--level", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.level = v; return Taken(); }},
+    {"--list-levels", 0, [](const std::string&, const std::string&, CommandLine& o) { o.listLevels = true; return Taken(); }},
+    {"--export-level", 2,
+     [](const std::string& name, const std::string& dir, CommandLine& o) {
+         o.exportLevel = name;
+         o.exportDir = dir;
+         return Taken();
+     }},
+    {"--frames", 1,
+     [](const std::string& v, const std::string&, CommandLine& o) {
          int32_t n = 0;
          if (!ParseFrameCount(v, n)) return "--frames needs a whole number from 0 to 2147483647, not '" + v + "'";
          o.frames = n;
          return Taken();
      }},
-    {"--window", true,
-     [](const std::string& v, CommandLine& o) {
+    {"--window", 1,
+     [](const std::string& v, const std::string&, CommandLine& o) {
          if (ParseWindowSize(v, o.windowWidth, o.windowHeight)) return Taken();
          return "--window needs a size WxH, each side 1 to 16384, not '" + v + "'";
      }},
-    {"--pixel-ratio", true,
-     [](const std::string& v, CommandLine& o) {
+    {"--pixel-ratio", 1,
+     [](const std::string& v, const std::string&, CommandLine& o) {
          if (ParseWholeIn(v, 1, 4, o.pixelRatio)) return Taken();
          return "--pixel-ratio needs a whole number from 1 to 4, not '" + v + "'";
      }},
-    {"--refresh", true,
-     [](const std::string& v, CommandLine& o) {
+    {"--refresh", 1,
+     [](const std::string& v, const std::string&, CommandLine& o) {
          if (ParseWholeIn(v, 1, 1000, o.refreshHertz)) return Taken();
          return "--refresh needs a whole number of hertz from 1 to 1000, not '" + v + "'";
      }},
@@ -124,6 +132,7 @@ std::string UsageText() {
     return "usage: quorvale [--headless] [--frames N] [--input FILE] [--record FILE]\n"
            "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
            "                [--window-shot FILE.png] [--pixel-ratio N] [--refresh HZ] [--help] [--version]\n"
+           "                [--level NAME|FILE] [--list-levels] [--export-level NAME DIR]\n"
            "\n"
            "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
            "  --frames N         stop after N frames, as if the window had been closed\n"
@@ -137,6 +146,10 @@ std::string UsageText() {
            "  --pixel-ratio N    headless: simulate a high-DPI display, N pixels per point (1-4);\n"
            "                     the window times N is at most 16384 pixels a side\n"
            "  --refresh HZ       headless: simulate a display refreshing HZ times a second, with vsync\n"
+           "  --level NAME|FILE  play a built-in level (see --list-levels) or a Tiled map file\n"
+           "  --list-levels      print the built-in levels' names, one a line, and stop\n"
+           "  --export-level NAME DIR  write built-in level NAME as DIR/NAME.tmj with its tile\n"
+           "                     sets (.tsj) and pictures (.png), and stop\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"
@@ -146,13 +159,14 @@ std::string UsageText() {
            "Controls: arrow keys steer the squid, hold the left button to rain balls,\n"
            "right click to release a squid, F11 or Alt+Enter for full screen, Esc to quit.\n"
            "Sandbox: hold the middle button to grab and throw a ball, squid or tentacle;\n"
-           "P pause/resume, N one frame while paused, R restart, F1 help,\n"
-           "F2 debug view (shapes and joints, then contacts, then off), F3 profile,\n"
+           "P pause/resume, N one frame while paused, R restart, L the next built-in level\n"
+           "(Shift+L the previous), F1 help, F2 debug view (shapes and joints, then contacts,\n"
+           "then off), F3 profile,\n"
            "F12 screenshot (quorvale-YYYYMMDD-HHMMSS-mmm.png in the current folder).\n"
            "Gamepad: left stick or d-pad steer, right stick moves the pad's pointer, right trigger\n"
            "rains balls there, right shoulder releases a squid, Back twice quits.\n"
-           "Input scripts: key-down/key-up with these codes (P 80, N 78, R 82, F1 112, F2 113,\n"
-           "F3 114, F12 123); mouse-down/mouse-up 3 is the middle button.\n";
+           "Input scripts: key-down/key-up with these codes (P 80, N 78, R 82, L 76, Shift 16,\n"
+           "F1 112, F2 113, F3 114, F12 123); mouse-down/mouse-up 3 is the middle button.\n";
 }
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
@@ -164,18 +178,22 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
             result.error = "unknown option '" + args[i] + "' (see --help)";
             return result;
         }
-        std::string value;
-        if (rule->takesValue) {
+        std::string values[2];
+        const std::string option = args[i];
+        for (int32_t k = 0; k < rule->valueCount; ++k) {
             if (ValueMissing(args, i + 1)) {
-                result.error = "option " + args[i] + " needs a value";
+                result.error = "option " + option + (rule->valueCount == 1 ? " needs a value" : " needs two values");
                 return result;
             }
-            value = args[++i];
+            values[k] = args[++i];
         }
-        result.error = rule->apply(value, o);
+        result.error = rule->apply(values[0], values[1], o);
         if (!result.error.empty()) return result;
     }
     result.error = OutputsConflict(o);
+    if (result.error.empty() && !o.exportLevel.empty() && (!o.level.empty() || o.listLevels)) {
+        result.error = "--export-level writes a level and runs none: it goes with neither --level nor --list-levels";
+    }
     if (result.error.empty() && !o.headless && (o.pixelRatio != 1 || o.refreshHertz != 0)) {
         result.error = std::string(o.pixelRatio != 1 ? "--pixel-ratio" : "--refresh") +
                        " simulates a display and needs --headless";

@@ -21,6 +21,10 @@ struct CommandLine {
     std::string windowShotPath;     // write the whole window as last presented, as PNG
     int32_t pixelRatio = 1;         // headless: a simulated high-DPI display
     int32_t refreshHertz = 0;       // headless: a simulated display with vsync
+    std::string level;              // a built-in level's name or a map file ("": level 0)
+    bool listLevels = false;        // print the built-in levels' names and stop
+    std::string exportLevel;        // write this built-in level as a Tiled map ...
+    std::string exportDir;          // ... into this folder, and stop
     bool help = false;
     bool version = false;
 };

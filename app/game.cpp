@@ -5,6 +5,7 @@
 #include "app/controls.hpp"
 #include "app/frame_profile.hpp"
 #include "app/gamepad.hpp"
+#include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"
 #include "objects/object_pass.hpp"
 #include "objects/tentacle.hpp"
@@ -40,6 +41,11 @@ void WriteHudLine(size_t line, const std::string& label, int32_t number) {
     const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     HudTexts[line].assign(label).append(digits, static_cast<size_t>(end - digits));
 }
+LevelChoice& Chosen() {
+    static LevelChoice choice{nullptr, kLevel0Name};
+    return choice;
+}
+
 CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
 PlayerSighting lastSighting{kPlayerStart, 0.0f};
 
@@ -88,12 +94,48 @@ void PrepareGame() {
     for (std::string& line : HudTexts) line.clear();
 }
 
+void ChooseLevel(LevelChoice choice) { Chosen() = std::move(choice); }
+
+const LevelChoice& ChosenLevel() { return Chosen(); }
+
+CPVect PlayerStart() {
+    if (CurrentLevel && CurrentLevel->_description) return CurrentLevel->_description->playerStart;
+    return kPlayerStart;
+}
+
 void StartGame() {
     cpResetShapeIdCounter();
     CurrentLevel->Init(kSubStepsPerFrame);
-    CurrentLevel->Load(0);
-    PlayerSquid = TSquid::Spawn(CurrentLevel->_FGLayer, kPlayerStart, kPlayerSquid);
+    if (Chosen().description) {
+        CurrentLevel->LoadDescription(Chosen().description);
+    } else {
+        CurrentLevel->Load(0);
+    }
+    cameraTarget = PlayerStart().Sub(kCameraOffset);
+    lastSighting = {PlayerStart(), 0.0f};
+    PlayerSquid = TSquid::Spawn(CurrentLevel->_FGLayer, PlayerStart(), kPlayerSquid);
     SleepMillis(10);
+}
+
+std::string StepBuiltInLevel(int32_t step) {
+    const std::vector<std::string> names = BuiltInLevelNames();
+    const auto count = static_cast<int32_t>(names.size());
+    // From a map file, L goes to the first built-in level and Shift+L to the last.
+    int32_t at = step > 0 ? -1 : count;
+    for (int32_t i = 0; i < count; ++i) {
+        if (names[static_cast<size_t>(i)] == Chosen().name) at = i;
+    }
+    const std::string& next = names[static_cast<size_t>(((at + step) % count + count) % count)];
+    try {
+        MapLevel level = BuiltInLevel(next);
+        const std::string problem = DescriptionProblem(level.level);
+        if (!problem.empty()) return next + ": " + problem;
+        ChooseLevel({std::make_shared<const LevelDescription>(std::move(level.level)), next});
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    RestartGame();
+    return "";
 }
 
 CPVect CameraTarget() {
@@ -117,7 +159,7 @@ void KeepPlayerInside() {
     const CPVect p = PlayerSquid->_body->GetPosition();
     const TLayer& fg = *CurrentLevel->_FGLayer;
     if (!IsOutsideBorder(p, fg.maxLevelW, fg.maxLevelH)) return;
-    PlayerSquid->MoveTo(kPlayerStart);
+    PlayerSquid->MoveTo(PlayerStart());
     playerNotice = kPlayerBackText;
     noticeFramesLeft = kNoticeFrames;
 }
@@ -148,12 +190,10 @@ void PlayWorld() {
 }
 
 void ShowWorldStill() {
-    TLayer* background = CurrentLevel->_BGLayer.get();
-    TLayer* foreground = CurrentLevel->_FGLayer.get();
-    const LayerClocks backgroundClocks = ClocksOf(background), foregroundClocks = ClocksOf(foreground);
+    std::vector<LayerClocks> clocks;
+    for (const auto& layer : CurrentLevel->_layers) clocks.push_back(ClocksOf(layer.get()));
     CurrentLevel->Draw();
-    SetClocks(background, backgroundClocks);
-    SetClocks(foreground, foregroundClocks);
+    for (size_t i = 0; i < clocks.size(); ++i) SetClocks(CurrentLevel->_layers[i].get(), clocks[i]);
     TBall::DrawAllInPlace();
     TSquid::DrawAllInPlace();
     TTentacle::DrawAllInPlace();

@@ -20,13 +20,27 @@ extern int32_t FpsDeadline;
 // The three heads-up lines as drawn in the last frame: usage, object count, frames per second.
 extern std::array<std::string, 3> HudTexts;
 
-// Where the player's squid (kPlayerSquid) is made.
+// Where the player's squid (kPlayerSquid) is made in level 0, and in a map that names no start.
 inline constexpr CPVect kPlayerStart{450.0f, 300.0f};
+
+// The level the game plays from the next start on: what it is built from, and its name in the
+// state (a built-in level's name or the map file). Level 0 until another is chosen.
+struct LevelChoice {
+    std::shared_ptr<const LevelDescription> description;
+    std::string name;
+};
+void ChooseLevel(LevelChoice choice);
+const LevelChoice& ChosenLevel();
+// L and Shift+L: the next or the previous built-in level, through a restart. On a level that
+// cannot be built the game keeps the one it has and answers why (else "").
+std::string StepBuiltInLevel(int32_t step);
+// Where the player's squid starts in the level being played.
+CPVect PlayerStart();
 
 // Makes the empty level and the placeholder player squid, before the window opens, and starts the
 // frames-per-second count afresh.
 void PrepareGame();
-// Builds level 0 and the player's squid. Needs the open window (the scroll limits use its size).
+// Builds the chosen level and the player's squid. Needs the open window (the scroll limits use its size).
 void StartGame();
 // One frame: clear, controls, camera and physics, layers, the three object passes, the text, flip.
 void GameFrame();

@@ -1,11 +1,13 @@
 #include "app/program.hpp"
 
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
 #include "app/game.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
+#include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
 #include "platform/kit.hpp"
@@ -81,6 +83,67 @@ void CheckOutputs(const CommandLine& options) {
     }
 }
 
+// The level named by --level, read before any window opens; what is worth saying about it (a map
+// without collision) is said once.
+void ChooseStartLevel(const std::string& nameOrFile) {
+    MapLevel level;
+    try {
+        level = ReadLevel(nameOrFile);
+    } catch (const std::exception& error) {
+        throw Failure{error.what()};
+    }
+    const std::string problem = DescriptionProblem(level.level);
+    if (!problem.empty()) throw Failure{nameOrFile + ": " + problem};
+    for (const std::string& note : level.notes) Report(note);
+    ChooseLevel({std::make_shared<const LevelDescription>(std::move(level.level)), nameOrFile});
+}
+
+// The files of an exported level: the map, its tile sets, their pictures.
+std::vector<std::pair<std::string, std::string>> ExportedFiles(const std::string& name) {
+    const ExportedLevel exported = MapFromLevel(BuiltInLevel(name).level);
+    std::vector<std::pair<std::string, std::string>> files;
+#if QUORVALE_MAP_FILES
+    files.emplace_back(name + ".tmj", tiled::WriteMapJson(exported.map));
+    for (const tiled::Tileset& set : exported.map.tilesets) files.emplace_back(set.source, tiled::WriteTilesetJson(set));
+#else
+    throw Failure{"--export-level: this build writes no map files"};
+#endif
+    for (const auto& [file, bytes] : exported.pictures) files.emplace_back(file, std::string(bytes.begin(), bytes.end()));
+    return files;
+}
+
+// --export-level NAME DIR: every file checked before any is written, each written whole.
+int ExportLevel(const std::string& name, const std::string& dir) {
+    RegisterEmbeddedPictures();
+    std::vector<std::pair<std::string, std::string>> files;
+    try {
+        if (!IsBuiltInLevel(name)) throw Failure{"--export-level: '" + name + "' is not a built-in level (see --list-levels)"};
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (error) throw Failure{"--export-level: cannot make the folder '" + dir + "': " + error.message()};
+        files = ExportedFiles(name);
+        for (auto& [file, bytes] : files) {
+            file = (std::filesystem::path(dir) / file).string();
+            const std::string problem = CheckWritable(file);
+            if (!problem.empty()) throw Failure{problem};
+        }
+    } catch (const Failure& failure) {
+        Report(failure.message);
+        return kExitBadInput;
+    } catch (const std::exception& error) {
+        Report(error.what());
+        return kExitBadInput;
+    }
+    int status = kExitDone;
+    for (const auto& [file, bytes] : files) {
+        const std::string problem = WriteWholeFile(file, bytes);
+        if (problem.empty()) continue;
+        Report(problem);
+        status = kExitOutputFailed;
+    }
+    return status;
+}
+
 // What an orderly end leaves behind: the state, the recorded input and the screenshot, each whole
 // or not at all. One that fails does not keep the others from being written.
 int WriteOutputs(const CommandLine& options, int32_t frames) {
@@ -139,6 +202,7 @@ int ProgramMain(const CommandLine& options) {
     try {
         ConfigureKit(ReadRunOptions(options));
         CheckOutputs(options);
+        if (!options.level.empty()) ChooseStartLevel(options.level);
     } catch (const Failure& failure) {
         Report(failure.message);
         return kExitBadInput;
@@ -162,6 +226,11 @@ int RunFromCommandLine(const std::vector<std::string>& args) {
         std::cout << "quorvale " << QUORVALE_VERSION << "\n";
         return kExitDone;
     }
+    if (parsed.options.listLevels) {
+        for (const std::string& name : BuiltInLevelNames()) std::cout << name << "\n";
+        return kExitDone;
+    }
+    if (!parsed.options.exportLevel.empty()) return ExportLevel(parsed.options.exportLevel, parsed.options.exportDir);
     return ProgramMain(parsed.options);
 }
 

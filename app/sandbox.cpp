@@ -34,6 +34,18 @@ Sandbox& TheSandbox() {
     return sandbox;
 }
 
+void ShowNote(Sandbox& s, Note note) {
+    s.note = std::move(note);
+    s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + kNoteMilliseconds);
+}
+
+// A level that cannot be built leaves the game as it is, and the note says why.
+void SwitchLevel(Sandbox& s, int32_t step) {
+    s.grab.Drop();
+    const std::string problem = StepBuiltInLevel(step);
+    if (!problem.empty()) ShowNote(s, Note{"Level not loaded: " + problem, true});
+}
+
 // Each press toggles: two presses within one frame cancel out.
 bool ToggledBy(int32_t key) { return KeyPressed(key) % 2 == 1; }
 
@@ -47,6 +59,7 @@ void ReadSandboxKeys(Sandbox& s) {
         s.grab.Drop();
         RestartGame();
     }
+    if (KeyPressed(kKeyLevel) > 0) SwitchLevel(s, KeyHeld(kKeyShift) != 0 ? -1 : 1);
     if (KeyPressed(kKeyScreenshot) > 0) {
         s.screenshotAsked = true;
         KeepNextFrame();
@@ -84,8 +97,7 @@ void WriteAskedScreenshot(Sandbox& s) {
     if (!s.screenshotAsked) return;
     s.screenshotAsked = false;
     const ScreenshotResult result = SaveScreenshotNow();
-    s.note = result.error.empty() ? Note{"Screenshot " + result.name, false} : Note{"Screenshot failed: " + result.error, true};
-    s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + kNoteMilliseconds);
+    ShowNote(s, result.error.empty() ? Note{"Screenshot " + result.name, false} : Note{"Screenshot failed: " + result.error, true});
 }
 
 }  // namespace

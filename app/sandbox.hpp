@@ -1,4 +1,5 @@
-// The sandbox around the game's frame: pause (P), one frame at a time (N), restart (R), the help,
+// The sandbox around the game's frame: pause (P), one frame at a time (N), restart (R), the next or
+// previous level (L, Shift+L), the help,
 // debug view and profile overlays (F1, F2, F3), screenshots (F12) and the middle-button grab.
 // With none of its keys used, a sandbox frame is exactly the game's frame.
 #pragma once
@@ -15,6 +16,8 @@ inline constexpr int32_t kKeyHelp = 112;       // F1
 inline constexpr int32_t kKeyDebugView = 113;  // F2
 inline constexpr int32_t kKeyProfile = 114;    // F3
 inline constexpr int32_t kKeyScreenshot = 123; // F12
+inline constexpr int32_t kKeyLevel = 76;       // L: the next built-in level; with Shift, the previous
+inline constexpr int32_t kKeyShift = 16;
 
 struct SandboxState {
     bool paused = false;

@@ -1,6 +1,7 @@
 #include "app/state.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/float_text.hpp"
 #include "app/game.hpp"
@@ -35,6 +36,13 @@ std::string Point(CPVect p) { return Pair(Number(p.x), Number(p.y)); }
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
+        // A map file's path may hold anything; control characters are written as escapes.
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += escape;
+            continue;
+        }
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
@@ -93,6 +101,7 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();
     out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
+    out += ",\n  \"level\": " + Quoted(ChosenLevel().name);
     out += ",\n  \"player\": " + Player() + " }\n";
     return out;
 }

@@ -1,5 +1,5 @@
 # The browser build, configured with emcmake (Makefile target `web`): the game's sources with the
-# web back-end of the kit, linked against Chipmunk, libpng and zlib compiled here from Debian's
+# web back-end of the kit, linked against Chipmunk, libpng and zlib (and pugixml for maps/) compiled here from Debian's
 # source packages (scripts/web-sources.sh unpacks them into QUORVALE_WEB_SOURCES). The output is
 # the page: index.html, quorvale.js and quorvale.wasm in QUORVALE_WEB_OUT.
 
@@ -8,7 +8,7 @@ set(QUORVALE_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page 
 
 enable_language(C)
 
-foreach(package chipmunk libpng zlib)
+foreach(package chipmunk libpng zlib pugixml)
   if(NOT EXISTS "${QUORVALE_WEB_SOURCES}/${package}/.unpacked")
     message(FATAL_ERROR "${package} sources missing in ${QUORVALE_WEB_SOURCES}: run scripts/web-sources.sh")
   endif()
@@ -43,6 +43,26 @@ add_library(web_chipmunk STATIC ${CHIPMUNK_SOURCES})
 target_include_directories(web_chipmunk SYSTEM PUBLIC "${CHIPMUNK_DIR}/include")
 target_compile_options(web_chipmunk PRIVATE -w -O2 -std=gnu99)
 
+set(PUGIXML_DIR "${QUORVALE_WEB_SOURCES}/pugixml")
+add_library(web_pugixml STATIC "${PUGIXML_DIR}/src/pugixml.cpp")
+target_include_directories(web_pugixml SYSTEM PUBLIC "${PUGIXML_DIR}/src")
+target_compile_options(web_pugixml PRIVATE -w -O2)
+
+# nlohmann-json is header-only: Debian's headers are used as they are, through a folder that
+# holds only them (a link to /usr/include/nlohmann), so no other system header reaches the build.
+set(NLOHMANN_INCLUDE "${CMAKE_BINARY_DIR}/nlohmann-include")
+file(MAKE_DIRECTORY "${NLOHMANN_INCLUDE}")
+if(NOT EXISTS "/usr/include/nlohmann/json.hpp")
+  message(FATAL_ERROR "nlohmann-json3-dev is not installed (scripts/install-deps.sh installs it)")
+endif()
+file(CREATE_LINK "/usr/include/nlohmann" "${NLOHMANN_INCLUDE}/nlohmann" SYMBOLIC)
+
+# Tiled's map formats, as in the native build.
+add_library(quorvale_maps STATIC ${MAPS_SOURCES})
+target_include_directories(quorvale_maps PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(quorvale_maps SYSTEM PRIVATE "${NLOHMANN_INCLUDE}")
+target_link_libraries(quorvale_maps PRIVATE web_pugixml web_zlib)
+
 # --- The game --------------------------------------------------------------------------------
 # Only the page's frame function catches C++ exceptions (the end of a run, thrown by EndProgram):
 # everywhere else Emscripten leaves out the catching machinery, which would cost every call.
@@ -64,7 +84,7 @@ target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
-add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP})
+add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output)
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
 
@@ -76,6 +96,9 @@ file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS app/web/*.cpp)
 add_executable(quorvale ${WEB_APP_SOURCES})
 target_compile_options(quorvale PRIVATE ${WEB_CATCHING})
 target_link_libraries(quorvale PRIVATE quorvale_game)
+# Nothing in the page reads maps yet; built with it all the same, so that the browser build of
+# maps/ is checked on every `make web`.
+add_dependencies(quorvale quorvale_maps)
 set_target_properties(quorvale PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${QUORVALE_WEB_OUT}")
 target_link_options(quorvale PRIVATE
   ${WEB_CATCHING}

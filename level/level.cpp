@@ -14,7 +14,6 @@ constexpr float kOneSixtieth = 0.016666668f;  // 1/60 in single precision
 constexpr float kHashCellSize = 30.0f;
 constexpr int32_t kHashCellsPerShape = 4;
 constexpr int32_t kSolverIterations = 10;
-constexpr CPVect kWorldGravity{0.0f, 600.0f};
 
 // Truncation toward zero, kept defined for targets beyond the integer range (a body flung far
 // away) by holding them at the range's ends.
@@ -26,7 +25,7 @@ int32_t TruncateToInt(float v) {
     return static_cast<int32_t>(v);
 }
 
-// A tile set of level 0 and the layer drawn from it.
+// A tile set of level 0 and the layer drawn from it, straight from the tables.
 struct LayerPlan {
     const char* identifier;  // the picture is "<identifier>TileSet.png"
     int32_t tileW, tileH, overlap, tileCount;
@@ -52,10 +51,56 @@ std::shared_ptr<TLayer> CreateLayer(const LayerPlan& plan, const std::shared_ptr
     return layer;
 }
 
+ImageRef LoadTilePicture(const TileSetDescription& set) {
+    if (!set.picture.builtIn.empty()) {
+        return LoadImageCells("incbin::" + set.picture.builtIn, set.tileW, set.tileH, 0, set.tileCount, -1);
+    }
+    return LoadImageCellsFromPng(set.picture.png.data(), set.picture.png.size(), set.tileW, set.tileH, 0,
+                                 set.tileCount);
+}
+
+// The tile set keeps a reference to the description's sequence table, which the level keeps.
+std::shared_ptr<TTileSet> CreateTileSet(const TileSetDescription& set) {
+    auto tileSet = std::make_shared<TTileSet>();
+    tileSet->InitWithImage(set.name, LoadTilePicture(set), set.tileW, set.tileH, set.overlap, set.tileCount,
+                           set.sequences);
+    return tileSet;
+}
+
+std::shared_ptr<TLayer> CreateLayer(const LayerDescription& plan, const std::shared_ptr<TTileSet>& tileSet) {
+    auto layer = std::make_shared<TLayer>();
+    layer->Init(tileSet, plan.tiles, plan.mapW, plan.mapH);
+    layer->ShiftX = plan.shiftX;
+    layer->ShiftY = plan.shiftY;
+    layer->HorzRepPat = plan.repeatX;
+    layer->VertRepPat = plan.repeatY;
+    // Only the foreground's collision is the world's; the others' spaces are never stepped.
+    if (plan.role == LayerRole::Foreground) {
+        for (const SegmentDescription& s : CollisionSegments(plan))
+            layer->ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
+    }
+    layer->SetBoundMap(plan.bounds);  // an empty table is a map of zeros
+    return layer;
+}
+
+// The world's settings, on the foreground's space.
+void ConfigureWorld(TLevel& level) {
+    CPSpace& world = *level._FGLayer->spaceMap;
+    world.ResizeStaticHash(kHashCellSize, kHashCellsPerShape * world.StaticShapeCount());
+    world.UseGrowingActiveHash(kHashCellSize, kHashCellsPerShape);
+    world.SetIterations(kSolverIterations);
+    // Balls pass through the border (and leave the level); everything else is held in.
+    world.AddCollisionPairFunc(kBallCollisionType, kBorderCollisionType, nullptr, nullptr);
+    level._maxScrollH = level._FGLayer->maxLevelH - WindowHeight();
+    level._maxScrollW = level._FGLayer->maxLevelW - WindowWidth();
+}
+
 }  // namespace
 
 std::shared_ptr<TTileSet> CreateBack1TileSet() { return CreateTileSet(kBack1); }
-std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet) { return CreateLayer(kBack1, tileSet); }
+std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet) {
+    return CreateLayer(kBack1, tileSet);
+}
 std::shared_ptr<TTileSet> CreateL1TileSet() { return CreateTileSet(kL1); }
 std::shared_ptr<TLayer> CreateL1Layer(const std::shared_ptr<TTileSet>& tileSet) { return CreateLayer(kL1, tileSet); }
 
@@ -67,26 +112,32 @@ int32_t TLevel::Init(int32_t steps) {
 
 int32_t TLevel::Load(int32_t lvl) {
     _lvl = lvl;
-    if (lvl == 0) {
-        _BGTileSet = CreateBack1TileSet();
-        _BGLayer = CreateBack1Layer(_BGTileSet);
-        _BGLayer->ShiftY = 20;
-        _BGLayer->HorzRepPat = kRepeatWrap;
-        _BGLayer->VertRepPat = kRepeatHold;
-        _FGTileSet = CreateL1TileSet();
-        _FGLayer = CreateL1Layer(_FGTileSet);
-        _FGLayer->spaceMap->SetGravity(kWorldGravity);
+    if (lvl == 0) return LoadDescription(std::make_shared<const LevelDescription>(Level0Description()));
+    // Only level 0 has a number; before a level has been built there is no world to configure.
+    if (_FGLayer) ConfigureWorld(*this);
+    return 0;
+}
+
+int32_t TLevel::LoadDescription(std::shared_ptr<const LevelDescription> description) {
+    _description = std::move(description);
+    _layers.clear();
+    _BGLayer = _FGLayer = nullptr;
+    _BGTileSet = _FGTileSet = nullptr;
+    for (const LayerDescription& plan : _description->layers) {
+        auto tileSet = CreateTileSet(plan.tileSet);
+        auto layer = CreateLayer(plan, tileSet);
+        if (plan.role == LayerRole::Background) {
+            _BGTileSet = tileSet;
+            _BGLayer = layer;
+        } else if (plan.role == LayerRole::Foreground) {
+            _FGTileSet = tileSet;
+            _FGLayer = layer;
+        }
+        _layers.push_back(std::move(layer));
     }
-    // Only level 0 exists; before it has been built there is no world to configure.
     if (!_FGLayer) return 0;
-    CPSpace& world = *_FGLayer->spaceMap;
-    world.ResizeStaticHash(kHashCellSize, kHashCellsPerShape * world.StaticShapeCount());
-    world.UseGrowingActiveHash(kHashCellSize, kHashCellsPerShape);
-    world.SetIterations(kSolverIterations);
-    // Balls pass through the border (and leave the level); everything else is held in.
-    world.AddCollisionPairFunc(kBallCollisionType, kBorderCollisionType, nullptr, nullptr);
-    _maxScrollH = _FGLayer->maxLevelH - WindowHeight();
-    _maxScrollW = _FGLayer->maxLevelW - WindowWidth();
+    _FGLayer->spaceMap->SetGravity(_description->gravity);
+    ConfigureWorld(*this);
     return 0;
 }
 
@@ -101,15 +152,35 @@ int32_t TLevel::update(int32_t, CPVect target) {
     if (fg.ScrollY > _maxScrollH) fg.ScrollY = _maxScrollH;
     if (fg.ScrollX < 0) fg.ScrollX = 0;
     if (fg.ScrollY < 0) fg.ScrollY = 0;
-    _BGLayer->ScrollTo(fg.ScrollX / 3, (-fg.ScrollY) / 3);
+    // Every other layer follows the camera by its parallax factor (level 0's background: a third).
+    const std::vector<LayerDescription>& plans = _description->layers;
+    for (size_t i = 0; i < _layers.size(); ++i) {
+        if (_layers[i] == _FGLayer) continue;
+        _layers[i]->ScrollTo(plans[i].parallaxX.Apply(fg.ScrollX), plans[i].parallaxY.Apply(fg.ScrollY));
+    }
     fg.ScrollTo(fg.ScrollX, fg.ScrollY);
     return 0;
 }
 
+// Layers in the description's order; one less than opaque is blended at its opacity, and the
+// draw state is put back as it was.
 int32_t TLevel::Draw() {
     if (!_FGLayer) return 0;
-    _BGLayer->Draw();
-    _FGLayer->Draw();
+    const std::vector<LayerDescription>& plans = _description->layers;
+    for (size_t i = 0; i < _layers.size(); ++i) {
+        if (!plans[i].visible) continue;
+        if (plans[i].opacity >= 1.0f) {
+            _layers[i]->Draw();
+            continue;
+        }
+        const int32_t blend = GetBlend();
+        const float alpha = GetAlpha();
+        SetBlend(3);
+        SetAlpha(plans[i].opacity);
+        _layers[i]->Draw();
+        SetBlend(blend);
+        SetAlpha(alpha);
+    }
     return 0;
 }
 

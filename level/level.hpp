@@ -1,10 +1,12 @@
-// TLevel: the level's two tile sets and layers, the world's physics settings, the fixed-step
-// update and the parallax camera.
+// TLevel: the level's tile sets and layers, the world's physics settings, the fixed-step update and
+// the parallax camera. It is built from a level description (level/level_description.hpp).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "level/level_description.hpp"
 #include "physics/cp.hpp"
 #include "tiles/layer.hpp"
 #include "tiles/tileset.hpp"
@@ -13,7 +15,7 @@ namespace quorvale {
 
 class TLevel {
 public:
-    std::shared_ptr<TLayer> _BGLayer;
+    std::shared_ptr<TLayer> _BGLayer;  // null in a level without a background
     std::shared_ptr<TTileSet> _BGTileSet;
     std::shared_ptr<TTileSet> _FGTileSet;
     std::shared_ptr<TLayer> _FGLayer;
@@ -22,11 +24,19 @@ public:
     float _dt = 0.0f;
     int32_t _maxScrollH = 0;
     int32_t _maxScrollW = 0;
+    // What the level was built from (its tile sets keep references to its sequence tables), and
+    // every layer in drawing order, the background and foreground among them.
+    std::shared_ptr<const LevelDescription> _description;
+    std::vector<std::shared_ptr<TLayer>> _layers;
 
     virtual ~TLevel() = default;
 
     virtual int32_t Init(int32_t steps);
+    // Level 0 from its built-in tables; another number builds nothing and only applies the world's
+    // settings to the level already there.
     virtual int32_t Load(int32_t lvl);
+    // Builds the described level (DescriptionProblem must have found nothing wrong with it).
+    virtual int32_t LoadDescription(std::shared_ptr<const LevelDescription> description);
     // One frame: the scroll from the target, the physics sub-steps, clamping and parallax.
     virtual int32_t update(int32_t n, CPVect target);
     virtual int32_t Draw();
@@ -41,6 +51,8 @@ inline constexpr int32_t kBallCollisionType = 1;
 inline constexpr int32_t kSquidCollisionType = 2;
 inline constexpr int32_t kTentacleCollisionType = 4;
 
+// Level 0's tile sets and layers straight from its tables, as the level built them before it was
+// built from a description: kept for comparison with the described level 0.
 std::shared_ptr<TTileSet> CreateBack1TileSet();
 std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet);
 std::shared_ptr<TTileSet> CreateL1TileSet();

@@ -30,6 +30,8 @@ inline constexpr uint32_t kFlagBits =
 inline constexpr int32_t kMaxLayerSide = 4096;          // cells, either side of one layer
 inline constexpr int64_t kMaxCellsInAll = 16 * 1024 * 1024;  // cells summed over all tile layers
 inline constexpr int32_t kMaxPictureSide = 8192;        // pixels, either side of a tile set picture
+inline constexpr int64_t kMaxFileBytes = 256 * 1024 * 1024;  // bytes of one file (a .tmx.gz once inflated)
+inline constexpr int32_t kMaxGroupDepth = 64;           // group layers inside group layers
 
 // A custom property. `type` is Tiled's: string, int, float, bool, color, file, object (class
 // properties are kept as their JSON text with type "class"). `value` is the text Tiled writes
@@ -39,6 +41,7 @@ struct Property {
     std::string type = "string";
     std::string value;
     std::string propertyType;  // a class property's class name, kept for writing back
+    bool operator==(const Property&) const = default;
 };
 using Properties = std::vector<Property>;
 
@@ -48,6 +51,7 @@ const Property* FindProperty(const Properties& properties, const std::string& na
 struct Point {
     double x = 0.0;
     double y = 0.0;
+    bool operator==(const Point&) const = default;
 };
 
 struct MapObject {
@@ -59,12 +63,15 @@ struct MapObject {
     double x = 0.0, y = 0.0, width = 0.0, height = 0.0, rotation = 0.0;  // pixels, degrees
     std::vector<Point> points;  // polygon and polyline vertices, relative to (x, y)
     bool visible = true;
+    uint32_t gid = 0;  // a tile object's global tile id with flags, else 0
     Properties properties;
+    bool operator==(const MapObject&) const = default;
 };
 
 struct AnimationFrame {
     uint32_t tileId = 0;       // local id in the same tile set
     uint32_t durationMs = 0;
+    bool operator==(const AnimationFrame&) const = default;
 };
 
 // What a tile set says about one of its tiles.
@@ -74,6 +81,7 @@ struct TileInfo {
     std::vector<MapObject> collision;      // the tile collision editor's shapes, tile pixels
     Properties properties;
     std::string type;
+    bool operator==(const TileInfo&) const = default;
 };
 
 struct Tileset {
@@ -89,6 +97,7 @@ struct Tileset {
     int32_t tileOffsetX = 0, tileOffsetY = 0;
     std::vector<TileInfo> tiles;   // only tiles that carry something, ascending local id
     Properties properties;
+    bool operator==(const Tileset&) const = default;
 };
 
 struct Layer {
@@ -112,6 +121,7 @@ struct Layer {
     std::vector<MapObject> objects;
     // Image layers: the picture as written; the game does not draw them.
     std::string image;
+    bool operator==(const Layer&) const = default;
 };
 
 struct Map {
@@ -125,6 +135,7 @@ struct Map {
     Properties properties;
     std::vector<Tileset> tilesets;          // ascending firstGid
     std::vector<Layer> layers;              // in drawing order, groups flattened
+    bool operator==(const Map&) const = default;
 };
 
 // A refusal: the one line to show, "FILE: WHERE: WHAT" (WHERE a line or JSON path where known).

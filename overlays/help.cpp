@@ -45,6 +45,8 @@ const std::vector<std::pair<std::string, std::string>>& HelpRows() {
         {"P", "pause / resume"},
         {"N", "one frame, while paused"},
         {"R", "restart"},
+        {"L", "next built-in level"},
+        {"Shift+L", "previous built-in level"},
         {"F1", "this help"},
         {"F2", "debug view: shapes and joints,"},
         {"", "then contacts too, then off"},

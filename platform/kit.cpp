@@ -246,20 +246,18 @@ std::uint64_t ContentHash(const ResourceBytes& bytes) {
     return hash;
 }
 
-// Cell size 0 stands for the whole picture. Null when the resource is missing, unreadable or has
-// too few cells.
-ImageRef LoadCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
+// Cells cut from picture bytes; cell size 0 stands for the whole picture. Null when the bytes are
+// missing, unreadable or hold too few cells.
+ImageRef LoadCellsFromBytes(const ResourceBytes& bytes, int32_t cellWidth, int32_t cellHeight, int32_t first,
+                            int32_t count) {
     static std::map<CellsKey, int32_t> loaded;
-    std::string plain;
-    if (!StripResourcePrefix(name, plain)) return nullptr;
-    const ResourceBytes bytes = FindResource(plain);
     if (!bytes.found) return nullptr;
     const CellsKey key{ContentHash(bytes), bytes.size, cellWidth, cellHeight, first, count};
     if (const auto it = loaded.find(key); it != loaded.end()) {
         const StoredImage* stored = Images().Find(it->second);
         return ImageOf(it->second, stored->width, stored->height, count);
     }
-    const Picture picture = DecodeResource(plain);
+    const Picture picture = DecodePng(bytes.data, bytes.size);
     if (picture.empty()) return nullptr;
     const int32_t width = cellWidth > 0 ? cellWidth : picture.width;
     const int32_t height = cellHeight > 0 ? cellHeight : picture.height;
@@ -267,6 +265,12 @@ ImageRef LoadCells(const std::string& name, int32_t cellWidth, int32_t cellHeigh
     if (id < 0) return nullptr;
     loaded.emplace(key, id);
     return ImageOf(id, width, height, count);
+}
+
+ImageRef LoadCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
+    std::string plain;
+    if (!StripResourcePrefix(name, plain)) return nullptr;
+    return LoadCellsFromBytes(FindResource(plain), cellWidth, cellHeight, first, count);
 }
 
 Picture LoadResourcePicture(const std::string& name) {
@@ -493,6 +497,18 @@ ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cell
                         int32_t count, int32_t /*flags*/) {
     if (cellWidth <= 0 || cellHeight <= 0) return nullptr;
     return LoadCells(name, cellWidth, cellHeight, first, count);
+}
+
+ImageRef LoadImageCellsFromPng(const std::uint8_t* png, std::size_t size, int32_t cellWidth, int32_t cellHeight,
+                               int32_t first, int32_t count) {
+    if (cellWidth <= 0 || cellHeight <= 0 || png == nullptr) return nullptr;
+    return LoadCellsFromBytes(ResourceBytes{png, size, true}, cellWidth, cellHeight, first, count);
+}
+
+std::optional<std::span<const std::uint8_t>> BuiltInResource(const std::string& name) {
+    const ResourceBytes bytes = FindResource(name);
+    if (!bytes.found) return std::nullopt;
+    return std::span<const std::uint8_t>(bytes.data, bytes.size);
 }
 
 // --- Time -------------------------------------------------------------------------------------

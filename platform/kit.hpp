@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ using ImageRef = std::shared_ptr<TImage>;
 void RegisterResource(const std::string& name, const std::uint8_t* data, std::size_t size);
 // Registers the five pictures compiled into the program (generated at build time).
 void RegisterEmbeddedPictures();
+// The bytes registered under a plain name ("L1TileSet.png"), or nullopt when there are none.
+std::optional<std::span<const std::uint8_t>> BuiltInResource(const std::string& name);
 
 // --- Window ---------------------------------------------------------------------------------
 void ApplicationTitle(const std::string& title);
@@ -81,6 +85,10 @@ ImageRef LoadImageResource(const std::string& name, int32_t flags);
 // nullptr if the picture holds fewer than first + count cells.
 ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight,
                         int32_t first, int32_t count, int32_t flags);
+// The same cut from PNG bytes the caller holds (a picture read from a file); the kit copies what it
+// keeps, and loading the same bytes and cut again reuses the cells.
+ImageRef LoadImageCellsFromPng(const std::uint8_t* png, std::size_t size, int32_t cellWidth, int32_t cellHeight,
+                               int32_t first, int32_t count);
 
 // --- Time -----------------------------------------------------------------------------------
 int32_t MillisecondClock();

@@ -17,11 +17,13 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 build_packages=(
   build-essential cmake pkg-config
   libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
+  nlohmann-json3-dev libpugixml-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
 )
 web_packages=(emscripten dpkg-dev xz-utils python3)
-# openbox and xprop: a window manager for the window tests, and a way to see that it runs.
-test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox python3)
+# openbox and xprop: a window manager for the window tests, and a way to see that it runs; tiled:
+# the map editor itself, whose command line converts the levels in the interop tests.
+test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3)
 
 # `apt-get source` needs deb-src entries: the same archives as the deb entries, for sources.
 add_source_entries() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fetches the C sources the WebAssembly build compiles itself: Debian's source packages of Chipmunk,
-# libpng and zlib, unpacked with the packages' own patches applied, into DEST (default
+# Fetches the C and C++ sources the WebAssembly build compiles itself: Debian's source packages of
+# Chipmunk, libpng, zlib and pugixml, unpacked with the packages' own patches applied, into DEST (default
 # build/web-src). Chipmunk must be the version the native build links; libpng and zlib are the
 # installed version when the archive still has it, else the archive's newest of the same release.
 # A package already unpacked is kept, so the fetch happens once per build folder.
@@ -53,3 +53,4 @@ fetch() {
 fetch chipmunk chipmunk libchipmunk-dev yes
 fetch libpng libpng1.6 libpng-dev no
 fetch zlib zlib zlib1g-dev no
+fetch pugixml pugixml libpugixml-dev no

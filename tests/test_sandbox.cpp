@@ -287,8 +287,8 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
     EXPECT_FALSE(Shows(DrawnText(), "this help"));
     SandboxFrame();
     const std::vector<std::string> help = DrawnText();
-    for (const char* key : {"Arrow keys", "Left button", "Right click", "Middle button", "P", "N", "R", "F1", "F2",
-                            "F3", "F12", "Esc"}) {
+    for (const char* key : {"Arrow keys", "Left button", "Right click", "Middle button", "P", "N", "R", "L", "Shift+L",
+                            "F1", "F2", "F3", "F12", "Esc"}) {
         EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [&](const auto& row) { return row.first.rfind(key, 0) == 0; }))
             << key;
         EXPECT_TRUE(Shows(help, key)) << key;
@@ -315,7 +315,8 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"Gamepad: right shoulder", "right shoulder"},
         {"Gamepad: Back, twice within two seconds", "Back, twice"},
         {"Middle mouse button, held", "Middle button, held"},
-        {"P", "P"}, {"N", "N"}, {"R", "R"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"}, {"F12", "F12"},
+        {"P", "P"}, {"N", "N"}, {"R", "R"}, {"L, Shift+L", "Shift+L"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"},
+        {"F12", "F12"},
     };
     std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme) << "README.md not found";

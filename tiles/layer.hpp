@@ -3,8 +3,10 @@
 // geometry in the layer's own physics space.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "physics/cp.hpp"
 #include "tiles/int_table.hpp"
@@ -39,6 +41,9 @@ public:
     std::shared_ptr<CPBody> staticBodyMap;
     int32_t maxLevelH = 0;
     int32_t maxLevelW = 0;
+    // Segments that ConstructStaticMap makes after the cells' sides and before the border, in the
+    // layer's pixels (a level's collision drawn as shapes); set them before SetBoundMap.
+    std::vector<std::array<CPVect, 2>> ExtraSegments;
 
     virtual ~TLayer() = default;
 

@@ -48,8 +48,8 @@ CellSides SidesOfBoundCode(int32_t code) {
     return sides;
 }
 
-// Every solid side of every cell becomes one static segment of its own (no runs are joined), then a
-// thick border of collision type 1000 closes the map's pixel rectangle.
+// Every solid side of every cell becomes one static segment of its own (no runs are joined), then the
+// extra segments, then a thick border of collision type 1000 closes the map's pixel rectangle.
 int32_t TLayer::ConstructStaticMap() {
     float sx = 1.0f, sy = 1.0f;
     GetDrawScale(sx, sy);
@@ -74,6 +74,13 @@ int32_t TLayer::ConstructStaticMap() {
                 spaceMap->AddStaticShape(segment);
             }
         }
+    }
+
+    for (const auto& [a, b] : ExtraSegments) {
+        auto segment = CPSegmentShape::Create(staticBodyMap, a, b, 0.0f);
+        segment->SetElasticity(0.0f);
+        segment->SetFriction(1.0f);
+        spaceMap->AddStaticShape(segment);
     }
 
     const float w = static_cast<float>(maxLevelW), h = static_cast<float>(maxLevelH);

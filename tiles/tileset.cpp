@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 namespace quorvale {
 
@@ -12,13 +13,19 @@ const IntTable& TTileSet::EmptySequences() {
 
 int32_t TTileSet::Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap,
                        int32_t tileCount, const IntTable& sequences) {
+    ImageRef image = LoadImageCells("incbin::" + identifier + "TileSet.png", tileW, tileH, 0, tileCount, -1);
+    return InitWithImage(identifier, std::move(image), tileW, tileH, overlap, tileCount, sequences);
+}
+
+int32_t TTileSet::InitWithImage(const std::string& identifier, ImageRef image, int32_t tileW, int32_t tileH,
+                                int32_t overlap, int32_t tileCount, const IntTable& sequences) {
     Identifier = identifier;
     TileW = tileW;
     TileH = tileH;
     Overlap = overlap;
     TileCount = tileCount;
 
-    TileSetImage = LoadImageCells("incbin::" + Identifier + "TileSet.png", TileW, TileH, 0, TileCount, -1);
+    TileSetImage = std::move(image);
 
     Sequences = &sequences;
 

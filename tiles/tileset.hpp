@@ -34,6 +34,10 @@ public:
     // reference to `sequences` and sums the duration of each sequence. Answers 0.
     virtual int32_t Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap,
                          int32_t tileCount, const IntTable& sequences);
+    // The same with a picture the caller has already cut into cells (one read from a file, or a
+    // built-in picture of another name); a null image draws nothing.
+    virtual int32_t InitWithImage(const std::string& identifier, ImageRef image, int32_t tileW, int32_t tileH,
+                                  int32_t overlap, int32_t tileCount, const IntTable& sequences);
 
     // The tile value that the sequence selected by `value` (|value|, counted from 1) shows at
     // `time`. Answers 0 for value 0, for a sequence beyond the table and for a sequence whose

@@ -1,0 +1,66 @@
+#include "level/builtin_levels.hpp"
+
+#include <algorithm>
+
+#include "platform/kit.hpp"
+
+namespace quorvale {
+namespace {
+
+const std::string kLevelFolder = "levels/";
+
+#if QUORVALE_MAP_FILES
+// Files compiled into the program, found by the path a map names them by ("levels/x.tsj").
+tiled::FileReader EmbeddedReader() {
+    return [](const std::filesystem::path& path) -> std::optional<std::string> {
+        const auto bytes = BuiltInResource(path.lexically_normal().generic_string());
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    };
+}
+
+#endif
+
+}  // namespace
+
+std::vector<std::string> BuiltInLevelNames() {
+    std::vector<std::string> names{kLevel0Name};
+    const std::vector<std::string>& files = EmbeddedLevelNames();
+    names.insert(names.end(), files.begin(), files.end());
+    return names;
+}
+
+bool IsBuiltInLevel(const std::string& name) {
+    const std::vector<std::string> names = BuiltInLevelNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+MapLevel LevelFromResources(const std::string& file) {
+#if QUORVALE_MAP_FILES
+    return LevelFromMap(tiled::ReadMap(file, EmbeddedReader()), file, EmbeddedReader());
+#else
+    throw tiled::MapError(file + ": this build reads no map files");
+#endif
+}
+
+MapLevel BuiltInLevel(const std::string& name) {
+    if (name == kLevel0Name) return {Level0Description(), {}};
+    if (!IsBuiltInLevel(name)) throw tiled::MapError(name + ": no such built-in level");
+    static const bool registered = (RegisterEmbeddedLevelFiles(), true);
+    (void)registered;
+    MapLevel level = LevelFromResources(kLevelFolder + name + ".tmj");
+    level.level.name = name;
+    return level;
+}
+
+MapLevel ReadLevel(const std::string& nameOrFile) {
+    if (IsBuiltInLevel(nameOrFile)) return BuiltInLevel(nameOrFile);
+#if QUORVALE_MAP_FILES
+    const tiled::FileReader disk = tiled::DiskReader();
+    return LevelFromMap(tiled::ReadMap(nameOrFile, disk), nameOrFile, disk);
+#else
+    throw tiled::MapError(nameOrFile + ": this build reads no map files");
+#endif
+}
+
+}  // namespace quorvale

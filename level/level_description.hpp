@@ -1,0 +1,113 @@
+// A level as data: its tile sets, its layers in drawing order, the world's gravity and the player's
+// start. TLevel::Load builds any description the same way; level 0's built-in tables are one
+// (Level0Description), a Tiled map read from a file is another (level/tiled_level.hpp).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maps/tiled_map.hpp"
+#include "physics/vect.hpp"
+#include "tiles/int_table.hpp"
+#include "tiles/layer.hpp"
+
+namespace quorvale {
+
+// A tile set's picture: a built-in picture by its registered name, or the bytes of a PNG file.
+struct TilePicture {
+    std::string builtIn;            // "L1TileSet.png"; empty for a picture given as bytes
+    std::vector<std::uint8_t> png;  // the PNG file's bytes when builtIn is empty
+
+    bool operator==(const TilePicture&) const = default;
+};
+
+struct TileSetDescription {
+    std::string name;  // "L1"; also names the files it is exported as
+    TilePicture picture;
+    int32_t tileW = 0, tileH = 0;
+    int32_t overlap = 0;    // rows are drawn tileH - overlap apart
+    int32_t tileCount = 0;  // cells cut from the picture, left to right then down
+    // Animated sequences, steps of (tile value, duration in draws, a number not read); tile value
+    // -s shows sequence s.
+    IntTable sequences;
+    // Collision drawn on tiles, by tile value (an animated tile by its sequence's negative
+    // number): Tiled's collision shapes in the tile's pixels.
+    std::map<int32_t, std::vector<tiled::MapObject>> shapes;
+    tiled::Properties properties;  // kept for writing back
+
+    bool operator==(const TileSetDescription&) const = default;
+};
+
+// How a layer follows the camera: its scroll is the camera's times numerator / denominator,
+// truncated toward zero (level 0's background: 1/3 across and -1/3 down).
+struct ParallaxFactor {
+    int32_t numerator = 1;
+    int32_t denominator = 1;
+
+    int32_t Apply(int32_t cameraScroll) const;
+    double Value() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
+    bool operator==(const ParallaxFactor&) const = default;
+};
+
+// The nearest factor with a small denominator: Tiled stores 1/3 as 0.333333.
+ParallaxFactor ParallaxFromDouble(double value);
+
+// One static segment in the layer's pixels (collision drawn as shapes instead of bound codes).
+struct SegmentDescription {
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    bool operator==(const SegmentDescription&) const = default;
+};
+
+enum class LayerRole { Background, Foreground, Decoration };
+
+struct LayerDescription {
+    std::string name;
+    LayerRole role = LayerRole::Decoration;
+    TileSetDescription tileSet;
+    int32_t mapW = 0, mapH = 0;
+    IntTable tiles;   // tile values, [row][column]
+    IntTable bounds;  // bound codes, [row][column]; empty for none
+    int32_t shiftX = 0, shiftY = 0;
+    int32_t repeatX = kRepeatNone, repeatY = kRepeatNone;
+    ParallaxFactor parallaxX, parallaxY;
+    float opacity = 1.0f;
+    bool visible = true;
+    tiled::Properties properties;  // kept for writing back
+
+    bool operator==(const LayerDescription&) const = default;
+};
+
+struct LevelDescription {
+    std::string name;                      // "level0", or the map file it was read from
+    std::vector<LayerDescription> layers;  // drawing order; one foreground, at most one background
+    CPVect gravity{0.0f, 600.0f};
+    CPVect playerStart{450.0f, 300.0f};
+    tiled::Properties properties;  // the map's own properties that the game does not read
+
+    const LayerDescription* Foreground() const;
+    const LayerDescription* Background() const;
+};
+
+// The static segments of the collision shapes of a layer's tiles, in its pixels, cell by cell from
+// the top left, less every edge that two shapes share (so bodies roll across joined tiles).
+// Ellipses are polygons of kEllipseSides sides.
+inline constexpr int32_t kEllipseSides = 16;
+std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer);
+// The outline of one collision shape in its tile's pixels, and whether it closes on itself.
+struct ShapeOutline {
+    std::vector<tiled::Point> points;
+    bool closed = true;
+};
+ShapeOutline OutlineOf(const tiled::MapObject& shape);
+
+// The description of level 0, from its built-in tables and pictures.
+LevelDescription Level0Description();
+
+// What is wrong with a description that the level cannot be built from, or empty: no foreground,
+// two of a role, a layer whose tables do not match its size, a tile set without cells.
+std::string DescriptionProblem(const LevelDescription& level);
+
+}  // namespace quorvale

@@ -1,0 +1,894 @@
+#include "level/tiled_level.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/kit.hpp"
+#include "platform/picture.hpp"
+#include "tiles/static_map.hpp"
+
+namespace quorvale {
+namespace {
+
+using tiled::MapError;
+
+constexpr double kDrawsPerSecond = 60.0;
+constexpr int32_t kComposedColumns = 16;
+constexpr uint32_t kFlipFlags = tiled::kFlippedHorizontally | tiled::kFlippedVertically | tiled::kFlippedDiagonally;
+
+const std::string kRole = "role";
+const std::string kRepeatX = "repeat_x";
+const std::string kRepeatY = "repeat_y";
+const std::string kOverlap = "overlap";
+const std::string kGravityX = "gravity_x";
+const std::string kGravityY = "gravity_y";
+const std::string kPlayerObject = "player";
+
+const tiled::Property* PropertyNamed(const tiled::Properties& properties, const std::string& name) {
+    for (const tiled::Property& p : properties) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
+std::string PropertyText(const tiled::Properties& properties, const std::string& name) {
+    const tiled::Property* p = PropertyNamed(properties, name);
+    return p ? p->value : std::string();
+}
+
+// Every property but those the game reads, kept to be written back.
+tiled::Properties Unread(const tiled::Properties& properties, std::initializer_list<std::string> read) {
+    tiled::Properties kept;
+    for (const tiled::Property& p : properties) {
+        if (std::find(read.begin(), read.end(), p.name) == read.end()) kept.push_back(p);
+    }
+    return kept;
+}
+
+std::string NumberText(double value) {
+    char digits[32];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, static_cast<size_t>(end - digits));
+}
+
+[[noreturn]] void Refuse(const std::string& file, const std::string& where, const std::string& what) {
+    throw MapError(file + ": " + where + ": " + what);
+}
+
+double NumberProperty(const tiled::Properties& properties, const std::string& name, double fallback,
+                      const std::string& file, const std::string& where) {
+    const tiled::Property* p = PropertyNamed(properties, name);
+    if (!p) return fallback;
+    double value = 0.0;
+    const char* begin = p->value.data();
+    const char* end = begin + p->value.size();
+    auto [rest, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || rest != end || !std::isfinite(value)) {
+        Refuse(file, where + " property '" + name + "'", "'" + p->value + "' is not a number");
+    }
+    return value;
+}
+
+int32_t RepeatFromText(const std::string& text, const std::string& file, const std::string& where) {
+    if (text.empty() || text == "none") return kRepeatNone;
+    if (text == "wrap") return kRepeatWrap;
+    if (text == "hold") return kRepeatHold;
+    Refuse(file, where, "'" + text + "' is not a repeat mode (none, wrap or hold)");
+}
+
+std::string RepeatText(int32_t repeat) {
+    if (repeat == kRepeatWrap) return "wrap";
+    if (repeat == kRepeatHold) return "hold";
+    return "none";
+}
+
+int32_t RoundToInt(double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); }
+
+// --- Pictures --------------------------------------------------------------------------------
+
+Picture DecodeBytes(const std::vector<std::uint8_t>& bytes) { return DecodePng(bytes.data(), bytes.size()); }
+
+std::vector<std::uint8_t> TilePictureBytes(const TilePicture& picture) {
+    if (picture.builtIn.empty()) return picture.png;
+    const auto bytes = BuiltInResource(picture.builtIn);
+    if (!bytes) return {};
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+// The pictures of a map's tile sets, each read and decoded once.
+class PictureCache {
+public:
+    PictureCache(const tiled::Map& map, std::string file, const tiled::FileReader& read)
+        : map_(map), file_(std::move(file)), read_(read) {}
+
+    const std::vector<std::uint8_t>& Bytes(size_t tileset) {
+        Load(tileset);
+        return bytes_[tileset];
+    }
+    const Picture& Pixels(size_t tileset) {
+        Load(tileset);
+        return pictures_[tileset];
+    }
+
+private:
+    void Load(size_t index) {
+        if (pictures_.count(index)) return;
+        const tiled::Tileset& set = map_.tilesets[index];
+        const std::string where = "tile set '" + set.name + "'";
+        if (set.image.empty()) Refuse(file_, where, "it has no picture (tile sets of single images are not read)");
+        const std::optional<std::string> text = read_ ? read_(set.imagePath) : std::nullopt;
+        if (!text) Refuse(file_, where, "its picture '" + set.image + "' cannot be read");
+        std::vector<std::uint8_t> bytes(text->begin(), text->end());
+        Picture picture = DecodeBytes(bytes);
+        if (picture.empty()) Refuse(file_, where, "its picture '" + set.image + "' is not a readable PNG");
+        if (picture.width > tiled::kMaxPictureSide || picture.height > tiled::kMaxPictureSide) {
+            Refuse(file_, where, "its picture is larger than 8192 x 8192");
+        }
+        bytes_[index] = std::move(bytes);
+        pictures_[index] = std::move(picture);
+    }
+
+    const tiled::Map& map_;
+    std::string file_;
+    const tiled::FileReader& read_;
+    std::map<size_t, std::vector<std::uint8_t>> bytes_;
+    std::map<size_t, Picture> pictures_;
+};
+
+int32_t ColumnsOf(const tiled::Tileset& set, int32_t pictureWidth) {
+    if (set.columns > 0) return set.columns;
+    const int32_t step = set.tileWidth + set.spacing;
+    return step > 0 ? std::max(1, (pictureWidth - 2 * set.margin + set.spacing) / step) : 1;
+}
+
+// True when the picture holds every cell of the tile set, margin and spacing counted.
+bool HoldsCells(const tiled::Tileset& set, const Picture& picture) {
+    if (set.tileCount <= 0) return true;
+    const int32_t columns = ColumnsOf(set, picture.width);
+    const int32_t rows = (set.tileCount + columns - 1) / columns;
+    const int64_t right = set.margin + static_cast<int64_t>(columns) * (set.tileWidth + set.spacing) - set.spacing;
+    const int64_t bottom = set.margin + static_cast<int64_t>(rows) * (set.tileHeight + set.spacing) - set.spacing;
+    return right <= picture.width + set.margin && bottom <= picture.height + set.margin;
+}
+
+// --- Tiles of a map --------------------------------------------------------------------------
+
+struct TileRef {
+    size_t tileset = 0;
+    uint32_t local = 0;
+    uint32_t flips = 0;
+    auto operator<=>(const TileRef&) const = default;
+};
+
+class GidIndex {
+public:
+    GidIndex(const tiled::Map& map, std::string file) : map_(map), file_(std::move(file)) {}
+
+    TileRef Find(uint32_t gid, const std::string& where) const {
+        const uint32_t id = gid & ~tiled::kFlagBits;
+        for (size_t i = map_.tilesets.size(); i-- > 0;) {
+            const tiled::Tileset& set = map_.tilesets[i];
+            if (id < set.firstGid) continue;
+            const uint32_t local = id - set.firstGid;
+            if (local >= static_cast<uint32_t>(std::max(set.tileCount, 0))) break;
+            return {i, local, gid & kFlipFlags};
+        }
+        Refuse(file_, where, "tile " + std::to_string(id) + " belongs to no tile set");
+    }
+
+private:
+    const tiled::Map& map_;
+    std::string file_;
+};
+
+const tiled::TileInfo* InfoOf(const tiled::Tileset& set, uint32_t local) {
+    for (const tiled::TileInfo& info : set.tiles) {
+        if (info.id == local) return &info;
+    }
+    return nullptr;
+}
+
+bool IsBoundTileSet(const tiled::Tileset& set) { return PropertyText(set.properties, kBoundTileSetProperty) == "true"; }
+
+// Copies one cell into `out` at (ox, oy), turned as the flip flags say (diagonal first, then
+// horizontal, then vertical, as Tiled applies them).
+void CopyCell(const tiled::Tileset& set, const Picture& from, uint32_t local, uint32_t flips, Picture& out, int32_t ox,
+              int32_t oy) {
+    const int32_t w = set.tileWidth, h = set.tileHeight;
+    const int32_t columns = ColumnsOf(set, from.width);
+    const int32_t sx = set.margin + static_cast<int32_t>(local % static_cast<uint32_t>(columns)) * (w + set.spacing);
+    const int32_t sy = set.margin + static_cast<int32_t>(local / static_cast<uint32_t>(columns)) * (h + set.spacing);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t u = x, v = y;
+            if (flips & tiled::kFlippedVertically) v = h - 1 - v;
+            if (flips & tiled::kFlippedHorizontally) u = w - 1 - u;
+            if (flips & tiled::kFlippedDiagonally) std::swap(u, v);
+            const int32_t px = sx + u, py = sy + v;
+            if (px < 0 || py < 0 || px >= from.width || py >= from.height) continue;
+            const size_t src =
+                (static_cast<size_t>(py) * static_cast<size_t>(from.width) + static_cast<size_t>(px)) * 4;
+            const size_t dst =
+                (static_cast<size_t>(oy + y) * static_cast<size_t>(out.width) + static_cast<size_t>(ox + x)) * 4;
+            std::copy_n(from.rgba.begin() + static_cast<std::ptrdiff_t>(src), 4,
+                        out.rgba.begin() + static_cast<std::ptrdiff_t>(dst));
+        }
+    }
+}
+
+tiled::Point Flipped(tiled::Point p, uint32_t flips, double w, double h) {
+    if (flips & tiled::kFlippedDiagonally) std::swap(p.x, p.y);
+    if (flips & tiled::kFlippedHorizontally) p.x = w - p.x;
+    if (flips & tiled::kFlippedVertically) p.y = h - p.y;
+    return p;
+}
+
+// A tile's collision shapes as the tile is shown turned: each outline becomes a polygon (or a
+// polyline) of the turned points.
+std::vector<tiled::MapObject> TurnedShapes(const tiled::Tileset& set, const tiled::TileInfo& info, uint32_t flips) {
+    if (flips == 0) return info.collision;
+    std::vector<tiled::MapObject> turned;
+    for (const tiled::MapObject& shape : info.collision) {
+        const ShapeOutline outline = OutlineOf(shape);
+        tiled::MapObject out;
+        out.shape = outline.closed ? tiled::MapObject::Shape::Polygon : tiled::MapObject::Shape::Polyline;
+        for (const tiled::Point& p : outline.points)
+            out.points.push_back(Flipped(p, flips, set.tileWidth, set.tileHeight));
+        turned.push_back(std::move(out));
+    }
+    return turned;
+}
+
+struct LayerContext {
+    const tiled::Map& map;
+    const std::string& file;
+    const GidIndex& gids;
+    PictureCache& pictures;
+};
+
+IntTable EmptyTable(int32_t width, int32_t height) {
+    return IntTable(static_cast<size_t>(height), IntRow(static_cast<size_t>(width), 0));
+}
+
+// A layer drawn with one tile set as it is: tile value = local id + 1, animated tiles as sequences.
+void TilesDirect(LayerContext& c, const tiled::Layer& layer, size_t index, LayerDescription& out) {
+    const tiled::Tileset& set = c.map.tilesets[index];
+    const std::string where = "tile set '" + set.name + "'";
+    const Picture& picture = c.pictures.Pixels(index);
+    if (!HoldsCells(set, picture)) Refuse(c.file, where, "its picture holds fewer cells than its tile count");
+    TileSetDescription& ts = out.tileSet;
+    ts.name = set.name;
+    ts.picture.png = c.pictures.Bytes(index);
+    ts.tileW = set.tileWidth;
+    ts.tileH = set.tileHeight;
+    ts.overlap = RoundToInt(NumberProperty(set.properties, kOverlap, 0.0, c.file, where));
+    ts.tileCount = set.tileCount;
+    ts.properties = Unread(set.properties, {kOverlap});
+    std::map<uint32_t, int32_t> sequenceOf;
+    for (const tiled::TileInfo& info : set.tiles) {
+        if (info.animation.empty()) continue;
+        IntRow steps;
+        for (const tiled::AnimationFrame& frame : info.animation) {
+            steps.insert(steps.end(),
+                         {static_cast<int32_t>(frame.tileId) + 1, DrawsFromMilliseconds(frame.durationMs), 0});
+        }
+        ts.sequences.push_back(std::move(steps));
+        sequenceOf[info.id] = -static_cast<int32_t>(ts.sequences.size());
+    }
+    for (const tiled::TileInfo& info : set.tiles) {
+        if (info.collision.empty()) continue;
+        const auto animated = sequenceOf.find(info.id);
+        ts.shapes[animated != sequenceOf.end() ? animated->second : static_cast<int32_t>(info.id) + 1] = info.collision;
+    }
+    for (int32_t r = 0; r < layer.height; ++r) {
+        for (int32_t col = 0; col < layer.width; ++col) {
+            const uint32_t gid =
+                layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
+            if ((gid & ~tiled::kFlagBits) == 0) continue;
+            const TileRef tile = c.gids.Find(gid, "layer '" + layer.name + "'");
+            const auto animated = sequenceOf.find(tile.local);
+            out.tiles[static_cast<size_t>(r)][static_cast<size_t>(col)] =
+                animated != sequenceOf.end() ? animated->second : static_cast<int32_t>(tile.local) + 1;
+        }
+    }
+}
+
+// A layer drawn from several tile sets, flipped tiles or cells with margins and spacing: every
+// different tile it shows (turned as it is shown, with the frames of its animation) becomes one
+// cell of a picture of its own.
+void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<size_t>& used, LayerDescription& out) {
+    const std::string where = "layer '" + layer.name + "'";
+    const tiled::Tileset& first = c.map.tilesets[*used.begin()];
+    for (size_t index : used) {
+        const tiled::Tileset& set = c.map.tilesets[index];
+        if (set.tileWidth != first.tileWidth || set.tileHeight != first.tileHeight) {
+            Refuse(c.file, where,
+                   "its tile sets '" + first.name + "' and '" + set.name + "' have different tile sizes");
+        }
+    }
+    std::map<TileRef, int32_t> cellOf;  // tile -> cell of the composed picture
+    std::vector<TileRef> cells;
+    auto cellFor = [&](TileRef tile) {
+        auto [it, added] = cellOf.emplace(tile, static_cast<int32_t>(cells.size()));
+        if (added) cells.push_back(tile);
+        return it->second;
+    };
+    std::map<TileRef, int32_t> sequenceOf;
+    TileSetDescription& ts = out.tileSet;
+    for (int32_t r = 0; r < layer.height; ++r) {
+        for (int32_t col = 0; col < layer.width; ++col) {
+            const uint32_t gid =
+                layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
+            if ((gid & ~tiled::kFlagBits) == 0) continue;
+            const TileRef tile = c.gids.Find(gid, where);
+            if ((tile.flips & tiled::kFlippedDiagonally) && first.tileWidth != first.tileHeight) {
+                Refuse(c.file, where, "a diagonally flipped tile is not square");
+            }
+            const tiled::Tileset& set = c.map.tilesets[tile.tileset];
+            const tiled::TileInfo* info = InfoOf(set, tile.local);
+            int32_t value = 0;
+            if (info && !info->animation.empty()) {
+                auto found = sequenceOf.find(tile);
+                if (found == sequenceOf.end()) {
+                    IntRow steps;
+                    for (const tiled::AnimationFrame& frame : info->animation) {
+                        const int32_t cell = cellFor({tile.tileset, frame.tileId, tile.flips});
+                        steps.insert(steps.end(), {cell + 1, DrawsFromMilliseconds(frame.durationMs), 0});
+                    }
+                    ts.sequences.push_back(std::move(steps));
+                    found = sequenceOf.emplace(tile, -static_cast<int32_t>(ts.sequences.size())).first;
+                }
+                value = found->second;
+            } else {
+                value = cellFor(tile) + 1;
+            }
+            out.tiles[static_cast<size_t>(r)][static_cast<size_t>(col)] = value;
+        }
+    }
+    const int32_t columns =
+        std::min<int32_t>(kComposedColumns, std::max<int32_t>(1, static_cast<int32_t>(cells.size())));
+    const int32_t rows = (static_cast<int32_t>(cells.size()) + columns - 1) / columns;
+    Picture composed;
+    composed.width = columns * first.tileWidth;
+    composed.height = std::max(rows, 1) * first.tileHeight;
+    if (composed.width > tiled::kMaxPictureSide || composed.height > tiled::kMaxPictureSide) {
+        Refuse(c.file, where, "it shows more different tiles than one picture of 8192 x 8192 holds");
+    }
+    composed.rgba.assign(static_cast<size_t>(composed.width) * static_cast<size_t>(composed.height) * 4, 0);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const TileRef& tile = cells[k];
+        const tiled::Tileset& set = c.map.tilesets[tile.tileset];
+        const Picture& from = c.pictures.Pixels(tile.tileset);
+        if (!HoldsCells(set, from)) {
+            Refuse(c.file, "tile set '" + set.name + "'", "its picture holds fewer cells than its tile count");
+        }
+        const int32_t kk = static_cast<int32_t>(k);
+        CopyCell(set, from, tile.local, tile.flips, composed, (kk % columns) * first.tileWidth,
+                 (kk / columns) * first.tileHeight);
+    }
+    for (const auto& [tile, value] : sequenceOf) {
+        const tiled::TileInfo* info = InfoOf(c.map.tilesets[tile.tileset], tile.local);
+        if (info && !info->collision.empty())
+            ts.shapes[value] = TurnedShapes(c.map.tilesets[tile.tileset], *info, tile.flips);
+    }
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const TileRef& tile = cells[k];
+        const tiled::TileInfo* info = InfoOf(c.map.tilesets[tile.tileset], tile.local);
+        if (info && !info->collision.empty()) {
+            ts.shapes[static_cast<int32_t>(k) + 1] = TurnedShapes(c.map.tilesets[tile.tileset], *info, tile.flips);
+        }
+    }
+    ts.name = layer.name;
+    ts.picture.png = EncodePng(composed);
+    ts.tileW = first.tileWidth;
+    ts.tileH = first.tileHeight;
+    ts.overlap = RoundToInt(NumberProperty(first.properties, kOverlap, 0.0, c.file, "tile set '" + first.name + "'"));
+    ts.tileCount = static_cast<int32_t>(cells.size());
+}
+
+LayerDescription LayerFromMap(LayerContext& c, const tiled::Layer& layer, LayerRole role) {
+    const std::string where = "layer '" + layer.name + "'";
+    LayerDescription out;
+    out.name = layer.name;
+    out.role = role;
+    out.mapW = std::max(layer.width, 1);
+    out.mapH = std::max(layer.height, 1);
+    if (layer.gids.size() != static_cast<size_t>(layer.width) * static_cast<size_t>(std::max(layer.height, 0))) {
+        Refuse(c.file, where, "its cells do not fill its size");
+    }
+    out.tiles = EmptyTable(out.mapW, out.mapH);
+    out.shiftX = -RoundToInt(layer.offsetX);
+    out.shiftY = -RoundToInt(layer.offsetY);
+    out.repeatX = RepeatFromText(PropertyText(layer.properties, kRepeatX), c.file, where + " property 'repeat_x'");
+    out.repeatY = RepeatFromText(PropertyText(layer.properties, kRepeatY), c.file, where + " property 'repeat_y'");
+    // The foreground is the world: it moves with the camera whatever the map says.
+    if (role != LayerRole::Foreground) {
+        out.parallaxX = ParallaxFromDouble(layer.parallaxX);
+        out.parallaxY = ParallaxFromDouble(layer.parallaxY);
+    }
+    out.opacity = static_cast<float>(std::clamp(layer.opacity, 0.0, 1.0));
+    out.visible = layer.visible;
+    out.properties = Unread(layer.properties, {kRole, kRepeatX, kRepeatY});
+
+    std::set<size_t> used;
+    bool flipped = false;
+    for (uint32_t gid : layer.gids) {
+        if ((gid & ~tiled::kFlagBits) == 0) continue;
+        const TileRef tile = c.gids.Find(gid, where);
+        used.insert(tile.tileset);
+        flipped = flipped || tile.flips != 0;
+    }
+    for (size_t index : used) {
+        if (IsBoundTileSet(c.map.tilesets[index])) {
+            Refuse(c.file, where,
+                   "it is drawn with the bound-code tile set: name it 'bounds' (or give it role 'bounds')");
+        }
+    }
+    if (used.empty()) {
+        // Nothing to draw: a tile set of no cells, on the map's grid.
+        out.tileSet.name = layer.name;
+        out.tileSet.tileW = std::max(c.map.tileWidth, 1);
+        out.tileSet.tileH = std::max(c.map.tileHeight, 1);
+        return out;
+    }
+    const tiled::Tileset& only = c.map.tilesets[*used.begin()];
+    if (used.size() == 1 && !flipped && only.margin == 0 && only.spacing == 0) {
+        TilesDirect(c, layer, *used.begin(), out);
+    } else {
+        TilesComposed(c, layer, used, out);
+    }
+    return out;
+}
+
+// --- Layer roles -----------------------------------------------------------------------------
+
+struct Roles {
+    std::vector<std::pair<const tiled::Layer*, LayerRole>> drawn;  // map order
+    const tiled::Layer* bounds = nullptr;
+};
+
+Roles AssignRoles(const tiled::Map& map, const std::string& file) {
+    Roles roles;
+    std::vector<const tiled::Layer*> unassigned;
+    std::map<const tiled::Layer*, LayerRole> chosen;
+    bool haveForeground = false, haveBackground = false;
+    for (const tiled::Layer& layer : map.layers) {
+        if (layer.kind != tiled::Layer::Kind::Tiles) continue;
+        const std::string role = PropertyText(layer.properties, kRole);
+        const std::string where = "layer '" + layer.name + "' property 'role'";
+        if (role == "bounds" || (role.empty() && layer.name == "bounds")) {
+            if (roles.bounds) Refuse(file, where, "a second bounds layer");
+            roles.bounds = &layer;
+        } else if (role == "foreground" || role == "background") {
+            bool& have = role == "foreground" ? haveForeground : haveBackground;
+            if (have) Refuse(file, where, "a second " + role + " layer");
+            have = true;
+            chosen[&layer] = role == "foreground" ? LayerRole::Foreground : LayerRole::Background;
+        } else if (role == "decoration") {
+            if (layer.visible) chosen[&layer] = LayerRole::Decoration;
+        } else if (!role.empty()) {
+            Refuse(file, where, "'" + role + "' is not a role (foreground, background, decoration or bounds)");
+        } else if (layer.visible) {
+            unassigned.push_back(&layer);
+        }
+    }
+    // By order: of two or more, the first is the background and the second the foreground.
+    size_t next = 0;
+    if (!haveBackground && !haveForeground && unassigned.size() >= 2) {
+        chosen[unassigned[next++]] = LayerRole::Background;
+    }
+    if (!haveForeground && next < unassigned.size()) {
+        chosen[unassigned[next++]] = LayerRole::Foreground;
+        haveForeground = true;
+    }
+    for (; next < unassigned.size(); ++next) chosen[unassigned[next]] = LayerRole::Decoration;
+    if (!haveForeground) Refuse(file, "layers", "no tile layer to play on");
+    for (const tiled::Layer& layer : map.layers) {
+        const auto it = chosen.find(&layer);
+        if (it != chosen.end()) roles.drawn.emplace_back(&layer, it->second);
+    }
+    return roles;
+}
+
+IntTable BoundCodes(const LayerContext& c, const tiled::Layer& bounds, const LayerDescription& foreground,
+                    int32_t foregroundStartX, int32_t foregroundStartY) {
+    IntTable codes = EmptyTable(foreground.mapW, foreground.mapH);
+    const std::vector<int32_t>& codeOf = BoundTileSetCodes();
+    if (bounds.gids.size() != static_cast<size_t>(bounds.width) * static_cast<size_t>(std::max(bounds.height, 0))) {
+        Refuse(c.file, "layer '" + bounds.name + "'", "its cells do not fill its size");
+    }
+    // An infinite map's layers cover rectangles of their own: cell (col, r) of the foreground is
+    // the bounds layer's cell (col + dx, r + dy).
+    const int32_t dx = foregroundStartX - bounds.startX, dy = foregroundStartY - bounds.startY;
+    for (int32_t r = 0; r < foreground.mapH; ++r) {
+        for (int32_t col = 0; col < foreground.mapW; ++col) {
+            const int64_t br = static_cast<int64_t>(r) + dy, bc = static_cast<int64_t>(col) + dx;
+            if (br < 0 || bc < 0 || br >= bounds.height || bc >= bounds.width) continue;
+            const uint32_t gid = bounds.gids[static_cast<size_t>(br * bounds.width + bc)];
+            if ((gid & ~tiled::kFlagBits) == 0) continue;
+            const std::string where =
+                "layer '" + bounds.name + "' cell (" + std::to_string(col) + ", " + std::to_string(r) + ")";
+            const TileRef tile = c.gids.Find(gid, where);
+            if (!IsBoundTileSet(c.map.tilesets[tile.tileset]) || tile.local >= codeOf.size()) {
+                Refuse(c.file, where, "a bounds layer holds only tiles of the bound-code tile set");
+            }
+            codes[static_cast<size_t>(r)][static_cast<size_t>(col)] = codeOf[tile.local];
+        }
+    }
+    return codes;
+}
+
+std::optional<CPVect> PlayerStart(const tiled::Map& map) {
+    for (const tiled::Layer& layer : map.layers) {
+        if (layer.kind != tiled::Layer::Kind::Objects) continue;
+        for (const tiled::MapObject& object : layer.objects) {
+            if (object.name == kPlayerObject) {
+                return Vec2(static_cast<float>(object.x + layer.offsetX), static_cast<float>(object.y + layer.offsetY));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<int32_t>& BoundTileSetCodes() {
+    static const std::vector<int32_t> codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -127, -128};
+    return codes;
+}
+
+int32_t DrawsFromMilliseconds(uint32_t ms) {
+    if (ms == 0) return 0;
+    // A frame shorter than half a draw still shows for one.
+    const double draws = std::round(static_cast<double>(ms) * kDrawsPerSecond / 1000.0);
+    return static_cast<int32_t>(std::clamp(draws, 1.0, 2147483647.0));
+}
+
+uint32_t MillisecondsFromDraws(int32_t draws) {
+    if (draws <= 0) return 0;
+    return static_cast<uint32_t>(std::llround(static_cast<double>(draws) * 1000.0 / kDrawsPerSecond));
+}
+
+MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read) {
+    if (map.orientation != "orthogonal")
+        Refuse(file, "map", "only orthogonal maps are read, not '" + map.orientation + "'");
+    MapLevel result;
+    LevelDescription& level = result.level;
+    level.name = file;
+    const GidIndex gids(map, file);
+    PictureCache pictures(map, file, read);
+    LayerContext context{map, file, gids, pictures};
+    const Roles roles = AssignRoles(map, file);
+    const tiled::Layer* foregroundLayer = nullptr;
+    for (const auto& [layer, role] : roles.drawn) {
+        level.layers.push_back(LayerFromMap(context, *layer, role));
+        if (role == LayerRole::Foreground) foregroundLayer = layer;
+    }
+    LayerDescription& foreground =
+        *std::find_if(level.layers.begin(), level.layers.end(),
+                      [](const LayerDescription& l) { return l.role == LayerRole::Foreground; });
+    // The world's origin is the foreground's top left cell (not cell (0, 0) of an infinite map):
+    // the other layers are moved to stay where they are drawn against it.
+    const double originX = static_cast<double>(foregroundLayer->startX) * foreground.tileSet.tileW;
+    const double originY = static_cast<double>(foregroundLayer->startY) * foreground.tileSet.tileH;
+    for (size_t i = 0; i < level.layers.size(); ++i) {
+        const tiled::Layer& layer = *roles.drawn[i].first;
+        LayerDescription& plan = level.layers[i];
+        plan.shiftX -= RoundToInt(static_cast<double>(layer.startX) * plan.tileSet.tileW - originX);
+        plan.shiftY -= RoundToInt(static_cast<double>(layer.startY) * plan.tileSet.tileH - originY);
+    }
+    if (foregroundLayer->parallaxX != 1.0 || foregroundLayer->parallaxY != 1.0) {
+        result.notes.push_back(file + ": layer '" + foregroundLayer->name +
+                               "': the foreground moves with the camera; its parallax factor is not used");
+    }
+    if (roles.bounds) {
+        foreground.bounds =
+            BoundCodes(context, *roles.bounds, foreground, foregroundLayer->startX, foregroundLayer->startY);
+    }
+    if (!roles.bounds && CollisionSegments(foreground).empty()) {
+        result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
+    }
+    level.gravity = Vec2(static_cast<float>(NumberProperty(map.properties, kGravityX, 0.0, file, "map")),
+                         static_cast<float>(NumberProperty(map.properties, kGravityY, 600.0, file, "map")));
+    if (const auto start = PlayerStart(map)) {
+        level.playerStart = Vec2(static_cast<float>(start->x - originX), static_cast<float>(start->y - originY));
+    }
+    level.properties = Unread(map.properties, {kGravityX, kGravityY});
+    const std::string problem = DescriptionProblem(level);
+    if (!problem.empty()) Refuse(file, "map", problem);
+    return result;
+}
+
+// --- Writing ---------------------------------------------------------------------------------
+
+namespace {
+
+// The bound-code tile set's picture: each tile drawn as the sides it makes solid.
+std::vector<std::uint8_t> PaintBoundTiles(int32_t tileW, int32_t tileH, int32_t columns) {
+    const std::vector<int32_t>& codes = BoundTileSetCodes();
+    const int32_t count = static_cast<int32_t>(codes.size());
+    const int32_t rows = (count + columns - 1) / columns;
+    Picture picture;
+    picture.width = columns * tileW;
+    picture.height = rows * tileH;
+    picture.rgba.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4, 0);
+    auto plot = [&](int32_t x, int32_t y, bool edge) {
+        if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
+        std::uint8_t* p =
+            &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4];
+        const std::uint8_t colour[4] = {255, static_cast<std::uint8_t>(edge ? 64 : 200), 32, 255};
+        std::copy_n(colour, 4, p);
+    };
+    const int32_t thick = std::max(2, std::min(tileW, tileH) / 8);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t ox = (k % columns) * tileW, oy = (k / columns) * tileH;
+        const CellSides sides = SidesOfBoundCode(codes[static_cast<size_t>(k)]);
+        for (int32_t i = 0; i < sides.count; ++i) {
+            for (int32_t y = 0; y < tileH; ++y) {
+                for (int32_t x = 0; x < tileW; ++x) {
+                    bool on = false;
+                    switch (sides.side[static_cast<size_t>(i)]) {
+                        case CellSide::Top: on = y < thick; break;
+                        case CellSide::Left: on = x < thick; break;
+                        case CellSide::Bottom: on = y >= tileH - thick; break;
+                        case CellSide::Right: on = x >= tileW - thick; break;
+                        case CellSide::FallingDiagonal:
+                            on = std::abs(x * tileH - y * tileW) < thick * std::max(tileW, tileH);
+                            break;
+                        case CellSide::RisingDiagonal:
+                            on = std::abs(x * tileH - (tileH - 1 - y) * tileW) < thick * std::max(tileW, tileH);
+                            break;
+                    }
+                    if (on) plot(ox + x, oy + y, true);
+                }
+            }
+        }
+    }
+    return EncodePng(picture);
+}
+
+tiled::Property StringProperty(const std::string& name, const std::string& value, const std::string& type = "string") {
+    tiled::Property p;
+    p.name = name;
+    p.type = type;
+    p.value = value;
+    return p;
+}
+
+struct WrittenTileSet {
+    const TileSetDescription* description = nullptr;
+    size_t mapIndex = 0;
+    std::map<int32_t, uint32_t> carrierOf;  // sequence number -> local id of the tile that carries it
+};
+
+}  // namespace
+
+ExportedLevel MapFromLevel(const LevelDescription& level) {
+    const std::string problem = DescriptionProblem(level);
+    if (!problem.empty()) Refuse(level.name, "level", problem);
+    const LayerDescription& foreground = *level.Foreground();
+    ExportedLevel out;
+    tiled::Map& map = out.map;
+    map.width = foreground.mapW;
+    map.height = foreground.mapH;
+    map.tileWidth = foreground.tileSet.tileW;
+    map.tileHeight = foreground.tileSet.tileH;
+
+    // Tile sets: one per different description, in the layers' order.
+    std::vector<WrittenTileSet> written;
+    std::vector<size_t> setOfLayer;
+    uint32_t nextGid = 1;
+    for (const LayerDescription& layer : level.layers) {
+        size_t found = written.size();
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (*written[i].description == layer.tileSet) found = i;
+        }
+        setOfLayer.push_back(found);
+        if (found < written.size()) continue;
+        const TileSetDescription& ts = layer.tileSet;
+        std::string name = ts.name;
+        for (int32_t n = 2; std::any_of(map.tilesets.begin(), map.tilesets.end(),
+                                        [&](const tiled::Tileset& s) { return s.name == name; }) ||
+                            name == kBoundTileSetName;
+             ++n) {
+            name = ts.name + "-" + std::to_string(n);
+        }
+        const std::vector<std::uint8_t> bytes = TilePictureBytes(ts.picture);
+        const Picture picture = DecodeBytes(bytes);
+        if (picture.empty()) Refuse(level.name, "tile set '" + ts.name + "'", "its picture cannot be read");
+        tiled::Tileset set;
+        set.firstGid = nextGid;
+        set.name = name;
+        set.source = name + ".tsj";
+        set.tileWidth = ts.tileW;
+        set.tileHeight = ts.tileH;
+        set.tileCount = ts.tileCount;
+        set.columns = std::max(1, picture.width / ts.tileW);
+        set.image = ts.picture.builtIn.empty() ? name + ".png" : ts.picture.builtIn;
+        set.imageWidth = picture.width;
+        set.imageHeight = picture.height;
+        if (ts.overlap != 0) set.properties.push_back(StringProperty(kOverlap, std::to_string(ts.overlap), "int"));
+        set.properties.insert(set.properties.end(), ts.properties.begin(), ts.properties.end());
+        out.pictures.emplace_back(set.image, bytes);
+        nextGid += static_cast<uint32_t>(std::max(ts.tileCount, 0));
+        map.tilesets.push_back(std::move(set));
+        written.push_back({&ts, map.tilesets.size() - 1, {}});
+    }
+
+    // Each sequence the layers show is carried by the tile of its first step, which no cell may
+    // show plainly.
+    for (size_t w = 0; w < written.size(); ++w) {
+        const TileSetDescription& ts = *written[w].description;
+        std::set<int32_t> plain, sequences;
+        for (size_t i = 0; i < level.layers.size(); ++i) {
+            if (setOfLayer[i] != w) continue;
+            for (const IntRow& row : level.layers[i].tiles) {
+                for (int32_t v : row) {
+                    if (v > 0) plain.insert(v);
+                    if (v < 0) sequences.insert(-v);
+                }
+            }
+        }
+        tiled::Tileset& set = map.tilesets[written[w].mapIndex];
+        const std::string where = "tile set '" + ts.name + "'";
+        for (int32_t s : sequences) {
+            if (static_cast<size_t>(s) > ts.sequences.size())
+                Refuse(level.name, where, "a cell shows sequence " + std::to_string(s) + ", which it lacks");
+            const IntRow& steps = ts.sequences[static_cast<size_t>(s - 1)];
+            tiled::TileInfo info;
+            for (size_t k = 0; k + 2 < steps.size(); k += 3) {
+                if (steps[k] < 1 || steps[k] > ts.tileCount || steps[k + 1] <= 0) {
+                    Refuse(level.name, where,
+                           "sequence " + std::to_string(s) + " has a step no tile animation can say");
+                }
+                info.animation.push_back({static_cast<uint32_t>(steps[k] - 1), MillisecondsFromDraws(steps[k + 1])});
+            }
+            if (info.animation.empty() || plain.count(steps[0]) ||
+                std::any_of(set.tiles.begin(), set.tiles.end(),
+                            [&](const tiled::TileInfo& t) { return t.id == static_cast<uint32_t>(steps[0] - 1); })) {
+                Refuse(level.name, where, "sequence " + std::to_string(s) + " has no tile of its own to carry it");
+            }
+            info.id = static_cast<uint32_t>(steps[0] - 1);
+            written[w].carrierOf[s] = info.id;
+            set.tiles.push_back(std::move(info));
+        }
+        // Collision shapes ride on the tile of their value, or on the tile that carries their sequence.
+        for (const auto& [value, shapes] : ts.shapes) {
+            uint32_t local = 0;
+            if (value > 0 && value <= ts.tileCount) {
+                local = static_cast<uint32_t>(value - 1);
+            } else if (value < 0 && written[w].carrierOf.count(-value)) {
+                local = written[w].carrierOf.at(-value);
+            } else {
+                continue;  // shown by no cell
+            }
+            auto it = std::find_if(set.tiles.begin(), set.tiles.end(),
+                                   [&](const tiled::TileInfo& t) { return t.id == local; });
+            if (it == set.tiles.end()) {
+                set.tiles.push_back({});
+                it = set.tiles.end() - 1;
+                it->id = local;
+            }
+            it->collision = shapes;
+        }
+        std::sort(set.tiles.begin(), set.tiles.end(),
+                  [](const tiled::TileInfo& a, const tiled::TileInfo& b) { return a.id < b.id; });
+    }
+
+    // The bound-code tile set, when the foreground has bound codes.
+    const bool hasBounds = std::any_of(foreground.bounds.begin(), foreground.bounds.end(), [](const IntRow& row) {
+        return std::any_of(row.begin(), row.end(), [](int32_t code) { return SidesOfBoundCode(code).count > 0; });
+    });
+    uint32_t boundFirstGid = 0;
+    if (hasBounds) {
+        constexpr int32_t kBoundColumns = 6;
+        tiled::Tileset set;
+        set.firstGid = boundFirstGid = nextGid;
+        set.name = kBoundTileSetName;
+        set.source = kBoundTileSetName + ".tsj";
+        set.tileWidth = foreground.tileSet.tileW;
+        set.tileHeight = foreground.tileSet.tileH;
+        set.tileCount = static_cast<int32_t>(BoundTileSetCodes().size());
+        set.columns = kBoundColumns;
+        set.image = kBoundTileSetName + ".png";
+        set.imageWidth = kBoundColumns * set.tileWidth;
+        set.imageHeight = ((set.tileCount + kBoundColumns - 1) / kBoundColumns) * set.tileHeight;
+        set.properties.push_back(StringProperty(kBoundTileSetProperty, "true", "bool"));
+        // Each tile names its code, for the level maker in Tiled; the game reads the tile's place.
+        for (size_t k = 0; k < BoundTileSetCodes().size(); ++k) {
+            tiled::TileInfo info;
+            info.id = static_cast<uint32_t>(k);
+            info.properties.push_back(StringProperty("code", std::to_string(BoundTileSetCodes()[k]), "int"));
+            set.tiles.push_back(std::move(info));
+        }
+        out.pictures.emplace_back(set.image, PaintBoundTiles(set.tileWidth, set.tileHeight, kBoundColumns));
+        map.tilesets.push_back(std::move(set));
+    }
+
+    int32_t nextLayerId = 1;
+    for (size_t i = 0; i < level.layers.size(); ++i) {
+        const LayerDescription& plan = level.layers[i];
+        const WrittenTileSet& ws = written[setOfLayer[i]];
+        const uint32_t firstGid = map.tilesets[ws.mapIndex].firstGid;
+        tiled::Layer layer;
+        layer.id = nextLayerId++;
+        layer.name = plan.name;
+        layer.visible = plan.visible;
+        layer.opacity = plan.opacity;
+        layer.offsetX = -plan.shiftX;
+        layer.offsetY = -plan.shiftY;
+        layer.parallaxX = plan.parallaxX.Value();
+        layer.parallaxY = plan.parallaxY.Value();
+        const char* role = plan.role == LayerRole::Foreground   ? "foreground"
+                           : plan.role == LayerRole::Background ? "background"
+                                                                : "decoration";
+        layer.properties.push_back(StringProperty(kRole, role));
+        if (plan.repeatX != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatX, RepeatText(plan.repeatX)));
+        if (plan.repeatY != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatY, RepeatText(plan.repeatY)));
+        layer.properties.insert(layer.properties.end(), plan.properties.begin(), plan.properties.end());
+        layer.width = plan.mapW;
+        layer.height = plan.mapH;
+        layer.gids.reserve(static_cast<size_t>(plan.mapW) * static_cast<size_t>(plan.mapH));
+        for (const IntRow& row : plan.tiles) {
+            for (int32_t v : row) {
+                if (v > plan.tileSet.tileCount) {
+                    Refuse(level.name, "layer '" + plan.name + "'",
+                           "tile value " + std::to_string(v) + " is beyond its tile set");
+                }
+                uint32_t gid = 0;
+                if (v > 0) gid = firstGid + static_cast<uint32_t>(v - 1);
+                if (v < 0) {
+                    const auto carrier = ws.carrierOf.find(-v);
+                    if (carrier != ws.carrierOf.end()) gid = firstGid + carrier->second;
+                }
+                layer.gids.push_back(gid);
+            }
+        }
+        map.layers.push_back(std::move(layer));
+        if (plan.role == LayerRole::Foreground && hasBounds) {
+            tiled::Layer bounds;
+            bounds.id = nextLayerId++;
+            bounds.name = kBoundTileSetName;
+            bounds.visible = false;  // shown in Tiled on demand, over the art
+            bounds.properties.push_back(StringProperty(kRole, "bounds"));
+            bounds.width = plan.mapW;
+            bounds.height = plan.mapH;
+            const std::vector<int32_t>& codes = BoundTileSetCodes();
+            for (const IntRow& row : plan.bounds) {
+                for (int32_t code : row) {
+                    // A code is written as the tile of the sides it makes (its selector).
+                    const auto it = std::find(codes.begin(), codes.end(), code % 256);
+                    bounds.gids.push_back(
+                        it == codes.end() ? 0 : boundFirstGid + static_cast<uint32_t>(it - codes.begin()));
+                }
+            }
+            map.layers.push_back(std::move(bounds));
+        }
+    }
+
+    tiled::Layer objects;
+    objects.kind = tiled::Layer::Kind::Objects;
+    objects.id = nextLayerId++;
+    objects.name = "objects";
+    tiled::MapObject player;
+    player.id = 1;
+    player.name = kPlayerObject;
+    player.shape = tiled::MapObject::Shape::Point;
+    player.x = level.playerStart.x;
+    player.y = level.playerStart.y;
+    objects.objects.push_back(std::move(player));
+    map.layers.push_back(std::move(objects));
+    map.nextLayerId = nextLayerId;
+    map.nextObjectId = 2;
+
+    map.properties.push_back(StringProperty(kGravityX, NumberText(level.gravity.x), "float"));
+    map.properties.push_back(StringProperty(kGravityY, NumberText(level.gravity.y), "float"));
+    map.properties.insert(map.properties.end(), level.properties.begin(), level.properties.end());
+    return out;
+}
+
+}  // namespace quorvale

@@ -1,0 +1,55 @@
+// Levels as Tiled maps, both ways: a map read by maps/ becomes a level description, and a level
+// description becomes a map with its tile sets and pictures, for the writer in maps/.
+//
+// Layers: the tile layer whose `role` property says `foreground` (else the second visible tile
+// layer, or the only one) is the world; `background` (else the first of two or more) follows the
+// camera by its parallax; every other visible tile layer is drawn for decoration in the map's
+// order, by its own parallax. A layer's offset is its shift; `repeat_x` and `repeat_y` (none, wrap,
+// hold) say how it repeats beyond its edges.
+//
+// Collision: a tile layer named `bounds` (or with role `bounds`) painted with the bound-code tile
+// set (BoundTileSetCodes) gives the foreground's bound codes; the collision shapes of the
+// foreground's tiles give segments, without the edges two solid cells share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "level/level_description.hpp"
+#include "maps/tiled_map.hpp"
+
+namespace quorvale {
+
+// The bound code of each tile of the bound-code tile set, by local id: top, left, their 15
+// combinations, then the falling and the rising diagonal.
+const std::vector<int32_t>& BoundTileSetCodes();
+// The name and marking property of that tile set, as it is written and recognised.
+inline const std::string kBoundTileSetName = "bounds";
+inline const std::string kBoundTileSetProperty = "bound_codes";
+
+// Tiled's animation frames are milliseconds; the game's steps are draws at 60 a second.
+int32_t DrawsFromMilliseconds(uint32_t ms);
+uint32_t MillisecondsFromDraws(int32_t draws);
+
+struct MapLevel {
+    LevelDescription level;
+    std::vector<std::string> notes;  // things worth one line each (a map with no collision)
+};
+
+// The level a map describes. `file` names the map in messages; `read` reads the tile set pictures.
+// Throws tiled::MapError with one line for a map that cannot be a level.
+MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read);
+
+// A level as a map, with every file it names beside it.
+struct ExportedLevel {
+    tiled::Map map;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;  // file name, PNG bytes
+};
+
+// Throws tiled::MapError when the level holds something a map cannot say (an animated sequence
+// that no tile can carry).
+ExportedLevel MapFromLevel(const LevelDescription& level);
+
+}  // namespace quorvale
