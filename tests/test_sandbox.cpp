@@ -259,12 +259,17 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
     }
 }
 
-// Dragged past the level's left side the ball leaves and is removed; the grab ends with it and its
-// joint leaves the world.
+// A held ball that leaves the level is removed; the grab ends with it and its joint leaves the
+// world. Dragged to the left, the ball comes to rest at the pointer, which stops at the view's
+// edge: the level's edge while the camera is at the left end (the pull no longer overshoots, it
+// is bounded by the fastest throw). There it is put a ball's width past the edge, as a push
+// would, while still held.
 TEST_F(GrabTest, AGrabbedBallThatLeavesTheLevelEndsTheGrab) {
     Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, -200, 100)});
-    SandboxFrame();
+    for (int i = 0; i < 60; ++i) SandboxFrame();
     ASSERT_TRUE(CurrentSandboxState().grabbing);
+    EXPECT_NEAR(ball->_body->GetPosition().x, 0.0f, 2.0f);
+    ball->_body->SetPosition(Vec2(-30, 100));
     int frames = 0;
     while (TBall::Count() > 0 && frames < 120) {
         SandboxFrame();
