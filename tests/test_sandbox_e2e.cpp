@@ -303,16 +303,18 @@ TEST(SandboxEndToEnd, AJerkedThrowIsNoFasterThanRockCanStop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        std::vector<Json> states;  // after the frames release + 1, + 2, + 3 and + 30
-        for (int32_t after : {1, 2, 3, 30}) {
-            const HeadlessRun run = RunHeadless(dir, c.script, {"--frames", std::to_string(c.release + after)});
+        // The state before the frame of the release (still held), after it, and after the frames
+        // release + 1, + 2 and + 29.
+        std::vector<Json> states;
+        for (int32_t completed : {0, 1, 2, 3, 30}) {
+            const HeadlessRun run = RunHeadless(dir, c.script, {"--frames", std::to_string(c.release + completed)});
             ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-            ASSERT_FALSE(run.state["grabbing"].asBool());
+            ASSERT_EQ(run.state["grabbing"].asBool(), completed == 0) << c.release + completed << " frames";
             states.push_back(run.state);
         }
         const int64_t squids = c.thrown == Thrown::ReleasedSquid ? 2 : 1;
         EXPECT_EQ(states.back()["squids"].asInt(), squids);  // none thrown through the border
-        for (std::size_t k = 0; k < states.size(); ++k) {
+        for (std::size_t k = 1; k < states.size(); ++k) {
             for (const CPVect& p : Bodies(states[k])) {
                 EXPECT_FALSE(rock.Contains(p)) << "state " << k << ": a body in rock at " << p.x << ", " << p.y;
             }
@@ -320,15 +322,17 @@ TEST(SandboxEndToEnd, AJerkedThrowIsNoFasterThanRockCanStop) {
                 EXPECT_LT(PositionOf(states[k], c.thrown).y, c.landsAbove) << "state " << k;
             }
         }
-        for (std::size_t k = 0; k + 1 < 3; ++k) {
+        // The moves in the frame of the release (the thrown body's only) and in the two after it.
+        for (std::size_t k = 0; k < 3; ++k) {
             const std::vector<CPVect> before = Bodies(states[k]), after = Bodies(states[k + 1]);
             ASSERT_EQ(before.size(), after.size());
-            for (std::size_t i = 0; i < before.size(); ++i) {
+            for (std::size_t i = 0; k > 0 && i < before.size(); ++i) {
                 const CPVect d = after[i].Sub(before[i]);
-                EXPECT_LT(std::hypot(d.x, d.y) * 60.0f, 3000.0f) << "body " << i << " after frame " << c.release + 1 + k;
+                EXPECT_LT(std::hypot(d.x, d.y) * 60.0f, 3000.0f) << "body " << i << " in frame " << c.release + k;
             }
             const CPVect d = PositionOf(states[k + 1], c.thrown).Sub(PositionOf(states[k], c.thrown));
-            EXPECT_LE(std::hypot(d.x, d.y) * 60.0f, Grab::kFastest + 600.0f * 3.0f / 60.0f) << "the thrown body";
+            EXPECT_LE(std::hypot(d.x, d.y) * 60.0f, Grab::kFastest + 600.0f * 3.0f / 60.0f)
+                << "the thrown body in frame " << c.release + k;
         }
     }
 }

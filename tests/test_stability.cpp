@@ -206,7 +206,9 @@ TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
         }
         if (torn + outside + sunk > 0) break;
     }
-    EXPECT_GT(TBall::Count(), 1000);  // the pile is there
+    if (torn + outside + sunk == 0) {
+        EXPECT_GT(TBall::Count(), 1000);  // the pile was there
+    }
     EXPECT_EQ(torn, 0) << "the largest excess: " << mostBeyond;
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(sunk, 0);
