@@ -25,12 +25,12 @@ public:
     // The fastest a throw sends a body and the hand pulls one, in px/s: what the thinnest rock
     // still stops. That rock is a single tile side, a segment of radius 0, and a disc meets it
     // only in a sub-step that ends with the disc's centre less than its radius in front of it; a
-    // disc that moves further than its radius in one sub-step can step over it unseen. So every
-    // disc a grab moves (balls, squids, tentacle segments, the smallest of them) may move at most
-    // its radius per sub-step: 8 px × 180 sub-steps a second = 1,440 px/s.
-    static constexpr float kFastest = std::min({kDroppedBall.radius, kPlayerSquid.radius, kReleasedSquid.radius,
-                                                kTentacleSegmentRadius}) *
-                                      static_cast<float>(kSubStepsPerFrame) * 60.0f;
+    // disc that moves further than its radius in one sub-step can step over it unseen. A grab
+    // moves balls, squids and tentacle segments, and the smallest of their discs decides: a
+    // segment's 8 px per sub-step, 180 sub-steps a second, 1,440 px/s.
+    static constexpr float kFastest =
+        std::min({kDroppedBall.radius, kPlayerSquid.radius, kReleasedSquid.radius, kTentacleSegmentRadius}) *
+        static_cast<float>(kSubStepsPerFrame) * 60.0f;
     // The pointer's velocity is its mean over this many frames.
     static constexpr std::size_t kVelocityFrames = 4;
 
