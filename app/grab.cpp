@@ -1,5 +1,7 @@
 #include "app/grab.hpp"
 
+#include <cmath>
+
 #include "app/controls.hpp"
 #include "app/game.hpp"
 #include "platform/kit.hpp"
@@ -9,6 +11,12 @@ namespace {
 
 constexpr int32_t kGrabButton = 3;
 constexpr float kFramesPerSecond = 60.0f;
+
+// `v`, or where it is faster than `fastest`, that speed in the same direction.
+CPVect AtMost(CPVect v, float fastest) {
+    const float speed = std::hypot(v.x, v.y);
+    return speed > fastest ? v.Mult(fastest / speed) : v;
+}
 
 }  // namespace
 
@@ -34,11 +42,11 @@ void Grab::Follow() {
     const bool held = MouseHeld(kGrabButton) != 0;
     if (hold_) Remember(pointer);
     if (hold_ && !held) {
-        hold_->Body()->SetVelocity(PointerVelocity());
+        hold_->Body()->SetVelocity(AtMost(PointerVelocity(), kFastest));
         Drop();
     }
     if (!hold_ && pressed && held) {
-        hold_ = CPGrab::Take(TheWorld(), pointer, {kForcePerMass, kErrorLeftPerSecond});
+        hold_ = CPGrab::Take(TheWorld(), pointer, {kForcePerMass, kErrorLeftPerSecond, kFastest});
         if (hold_) Remember(pointer);
     }
     if (hold_) hold_->MoveHand(pointer, PointerVelocity());

@@ -3,10 +3,14 @@
 // the level nothing is taken.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
 
+#include "level/level.hpp"
+#include "objects/ball.hpp"
+#include "objects/squid.hpp"
 #include "physics/cp.hpp"
 #include "physics/grab.hpp"
 
@@ -18,6 +22,15 @@ public:
     // of the distance to the pointer per frame.
     static constexpr float kForcePerMass = 18000.0f;
     static constexpr float kErrorLeftPerSecond = 5.0e-10f;  // 0.7^60
+    // The fastest a throw sends a body and the hand pulls one, in px/s: what the thinnest rock
+    // still stops. That rock is a single tile side, a segment of radius 0, and a disc meets it
+    // only in a sub-step that ends with the disc's centre less than its radius in front of it; a
+    // disc that moves further than its radius in one sub-step can step over it unseen. A grab
+    // moves balls, squids and tentacle segments, and the smallest of their discs decides: a
+    // segment's 8 px per sub-step, 180 sub-steps a second, 1,440 px/s.
+    static constexpr float kFastest =
+        std::min({kDroppedBall.radius, kPlayerSquid.radius, kReleasedSquid.radius, kTentacleSegmentRadius}) *
+        static_cast<float>(kSubStepsPerFrame) * 60.0f;
     // The pointer's velocity is its mean over this many frames.
     static constexpr std::size_t kVelocityFrames = 4;
 
@@ -32,7 +45,8 @@ public:
 
     bool Grabbing() const { return hold_ != nullptr; }
     const CPGrab* Hold() const { return hold_.get(); }
-    // The pointer's velocity in the level, pixels per second, over the last frames.
+    // The pointer's velocity in the level, pixels per second, over the last frames (as it was,
+    // however fast: the hand and the throw bound it).
     CPVect PointerVelocity() const;
 
 private:

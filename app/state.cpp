@@ -63,6 +63,21 @@ std::string Positions(const List& list, Position position) {
     return out + "]";
 }
 
+// Every segment of every tentacle, in the tentacles' order and each from its squid outwards.
+std::string SegmentPositions() {
+    std::string out = "[";
+    bool first = true;
+    if (TentacleList) {
+        for (const auto& tentacle : *TentacleList) {
+            for (const auto& body : tentacle->_BodyRect) {
+                out += (first ? "" : ", ") + Point(body->GetPosition());
+                first = false;
+            }
+        }
+    }
+    return out + "]";
+}
+
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
 std::string Sandbox() {
@@ -97,6 +112,7 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"segments\": " + std::to_string(TTentacle::CountAll());
     out += ",\n  \"ball_positions\": " + Positions(BallList, bodyPosition);
     out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
+    out += ",\n  \"segment_positions\": " + SegmentPositions();
     out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
     out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();

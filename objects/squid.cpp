@@ -14,9 +14,8 @@ std::shared_ptr<TLayer> SquidLayer;
 namespace {
 constexpr CPVect kSquidGravity{0.0f, 100.0f};
 // The tentacle hangs from the point (0, 5) of its first segment; its segments have these fixed
-// settings whatever the squid's own.
+// settings (and kTentacleSegmentRadius) whatever the squid's own.
 constexpr CPVect kTentacleAnchor{0.0f, 5.0f};
-constexpr float kTentacleRadius = 8.0f;
 constexpr float kTentacleMass = 0.78f;
 constexpr int32_t kTentacleLife = 100;
 constexpr float kTentacleElasticity = 0.0f;
@@ -48,7 +47,7 @@ int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int3
     _ShapeSquid->SetCollisionType(kSquidCollisionType);
     space.AddShape(_ShapeSquid);
     _tentacle = TTentacle::Create();
-    _tentacle->Init(SquidLayer, _body, kTentacleAnchor, count, radius / 1.25f, kTentacleRadius, kTentacleMass,
+    _tentacle->Init(SquidLayer, _body, kTentacleAnchor, count, radius / 1.25f, kTentacleSegmentRadius, kTentacleMass,
                     kTentacleLife, kTentacleElasticity, kTentacleFriction, direction);
     return 0;
 }
@@ -67,7 +66,7 @@ void TSquid::MoveTo(CPVect position) {
 }
 
 std::optional<CPVect> TSquid::TentacleDirectionAt(const TLayer& layer, CPVect position, int32_t count, float radius) {
-    return FreeTentacleDirection(layer, position, radius, count, radius / 1.25f, kTentacleRadius);
+    return FreeTentacleDirection(layer, position, radius, count, radius / 1.25f, kTentacleSegmentRadius);
 }
 
 void TSquid::applyVelocity(CPBody& body, CPVect, float damping, float dt) {

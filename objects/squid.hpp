@@ -27,6 +27,10 @@ struct SquidSettings {
     float friction = 0.0f;
 };
 
+// The radius of a squid's tentacle segments (the first one's disc is a quarter larger), whatever
+// the squid's own settings.
+inline constexpr float kTentacleSegmentRadius = 8.0f;
+
 // The squid the user steers, and the one a right click releases.
 inline constexpr SquidSettings kPlayerSquid{14, 12.0f, 0.8f, 100, 0.0f, 1.0f};
 inline constexpr SquidSettings kReleasedSquid{6, 15.0f, 0.8f, 100, 0.0f, 1.0f};

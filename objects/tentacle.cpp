@@ -66,8 +66,10 @@ TentacleLayout TTentacle::Layout(CPVect origin, CPVect direction, int32_t count,
 }
 
 // Segment 0 hangs from the parent by its anchor; every later one from the segment before it. Each
-// link gets two identical pin joints, the second naming the bodies the other way round. Anchors
-// are in body axes: the parent's (not turned) takes the direction itself.
+// link gets two identical pin joints, the second naming the bodies the other way round; the first,
+// from the inner body to the outer, also keeps the link within its longest stretch (it moves the
+// outer body only, so a squid is never moved by its own tentacle). Anchors are in body axes: the
+// parent's (not turned) takes the direction itself.
 void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor,
                            const TentacleLayout& layout, CPVect direction, float mass, float elasticity,
                            float friction) {
@@ -85,6 +87,7 @@ void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent
         const CPVect parentSide = direction.Mult(1.25f * r);
         circle = CPCircleShape::Create(body, 1.25f * r, side);
         auto first = MakeLinkJoint(parent, body, parentSide, anchor);
+        first->SetLongestStretch(kTentacleLinkLongestStretch);
         _joint.push_back(first);
         space.AddJoint(first);
         second = MakeLinkJoint(body, parent, anchor, parentSide);
@@ -98,6 +101,7 @@ void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent
         space.AddShape(rect);
         circle = CPCircleShape::Create(body, r, Vec2(-r, 0.0f));
         auto first = MakeLinkJoint(prev, body, Vec2(-r, 0.0f), Vec2(r, 0.0f));
+        first->SetLongestStretch(kTentacleLinkLongestStretch);
         _joint.push_back(first);
         space.AddJoint(first);
         second = MakeLinkJoint(body, prev, Vec2(r, 0.0f), Vec2(-r, 0.0f));

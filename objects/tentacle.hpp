@@ -18,6 +18,14 @@ namespace quorvale {
 // this force a joint still holds the chain as tightly in ordinary motion (a few pixels of give
 // either way), and a pinned link only stretches.
 inline constexpr float kTentacleLinkMaxForce = 20000.0f;
+// But a bounded force loses to a heavy enough pile: balls wedged between two segments, or a pile
+// pushing a squid one way and its tentacle the other, pull a link apart, and a long rain tore the
+// player's tentacle over hundreds of pixels and through the floor. So a link also has a longest
+// stretch, held by moving the outer segment back after each physics step (no force, nothing to
+// win against): a segment is never farther than this beyond its link's length from the one before
+// it, or from its squid. The stored runs never reach it (4.5 px at most; the player steered hard,
+// 4.7 px).
+inline constexpr float kTentacleLinkLongestStretch = 8.0f;
 
 // The way a tentacle is laid out when it is made: straight from its parent, to the left unless
 // another direction is asked for.

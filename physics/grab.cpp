@@ -14,6 +14,7 @@ struct GrabNative {
     std::shared_ptr<SpaceCore> space;
     cpBody* hand = nullptr;
     cpConstraint* joint = nullptr;
+    cpFloat fastest = 0.0;
     ~GrabNative() {
         if (joint) {
             if (cpSpaceContainsConstraint(space->space, joint)) cpSpaceRemoveConstraint(space->space, joint);
@@ -37,6 +38,15 @@ void Consider(cpShape* shape, cpVect, cpFloat distance, cpVect, void* data) {
     if (distance < deepest->distance) *deepest = {shape, distance};
 }
 
+// After the solver in every step: whatever pulled or pushed the held body, it leaves the step no
+// faster than the hold allows.
+void KeepHeldBodySlowEnough(cpConstraint* joint, cpSpace*) {
+    const auto* native = static_cast<const GrabNative*>(cpConstraintGetUserData(joint));
+    cpBody* body = cpConstraintGetBodyB(joint);
+    const cpVect velocity = cpBodyGetVelocity(body);
+    if (cpvlength(velocity) > native->fastest) cpBodySetVelocity(body, cpvclamp(velocity, native->fastest));
+}
+
 }  // namespace
 
 std::unique_ptr<CPGrab> CPGrab::Take(CPSpace& space, CPVect point, const Settings& settings) {
@@ -58,6 +68,10 @@ std::unique_ptr<CPGrab> CPGrab::Take(CPSpace& space, CPVect point, const Setting
     n.joint = cpPivotJointNew2(n.hand, target, cpvzero, cpBodyWorldToLocal(target, ToCp(point)));
     cpConstraintSetMaxForce(n.joint, settings.forcePerMass * cpBodyGetMass(target));
     cpConstraintSetErrorBias(n.joint, settings.errorLeftPerSecond);
+    n.fastest = settings.fastest;
+    cpConstraintSetMaxBias(n.joint, settings.fastest);
+    cpConstraintSetUserData(n.joint, &n);
+    cpConstraintSetPostSolveFunc(n.joint, KeepHeldBodySlowEnough);
     cpSpaceAddConstraint(world, n.joint);
     return grab;
 }
@@ -66,7 +80,7 @@ CPGrab::~CPGrab() = default;
 
 void CPGrab::MoveHand(CPVect point, CPVect velocity) {
     cpBodySetPosition(native_->hand, ToCp(point));
-    cpBodySetVelocity(native_->hand, ToCp(velocity));
+    cpBodySetVelocity(native_->hand, cpvclamp(ToCp(velocity), native_->fastest));
 }
 
 bool CPGrab::Holds() const { return body_->InSpace(); }

@@ -20,6 +20,9 @@ public:
     struct Settings {
         float forcePerMass = 0.0f;     // the joint's largest force: this times the body's mass
         float errorLeftPerSecond = 0.0f;  // fraction of the distance to the hand left after a second
+        // The fastest the hold moves the body: the hand's velocity and the joint's correction are
+        // bounded by it, and so is the body's own velocity after every step while it is held.
+        float fastest = 0.0f;
     };
 
     // Takes hold of the dynamic body whose shape lies under `point` (the deepest one where shapes
@@ -30,7 +33,8 @@ public:
     CPGrab(const CPGrab&) = delete;
     CPGrab& operator=(const CPGrab&) = delete;
 
-    // Puts the hand at `point`, moving at `velocity` (both in the world).
+    // Puts the hand at `point`, moving at `velocity` (both in the world) or, where that is faster
+    // than the hold's fastest, at that speed in the same direction.
     void MoveHand(CPVect point, CPVect velocity);
     // False once the grabbed body has been taken out of the space.
     bool Holds() const;

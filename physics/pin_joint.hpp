@@ -22,8 +22,15 @@ public:
     // Takes the joint out of its space and releases it.
     void Free();
     float GetDistance() const;
+    // How much farther apart the two anchors are than the joint's distance (negative: nearer).
+    float Stretch() const;
     // The largest force the joint may use to hold its distance (unlimited when made).
     void SetMaxForce(float force);
+    // A bound no force can break: after every step in which the anchors end up more than
+    // `stretch` beyond the joint's distance, body B is moved straight back towards A until they are
+    // exactly that far, and loses the part of its velocity that takes its anchor away from A's.
+    // Body A is never moved. Unbounded when made.
+    void SetLongestStretch(float stretch);
     const std::shared_ptr<CPBody>& GetBodyA() const { return a_; }
     const std::shared_ptr<CPBody>& GetBodyB() const { return b_; }
 

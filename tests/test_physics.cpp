@@ -65,6 +65,38 @@ TEST(Impulse, WorldAxesAtTheCentreOfGravityOfATurnedBody) {
     EXPECT_NEAR(after.y - before.y, 0.0f, 1e-3f);
 }
 
+// A link held by a capped force (the tentacle's) gives way to a steady pull stronger than the cap:
+// here the outer body is pulled at 54,000 px/s² (42,120 on its 0.78 mass), the cap slows it by
+// 25,600 px/s² and pulls the inner one after it at 25,000, so the two part at about 3,400 px/s²,
+// some 1,700 px in a second. With a longest stretch the link is back within it after every step.
+TEST(PinJoints, ALongestStretchHoldsWhereTheCappedForceGivesWay) {
+    for (const bool limited : {false, true}) {
+        auto space = CPSpace::Create();
+        auto inner = CPBody::Create(0.8f, 57.6f);
+        auto outer = CPBody::Create(0.78f, 24.0f);
+        outer->SetPosition(Vec2(24, 0));
+        space->AddBody(inner);
+        space->AddBody(outer);
+        auto link = CPPinJoint::Create(inner, outer, Vec2(8, 0), Vec2(-8, 0));
+        link->SetMaxForce(kTentacleLinkMaxForce);
+        if (limited) link->SetLongestStretch(kTentacleLinkLongestStretch);
+        space->AddJoint(link);
+        ASSERT_NEAR(link->GetDistance(), 8.0f, 1e-5f);
+        float most = 0.0f;
+        for (int step = 0; step < 180; ++step) {
+            outer->ApplyImpulse(Vec2(0.78f * 54000.0f / 180.0f, 0), ZeroVect);
+            space->DoStep(1.0f / 180.0f);
+            most = std::fmax(most, link->Stretch());
+        }
+        if (limited) {
+            EXPECT_LE(most, kTentacleLinkLongestStretch + 1e-3f);
+            EXPECT_GT(most, kTentacleLinkLongestStretch - 1e-3f);  // it was pulled to the limit
+        } else {
+            EXPECT_GT(most, 1000.0f);
+        }
+    }
+}
+
 TEST(Ownership, FreeingInAnyOrderLeavesNothingDangling) {
     auto space = CPSpace::Create();
     auto body = CPBody::Create(1.0f, 1.0f);

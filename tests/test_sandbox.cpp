@@ -223,6 +223,24 @@ TEST_F(GrabTest, LetGoWithThePointersVelocity) {
     EXPECT_NEAR(v.y, 10.0f * 0.98f, 1.0f);
 }
 
+// Swung from one side of the view to the other every eight frames, far faster than anything can be
+// pulled, a held ball never moves faster than the grab's fastest: neither the hand nor the joint's
+// correction asks for more, and the held body leaves every step within it.
+TEST_F(GrabTest, AHeldBodyIsNeverPulledFasterThanTheFastestThrow) {
+    Script script = {At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3)};
+    for (int32_t f = 1; f <= 64; ++f) script.push_back(At(f, Kind::MouseMove, (f / 8) % 2 == 0 ? 1000 : 20, 100));
+    Start(script);
+    float fastest = 0.0f;
+    for (int i = 0; i <= 64; ++i) {
+        SandboxFrame();
+        ASSERT_TRUE(CurrentSandboxState().grabbing);
+        const CPVect v = ball->_body->GetVelocity();
+        fastest = std::fmax(fastest, std::hypot(v.x, v.y));
+    }
+    EXPECT_LE(fastest, Grab::kFastest + 0.01f);
+    EXPECT_GT(fastest, 0.9f * Grab::kFastest);  // it was pulled that fast
+}
+
 // Over empty sky, over the level's ground and while paused, the middle button takes nothing.
 TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
     struct Case {
@@ -244,12 +262,17 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
     }
 }
 
-// Dragged past the level's left side the ball leaves and is removed; the grab ends with it and its
-// joint leaves the world.
+// A held ball that leaves the level is removed; the grab ends with it and its joint leaves the
+// world. Dragged to the left, the ball comes to rest at the pointer, which stops at the view's
+// edge: the level's edge while the camera is at the left end (the pull no longer overshoots, it
+// is bounded by the fastest throw). There it is put a ball's width past the edge, as a push
+// would, while still held.
 TEST_F(GrabTest, AGrabbedBallThatLeavesTheLevelEndsTheGrab) {
     Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, -200, 100)});
-    SandboxFrame();
+    for (int i = 0; i < 60; ++i) SandboxFrame();
     ASSERT_TRUE(CurrentSandboxState().grabbing);
+    EXPECT_NEAR(ball->_body->GetPosition().x, 0.0f, 2.0f);
+    ball->_body->SetPosition(Vec2(-30, 100));
     int frames = 0;
     while (TBall::Count() > 0 && frames < 120) {
         SandboxFrame();

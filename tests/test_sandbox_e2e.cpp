@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "app/game.hpp"
+#include "app/grab.hpp"
 #include "level/level.hpp"
 #include "platform/recorder.hpp"
 #include "support/test_support.hpp"
@@ -61,9 +62,12 @@ TEST(SandboxEndToEnd, TheUntouchedGameIsAsItWas) {
     const HeadlessRun run = RunHeadless(dir, script, {"--frames", "600", "--screenshot", dir.File("shot.png")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     // Compared as text, number for number: every key the game had, as it wrote them (the lines of
-    // keys added since, the sandbox's switches, the pad pointer and the level, left out).
-    const std::string stateBefore =
-        WithoutLinesOf(WithoutLinesOf(WithoutLinesOf(run.result.out, "\"paused\""), "\"pad_pointer\""), "\"level\"");
+    // keys added since, the sandbox's switches, the pad pointer, the level and the segments'
+    // positions, left out).
+    std::string stateBefore = run.result.out;
+    for (const char* added : {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\""}) {
+        stateBefore = WithoutLinesOf(stateBefore, added);
+    }
     EXPECT_EQ(stateBefore, test::ReadTextFile(kData + "untouched-600.json"));
     EXPECT_EQ(run.state["level"].asString(), "level0");
     EXPECT_TRUE(run.state["pad_pointer"].isNull());
@@ -225,6 +229,116 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
     EXPECT_EQ(refused.result.exitCode, 0) << refused.result.err;
     EXPECT_EQ(refused.result.out, plain.result.out);
     EXPECT_GT(NotePixels(test::ReadPngFile(dir.File("refused.png")), true), 100);
+}
+
+// --- Throws -------------------------------------------------------------------------------------
+
+CPVect PointOf(const Json& pair) { return Vec2(static_cast<float>(pair[0].asNumber()), static_cast<float>(pair[1].asNumber())); }
+
+// Every body the state lists: balls, then squids, then tentacle segments, each in its list's order.
+std::vector<CPVect> Bodies(const Json& state) {
+    std::vector<CPVect> bodies;
+    for (const char* list : {"ball_positions", "squid_positions", "segment_positions"}) {
+        for (const Json& p : state[list].items()) bodies.push_back(PointOf(p));
+    }
+    return bodies;
+}
+
+// The thrown body: the first of the state's balls, or the first or second of its squids.
+enum class Thrown { Ball, Player, ReleasedSquid };
+
+CPVect PositionOf(const Json& state, Thrown thrown) {
+    if (thrown == Thrown::Ball) return PointOf(state["ball_positions"][0]);
+    return PointOf(state["squid_positions"][thrown == Thrown::Player ? 0 : 1]);
+}
+
+// Level 0's rock, from the level itself: a line from a point straight up out of the level crosses
+// an odd number of tile sides from inside rock (off the pixel grid, so never along a side).
+class LevelRock {
+public:
+    LevelRock() {
+        OpenRecordingWindow(1024, 768);
+        PrepareGame();
+        CurrentLevel->Init(kSubStepsPerFrame);
+        CurrentLevel->Load(0);
+    }
+    ~LevelRock() { EndGame(); }
+    LevelRock(const LevelRock&) = delete;
+    LevelRock& operator=(const LevelRock&) = delete;
+    bool Contains(CPVect p) const {
+        return TheWorld().StaticShapesCrossed(Vec2(p.x + 0.37f, p.y), Vec2(p.x + 0.37f, -20.0f), 0) % 2 == 1;
+    }
+};
+
+// The middle button takes a body, the pointer waits at one edge of the view for four frames and is
+// jerked to the opposite edge in the frame the button is let go: over four frames the pointer's
+// mean velocity is about 11,500 px/s down (767 px) and 15,300 px/s sideways (1,023 px). A throw
+// gives at most Grab::kFastest, the speed at which a disc moves its own radius per sub-step and so
+// cannot step over a tile side (a segment of radius 0) unseen; gravity adds 600 px/s² at most.
+// From the frame after the release every body is outside rock and under 3,000 px/s, and a body
+// thrown down onto rock stays on it (the view is the level's left part, unscrolled, until the
+// player is thrown right).
+TEST(SandboxEndToEnd, AJerkedThrowIsNoFasterThanRockCanStop) {
+    struct Case {
+        const char* what;
+        std::string script;
+        int32_t release;  // the frame of the jerk and the release
+        Thrown thrown;
+        float landsAbove;  // the top of the rock under the throw (0: thrown sideways)
+    };
+    const std::string releaseSquid = "0 mouse-move 760 280\n0 mouse-down 2\n1 mouse-up 2\n";
+    const Case cases[] = {
+        // Down onto the ledge the player's pit is cut into (tile tops at y = 576 for x 360..456).
+        {"the player, down", "0 mouse-move 450 300\n1 mouse-down 3\n2 mouse-move 450 0\n6 mouse-move 450 767\n6 mouse-up 3\n",
+         6, Thrown::Player, 576.0f},
+        {"the player, sideways", "0 mouse-move 450 300\n1 mouse-down 3\n2 mouse-move 0 300\n6 mouse-move 1023 300\n6 mouse-up 3\n",
+         6, Thrown::Player, 0.0f},
+        // Down onto the one-tile brick platform (y = 336..360 for x 696..1008).
+        {"a released squid, down", releaseSquid + "3 mouse-down 3\n4 mouse-move 760 0\n8 mouse-move 760 767\n8 mouse-up 3\n",
+         8, Thrown::ReleasedSquid, 336.0f},
+        // Left, into the level's border.
+        {"a released squid, sideways", releaseSquid + "3 mouse-down 3\n4 mouse-move 1023 280\n8 mouse-move 0 280\n8 mouse-up 3\n",
+         8, Thrown::ReleasedSquid, 0.0f},
+        // Down onto a single brick (y = 528..552 for x 576..600).
+        {"a ball, down", "0 mouse-move 588 200\n0 mouse-down 1\n1 mouse-up 1\n2 mouse-down 3\n3 mouse-move 588 0\n7 mouse-move 588 767\n7 mouse-up 3\n",
+         7, Thrown::Ball, 528.0f},
+    };
+    const LevelRock rock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        // The state before the frame of the release (still held), after it, and after the frames
+        // release + 1, + 2 and + 29.
+        std::vector<Json> states;
+        for (int32_t completed : {0, 1, 2, 3, 30}) {
+            const HeadlessRun run = RunHeadless(dir, c.script, {"--frames", std::to_string(c.release + completed)});
+            ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+            ASSERT_EQ(run.state["grabbing"].asBool(), completed == 0) << c.release + completed << " frames";
+            states.push_back(run.state);
+        }
+        const int64_t squids = c.thrown == Thrown::ReleasedSquid ? 2 : 1;
+        EXPECT_EQ(states.back()["squids"].asInt(), squids);  // none thrown through the border
+        for (std::size_t k = 1; k < states.size(); ++k) {
+            for (const CPVect& p : Bodies(states[k])) {
+                EXPECT_FALSE(rock.Contains(p)) << "state " << k << ": a body in rock at " << p.x << ", " << p.y;
+            }
+            if (c.landsAbove > 0.0f) {
+                EXPECT_LT(PositionOf(states[k], c.thrown).y, c.landsAbove) << "state " << k;
+            }
+        }
+        // The moves in the frame of the release (the thrown body's only) and in the two after it.
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::vector<CPVect> before = Bodies(states[k]), after = Bodies(states[k + 1]);
+            ASSERT_EQ(before.size(), after.size());
+            for (std::size_t i = 0; k > 0 && i < before.size(); ++i) {
+                const CPVect d = after[i].Sub(before[i]);
+                EXPECT_LT(std::hypot(d.x, d.y) * 60.0f, 3000.0f) << "body " << i << " in frame " << c.release + k;
+            }
+            const CPVect d = PositionOf(states[k + 1], c.thrown).Sub(PositionOf(states[k], c.thrown));
+            EXPECT_LE(std::hypot(d.x, d.y) * 60.0f, Grab::kFastest + 600.0f * 3.0f / 60.0f)
+                << "the thrown body in frame " << c.release + k;
+        }
+    }
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // Crowded worlds: squids among balls, released anywhere (tentacles laid across walls and the
 // border included), must not make energy of their own; a rained pile must never push a ball
-// centre through the level's tile segments.
+// centre through the level's tile segments, nor tear the player's tentacle apart or out of the
+// level.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
+#include "app/sandbox.hpp"
+#include "app/state.hpp"
+#include "platform/run_options.hpp"
+#include "support/test_support.hpp"
+#include "tiles/static_map.hpp"
 #include "world_fixture.hpp"
 
 namespace quorvale {
@@ -116,6 +123,95 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     }
     EXPECT_GT(TBall::Count(), 300);  // the pile is still there
     EXPECT_EQ(crossings, 0);
+}
+
+
+// --- A long rain on the player's tentacle -------------------------------------------------------
+
+// The game as the program runs it, on the recording kit, replaying `script` as --input does.
+class ScriptedGame : public ::testing::Test {
+protected:
+    void Start(const std::string& script) {
+        std::istringstream in(script);
+        ScriptParse parsed = ParseInputScript(in, "rain");
+        ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+        RunOptions options;
+        options.headless = true;
+        options.script = std::move(parsed.events);
+        ConfigureKit(options);
+        testing::OpenTestWindow();
+        PrepareGame();
+        ResetSandbox();
+        StartGame();
+    }
+    void TearDown() override {
+        ResetSandbox();
+        EndGame();
+        ConfigureKit(RunOptions{});
+    }
+};
+
+CPVect PointOf(const test::Json& pair) {
+    return Vec2(static_cast<float>(pair[0].asNumber()), static_cast<float>(pair[1].asNumber()));
+}
+
+float Distance(CPVect a, CPVect b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Rock is outlined by tile sides: a line from a point straight up out of the level crosses an odd
+// number of them from inside rock (off the pixel grid, so never along a side).
+bool InRock(const CPSpace& world, CPVect p) {
+    return world.StaticShapesCrossed(Vec2(p.x + 0.37f, p.y), Vec2(p.x + 0.37f, -20.0f), 0) % 2 == 1;
+}
+
+// The player rests in the pit between x = 240 and 360 (floor y = 624); from frame 300 the left
+// button is held above it with the debug view on, a ball a frame, for 2,700 frames: the pile
+// grows over the squid and its tentacle until it fills the view. Every 100 frames the state must
+// show the player's 15 segments inside the level, none sunk into rock (a body centre in rock
+// and not even touching a tile side), and each no farther from the one before it (the first:
+// from its squid) than the link allows: the two anchors' distance from their bodies' centres
+// plus the link's length plus the stretch a link may take, kTentacleLinkLongestStretch. The
+// anchors are those the tentacle is made with: the squid's 1.25 r = 10 px from its centre and
+// (0, 5) on the first segment, 5 px apart; then ±r = 8 px along each segment, 14 px apart after
+// the first (which is 1.25 r long) and r = 8 px apart after the others.
+TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
+    Start("0 key-down 113\n300 mouse-move 300 450\n300 mouse-down 1\n");
+    const TLayer& level = *CurrentLevel->_FGLayer;
+    const float width = static_cast<float>(level.maxLevelW), height = static_cast<float>(level.maxLevelH);
+    const float stretch = kTentacleLinkLongestStretch;
+    int32_t torn = 0, outside = 0, sunk = 0;
+    float mostBeyond = 0.0f;  // the largest excess over a link's reach seen
+    for (int32_t frame = 1; frame <= 3000; ++frame) {
+        SandboxFrame();
+        if (frame % 100 != 0) continue;
+        std::string error;
+        const test::Json state = test::Json::Parse(StateJson(frame), error);
+        ASSERT_TRUE(error.empty()) << error;
+        const test::Json& segments = state["segment_positions"];
+        ASSERT_EQ(segments.size(), 15u) << "frame " << frame;
+        ASSERT_EQ(state["segments"].asInt(), 15);
+        CPVect previous = Vec2(static_cast<float>(state["player"]["x"].asNumber()),
+                               static_cast<float>(state["player"]["y"].asNumber()));
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const CPVect p = PointOf(segments[i]);
+            const float reach = i == 0 ? 10.0f + 5.0f + 5.0f : i == 1 ? 8.0f + 14.0f + 8.0f : 8.0f + 8.0f + 8.0f;
+            const float beyond = Distance(p, previous) - reach;
+            mostBeyond = std::fmax(mostBeyond, beyond);
+            if (beyond > stretch + 0.01f) {
+                ++torn;
+                ADD_FAILURE() << "frame " << frame << ": segment " << i << " is " << beyond << " px beyond its reach";
+            }
+            if (p.x < 0.0f || p.y < 0.0f || p.x > width || p.y > height) ++outside;
+            if (InRock(TheWorld(), p) && !TheWorld().CircleTouches(p, kTentacleSegmentRadius)) ++sunk;
+            previous = p;
+        }
+        if (torn + outside + sunk > 0) break;
+    }
+    if (torn + outside + sunk == 0) {
+        EXPECT_GT(TBall::Count(), 1000);  // the pile was there
+    }
+    EXPECT_EQ(torn, 0) << "the largest excess: " << mostBeyond;
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(sunk, 0);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace quorvale {
 inline cpVect ToCp(CPVect v) { return cpv(v.x, v.y); }
 inline CPVect FromCp(cpVect v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
 
-
 // The Chipmunk objects behind the wrapper types, each released with its owner.
 struct SpaceCore {
     cpSpace* space = nullptr;
@@ -43,6 +42,7 @@ struct ShapeNative {
 
 struct JointNative {
     cpConstraint* joint = nullptr;
+    cpFloat longestStretch = INFINITY;  // see CPPinJoint::SetLongestStretch
     ~JointNative() {
         if (joint) cpConstraintFree(joint);
     }
