@@ -586,7 +586,7 @@ int TiledExport(const fs::path& from, const fs::path& to) {
 TEST(MapsInterop, TiledOpensWhatTheWriterWritesAndConvertsItToTheSameMap) {
     using namespace interop;
     if (std::system("command -v tiled >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiled is not installed";
-    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx"}) {
+    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx", "infinite.tmx"}) {
         SCOPED_TRACE(fixture);
         TempDir dir;
         fs::copy(kDir / "pictures", dir.Path() / "pictures");
