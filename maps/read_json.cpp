@@ -155,6 +155,9 @@ std::string PropertyText(const Property& p, const json& v, const Place& place) {
         return v.get<std::string>();
     }
     if (p.type == "int" || p.type == "object") {
+        if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            place.Fail("a whole number beyond 64 bits");
+        }
         if (v.is_number_integer()) return v.dump();
         if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>() && std::fabs(v.get<double>()) < 9e15) {
             return std::to_string(static_cast<int64_t>(v.get<double>()));
@@ -415,6 +418,7 @@ private:
         // startx and starty belong to infinite maps' layers; a finite layer starts at the map's corner.
         layer.gids = ReadCells(o, encoding, compression, rect);
         gids_->RequireKnown(layer.gids, layer.width, layer.startX, layer.startY, o.At("data"));
+        if (infinite) DropEmptyExtent(layer);
     }
 
     // An infinite map's chunks gathered into one rectangle: their extent is checked against the

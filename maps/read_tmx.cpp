@@ -402,6 +402,7 @@ private:
         layer.height = rect.height;
         layer.gids = ReadCells(data, encoding, compression, rect);
         RequireKnown(layer.gids, rect.width, 0, 0, data);
+        if (infinite) DropEmptyExtent(layer);
     }
 
     void ReadChunks(const pugi::xml_node& data, const std::string& encoding, const std::string& compression,

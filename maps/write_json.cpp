@@ -119,8 +119,8 @@ Json TilesetBody(const Tileset& t, bool inMap) {
     Json out;
     out["columns"] = t.columns;
     if (inMap) out["firstgid"] = t.firstGid;
-    if (!t.image.empty()) {
-        out["image"] = t.image;
+    if (!t.image.empty()) out["image"] = t.image;
+    if (!t.image.empty() || t.imageWidth != 0 || t.imageHeight != 0) {
         out["imageheight"] = t.imageHeight;
         out["imagewidth"] = t.imageWidth;
     }

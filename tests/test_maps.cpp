@@ -395,6 +395,29 @@ TEST(MapsWriter, PropertiesOfEveryKindSurviveTheRoundTrip) {
     EXPECT_EQ(WrittenAndRead(map, "props"), map);
 }
 
+TEST(MapsWriter, EdgeCasesFoundByFuzzingSurviveTheRoundTrip) {
+    const std::vector<std::string> texts = {
+        // A picture's size without the picture.
+        R"(<map orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16">
+ <tileset firstgid="1" name="t" tilewidth="16" tileheight="16" tilecount="4" columns="2">
+  <image width="32" height="32"/>
+ </tileset>
+</map>)",
+        // An infinite map's layer whose data holds no cells, and one of chunks of no size.
+        R"(<map orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16" infinite="1">
+ <layer id="1" name="a" width="5" height="0"><data encoding="csv"></data></layer>
+ <layer id="2" name="b" width="5" height="5"><data encoding="csv"><chunk x="3" y="4" width="0" height="2"></chunk></data></layer>
+</map>)",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        MemoryFiles files;
+        files.Put(kDir / "edge.tmx", text);
+        const Map map = ReadMap(kDir / "edge.tmx", files.Reader());
+        EXPECT_EQ(WrittenAndRead(map, "edge"), map);
+    }
+}
+
 TEST(MapsWriter, AnExternalTileSetIsReferencedAndAnEmbeddedOneWrittenWhole) {
     const Map map = ReadFixture("enc-csv.tmx");  // a embedded, b from b.tsx
     const nlohmann::json written = nlohmann::json::parse(WriteMapJson(map));
@@ -468,6 +491,8 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
          "m.tmj: layers[0].objects[0].gid: tile 7 is beyond every tile set"},
         {"m.tmj", JsonMap("", R"("properties":[{"name":"p","type":"int","value":"3"}],)"),
          "m.tmj: properties[0].value: expected a whole number value"},
+        {"m.tmj", JsonMap("", R"("properties":[{"name":"p","type":"int","value":18446744073709551615}],)"),
+         "m.tmj: properties[0].value: a whole number beyond 64 bits"},
         {"m.tmj", R"({"type":"map","width":1,"height":1,"tilewidth":16,"tileheight":16,
                       "tilesets":[{"firstgid":1,"source":"gone.tsj"}]})",
          "m.tmj: tilesets[0].source: tile set 'gone.tsj' cannot be read (missing?)"},
