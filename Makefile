@@ -42,6 +42,7 @@ bench-window: build/release/quorvale
 
 fuzz: deps
 	scripts/fuzz.sh 300
+	scripts/fuzz-maps.sh 300
 
 # `make install` puts the program, its icon and its desktop entry under PREFIX; `make uninstall`
 # removes exactly those, and the directories the install created. BIN installs another build.
