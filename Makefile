@@ -52,6 +52,7 @@ bench-window: deps-test build/release/quorvale
 
 fuzz: deps-test
 	scripts/fuzz.sh 300
+	scripts/fuzz-maps.sh 300
 
 # `make install` puts the program, its icon and its desktop entry under PREFIX and records what it
 # created in PREFIX/share/quorvale/install-manifest; `make uninstall` removes exactly that. BIN

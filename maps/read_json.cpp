@@ -66,7 +66,8 @@ std::string Index(const std::string& path, size_t i) { return path + "[" + std::
 // Typed access to one JSON object, every refusal naming the member's path.
 class Object {
 public:
-    Object(const json& value, std::string path, const Place& file) : value_(value), path_(std::move(path)), file_(file) {
+    Object(const json& value, std::string path, const Place& file)
+        : value_(value), path_(std::move(path)), file_(file) {
         if (!value_.is_object()) file_.At(Where()).Fail("expected an object");
     }
 
@@ -155,8 +156,12 @@ std::string PropertyText(const Property& p, const json& v, const Place& place) {
         return v.get<std::string>();
     }
     if (p.type == "int" || p.type == "object") {
+        if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            place.Fail("a whole number beyond 64 bits");
+        }
         if (v.is_number_integer()) return v.dump();
-        if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>() && std::fabs(v.get<double>()) < 9e15) {
+        if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>() &&
+            std::fabs(v.get<double>()) < 9e15) {
             return std::to_string(static_cast<int64_t>(v.get<double>()));
         }
         place.Fail("expected a whole number value");
@@ -248,7 +253,8 @@ TileInfo ReadTile(const Object& o) {
         tile.animation.push_back({static_cast<uint32_t>(f.RequiredInt("tileid", 0, kMaxGid)),
                                   static_cast<uint32_t>(f.RequiredInt("duration", 0, kInt32Max))});
     }
-    if (o.Has("objectgroup")) tile.collision = ReadObjects(Object(o.Get("objectgroup"), o.PathOf("objectgroup"), o.File()), nullptr);
+    if (o.Has("objectgroup"))
+        tile.collision = ReadObjects(Object(o.Get("objectgroup"), o.PathOf("objectgroup"), o.File()), nullptr);
     tile.properties = ReadProperties(o);
     return tile;
 }
@@ -292,7 +298,8 @@ public:
     Map Read(const std::string& text) {
         const json root = ParseJson(text, place_);
         const Object top(root, "", place_);
-        if (top.Has("type") && top.String("type") != "map") top.At("type").Fail("not a map (type '" + top.String("type") + "')");
+        if (top.Has("type") && top.String("type") != "map")
+            top.At("type").Fail("not a map (type '" + top.String("type") + "')");
         Map map;
         map.orientation = top.String("orientation", "orthogonal");
         RequireOrthogonal(map.orientation, top.At("orientation"));
@@ -384,7 +391,8 @@ private:
             return DecodeBase64(data.get_ref<const std::string&>(), compression, rect, at);
         }
         if (!data.is_array()) at.Fail("expected an array of tile ids");
-        if (static_cast<int64_t>(data.size()) != rect.Cells()) FailCellCount(static_cast<int64_t>(data.size()), rect, at);
+        if (static_cast<int64_t>(data.size()) != rect.Cells())
+            FailCellCount(static_cast<int64_t>(data.size()), rect, at);
         std::vector<uint32_t> gids;
         gids.reserve(data.size());
         for (size_t i = 0; i < data.size(); ++i) {
@@ -415,6 +423,7 @@ private:
         // startx and starty belong to infinite maps' layers; a finite layer starts at the map's corner.
         layer.gids = ReadCells(o, encoding, compression, rect);
         gids_->RequireKnown(layer.gids, layer.width, layer.startX, layer.startY, o.At("data"));
+        if (infinite) DropEmptyExtent(layer);
     }
 
     // An infinite map's chunks gathered into one rectangle: their extent is checked against the
@@ -425,7 +434,8 @@ private:
         std::vector<ChunkHeader> headers;
         for (size_t i = 0; i < list.size(); ++i) {
             const Object c(list[i], Index(o.PathOf("chunks"), i), place_);
-            ChunkHeader h{c.RequiredInt("x", kInt32Min, kInt32Max), c.RequiredInt("y", kInt32Min, kInt32Max),
+            ChunkHeader h{c.RequiredInt("x", kInt32Min, kInt32Max),
+                          c.RequiredInt("y", kInt32Min, kInt32Max),
                           {c.Int32("width", 0, 0, kMaxLayerSide), c.Int32("height", 0, 0, kMaxLayerSide), "chunk"}};
             decoded_.Take(h.rect.Cells(), c.File().At(c.Where()));
             headers.push_back(h);
@@ -436,7 +446,8 @@ private:
             if (h.rect.Cells() == 0) continue;
             const Object c(list[i], Index(o.PathOf("chunks"), i), place_);
             const std::vector<uint32_t> cells = ReadCells(c, encoding, compression, h.rect);
-            gids_->RequireKnown(cells, h.rect.width, static_cast<int32_t>(h.x), static_cast<int32_t>(h.y), c.At("data"));
+            gids_->RequireKnown(cells, h.rect.width, static_cast<int32_t>(h.x), static_cast<int32_t>(h.y),
+                                c.At("data"));
             PlaceChunk(h, cells, layer);
         }
     }

@@ -2,9 +2,9 @@
 // is about (pugixml's byte offset, turned into a line only when a refusal needs it).
 #include <algorithm>
 #include <limits>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
+#include <vector>
 
 #include "maps/reading.hpp"
 
@@ -91,7 +91,9 @@ private:
         }
     }
 
-    static std::string Shorten(const std::string& text) { return text.size() <= 32 ? text : text.substr(0, 32) + "..."; }
+    static std::string Shorten(const std::string& text) {
+        return text.size() <= 32 ? text : text.substr(0, 32) + "...";
+    }
 
     std::string_view text_;
     std::string file_;
@@ -402,6 +404,7 @@ private:
         layer.height = rect.height;
         layer.gids = ReadCells(data, encoding, compression, rect);
         RequireKnown(layer.gids, rect.width, 0, 0, data);
+        if (infinite) DropEmptyExtent(layer);
     }
 
     void ReadChunks(const pugi::xml_node& data, const std::string& encoding, const std::string& compression,
@@ -411,8 +414,8 @@ private:
         for (const pugi::xml_node& chunk : data.children("chunk")) {
             ChunkHeader h{doc_.RequiredInt(chunk, "x", kInt32Min, kInt32Max),
                           doc_.RequiredInt(chunk, "y", kInt32Min, kInt32Max),
-                          {doc_.Int32(chunk, "width", 0, 0, kMaxLayerSide), doc_.Int32(chunk, "height", 0, 0, kMaxLayerSide),
-                           "chunk"}};
+                          {doc_.Int32(chunk, "width", 0, 0, kMaxLayerSide),
+                           doc_.Int32(chunk, "height", 0, 0, kMaxLayerSide), "chunk"}};
             decoded_.Take(h.rect.Cells(), doc_.At(chunk));
             headers.push_back(h);
             nodes.push_back(chunk);
@@ -449,7 +452,8 @@ Map ReadTmxMap(const std::filesystem::path& file, const std::string& text, const
 Tileset ReadTsxTileset(const std::filesystem::path& file, const std::string& text, const FileReader&) {
     const Document doc(file, text);
     const pugi::xml_node root = doc.Root().document_element();
-    if (std::string(root.name()) != "tileset") doc.Fail(root, "not a TSX tile set (<" + std::string(root.name()) + ">)");
+    if (std::string(root.name()) != "tileset")
+        doc.Fail(root, "not a TSX tile set (<" + std::string(root.name()) + ">)");
     if (root.attribute("source")) doc.Fail(root, "a tile set file that names another");
     return ReadTilesetBody(doc, root, file);
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -366,7 +366,8 @@ void CheckTileset(const Tileset& t, const Place& place) {
                    std::to_string(kMaxPictureSide) + " a tile set may have");
     }
     for (size_t i = 1; i < t.tiles.size(); ++i) {
-        if (t.tiles[i].id == t.tiles[i - 1].id) place.Fail("tile " + std::to_string(t.tiles[i].id) + " described twice");
+        if (t.tiles[i].id == t.tiles[i - 1].id)
+            place.Fail("tile " + std::to_string(t.tiles[i].id) + " described twice");
     }
     for (const TileInfo& tile : t.tiles) {
         for (const AnimationFrame& frame : tile.animation) {

@@ -78,6 +78,11 @@ class CellBudget;
 void GatherChunks(const std::vector<ChunkHeader>& chunks, CellBudget& budget, Layer& layer, const Place& place);
 // Copies one decoded chunk into the layer that GatherChunks sized.
 void PlaceChunk(const ChunkHeader& chunk, const std::vector<uint32_t>& cells, Layer& layer);
+// An infinite map's layer without cells has no extent (a 5 x 0 layer is written as no chunk at
+// all, so it reads back as 0 x 0).
+inline void DropEmptyExtent(Layer& layer) {
+    if (layer.gids.empty()) layer.width = layer.height = layer.startX = layer.startY = 0;
+}
 // The extent of every tile layer: an infinite map's width and height.
 void SetInfiniteExtent(Map& map);
 

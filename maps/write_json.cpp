@@ -1,7 +1,7 @@
 // Tiled 1.8's JSON map and tile set formats, written with nlohmann-json in Tiled's own key order.
 #include <cmath>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "maps/reading.hpp"
 #include "maps/tiled_map.hpp"
@@ -100,14 +100,20 @@ Json Tile(const TileInfo& tile) {
     Json out;
     if (!tile.animation.empty()) {
         Json frames = Json::array();
-        for (const AnimationFrame& f : tile.animation) frames.push_back({{"duration", f.durationMs}, {"tileid", f.tileId}});
+        for (const AnimationFrame& f : tile.animation)
+            frames.push_back({{"duration", f.durationMs}, {"tileid", f.tileId}});
         out["animation"] = std::move(frames);
     }
     out["id"] = tile.id;
     if (!tile.collision.empty()) {
-        out["objectgroup"] = {{"draworder", "index"}, {"name", ""},         {"objects", Objects(tile.collision)},
-                              {"opacity", 1},         {"type", "objectgroup"}, {"visible", true},
-                              {"x", 0},               {"y", 0}};
+        out["objectgroup"] = {{"draworder", "index"},
+                              {"name", ""},
+                              {"objects", Objects(tile.collision)},
+                              {"opacity", 1},
+                              {"type", "objectgroup"},
+                              {"visible", true},
+                              {"x", 0},
+                              {"y", 0}};
     }
     PutProperties(out, tile.properties);
     if (!tile.type.empty()) out["type"] = tile.type;
@@ -119,8 +125,8 @@ Json TilesetBody(const Tileset& t, bool inMap) {
     Json out;
     out["columns"] = t.columns;
     if (inMap) out["firstgid"] = t.firstGid;
-    if (!t.image.empty()) {
-        out["image"] = t.image;
+    if (!t.image.empty()) out["image"] = t.image;
+    if (!t.image.empty() || t.imageWidth != 0 || t.imageHeight != 0) {
         out["imageheight"] = t.imageHeight;
         out["imagewidth"] = t.imageWidth;
     }

@@ -73,10 +73,10 @@ const MapObject& ObjectNamed(const Layer& layer, const std::string& name) {
 // --- Layer encodings ------------------------------------------------------------------------------
 
 TEST(MapsEncodings, EveryEncodingInBothFormatsGivesTheSameCells) {
-    const std::vector<std::string> fixtures = {
-        "enc-csv.tmx",   "enc-xml.tmx",   "enc-base64.tmx", "enc-zlib.tmx", "enc-gzip.tmx", "enc-gzip.tmx.gz",
-        "enc-csv.tmj",   "enc-base64.tmj", "enc-zlib.tmj",  "enc-gzip.tmj", "ext-tsj.tmx",  "ext-tsj.tmj",
-        "embedded.tmx", "embedded.tmj"};
+    const std::vector<std::string> fixtures = {"enc-csv.tmx",  "enc-xml.tmx",     "enc-base64.tmx", "enc-zlib.tmx",
+                                               "enc-gzip.tmx", "enc-gzip.tmx.gz", "enc-csv.tmj",    "enc-base64.tmj",
+                                               "enc-zlib.tmj", "enc-gzip.tmj",    "ext-tsj.tmx",    "ext-tsj.tmj",
+                                               "embedded.tmx", "embedded.tmj"};
     for (const std::string& name : fixtures) {
         SCOPED_TRACE(name);
         const Map map = ReadFixture(name);
@@ -162,8 +162,8 @@ TEST(MapsTilesets, ExternalAndEmbeddedTileSetsReadAlikeInBothFormats) {
         const char* file;
         const char* source;  // tile set b's source as the map names it
     };
-    const Case cases[] = {{"enc-csv.tmx", "b.tsx"},  {"enc-csv.tmj", "b.tsx"},  {"ext-tsj.tmx", "b.tsj"},
-                          {"ext-tsj.tmj", "b.tsj"},  {"embedded.tmx", ""},      {"embedded.tmj", ""}};
+    const Case cases[] = {{"enc-csv.tmx", "b.tsx"}, {"enc-csv.tmj", "b.tsx"}, {"ext-tsj.tmx", "b.tsj"},
+                          {"ext-tsj.tmj", "b.tsj"}, {"embedded.tmx", ""},     {"embedded.tmj", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Map map = ReadFixture(c.file);
@@ -228,7 +228,8 @@ TEST(MapsFeatures, GroupsAreFlattenedAsTiledComposesThem) {
         EXPECT_EQ(back.offsetY, -4.0);
         EXPECT_EQ(back.parallaxX, 0.25);
         EXPECT_EQ(back.parallaxY, 0.25);
-        EXPECT_EQ(back.gids, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(back.gids,
+                  (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
         // deeper: in the hidden group deep (parallax x 2) inside scenery.
         const Layer& deeper = LayerNamed(map, "deeper");
         EXPECT_FALSE(deeper.visible);
@@ -273,8 +274,7 @@ TEST(MapsFeatures, ObjectsOfEveryShape) {
         EXPECT_EQ(player.shape, S::Point);
         EXPECT_EQ(player.x, 24.5);
         EXPECT_EQ(player.y, 40.0);
-        EXPECT_EQ(player.properties,
-                  (Properties{{"facing", "string", "left", ""}, {"speed", "float", "1.5", ""}}));
+        EXPECT_EQ(player.properties, (Properties{{"facing", "string", "left", ""}, {"speed", "float", "1.5", ""}}));
         const MapObject& roof = ObjectNamed(things, "roof");
         EXPECT_EQ(roof.shape, S::Polygon);
         EXPECT_EQ(roof.points, (std::vector<Point>{{0, 0}, {32, 0}, {16, -12}}));
@@ -289,10 +289,14 @@ TEST(MapsFeatures, ObjectsOfEveryShape) {
 }
 
 TEST(MapsFeatures, MapPropertiesOfEveryType) {
-    const Properties expected = {{"dark", "bool", "true", ""},      {"gravity", "float", "600.5", ""},
-                                 {"lives", "int", "3", ""},         {"music", "file", "sounds/theme.ogg", ""},
-                                 {"note", "string", "two\nlines", ""}, {"target", "object", "3", ""},
-                                 {"tint", "color", "#ff804020", ""},  {"title", "string", "Caves", ""}};
+    const Properties expected = {{"dark", "bool", "true", ""},
+                                 {"gravity", "float", "600.5", ""},
+                                 {"lives", "int", "3", ""},
+                                 {"music", "file", "sounds/theme.ogg", ""},
+                                 {"note", "string", "two\nlines", ""},
+                                 {"target", "object", "3", ""},
+                                 {"tint", "color", "#ff804020", ""},
+                                 {"title", "string", "Caves", ""}};
     for (const char* name : {"features.tmx", "features.tmj"}) {
         SCOPED_TRACE(name);
         const Map map = ReadFixture(name);
@@ -304,9 +308,11 @@ TEST(MapsFeatures, MapPropertiesOfEveryType) {
 }
 
 TEST(MapsFeatures, TheTwoFormatsGiveTheSameModel) {
-    const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"features.tmx", "features.tmj"}, {"infinite.tmx", "infinite.tmj"}, {"embedded.tmx", "embedded.tmj"},
-        {"enc-zlib.tmx", "enc-zlib.tmj"}, {"ext-tsj.tmx", "ext-tsj.tmj"}};
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"features.tmx", "features.tmj"},
+                                                                    {"infinite.tmx", "infinite.tmj"},
+                                                                    {"embedded.tmx", "embedded.tmj"},
+                                                                    {"enc-zlib.tmx", "enc-zlib.tmj"},
+                                                                    {"ext-tsj.tmx", "ext-tsj.tmj"}};
     for (const auto& [tmx, tmj] : pairs) {
         SCOPED_TRACE(tmx);
         EXPECT_EQ(ReadFixture(tmx), ReadFixture(tmj));
@@ -328,7 +334,9 @@ TEST(MapsInfinite, ChunksAreGatheredIntoOneRectanglePerLayer) {
         EXPECT_EQ(sparse.startY, 0);
         ASSERT_EQ(sparse.width, 48);
         ASSERT_EQ(sparse.height, 48);
-        auto at = [&sparse](int x, int y) { return sparse.gids[static_cast<size_t>((y - sparse.startY) * sparse.width + (x - sparse.startX))]; };
+        auto at = [&sparse](int x, int y) {
+            return sparse.gids[static_cast<size_t>((y - sparse.startY) * sparse.width + (x - sparse.startX))];
+        };
         EXPECT_EQ(at(-16, 0), 1u);
         EXPECT_EQ(at(-15, 1), 2u | H);
         EXPECT_EQ(at(-1, 15), 3u);
@@ -393,6 +401,29 @@ TEST(MapsWriter, PropertiesOfEveryKindSurviveTheRoundTrip) {
     objects.objects.push_back(point);
     map.layers.push_back(objects);
     EXPECT_EQ(WrittenAndRead(map, "props"), map);
+}
+
+TEST(MapsWriter, EdgeCasesFoundByFuzzingSurviveTheRoundTrip) {
+    const std::vector<std::string> texts = {
+        // A picture's size without the picture.
+        R"(<map orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16">
+ <tileset firstgid="1" name="t" tilewidth="16" tileheight="16" tilecount="4" columns="2">
+  <image width="32" height="32"/>
+ </tileset>
+</map>)",
+        // An infinite map's layer whose data holds no cells, and one of chunks of no size.
+        R"(<map orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16" infinite="1">
+ <layer id="1" name="a" width="5" height="0"><data encoding="csv"></data></layer>
+ <layer id="2" name="b" width="5" height="5"><data encoding="csv"><chunk x="3" y="4" width="0" height="2"></chunk></data></layer>
+</map>)",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        MemoryFiles files;
+        files.Put(kDir / "edge.tmx", text);
+        const Map map = ReadMap(kDir / "edge.tmx", files.Reader());
+        EXPECT_EQ(WrittenAndRead(map, "edge"), map);
+    }
 }
 
 TEST(MapsWriter, AnExternalTileSetIsReferencedAndAnEmbeddedOneWrittenWhole) {
@@ -468,6 +499,8 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
          "m.tmj: layers[0].objects[0].gid: tile 7 is beyond every tile set"},
         {"m.tmj", JsonMap("", R"("properties":[{"name":"p","type":"int","value":"3"}],)"),
          "m.tmj: properties[0].value: expected a whole number value"},
+        {"m.tmj", JsonMap("", R"("properties":[{"name":"p","type":"int","value":18446744073709551615}],)"),
+         "m.tmj: properties[0].value: a whole number beyond 64 bits"},
         {"m.tmj", R"({"type":"map","width":1,"height":1,"tilewidth":16,"tileheight":16,
                       "tilesets":[{"firstgid":1,"source":"gone.tsj"}]})",
          "m.tmj: tilesets[0].source: tile set 'gone.tsj' cannot be read (missing?)"},
@@ -477,9 +510,11 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
               {"firstgid":1,"name":"a","tilewidth":16,"tileheight":16,"tilecount":4,"columns":2},
               {"firstgid":3,"name":"b","tilewidth":16,"tileheight":16,"tilecount":1,"columns":1})"),
          "m.tmj: layers[0].data: cell (1, 1) holds tile 4, beyond every tile set"},
-        {"m.tmj", JsonMap(R"({"type":"tilelayer","name":"l","chunks":[
+        {"m.tmj",
+         JsonMap(R"({"type":"tilelayer","name":"l","chunks":[
               {"x":-2000000000,"y":0,"width":1,"height":1,"data":[1]},
-              {"x":2000000000,"y":0,"width":1,"height":1,"data":[1]}]})", R"("infinite":true,)"),
+              {"x":2000000000,"y":0,"width":1,"height":1,"data":[1]}]})",
+                 R"("infinite":true,)"),
          "m.tmj: layers[0].chunks: 4000000001 x 1 cells is beyond the 4096 x 4096 a layer may have"},
         {"m.tmj", JsonMap("", "", R"({"firstgid":1,"name":"t","tilewidth":16,"tileheight":16,"tilecount":4,
               "columns":2,"image":"t.png","imagewidth":9000,"imageheight":32})"),
@@ -500,8 +535,9 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
         {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64">AQAA!AAA</data>)")),
          "m.tmx: line 7: base64 data holds a character that is not base64"},
         // 400,000 zero bytes in 548 characters: inflated no further than the layer's 16 bytes.
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64" compression="zlib">eNrtwTEBAAAAwqD1T20KP6)" +
-                                  std::string(515, 'A') + "ADgbxraAAE=</data>")),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="base64" compression="zlib">eNrtwTEBAAAAwqD1T20KP6)" +
+                         std::string(515, 'A') + "ADgbxraAAE=</data>")),
          "m.tmx: line 7: more than 4 cells for a 2 x 2 layer"},
         {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64" compression="gzip">AAAA</data>)")),
          "m.tmx: line 7: gzip data is corrupt"},
@@ -533,7 +569,8 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
         SCOPED_TRACE(c.text.substr(0, 200));
         MemoryFiles files;
         if (std::string(c.file) != "gone.tmj") files.Put(c.file, c.text);
-        files.Put("bad.tsx", "<?xml version=\"1.0\"?>\n<tileset name=\"b\" tilewidth=\"sixteen\" tileheight=\"16\"/>\n");
+        files.Put("bad.tsx",
+                  "<?xml version=\"1.0\"?>\n<tileset name=\"b\" tilewidth=\"sixteen\" tileheight=\"16\"/>\n");
         // A message ending in "..." is matched up to there (the rest is the library's own words).
         const std::string refusal = RefusalOf(files, c.file);
         if (c.message.ends_with("...")) {
@@ -586,7 +623,7 @@ int TiledExport(const fs::path& from, const fs::path& to) {
 TEST(MapsInterop, TiledOpensWhatTheWriterWritesAndConvertsItToTheSameMap) {
     using namespace interop;
     if (std::system("command -v tiled >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiled is not installed";
-    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx"}) {
+    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx", "infinite.tmx"}) {
         SCOPED_TRACE(fixture);
         TempDir dir;
         fs::copy(kDir / "pictures", dir.Path() / "pictures");

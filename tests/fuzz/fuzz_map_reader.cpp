@@ -1,17 +1,14 @@
-// libFuzzer target for the map readers, built once per format (MAP_NAME "fuzz.tmj" or
-// "fuzz.tmx"): any bytes must give either a map that the writer writes and the JSON reader
-// reads back equal, or one MapError line that names the file. External tile sets named by the
-// input are the input itself (a tile set naming another is refused, so this cannot recurse).
+// libFuzzer target for the map readers: any bytes must give either a map that the writer writes
+// and the JSON reader reads back equal, or one MapError line that names the file. Text that
+// starts with '<' is read as TMX, anything else as Tiled JSON, so one corpus (the fixtures of
+// both formats) feeds both readers. External tile sets named by the input are the input itself
+// (a tile set naming another is refused, so this cannot recurse).
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "maps/tiled_map.hpp"
-
-#ifndef MAP_NAME
-#error "MAP_NAME must name the fuzzed file (its ending chooses the reader)"
-#endif
 
 namespace {
 
@@ -25,7 +22,9 @@ using namespace quorvale::tiled;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const std::filesystem::path file = std::filesystem::path("/fuzz") / MAP_NAME;
+    const size_t first = input.find_first_not_of(" \t\r\n");
+    const bool xml = first != std::string::npos && input[first] == '<';
+    const std::filesystem::path file = xml ? "/fuzz/fuzz.tmx" : "/fuzz/fuzz.tmj";
     const FileReader sameBytes = [&input](const std::filesystem::path&) -> std::optional<std::string> { return input; };
     Map map;
     try {
