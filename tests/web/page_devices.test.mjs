@@ -221,11 +221,7 @@ async function stepped(page, frames) {
 
 test('on a phone the stick held right pushes the squid as the Right key does, the squid button releases one above it, another finger rains', { timeout: 300000 }, async () => {
   const { page, touch } = await openPhone();
-  const hint = () => page.evaluate(() => ({
-    how: document.getElementById('how').textContent,
-    turn: getComputedStyle(document.getElementById('turn')).display !== 'none',
-    stick: getComputedStyle(document.getElementById('stick')).display !== 'none',
-  }));
+  const hint = () => told(page);
 
   // Input from the page (keys, the pointer, the stick) is taken when a frame is shown and acts
   // from the next one: held before frame 0, it acts from frame 1, as "1 key-down 39" in a script.
@@ -252,11 +248,11 @@ test('on a phone the stick held right pushes the squid as the Right key does, th
   const title = await page.evaluate(() => { const r = document.querySelector('h1').getBoundingClientRect(); return { x: r.left + 10, y: r.top + 10 }; });
   await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...title, id: 9 }] });
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  const told = await hint();
-  assert.equal(told.stick, true, 'no stick after the first touch');
-  assert.match(told.how, /stick/);
-  assert.doesNotMatch(told.how, /Arrow keys/);
-  assert.equal(told.turn, true, 'upright, the page does not say that landscape shows more');
+  const shown = await hint();
+  assert.equal(shown.stick, true, 'no stick after the first touch');
+  assert.match(shown.how, /stick/);
+  assert.doesNotMatch(shown.how, /Arrow keys/);
+  assert.equal(shown.turn, true, 'upright, the page does not say that landscape shows more');
   // Upright, the picture takes the whole width.
   const box = await pictureBox(page);
   assert.equal(box.device.x, 0);
@@ -299,15 +295,31 @@ test('on a phone the stick held right pushes the squid as the Right key does, th
   await page.close();
 });
 
-test('without a touch the hint speaks of keys, and a phone held sideways is not asked to turn', { timeout: 120000 }, async () => {
-  const page = await openGame(browser, server.url, { width: 1280, height: 800 });
-  const told = await page.evaluate(() => ({
+async function told(page) {
+  return page.evaluate(() => ({
     how: document.getElementById('how').textContent,
     turn: getComputedStyle(document.getElementById('turn')).display !== 'none',
     stick: getComputedStyle(document.getElementById('stick')).display !== 'none',
   }));
-  assert.match(told.how, /Arrow keys/);
-  assert.equal(told.turn, false);
-  assert.equal(told.stick, false);
+}
+
+test('without a touch the hint speaks of keys and no controls show; a phone held sideways is not asked to turn', { timeout: 120000 }, async () => {
+  const page = await openGame(browser, server.url, { width: 1280, height: 800 });
+  const desktop = await told(page);
+  assert.match(desktop.how, /Arrow keys/);
+  assert.equal(desktop.turn, false);
+  assert.equal(desktop.stick, false);
   await page.close();
+
+  const phone = await browser.newPage();
+  await phone.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone.goto(server.url, { waitUntil: 'load' });
+  const touch = await phone.createCDPSession();
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 20, y: 10, id: 1 }] });
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const sideways = await told(phone);
+  assert.match(sideways.how, /stick/);
+  assert.equal(sideways.stick, true);
+  assert.equal(sideways.turn, false);
+  await phone.close();
 });
