@@ -61,7 +61,7 @@ private:
     void ReleaseKept();
 
     const GlApi& gl_;
-    Program nearest_, box_, sharp_;
+    Program nearest_, box_, wideBox_, sharp_;
     GLuint vao_ = 0, vbo_ = 0;
     GLuint keptFbo_ = 0, keptColour_ = 0;
     int32_t keptWidth_ = 0, keptHeight_ = 0;
