@@ -26,6 +26,7 @@
 #include "platform/detail/surface_sdl.hpp"
 #include "platform/detail/touch_gestures.hpp"
 #include "platform/detail/window_view.hpp"
+#include "platform/web/page_canvas.hpp"
 #include "platform/web/page_input.hpp"
 
 namespace quorvale {
@@ -97,10 +98,17 @@ public:
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
     void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
-    // The frame is drawn into the renderer's own framebuffer, then scaled into the canvas at its
-    // size now. The browser shows the canvas when the animation frame returns: there is no swap.
+    // The frame is drawn into the renderer's own framebuffer; ShowOnCanvas scales the latest into
+    // the canvas at its size then. The browser shows the canvas when the animation frame returns:
+    // there is no swap.
     void Present() override {
         renderer_->Render(false);
+        onCanvas_ = false;
+    }
+
+    void ShowOnCanvas() {
+        if (onCanvas_) return;
+        onCanvas_ = true;
         view_->Draw(WindowView::FrameSource{renderer_->FrameTexture(), renderer_->FrameFramebuffer()}, CanvasBox(), 0);
     }
 
@@ -270,6 +278,7 @@ private:
     std::vector<ScriptEvent> queued_;
     std::vector<ScriptEvent> nextFrame_;  // for the poll after the next
     TouchPoint pointer_;  // the pointer's last queued place, in frame pixels
+    bool onCanvas_ = true;  // the latest presented frame is in the canvas
     TouchGestures touches_;
 };
 
@@ -278,6 +287,10 @@ private:
 void QueuePageKey(int32_t keyCode, bool down) {
     if (openSurface == nullptr || keyCode <= 0 || keyCode > 255) return;
     openSurface->Queue(down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, keyCode);
+}
+
+void ShowLatestFrameOnCanvas() {
+    if (openSurface != nullptr) openSurface->ShowOnCanvas();
 }
 
 void QueuePageClick(int32_t button, int32_t frameX, int32_t frameY) {
