@@ -2,22 +2,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "output/whole_file.hpp"
 #include "platform/picture.hpp"
 #include "platform/run_options.hpp"
+#include "platform/user_file.hpp"
 
 namespace quorvale {
 namespace {
 
 std::string FreeName(const std::string& base) {
-    std::error_code code;
     std::string name = base + ".png";
-    for (int n = 2; std::filesystem::exists(name, code) && n < 100; ++n) name = base + "-" + std::to_string(n) + ".png";
+    for (int n = 2; PlayerFileExists(name) && n < 100; ++n) name = base + "-" + std::to_string(n) + ".png";
     return name;
 }
 
@@ -43,7 +40,7 @@ ScreenshotResult SaveScreenshotNow() {
     if (frame.empty()) return {name, "cannot take a screenshot: " + error};
     const std::vector<std::uint8_t> png = EncodePng(frame);
     if (png.empty()) return {name, "cannot encode the frame as PNG"};
-    return {name, WriteWholeFile(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))};
+    return {name, SaveForPlayer(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))};
 }
 
 }  // namespace quorvale

@@ -70,7 +70,7 @@ set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame]")
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp"
-     "${CMAKE_SOURCE_DIR}/platform/system_window_size.cpp")
+     "${CMAKE_SOURCE_DIR}/platform/system_window_size.cpp" "${CMAKE_SOURCE_DIR}/platform/user_file.cpp")
 add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
@@ -105,9 +105,10 @@ target_link_options(quorvale PRIVATE
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,HEAPU8]")
 
 # The page itself is ours (Debian packages no HTML minifier for Emscripten's shell page).
 add_custom_command(TARGET quorvale POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${QUORVALE_WEB_OUT}/index.html")
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${QUORVALE_WEB_OUT}/index.html"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/touch_controls.js" "${QUORVALE_WEB_OUT}/touch_controls.js")

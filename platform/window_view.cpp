@@ -11,7 +11,7 @@ namespace quorvale {
 namespace {
 
 // One quad over the viewport, from four corners (0..1).
-const char* const kVertexShader = R"(#version 330 core
+const char* const kVertexShaderBody = R"(
 in vec2 aCorner;
 void main() {
     gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
@@ -22,6 +22,10 @@ constexpr float kCorners[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 // Texel coordinates come from the fragment's own window position, which is exact, rather than from
 // an interpolated varying: at whole scales every fragment must land on its texel without rounding.
 //   NEAREST: the texel under the fragment's centre.
+//   BOX_TAPS (scales below 1): the mean of the texels the window pixel covers, each by the area it
+//   covers, so that no row or column of the frame is left out (thin letters survive). A window
+//   pixel touches at most 3 texels a side from 1/2 x up (the common case, one program) and at
+//   most 8 down to 1/7 x (the other); below that only its first 8 x 8 count.
 //   otherwise sharp-bilinear: within a texel the colour is flat except for a seam one window pixel
 //   wide at its edges, where it blends linearly into the neighbour. (With the seam as wide as one
 //   whole-factor step instead, every scale between 1 and 2 would be plain bilinear: blurred.)
@@ -35,6 +39,25 @@ void main() {
     vec2 texel = (gl_FragCoord.xy - uPlace.xy) / uPlace.zw;
 #if defined(NEAREST)
     fragColor = texelFetch(uFrame, clamp(ivec2(floor(texel)), ivec2(0), ivec2(uFrameSize) - 1), 0);
+#elif defined(BOX_TAPS)
+    // Fixed loops: texels outside the window pixel weigh 0.
+    vec2 low = (gl_FragCoord.xy - 0.5 - uPlace.xy) / uPlace.zw;
+    vec2 high = (gl_FragCoord.xy + 0.5 - uPlace.xy) / uPlace.zw;
+    vec2 first = floor(low);
+    vec4 sum = vec4(0.0);
+    float weights = 0.0;
+    for (int j = 0; j < BOX_TAPS; ++j) {
+        float y = first.y + float(j);
+        float wy = max(0.0, min(high.y, y + 1.0) - max(low.y, y));
+        for (int i = 0; i < BOX_TAPS; ++i) {
+            float x = first.x + float(i);
+            float wx = max(0.0, min(high.x, x + 1.0) - max(low.x, x));
+            ivec2 at = clamp(ivec2(int(x), int(y)), ivec2(0), ivec2(uFrameSize) - 1);
+            sum += wx * wy * texelFetch(uFrame, at, 0);
+            weights += wx * wy;
+        }
+    }
+    fragColor = sum / max(weights, 1e-6);
 #else
     vec2 whole = floor(texel);
     vec2 fromCentre = fract(texel) - 0.5;
@@ -52,13 +75,14 @@ WindowView::~WindowView() {
     ReleaseKept();
     if (vbo_ != 0) gl_.DeleteBuffers(1, &vbo_);
     if (vao_ != 0) gl_.DeleteVertexArrays(1, &vao_);
-    for (const Program* program : {&nearest_, &sharp_}) {
+    for (const Program* program : {&nearest_, &box_, &wideBox_, &sharp_}) {
         if (program->id != 0) gl_.DeleteProgram(program->id);
     }
 }
 
 bool WindowView::Build(Program& program, const char* defines, std::string& error) {
-    program.id = BuildGlProgram(gl_, kVertexShader, std::string("#version 330 core\n") + defines + kFragmentShaderBody,
+    program.id = BuildGlProgram(gl_, std::string(kShaderHeader) + kVertexShaderBody,
+                                std::string(kShaderHeader) + defines + kFragmentShaderBody,
                                 {"aCorner"}, "the window's shader", error);
     if (program.id == 0) return false;
     gl_.UseProgram(program.id);
@@ -70,7 +94,10 @@ bool WindowView::Build(Program& program, const char* defines, std::string& error
 }
 
 bool WindowView::Init(std::string& error) {
-    if (!Build(nearest_, "#define NEAREST\n", error) || !Build(sharp_, "", error)) return false;
+    if (!Build(nearest_, "#define NEAREST\n", error) || !Build(box_, "#define BOX_TAPS 3\n", error) ||
+        !Build(wideBox_, "#define BOX_TAPS 8\n", error) || !Build(sharp_, "", error)) {
+        return false;
+    }
     // A buffer for the corners rather than none at all: drawing without attributes is legal but
     // an unusual path in drivers, and software GL has misbehaved on it.
     gl_.GenVertexArrays(1, &vao_);
@@ -111,7 +138,9 @@ void WindowView::Draw(const FrameSource& frame, const Letterbox& box, GLuint fra
     // GL counts rows from the bottom; the box from the top.
     const int32_t glY = dh - box.y - box.height;
     gl_.Viewport(box.x, glY, box.width, box.height);
-    const Program& program = box.whole ? nearest_ : sharp_;
+    const double leastScale = std::min(static_cast<double>(box.width) / box.frameWidth,
+                                       static_cast<double>(box.height) / box.frameHeight);
+    const Program& program = box.whole ? nearest_ : box.scale >= 1.0 ? sharp_ : leastScale >= 0.5 ? box_ : wideBox_;
     gl_.UseProgram(program.id);
     gl_.Uniform2f(program.frameSize, static_cast<float>(box.frameWidth), static_cast<float>(box.frameHeight));
     gl_.Uniform4f(program.scale, static_cast<float>(box.x), static_cast<float>(glY),

@@ -1,5 +1,6 @@
 // The browser build's pure parts, run natively: frame stepping from elapsed time, touch gestures
-// as mouse events, and the float text the state uses where the library has no float to_chars.
+// as mouse events, the keys the page keeps from the browser, and the float text the state uses
+// where the library has no float to_chars.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -11,6 +12,7 @@
 
 #include "app/float_text.hpp"
 #include "platform/detail/frame_steps.hpp"
+#include "platform/detail/page_keys.hpp"
 #include "platform/detail/touch_gestures.hpp"
 
 namespace quorvale {
@@ -140,6 +142,30 @@ TEST(TouchGestures, WhatIsLeftOfAGestureStartsNothingUntilAllFingersLift) {
     EXPECT_TRUE(out.empty());
     touches.Update({{40, 50}}, 100.0, out);  // a new touch works again
     ExpectEvents(out, {{Kind::MouseMove, 40, 50}, {Kind::MouseDown, 1, 0}}, "after");
+}
+
+// --- Keys kept from the browser ----------------------------------------------------------------
+
+// The game's keys whose browser defaults would leave the game are kept; letters (the sandbox's P,
+// N, R), Esc (the README's end of a run) and the browser's other shortcuts are not.
+TEST(PageKeys, TheGamesKeysWithBrowserDefaultsAreKeptAndNoOthers) {
+    struct Case {
+        uint32_t code;
+        bool control;
+        bool kept;
+    };
+    const Case cases[] = {
+        {112, false, true},  {113, false, true},  {114, false, true},  {122, false, true},  // F1 F2 F3 F11
+        {123, false, true},  {9, false, true},    {83, true, true},    {90, true, true},    // F12 Tab ^S ^Z
+        {37, false, true},   {38, false, true},   {39, false, true},   {40, false, true},   // the arrows
+        {32, false, true},   {33, false, true},   {36, false, true},                        // space, page keys
+        {27, false, false},  {83, false, false},  {90, false, false},  {80, false, false},  // Esc, S, Z, P
+        {115, false, false}, {121, false, false}, {82, true, false},   {87, true, false},   // F4 F10 ^R ^W
+        {13, false, false},  {0, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeptFromBrowser(PageKey{c.code, c.control}), c.kept) << "key " << c.code << (c.control ? " with Ctrl" : "");
+    }
 }
 
 // --- Float text --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -275,6 +276,58 @@ TEST(ScaledWindow, PictureAndPointerAtEveryWindowSize) {
             }
         }
         EXPECT_GT(checked, 2000);
+        EXPECT_EQ(wrong, 0) << "of " << checked;
+    }
+}
+
+// Below 1 x each window pixel is the mean of the frame pixels it covers, each by the share it
+// covers: no row or column of the heads-up text is dropped (nearest sampling would leave whole
+// ones out, bilinear weighs some texels too little to show). Checked against that mean worked out
+// here from the frame of the same run, over the heads-up text.
+TEST(ScaledWindow, BelowOneEachWindowPixelIsTheMeanOfTheFramePixelsItCovers) {
+    struct Case {
+        const char* window;
+        int32_t width, height;
+    };
+    const Case cases[] = {{"977x671", 977, 671}, {"800x900", 800, 900}, {"512x384", 512, 384}, {"300x230", 300, 230}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        Headless(dir, "", {"--frames", "3", "--window", c.window, "--window-shot", dir.File("window.png"), "--screenshot",
+                           dir.File("frame.png")});
+        const Picture frame = test::ReadPngFile(dir.File("frame.png"));
+        const Picture window = test::ReadPngFile(dir.File("window.png"));
+        const Letterbox box = Letterbox::Fit(1024, 768, {c.width, c.height, c.width, c.height});
+        ASSERT_LT(box.scale, 1.0);
+        const double sx = box.width / 1024.0, sy = box.height / 768.0;
+        int checked = 0, wrong = 0, inked = 0;
+        // The usage and count lines (frame rows 0-25, columns 0-399); the FPS line below is the clock's.
+        for (int wy = box.y; (wy + 1 - box.y) / sy <= 25.0; ++wy) {
+            for (int wx = box.x; (wx + 1 - box.x) / sx <= 400.0; ++wx) {
+                const double x0 = (wx - box.x) / sx, x1 = (wx + 1 - box.x) / sx;
+                const double y0 = (wy - box.y) / sy, y1 = (wy + 1 - box.y) / sy;
+                std::array<double, 3> sum{};
+                double weights = 0.0;
+                for (int fy = static_cast<int>(std::floor(y0)); fy < y1; ++fy) {
+                    const double wyShare = std::min(y1, fy + 1.0) - std::max(y0, static_cast<double>(fy));
+                    for (int fx = static_cast<int>(std::floor(x0)); fx < x1; ++fx) {
+                        const double share = wyShare * (std::min(x1, fx + 1.0) - std::max(x0, static_cast<double>(fx)));
+                        if (share <= 0.0) continue;
+                        const auto pixel = test::PixelAt(frame, fx, fy);
+                        for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += share * pixel[static_cast<std::size_t>(k)];
+                        weights += share;
+                    }
+                }
+                std::array<int, 4> mean{0, 0, 0, 255};
+                for (int k = 0; k < 3; ++k) mean[static_cast<std::size_t>(k)] = static_cast<int>(std::lround(sum[static_cast<std::size_t>(k)] / weights));
+                const auto shown = test::PixelAt(window, wx, wy);
+                ++checked;
+                inked += shown[0] > 170;  // the sky's red is about 140, the text's 255
+                wrong += !SameColour(shown, mean, 2);
+            }
+        }
+        EXPECT_GT(checked, 500);
+        EXPECT_GT(inked, 20);  // the text is there to be checked
         EXPECT_EQ(wrong, 0) << "of " << checked;
     }
 }

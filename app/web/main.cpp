@@ -9,6 +9,7 @@
 // A run goes through the same start-up and end as the native program (OpenGame, CloseGame).
 // Esc, or a scripted "close", ends it in order: the final state is kept for quorvale_state and
 // the page shows its restart screen, where any key calls quorvale_run again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +20,13 @@
 #include "app/program.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
+#include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 #include "platform/web/browser_frames.hpp"
+#include "platform/web/page_input.hpp"
+#include "tiles/layer.hpp"
 
 namespace quorvale {
 namespace {
@@ -71,6 +75,21 @@ std::string StartRun(std::string_view script) {
     if (!OpenGame()) return "cannot open the window: " + KitError();
     run.running = true;
     return "";
+}
+
+// Where the touch controls' squid button releases a squid: above the player's squid as it is shown,
+// with room for a new squid between them; kept inside the frame. A release where there is no room
+// (rock, the border) makes nothing, as a right click there does.
+constexpr int32_t kReleaseAbovePlayer = 150;
+constexpr int32_t kReleaseMargin = 24;
+
+void ReleasePoint(int32_t& x, int32_t& y) {
+    const CPVect player = LastPlayerSighting().position;
+    const TLayer* layer = CurrentLevel ? CurrentLevel->_FGLayer.get() : nullptr;
+    const int32_t scrollX = layer ? layer->ScrollX : 0, scrollY = layer ? layer->ScrollY : 0;
+    x = std::clamp(static_cast<int32_t>(player.x) - scrollX, kReleaseMargin, WindowWidth() - kReleaseMargin);
+    y = std::clamp(static_cast<int32_t>(player.y) - scrollY - kReleaseAbovePlayer, kReleaseMargin,
+                   WindowHeight() - kReleaseMargin);
 }
 
 }  // namespace
@@ -130,6 +149,17 @@ int quorvale_step(int count) {
 }
 
 int quorvale_step_limit() { return quorvale::kMaxStepFrames; }
+
+// The touch controls: a key held (down 1) or let go (down 0) by the stick, as the keyboard's own.
+void quorvale_hold_key(int keyCode, int down) { quorvale::QueuePageKey(keyCode, down != 0); }
+
+// The touch controls' squid button: a right click above the player's squid (ReleasePoint).
+void quorvale_release_squid() {
+    if (!quorvale::Run().running) return;
+    int32_t x = 0, y = 0;
+    quorvale::ReleasePoint(x, y);
+    quorvale::QueuePageClick(2, x, y);
+}
 
 }  // extern "C"
 

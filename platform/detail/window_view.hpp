@@ -1,8 +1,10 @@
 // Shows the game's frame in a window of any size: a pass of its own after the renderer has drawn
 // the frame into its texture. The frame is placed by a Letterbox; whole-number scales sample the
-// nearest texel (every frame pixel becomes an exact k x k block), other scales are sharp-bilinear
-// (each texel flat, with a linear seam one window pixel wide where it meets the next) so edges
-// neither blur nor shimmer. The bars are cleared black.
+// nearest texel (every frame pixel becomes an exact k x k block), other scales above 1 are
+// sharp-bilinear (each texel flat, with a linear seam one window pixel wide where it meets the
+// next) so edges neither blur nor shimmer, and scales below 1 take the mean of the texels each
+// window pixel covers (no row or column dropped). The bars are cleared black. The desktop window
+// and the page's canvas both show the frame through it.
 //
 // It can also keep what it showed in a target of its own, the size of the drawable: the window
 // as presented, bars included, for window shots and for headless runs, whose window is simulated.
@@ -64,7 +66,7 @@ private:
     void ReleaseKept();
 
     const GlApi& gl_;
-    Program nearest_, sharp_;
+    Program nearest_, box_, wideBox_, sharp_;
     GLuint vao_ = 0, vbo_ = 0;
     GLuint keptFbo_ = 0, keptColour_ = 0;
     int32_t keptWidth_ = 0, keptHeight_ = 0;

@@ -3,6 +3,7 @@
 #include <emscripten/html5.h>
 
 #include "platform/detail/frame_steps.hpp"
+#include "platform/web/page_canvas.hpp"
 
 namespace quorvale {
 namespace {
@@ -16,6 +17,8 @@ EM_BOOL OnAnimationFrame(double timeMs, void* data) {
     auto* loop = static_cast<BrowserFrames*>(data);
     const int32_t due = loop->steps.Due(timeMs);
     for (int32_t i = 0; i < due; ++i) loop->frame();
+    // The browser shows the canvas as this callback leaves it: only the last frame is scaled in.
+    ShowLatestFrameOnCanvas();
     return EM_TRUE;
 }
 

@@ -1,11 +1,18 @@
 // The browser's window: the page's canvas (#canvas) with a WebGL2 context, drawn by the same GL
 // renderer as the SDL surfaces, and the page's keyboard, mouse and touch events as kit events.
 //
-// The renderer keeps its frames (draws into its own framebuffer, copied to the canvas):
-// WebGL cannot wait for a frame to finish, which drawing straight into the window relies on, and a
-// kept frame can be read back for screenshots and tests.
+// The renderer keeps its frames (draws into its own framebuffer): WebGL cannot wait for a frame to
+// finish, which drawing straight into the window relies on, and a kept frame can be read back for
+// screenshots and tests. The canvas fills the page's stage in device pixels (its CSS size times
+// the device pixel ratio, so the browser shows it unscaled), and the frame is drawn into it by the
+// desktop window's scaling pass (window_view.hpp), letterboxed by the same Letterbox. The pointer
+// is mapped back through that placing to frame pixels, so the kit's window is the frame itself:
+// a script replayed in the page means what it means in the native 1024 x 768 window.
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,9 +20,14 @@
 
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
+#include "platform/detail/letterbox.hpp"
+#include "platform/detail/page_keys.hpp"
 #include "platform/detail/renderer.hpp"
 #include "platform/detail/surface_sdl.hpp"
 #include "platform/detail/touch_gestures.hpp"
+#include "platform/detail/window_view.hpp"
+#include "platform/web/page_canvas.hpp"
+#include "platform/web/page_input.hpp"
 
 namespace quorvale {
 namespace {
@@ -32,16 +44,21 @@ void* LinkedGlFunction(const char* name) {
     return nullptr;
 }
 
-// Keys whose browser default (scrolling the page) must not happen while playing.
-bool ScrollsThePage(uint32_t keyCode) { return keyCode == 32 || (keyCode >= 33 && keyCode <= 40); }
+// Whether the keyboard's focus is on the canvas: only then are the browser's own keys held back.
+EM_JS(int, CanvasHasFocus, (), { return document.activeElement === Module['canvas'] ? 1 : 0; });
+
+class WebSurface;
+WebSurface* openSurface = nullptr;  // the page's one canvas, for input the page itself makes
 
 class WebSurface final : public Surface {
 public:
-    WebSurface() = default;
+    WebSurface() { openSurface = this; }
     ~WebSurface() override {
+        if (openSurface == this) openSurface = nullptr;
         RemoveCallbacks();
         if (context_ > 0) {
             emscripten_webgl_make_context_current(context_);
+            view_.reset();
             renderer_.reset();
             emscripten_webgl_destroy_context(context_);
         }
@@ -50,10 +67,10 @@ public:
     bool Open(int32_t width, int32_t height, bool plainDrawing, std::string& error) {
         width_ = width;
         height_ = height;
-        // The canvas is the frame's size and events arrive in its pixels: the kit's window is the
-        // frame, one to one (the page's scaling is undone in ToWindow).
+        // The kit's window is the frame, one to one: pointer positions arrive in frame pixels,
+        // mapped through the canvas's letterbox in ToWindow.
         SetWindowSize(width, height);
-        emscripten_set_canvas_element_size(kCanvas, width, height);
+        CanvasBox();
         EmscriptenWebGLContextAttributes attributes;
         emscripten_webgl_init_context_attributes(&attributes);
         attributes.majorVersion = 2;
@@ -73,34 +90,56 @@ public:
         if (!gl_.Load(&LinkedGlFunction, error)) return false;
         renderer_ = std::make_unique<GlRenderer>(gl_, Images());
         if (!renderer_->Init(width, height, true, plainDrawing, error)) return false;
+        view_ = std::make_unique<WindowView>(gl_);
+        if (!view_->Init(error)) return false;
         AddCallbacks();
         return true;
     }
 
     void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
     void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
-    // The frame is drawn into the renderer's own framebuffer, then copied one to one to the
-    // canvas (the page does the scaling). The browser shows the canvas when the animation frame
-    // returns: there is no swap.
+    // The frame is drawn into the renderer's own framebuffer; ShowOnCanvas scales the latest into
+    // the canvas at its size then. The browser shows the canvas when the animation frame returns:
+    // there is no swap.
     void Present() override {
         renderer_->Render(false);
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->FrameFramebuffer());
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        onCanvas_ = false;
+    }
+
+    void ShowOnCanvas() {
+        if (onCanvas_) return;
+        onCanvas_ = true;
+        view_->Draw(WindowView::FrameSource{renderer_->FrameTexture(), renderer_->FrameFramebuffer()}, CanvasBox(), 0);
     }
 
     void PollEvents(std::vector<ScriptEvent>& events) override {
         events.insert(events.end(), queued_.begin(), queued_.end());
         queued_.clear();
+        queued_.swap(nextFrame_);
     }
 
     bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
     int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
     DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
 
-private:
+    // A click the page makes itself (the touch controls' squid button) at a frame pixel. The
+    // game reads a click's place at the frame it lands in, so the pointer goes back where it was
+    // (rain under a finger goes on there) only in the frame after.
+    void Click(int32_t button, int32_t frameX, int32_t frameY) {
+        const TouchPoint back = pointer_;
+        Queue(ScriptEvent::Kind::MouseMove, frameX, frameY);
+        Queue(ScriptEvent::Kind::MouseDown, button);
+        Queue(ScriptEvent::Kind::MouseUp, button);
+        ScriptEvent move;
+        move.kind = ScriptEvent::Kind::MouseMove;
+        move.a = back.x;
+        move.b = back.y;
+        nextFrame_.push_back(move);
+        pointer_ = back;
+    }
+
     void Queue(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) {
+        if (kind == ScriptEvent::Kind::MouseMove) pointer_ = TouchPoint{a, b};
         ScriptEvent event;
         event.kind = kind;
         event.a = a;
@@ -114,15 +153,33 @@ private:
         queued_.push_back(event);
     }
 
-    // A point on the canvas in CSS pixels to window pixels: the page scales the canvas to fit
-    // (keeping its shape), so the scale is the canvas's drawn size against its own.
-    TouchPoint ToWindow(long cssX, long cssY) const {
+private:
+    // Where the frame sits in the canvas now. The canvas's drawing buffer follows its CSS size
+    // (the page lays it out) times the device pixel ratio, checked at every use: the page, the
+    // browser's zoom or the display may change either at any time.
+    Letterbox CanvasBox() {
         double cssWidth = 0.0, cssHeight = 0.0;
         emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-        const double sx = cssWidth > 0.0 ? static_cast<double>(width_) / cssWidth : 1.0;
-        const double sy = cssHeight > 0.0 ? static_cast<double>(height_) / cssHeight : 1.0;
-        return TouchPoint{static_cast<int32_t>(static_cast<double>(cssX) * sx),
-                          static_cast<int32_t>(static_cast<double>(cssY) * sy)};
+        const double ratio = std::max(emscripten_get_device_pixel_ratio(), 0.25);
+        WindowGeometry canvas;
+        canvas.windowWidth = std::max(1, static_cast<int32_t>(std::lround(cssWidth)));
+        canvas.windowHeight = std::max(1, static_cast<int32_t>(std::lround(cssHeight)));
+        canvas.drawableWidth = std::clamp(static_cast<int32_t>(std::lround(cssWidth * ratio)), 1, kMaxCanvasSide);
+        canvas.drawableHeight = std::clamp(static_cast<int32_t>(std::lround(cssHeight * ratio)), 1, kMaxCanvasSide);
+        int bufferWidth = 0, bufferHeight = 0;
+        emscripten_get_canvas_element_size(kCanvas, &bufferWidth, &bufferHeight);
+        if (bufferWidth != canvas.drawableWidth || bufferHeight != canvas.drawableHeight) {
+            emscripten_set_canvas_element_size(kCanvas, canvas.drawableWidth, canvas.drawableHeight);
+        }
+        return Letterbox::Fit(width_, height_, canvas);
+    }
+
+    // A point on the canvas in CSS pixels to the frame pixel under it, as the desktop window maps
+    // its points (on the bars: the picture's nearest edge).
+    TouchPoint ToWindow(long cssX, long cssY) {
+        TouchPoint at;
+        CanvasBox().ToFrame(static_cast<int32_t>(cssX), static_cast<int32_t>(cssY), at.x, at.y);
+        return at;
     }
 
     static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
@@ -133,7 +190,8 @@ private:
             surface->Queue(type == EMSCRIPTEN_EVENT_KEYDOWN ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp,
                            static_cast<int32_t>(code));
         }
-        return ScrollsThePage(code) ? EM_TRUE : EM_FALSE;
+        const PageKey key{code, e->ctrlKey != EM_FALSE || e->metaKey != EM_FALSE};
+        return KeptFromBrowser(key) && CanvasHasFocus() != 0 ? EM_TRUE : EM_FALSE;
     }
 
     static int32_t KitButton(unsigned short button) {
@@ -173,6 +231,7 @@ private:
         for (int i = 0; i < e->numTouches; ++i) {
             const EmscriptenTouchPoint& t = e->touches[i];
             if (lifting && t.isChanged != EM_FALSE) continue;  // the fingers just lifted
+            if (t.onTarget == EM_FALSE) continue;              // on the page's controls, not the picture
             down.push_back(surface->ToWindow(t.targetX, t.targetY));
         }
         std::vector<ScriptEvent> events;
@@ -208,18 +267,38 @@ private:
         emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, nullptr);
     }
 
+    // WebGL's drawing buffers are bounded (Chromium: 16384 a side, and by memory).
+    static constexpr int32_t kMaxCanvasSide = 8192;
+
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     GlApi gl_;
     std::unique_ptr<GlRenderer> renderer_;
+    std::unique_ptr<WindowView> view_;  // after the renderer: released first
     int32_t width_ = 0, height_ = 0;
     std::vector<ScriptEvent> queued_;
+    std::vector<ScriptEvent> nextFrame_;  // for the poll after the next
+    TouchPoint pointer_;  // the pointer's last queued place, in frame pixels
+    bool onCanvas_ = true;  // the latest presented frame is in the canvas
     TouchGestures touches_;
 };
 
 }  // namespace
 
-// The canvas has the game's size; the page scales it to the browser window (window sizes,
-// full screen and the headless settings of the request are the desktop's).
+void QueuePageKey(int32_t keyCode, bool down) {
+    if (openSurface == nullptr || keyCode <= 0 || keyCode > 255) return;
+    openSurface->Queue(down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, keyCode);
+}
+
+void ShowLatestFrameOnCanvas() {
+    if (openSurface != nullptr) openSurface->ShowOnCanvas();
+}
+
+void QueuePageClick(int32_t button, int32_t frameX, int32_t frameY) {
+    if (openSurface != nullptr) openSurface->Click(button, frameX, frameY);
+}
+
+// The kit's window is the game's frame; the canvas takes the page's size (window sizes, full
+// screen and the headless settings of the request are the desktop's).
 std::unique_ptr<Surface> OpenWindowSurface(const WindowRequest& request, std::string& error) {
     const int32_t width = request.frameWidth, height = request.frameHeight;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {

@@ -66,3 +66,30 @@ export async function openGame(browser, url, { width = 1024, height = 868, befor
   await page.waitForFunction(() => window.quorvale && window.quorvale.firstFrameMs !== null, { timeout: 60000 });
   return page;
 }
+
+// Where the game's 1024 x 768 frame sits in the canvas, as the page's Letterbox places it in the
+// canvas's device pixels: { left, top, width, height } in CSS pixels of the page, and the device
+// pixel rectangle within the canvas ({ x, y, width, height, ratio, canvas: { width, height } }).
+export async function pictureBox(page) {
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height,
+      ratio: window.devicePixelRatio };
+  });
+  const fit = Math.min(canvas.width / 1024, canvas.height / 768);
+  const width = Math.min(Math.max(Math.round(1024 * fit), 1), canvas.width);
+  const height = Math.min(Math.max(Math.round(768 * fit), 1), canvas.height);
+  const x = Math.floor((canvas.width - width) / 2), y = Math.floor((canvas.height - height) / 2);
+  const perCss = canvas.width / canvas.cssWidth;
+  return {
+    left: canvas.left + x / perCss, top: canvas.top + y / perCss, width: width / perCss, height: height / perCss,
+    device: { x, y, width, height, ratio: canvas.ratio, canvas: { width: canvas.width, height: canvas.height,
+      cssWidth: canvas.cssWidth, cssHeight: canvas.cssHeight } },
+  };
+}
+
+// The page point over the centre of frame pixel (x, y).
+export function onPicture(box, x, y) {
+  return { x: box.left + (x + 0.5) * box.width / 1024, y: box.top + (y + 0.5) * box.height / 768 };
+}

@@ -11,7 +11,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame } from './harness.mjs';
+import { serve, launch, openGame, pictureBox, onPicture } from './harness.mjs';
 import { readPng, matchingShare } from './png.mjs';
 
 const WEB_DIR = process.env.QUORVALE_WEB_DIR;
@@ -149,21 +149,24 @@ async function framesLater(page, count) {
 }
 
 test('a real pointer press rains balls at the pointer through the letterbox; an arrow key moves the player', async () => {
-  // A window smaller than the game: the canvas is scaled down and centred.
+  // A window smaller than the game: the picture is scaled down and centred in the canvas.
   const page = await openGame(browser, server.url, { width: 900, height: 700 });
   await page.evaluate(() => window.quorvale.run(''));
   await framesLater(page, 3);
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
-  });
-  assert.ok(box.width < 1000 && Math.abs(box.width / box.height - 4 / 3) < 0.01, `canvas box ${JSON.stringify(box)}`);
+  const box = await pictureBox(page);
+  assert.ok(box.width < 1000 && Math.abs(box.width / box.height - 4 / 3) < 0.01, `picture box ${JSON.stringify(box)}`);
   // Paused, the button held and one frame stepped with N: exactly one ball is dropped at the pointer
   // and has fallen one frame, however late this machine hands the page its animation frames.
-  const target = { x: 512, y: 300 };
+  // The browser reports the pointer in whole CSS pixels, and a CSS pixel here is more than a
+  // frame pixel: the pointer is put at the centre of the CSS pixel over frame pixel (512, 300),
+  // and the ball must land in the frame pixel under that centre.
   await page.keyboard.press('KeyP');
   await page.waitForFunction(() => JSON.parse(window.quorvale.state()).paused === true, { timeout: 60000 });
-  await page.mouse.move(box.left + (target.x + 0.5) * box.width / 1024, box.top + (target.y + 0.5) * box.height / 768);
+  const near = onPicture(box, 512, 300);
+  const over = { x: Math.floor(near.x) + 0.5, y: Math.floor(near.y) + 0.5 };
+  const target = { x: Math.floor((over.x - box.left) * 1024 / box.width), y: Math.floor((over.y - box.top) * 768 / box.height) };
+  assert.ok(Math.abs(target.x - 512) <= 1 && Math.abs(target.y - 300) <= 1, `target ${JSON.stringify(target)}`);
+  await page.mouse.move(over.x, over.y);
   await page.mouse.down();
   await page.keyboard.press('KeyN');
   await page.waitForFunction(() => JSON.parse(window.quorvale.state()).balls > 0, { timeout: 60000 });
@@ -201,11 +204,8 @@ test('on a touch screen one finger rains balls and a two-finger tap releases a s
   await touch.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   await page.evaluate(() => window.quorvale.run(''));
   await framesLater(page, 3);
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
-  });
-  const at = (x, y) => ({ x: box.left + (x + 0.5) * box.width / 1024, y: box.top + (y + 0.5) * box.height / 768 });
+  const box = await pictureBox(page);
+  const at = (x, y) => onPicture(box, x, y);
 
   await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(600, 250)] });
   await page.waitForFunction(() => JSON.parse(window.quorvale.state()).balls > 0, { timeout: 60000 });

@@ -4,7 +4,12 @@ import fs from 'node:fs';
 import zlib from 'node:zlib';
 
 export function readPng(file) {
-  const bytes = fs.readFileSync(file);
+  return decodePng(fs.readFileSync(file), file);
+}
+
+// The same from the bytes of a PNG (a screenshot the browser gives); `what` names it in errors.
+export function decodePng(bytes, what = 'PNG') {
+  const file = what;
   let at = 8;
   let width = 0, height = 0, colourType = 0;
   const data = [];

@@ -1,0 +1,33 @@
+// Which key presses the page keeps from the browser while its canvas has the focus: the game's
+// own keys whose browser defaults would take the player out of the game (help pages, the find
+// bar, developer tools, the browser's full screen, focus moving on, scrolling, saving or undoing
+// in the page). A pure function of the key, so tests check the table directly.
+#pragma once
+
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
+#include <cstdint>
+
+namespace quorvale {
+
+struct PageKey {
+    uint32_t code = 0;     // the Windows key code (keyCode), as input scripts use
+    bool control = false;  // Ctrl, or Cmd on a Mac (the browser's shortcuts use either)
+};
+
+inline bool KeptFromBrowser(const PageKey& key) {
+    constexpr uint32_t kTab = 9, kSpace = 32, kPageUp = 33, kDown = 40, kS = 83, kZ = 90;
+    constexpr uint32_t kF1 = 112, kF3 = 114, kF11 = 122, kF12 = 123;
+    if (key.code == kTab || key.code == kSpace) return true;
+    if (key.code >= kPageUp && key.code <= kDown) return true;  // page keys, Home, End, the arrows
+    if (key.code >= kF1 && key.code <= kF3) return true;        // help, the debug view, the profile
+    if (key.code == kF11 || key.code == kF12) return true;      // full screen, the screenshot
+    return key.control && (key.code == kS || key.code == kZ);
+}
+
+}  // namespace quorvale

@@ -1,0 +1,17 @@
+// Files the player asks for (the screenshot key): on the desktop written whole into the current
+// folder; in the page offered as a download of that name, since the page's own file system is
+// memory that nobody sees.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvale {
+
+// Whether `name` is already taken where SaveForPlayer puts files (never in the page: each download
+// is its own file, which the browser renames if it must).
+bool PlayerFileExists(const std::string& name);
+// Saves `bytes` as `name`. Answers an empty string, or a one-line reason it could not be done.
+std::string SaveForPlayer(const std::string& name, std::string_view bytes);
+
+}  // namespace quorvale

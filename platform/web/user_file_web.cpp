@@ -1,0 +1,39 @@
+// The page's saves are downloads: the bytes become a Blob that a link of the file's name hands to
+// the browser, which puts it where its downloads go.
+#include <emscripten/emscripten.h>
+
+#include "platform/user_file.hpp"
+
+namespace quorvale {
+namespace {
+
+EM_JS(int, OfferDownload, (const char* name, const unsigned char* bytes, int length), {
+    try {
+        const blob = new Blob([HEAPU8.slice(bytes, bytes + length)], { type: 'application/octet-stream' });
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = UTF8ToString(name);
+        link.style.display = 'none';
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        // The browser has taken the bytes once the click's download starts; a minute is ample.
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+}  // namespace
+
+bool PlayerFileExists(const std::string& /*name*/) { return false; }
+
+std::string SaveForPlayer(const std::string& name, std::string_view bytes) {
+    if (OfferDownload(name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) == 0) {
+        return "the browser refused the download of " + name;
+    }
+    return "";
+}
+
+}  // namespace quorvale
