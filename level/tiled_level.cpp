@@ -49,12 +49,6 @@ tiled::Properties Unread(const tiled::Properties& properties, std::initializer_l
     return kept;
 }
 
-std::string NumberText(double value) {
-    char digits[32];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, static_cast<size_t>(end - digits));
-}
-
 [[noreturn]] void Refuse(const std::string& file, const std::string& where, const std::string& what) {
     throw MapError(file + ": " + where + ": " + what);
 }
@@ -64,10 +58,7 @@ double NumberProperty(const tiled::Properties& properties, const std::string& na
     const tiled::Property* p = PropertyNamed(properties, name);
     if (!p) return fallback;
     double value = 0.0;
-    const char* begin = p->value.data();
-    const char* end = begin + p->value.size();
-    auto [rest, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || rest != end || !std::isfinite(value)) {
+    if (!tiled::ParseDouble(p->value, value)) {
         Refuse(file, where + " property '" + name + "'", "'" + p->value + "' is not a number");
     }
     return value;
@@ -885,8 +876,8 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
     map.nextLayerId = nextLayerId;
     map.nextObjectId = 2;
 
-    map.properties.push_back(StringProperty(kGravityX, NumberText(level.gravity.x), "float"));
-    map.properties.push_back(StringProperty(kGravityY, NumberText(level.gravity.y), "float"));
+    map.properties.push_back(StringProperty(kGravityX, tiled::FormatNumber(level.gravity.x), "float"));
+    map.properties.push_back(StringProperty(kGravityY, tiled::FormatNumber(level.gravity.y), "float"));
     map.properties.insert(map.properties.end(), level.properties.begin(), level.properties.end());
     return out;
 }

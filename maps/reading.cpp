@@ -139,32 +139,11 @@ int64_t LineAt(std::string_view text, int64_t offset) {
     return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
 }
 
-std::string FormatNumber(double value) {
-    if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 1e15) {
-        return std::to_string(static_cast<int64_t>(value));
-    }
-    return nlohmann::json(value).dump();
-}
-
 bool ParseInt64(std::string_view text, int64_t& out) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return !text.empty() && ec == std::errc() && ptr == end;
-}
-
-bool ParseDouble(std::string_view text, double& out) {
-    // strtod rather than from_chars, which the browser build's standard library lacks for
-    // doubles. Only decimal text is let through: no spaces, hex, "inf" or "nan".
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const bool decimal = std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    });
-    if (text.empty() || !decimal) return false;
-    const std::string copy(text);
-    char* end = nullptr;
-    out = std::strtod(copy.c_str(), &end);
-    return end == copy.c_str() + copy.size() && std::isfinite(out);  // overflow gives infinity
 }
 
 std::filesystem::path Resolve(const std::filesystem::path& from, const std::string& named) {
@@ -438,3 +417,28 @@ std::string ReadWhole(const std::filesystem::path& file, const FileReader& read,
 }
 
 }  // namespace quorvale::tiled::reading
+
+namespace quorvale::tiled {
+
+std::string FormatNumber(double value) {
+    if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 1e15) {
+        return std::to_string(static_cast<int64_t>(value));
+    }
+    return nlohmann::json(value).dump();
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+    // strtod rather than from_chars, which the browser build's standard library lacks for
+    // doubles. Only decimal text is let through: no spaces, hex, "inf" or "nan".
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const bool decimal = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    });
+    if (text.empty() || !decimal) return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(out);  // overflow gives infinity
+}
+
+}  // namespace quorvale::tiled

@@ -41,13 +41,11 @@ int64_t FirstBadUtf8(std::string_view text);
 // The 1-based line of a byte offset into text.
 int64_t LineAt(std::string_view text, int64_t offset);
 
-// The number as Tiled would write it back: whole numbers without a fraction, others as the
-// shortest text that reads back to the same double.
-std::string FormatNumber(double value);
+using tiled::FormatNumber;
+using tiled::ParseDouble;
 
 // Strict number parsing of a whole text (no spaces, no trailing characters).
 bool ParseInt64(std::string_view text, int64_t& out);
-bool ParseDouble(std::string_view text, double& out);
 
 // A path named by `from` (a map or tile set), resolved against that file's folder.
 std::filesystem::path Resolve(const std::filesystem::path& from, const std::string& named);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvale::tiled {
@@ -143,6 +144,13 @@ class MapError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A number as Tiled writes it: whole numbers without a fraction, others as the shortest text that
+// reads back to the same double. And the strict reading of such text (decimal only, the whole
+// text, finite). Written by hand because the browser build's library has no floating-point
+// to_chars or from_chars.
+std::string FormatNumber(double value);
+bool ParseDouble(std::string_view text, double& out);
 
 // Reads the bytes of a file named by a map (the map itself, external tile sets, pictures), or
 // nullopt when there is none. On the desktop it reads the file system; in the page, the files

@@ -31,25 +31,6 @@ HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, std::vect
     return run;
 }
 
-std::string WithoutLinesOf(const std::string& text, const std::vector<std::string>& keys) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-        bool drop = false;
-        for (const std::string& key : keys) drop = drop || line.find(key) != std::string::npos;
-        if (!drop) kept += line;
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return kept;
-}
-
-// The state's lines of the stored run: the sandbox's, the pad's and the level's lines left out.
-std::string StoredRunKeys(const std::string& state) {
-    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\""});
-}
-
 bool SamePixels(const Picture& a, const Picture& b) {
     return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
@@ -220,7 +201,7 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
         RunHeadless(dir, script, {"--frames", "600", "--level", map, "--screenshot", dir.File("shot.png")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_TRUE(run.result.err.empty()) << run.result.err;
-    EXPECT_EQ(StoredRunKeys(run.result.out), test::ReadTextFile(kData + "untouched-600.json"));
+    EXPECT_EQ(test::StoredRunPart(run.result.out), test::ReadTextFile(kData + "untouched-600.json"));
     EXPECT_EQ(run.state["level"].asString(), map);
     EXPECT_TRUE(SamePixels(test::ReadPngFile(dir.File("shot.png")), test::ReadPngFile(kData + "untouched-600.png")));
 
@@ -252,7 +233,7 @@ TEST(LevelEndToEnd, TiledsOwnConversionsOfLevelZeroAreLevelZero) {
     for (const char* form : {"level0.tmx", "again.json"}) {
         const HeadlessRun run = RunHeadless(dir, script, {"--frames", "120", "--level", out + "/" + form});
         ASSERT_EQ(run.result.exitCode, 0) << form << ": " << run.result.err;
-        EXPECT_EQ(StoredRunKeys(run.result.out), StoredRunKeys(builtIn.result.out)) << form;
+        EXPECT_EQ(test::StoredRunPart(run.result.out), test::StoredRunPart(builtIn.result.out)) << form;
     }
 }
 

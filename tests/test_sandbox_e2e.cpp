@@ -27,18 +27,6 @@ struct HeadlessRun {
     Json state;
 };
 
-// The text without its lines that mention `key`.
-std::string WithoutLinesOf(const std::string& text, const std::string& key) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-        if (line.find(key) == std::string::npos) kept += line;
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return kept;
-}
 
 HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, std::vector<std::string> extra,
                 const std::string& workingDirectory = "") {
@@ -61,13 +49,8 @@ TEST(SandboxEndToEnd, TheUntouchedGameIsAsItWas) {
     const std::string script = test::ReadTextFile(kData + "untouched-600.txt");
     const HeadlessRun run = RunHeadless(dir, script, {"--frames", "600", "--screenshot", dir.File("shot.png")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-    // Compared as text, number for number: every key the game had, as it wrote them (the lines of
-    // keys added since, the sandbox's switches, the pad pointer, the level and the segments'
-    // positions, left out).
-    std::string stateBefore = run.result.out;
-    for (const char* added : {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\""}) {
-        stateBefore = WithoutLinesOf(stateBefore, added);
-    }
+    // Compared as text, number for number: every key the game had, as it wrote them.
+    const std::string stateBefore = test::StoredRunPart(run.result.out);
     EXPECT_EQ(stateBefore, test::ReadTextFile(kData + "untouched-600.json"));
     EXPECT_EQ(run.state["level"].asString(), "level0");
     EXPECT_TRUE(run.state["pad_pointer"].isNull());
@@ -127,7 +110,7 @@ TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     const HeadlessRun debug = RunHeadless(dir, "0 key-down 113\n", {"--frames", "3", "--screenshot", dir.File("debug.png")});
     ASSERT_EQ(debug.result.exitCode, 0) << debug.result.err;
     // The debug view changes nothing in the world.
-    ASSERT_EQ(WithoutLinesOf(debug.result.out, "\"paused\""), WithoutLinesOf(plain.result.out, "\"paused\""));
+    ASSERT_EQ(test::WithoutLinesOf(debug.result.out, {"\"paused\""}), test::WithoutLinesOf(plain.result.out, {"\"paused\""}));
     EXPECT_EQ(debug.state["debug_view"].asInt(), 1);
     const Picture under = test::ReadPngFile(dir.File("plain.png"));
     const Picture shot = test::ReadPngFile(dir.File("debug.png"));

@@ -1,5 +1,6 @@
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -158,6 +159,24 @@ std::string ReadTextFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string WithoutLinesOf(const std::string& text, const std::vector<std::string>& keys) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        const bool drop = std::any_of(keys.begin(), keys.end(),
+                                      [&line](const std::string& key) { return line.find(key) != std::string::npos; });
+        if (!drop) kept += line;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return kept;
+}
+
+std::string StoredRunPart(const std::string& state) {
+    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\""});
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
