@@ -5,6 +5,7 @@
 #include "app/game.hpp"
 #include "app/grab.hpp"
 #include "app/screenshot.hpp"
+#include "app/sound.hpp"
 #include "overlays/debug_view.hpp"
 #include "overlays/help.hpp"
 #include "overlays/profile.hpp"
@@ -35,6 +36,11 @@ Sandbox& TheSandbox() {
 }
 
 // Each press toggles: two presses within one frame cancel out.
+void ShowNote(Sandbox& s, Note note) {
+    s.note = std::move(note);
+    s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + kNoteMilliseconds);
+}
+
 bool ToggledBy(int32_t key) { return KeyPressed(key) % 2 == 1; }
 
 void ReadSandboxKeys(Sandbox& s) {
@@ -46,11 +52,13 @@ void ReadSandboxKeys(Sandbox& s) {
     if (KeyPressed(kKeyRestart) > 0) {
         s.grab.Drop();
         RestartGame();
+        RestartSound();
     }
     if (KeyPressed(kKeyScreenshot) > 0) {
         s.screenshotAsked = true;
         KeepNextFrame();
     }
+    if (std::optional<std::string> line = ReadSoundKeys()) ShowNote(s, Note{*line, false});
 }
 
 bool NoteShowing(const Sandbox& s) {
@@ -84,8 +92,7 @@ void WriteAskedScreenshot(Sandbox& s) {
     if (!s.screenshotAsked) return;
     s.screenshotAsked = false;
     const ScreenshotResult result = SaveScreenshotNow();
-    s.note = result.error.empty() ? Note{"Screenshot " + result.name, false} : Note{"Screenshot failed: " + result.error, true};
-    s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + kNoteMilliseconds);
+    ShowNote(s, result.error.empty() ? Note{"Screenshot " + result.name, false} : Note{"Screenshot failed: " + result.error, true});
 }
 
 }  // namespace
@@ -96,6 +103,7 @@ void SandboxFrame() {
     ReadSandboxKeys(s);
     Cls();
     if (!s.paused || s.stepping) {
+        ListenToWorld();
         s.grab.Follow();
         PlayWorld();
         s.grab.LetGoOfRemovedBody();
@@ -105,6 +113,7 @@ void SandboxFrame() {
         s.grab.DiscardPresses();
         ShowWorldStill();
     }
+    HearFrame();
     DrawOverlaysUnderText(s);
     DrawHud();
     DrawOverlayText(s);

@@ -61,8 +61,9 @@ TEST(SandboxEndToEnd, TheUntouchedGameIsAsItWas) {
     const HeadlessRun run = RunHeadless(dir, script, {"--frames", "600", "--screenshot", dir.File("shot.png")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     // Compared as text, number for number: every key the game had, as it wrote them (the lines of
-    // keys added since, the sandbox's switches and the pad pointer, left out).
-    const std::string stateBefore = WithoutLinesOf(WithoutLinesOf(run.result.out, "\"paused\""), "\"pad_pointer\"");
+    // keys added since, the sandbox's switches, the pad pointer and the sound's, left out).
+    const std::string stateBefore =
+        WithoutLinesOf(WithoutLinesOf(WithoutLinesOf(run.result.out, "\"paused\""), "\"pad_pointer\""), "\"volume\"");
     EXPECT_EQ(stateBefore, test::ReadTextFile(kData + "untouched-600.json"));
     EXPECT_TRUE(run.state["pad_pointer"].isNull());
     EXPECT_FALSE(run.state["paused"].asBool());
