@@ -7,6 +7,7 @@
 #include "app/game.hpp"
 #include "audio/soundscape.hpp"
 #include "level/level.hpp"
+#include "output/whole_file.hpp"
 #include "platform/kit.hpp"
 #include "tiles/static_map.hpp"
 
@@ -71,7 +72,8 @@ void OpenSound(const SoundRequest& request) {
         if (s.playing) {
             s.scape->PlayLive();
         } else {
-            std::cerr << "quorvale: no sound output (" << error << "): playing silent\n" << std::flush;
+            // Once a run, in one line whatever the driver says.
+            std::cerr << "quorvale: " << OneLine("no sound output (" + error + "): playing silent") << "\n" << std::flush;
         }
     }
 }
