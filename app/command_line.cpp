@@ -43,6 +43,7 @@ std::string OutputsConflict(const CommandLine& o) {
         return "--screenshot needs a presented frame, and --frames 0 presents none";
     }
     if (o.windowShotPath == "-") return "--window-shot cannot write to standard output: name a PNG file";
+    if (o.audioOutPath == "-") return "--audio-out cannot write to standard output: name a WAV file";
     if (!o.windowShotPath.empty() && o.frames && *o.frames == 0) {
         return "--window-shot needs a presented frame, and --frames 0 presents none";
     }
@@ -80,6 +81,7 @@ const OptionRule kOptions[] = {
     {"--screenshot", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.screenshotPath = v; return Taken(); }},
     {"--state", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.statePath = v; return Taken(); }},
     {"--window-shot", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.windowShotPath = v; return Taken(); }},
+    {"--audio-out", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.audioOutPath = v; return Taken(); }},
     {"--level", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.level = v; return Taken(); }},
     {"--list-levels", 0, [](const std::string&, const std::string&, CommandLine& o) { o.listLevels = true; return Taken(); }},
     {"--export-level", 2,
@@ -131,8 +133,8 @@ static_assert(kMaxDrawableSide == 16384, "the usage text names the largest drawa
 std::string UsageText() {
     return "usage: quorvale [--headless] [--frames N] [--input FILE] [--record FILE]\n"
            "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
-           "                [--window-shot FILE.png] [--pixel-ratio N] [--refresh HZ] [--help] [--version]\n"
-           "                [--level NAME|FILE] [--list-levels] [--export-level NAME DIR]\n"
+           "                [--window-shot FILE.png] [--audio-out FILE.wav] [--pixel-ratio N] [--refresh HZ]\n"
+           "                [--help] [--version] [--level NAME|FILE] [--list-levels] [--export-level NAME DIR]\n"
            "\n"
            "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
            "  --frames N         stop after N frames, as if the window had been closed\n"
@@ -143,6 +145,7 @@ std::string UsageText() {
            "  --window WxH       the starting window size (the game is scaled to fit it)\n"
            "  --fullscreen       start in full screen (F11 or Alt+Enter toggle it)\n"
            "  --window-shot FILE write the whole window as last presented, bars included, as PNG\n"
+           "  --audio-out FILE   write the run's sound as WAV (48 kHz stereo 16-bit, 800 samples a frame)\n"
            "  --pixel-ratio N    headless: simulate a high-DPI display, N pixels per point (1-4);\n"
            "                     the window times N is at most 16384 pixels a side\n"
            "  --refresh HZ       headless: simulate a display refreshing HZ times a second, with vsync\n"
@@ -158,6 +161,7 @@ std::string UsageText() {
            "\n"
            "Controls: arrow keys steer the squid, hold the left button to rain balls,\n"
            "right click to release a squid, F11 or Alt+Enter for full screen, Esc to quit.\n"
+           "Sound: M mute and unmute, - and + the volume (ten steps).\n"
            "Sandbox: hold the middle button to grab and throw a ball, squid or tentacle;\n"
            "P pause/resume, N one frame while paused, R restart, L the next built-in level\n"
            "(Shift+L the previous), F1 help, F2 debug view (shapes and joints, then contacts,\n"
@@ -166,7 +170,8 @@ std::string UsageText() {
            "Gamepad: left stick or d-pad steer, right stick moves the pad's pointer, right trigger\n"
            "rains balls there, right shoulder releases a squid, Back twice quits.\n"
            "Input scripts: key-down/key-up with these codes (P 80, N 78, R 82, L 76, Shift 16,\n"
-           "F1 112, F2 113, F3 114, F12 123); mouse-down/mouse-up 3 is the middle button.\n";
+           "F1 112, F2 113, F3 114, F12 123, M 77, - 189, + 187); mouse-down/mouse-up 3 is the middle\n"
+           "button.\n";
 }
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {

@@ -19,6 +19,7 @@ struct CommandLine {
     int32_t windowHeight = 0;
     bool fullscreen = false;
     std::string windowShotPath;     // write the whole window as last presented, as PNG
+    std::string audioOutPath;       // write the run's mixed sound as WAV
     int32_t pixelRatio = 1;         // headless: a simulated high-DPI display
     int32_t refreshHertz = 0;       // headless: a simulated display with vsync
     std::string level;              // a built-in level's name or a map file ("": level 0)

@@ -4,6 +4,7 @@
 
 #include "app/game.hpp"
 #include "app/gamepad.hpp"
+#include "app/sound.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "platform/kit.hpp"
@@ -50,6 +51,7 @@ void ReleaseSquidAt(CPVect place) {
     // a squid: a release there makes nothing.
     if (!TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) return;
     TSquid::Spawn(CurrentLevel->_FGLayer, place, kReleasedSquid);
+    CueSound(Sound::Pop, place);
 }
 
 void ReadControls() {

@@ -4,6 +4,7 @@
 
 #include "app/controls.hpp"
 #include "app/game.hpp"
+#include "app/sound.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
@@ -43,11 +44,15 @@ void Grab::Follow() {
     if (hold_) Remember(pointer);
     if (hold_ && !held) {
         hold_->Body()->SetVelocity(AtMost(PointerVelocity(), kFastest));
+        CueSound(Sound::Tick, pointer);
         Drop();
     }
     if (!hold_ && pressed && held) {
         hold_ = CPGrab::Take(TheWorld(), pointer, {kForcePerMass, kErrorLeftPerSecond, kFastest});
-        if (hold_) Remember(pointer);
+        if (hold_) {
+            Remember(pointer);
+            CueSound(Sound::Tick, pointer);
+        }
     }
     if (hold_) hold_->MoveHand(pointer, PointerVelocity());
 }

@@ -5,8 +5,11 @@
 #include <string_view>
 
 #include "app/game.hpp"
+#include "app/remembered_settings.hpp"
 #include "app/sandbox.hpp"
+#include "app/sound.hpp"
 #include "app/state.hpp"
+#include "audio/wav.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
@@ -69,7 +72,8 @@ void CheckOutputs(const CommandLine& options) {
     const NamedOutput outputs[] = {{"--state", options.statePath},
                                    {"--record", options.recordPath},
                                    {"--screenshot", options.screenshotPath},
-                                   {"--window-shot", options.windowShotPath}};
+                                   {"--window-shot", options.windowShotPath},
+                                   {"--audio-out", options.audioOutPath}};
     for (std::size_t i = 0; i < std::size(outputs); ++i) {
         if (outputs[i].path.empty()) continue;
         const std::string problem = CheckWritable(outputs[i].path);
@@ -157,6 +161,7 @@ int WriteOutputs(const CommandLine& options, int32_t frames) {
     if (!options.recordPath.empty()) report(WriteWholeFile(options.recordPath, InputScriptText(RecordedInput())));
     if (!options.screenshotPath.empty()) report(WriteScreenshot(options.screenshotPath));
     if (!options.windowShotPath.empty()) report(WriteWindowShot(options.windowShotPath));
+    if (!options.audioOutPath.empty()) report(WriteWholeFile(options.audioOutPath, WavFileBytes(RecordedSound())));
     return failed ? kExitOutputFailed : kExitDone;
 }
 
@@ -165,12 +170,14 @@ int RunGame(const CommandLine& options) {
         Report("cannot open the window: " + KitError());
         return kExitNoWindow;
     }
+    OpenSound({!options.headless, !options.audioOutPath.empty()});
     int32_t frames = 0;
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
             SandboxFrame();
             ++frames;
+            RememberChangedSettings();
         }
     } catch (const ProgramEnd& end) {
         status = end.status;
@@ -193,13 +200,16 @@ bool OpenGame() {
 }
 
 void CloseGame() {
+    CloseSound();
     ResetSandbox();
     EndGame();
     CloseGraphicsWindow();
 }
 
-int ProgramMain(const CommandLine& options) {
+int ProgramMain(const CommandLine& given) {
+    CommandLine options = given;
     try {
+        RecallSettings(options);
         ConfigureKit(ReadRunOptions(options));
         CheckOutputs(options);
         if (!options.level.empty()) ChooseStartLevel(options.level);

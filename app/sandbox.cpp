@@ -5,6 +5,7 @@
 #include "app/game.hpp"
 #include "app/grab.hpp"
 #include "app/screenshot.hpp"
+#include "app/sound.hpp"
 #include "overlays/debug_view.hpp"
 #include "overlays/help.hpp"
 #include "overlays/profile.hpp"
@@ -58,12 +59,14 @@ void ReadSandboxKeys(Sandbox& s) {
     if (KeyPressed(kKeyRestart) > 0) {
         s.grab.Drop();
         RestartGame();
+        RestartSound();
     }
     if (KeyPressed(kKeyLevel) > 0) SwitchLevel(s, KeyHeld(kKeyShift) != 0 ? -1 : 1);
     if (KeyPressed(kKeyScreenshot) > 0) {
         s.screenshotAsked = true;
         KeepNextFrame();
     }
+    if (std::optional<std::string> line = ReadSoundKeys()) ShowNote(s, Note{*line, false});
 }
 
 bool NoteShowing(const Sandbox& s) {
@@ -108,6 +111,7 @@ void SandboxFrame() {
     ReadSandboxKeys(s);
     Cls();
     if (!s.paused || s.stepping) {
+        ListenToWorld();
         s.grab.Follow();
         PlayWorld();
         s.grab.LetGoOfRemovedBody();
@@ -117,6 +121,7 @@ void SandboxFrame() {
         s.grab.DiscardPresses();
         ShowWorldStill();
     }
+    HearFrame();
     DrawOverlaysUnderText(s);
     DrawHud();
     DrawOverlayText(s);

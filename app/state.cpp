@@ -7,6 +7,7 @@
 #include "app/game.hpp"
 #include "app/gamepad.hpp"
 #include "app/sandbox.hpp"
+#include "app/sound.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
@@ -118,6 +119,7 @@ std::string StateJson(int32_t framesCompleted) {
     const std::optional<CPVect> pad = PadPointer();
     out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
     out += ",\n  \"level\": " + Quoted(ChosenLevel().name);
+    out += ",\n  \"volume\": " + std::to_string(SoundVolume()) + ", \"muted\": " + Bool(SoundMuted());
     out += ",\n  \"player\": " + Player() + " }\n";
     return out;
 }

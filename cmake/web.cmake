@@ -70,7 +70,8 @@ set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame]")
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp"
-     "${CMAKE_SOURCE_DIR}/platform/system_window_size.cpp" "${CMAKE_SOURCE_DIR}/platform/user_file.cpp")
+     "${CMAKE_SOURCE_DIR}/platform/sound_sdl.cpp" "${CMAKE_SOURCE_DIR}/platform/system_window_size.cpp"
+     "${CMAKE_SOURCE_DIR}/platform/user_file.cpp")
 add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
@@ -85,10 +86,11 @@ target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
-target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output)
+target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
+                      quorvale_settings)
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
 
-foreach(target quorvale_platform quorvale_physics quorvale_game)
+foreach(target quorvale_platform quorvale_physics quorvale_game quorvale_audio)
   target_compile_options(${target} PRIVATE ${WEB_CATCHING})
 endforeach()
 
@@ -105,7 +107,7 @@ target_link_options(quorvale PRIVATE
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid,_quorvale_sound_fill]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,HEAPU8]")
 
 # The page itself is ours (Debian packages no HTML minifier for Emscripten's shell page).

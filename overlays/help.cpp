@@ -53,6 +53,8 @@ const std::vector<std::pair<std::string, std::string>>& HelpRows() {
         {"F3", "profile: times and counts"},
         {"F12", "screenshot to the current folder"},
         {"F11, Alt+Enter", "full screen on and off"},
+        {"M", "sound off and on"},
+        {"-, +", "sound volume, ten steps"},
         {"Esc", "quit"},
         {"Gamepad:", ""},
         {"  left stick, d-pad", "push your squid"},

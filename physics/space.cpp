@@ -172,6 +172,17 @@ void CPSpace::AddCollisionPairFunc(int32_t typeA, int32_t typeB, std::nullptr_t,
 void CPSpace::DoStep(float dt) {
     GrowActiveHashIfCrowded();
     cpSpaceStep(core_->space, dt);
+    if (leastReportedImpulse_ >= 0.0f) KeepImpacts();
+}
+
+void CPSpace::ReportImpacts(float leastImpulse) {
+    leastReportedImpulse_ = leastImpulse;
+    if (leastImpulse < 0.0f) impacts_.clear();
+}
+
+void CPSpace::TakeImpacts(std::vector<Impact>& impacts) {
+    impacts.clear();
+    impacts.swap(impacts_);
 }
 
 namespace {

@@ -50,6 +50,19 @@ struct ContactInfo {
     CPVect normal;
 };
 
+// A first touch between two shapes, read after a step from the pairs the solver met for the
+// first time (Chipmunk's first contact, as a post-solve callback sees it). Reading them changes
+// nothing in the world.
+struct Impact {
+    CPVect point;         // in the world: the mean of the contact points
+    float impulse = 0.0f; // the normal impulse the solver applied to the pair in that step
+    int32_t typeA = 0, typeB = 0;  // the two shapes' collision types
+    // The two bodies: 0 for a static body, else 1 + the smallest shape number (the order in which
+    // the space took its shapes) of the body, which stays the same for the body's whole life and
+    // from one run to the next.
+    uint64_t bodyA = 0, bodyB = 0;
+};
+
 class CPSpace {
 public:
     static std::shared_ptr<CPSpace> Create();
@@ -81,6 +94,12 @@ public:
     void AddCollisionPairFunc(int32_t typeA, int32_t typeB, std::nullptr_t function, std::nullptr_t data);
 
     void DoStep(float dt);
+    // From now on each step keeps its first touches with an impulse of at least `leastImpulse`
+    // (TakeImpacts hands them over); a negative value stops it.
+    void ReportImpacts(float leastImpulse);
+    // The touches kept since the last call, in the order the steps met them; `impacts` is
+    // emptied first and its storage reused.
+    void TakeImpacts(std::vector<Impact>& impacts);
 
     int32_t BodyCount() const;        // dynamic bodies
     int32_t ShapeCount() const;       // active shapes
@@ -110,6 +129,7 @@ private:
     CPSpace();
     void RebuildIndexes();
     void GrowActiveHashIfCrowded();
+    void KeepImpacts();
 
     std::shared_ptr<SpaceCore> core_;
     std::vector<std::shared_ptr<CPShape>> staticShapes_;
@@ -118,6 +138,8 @@ private:
     float activeCellSize_ = 0.0f;
     int32_t activeCellCount_ = 0;
     int32_t activeCellsPerShape_ = 0;  // 0: the moving hash keeps its size
+    float leastReportedImpulse_ = -1.0f;  // negative: no reporting
+    std::vector<Impact> impacts_;
 };
 
 }  // namespace quorvale

@@ -2,6 +2,8 @@
 // contacts of the last step, each handed over as a plain snapshot in world coordinates.
 #include <chipmunk/chipmunk_structs.h>
 
+#include <algorithm>
+
 #include "physics/detail/native.hpp"
 #include "physics/shape.hpp"
 #include "physics/space.hpp"
@@ -100,6 +102,51 @@ void CPSpace::EachContact(const std::function<void(const ContactInfo&)>& visit) 
             const cpVect point = cpvlerp(set.points[k].pointA, set.points[k].pointB, 0.5);
             visit(ContactInfo{FromCp(point), FromCp(set.normal)});
         }
+    }
+}
+
+namespace {
+
+uint64_t BodyKey(cpBody* body) {
+    if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return 0;
+    cpHashValue least = ~cpHashValue{0};
+    cpBodyEachShape(
+        body, [](cpBody*, cpShape* shape, void* data) {
+            auto* lowest = static_cast<cpHashValue*>(data);
+            *lowest = std::min(*lowest, shape->hashid);
+        }, &least);
+    return 1 + static_cast<uint64_t>(least);
+}
+
+}  // namespace
+
+// Only reads: the arbiters of the step just taken, their state and accumulated impulses, which
+// the next step recomputes whatever is read here. A pair is in its first contact until the next
+// step begins.
+void CPSpace::KeepImpacts() {
+    const cpArray* arbiters = core_->space->arbiters;
+    for (int i = 0; i < arbiters->num; ++i) {
+        auto* arbiter = static_cast<cpArbiter*>(arbiters->arr[i]);
+        if (!cpArbiterIsFirstContact(arbiter)) continue;
+        cpFloat normalImpulse = 0.0;
+        cpVect point = cpvzero;
+        const int count = arbiter->count;
+        if (count == 0) continue;
+        for (int k = 0; k < count; ++k) {
+            const struct cpContact& contact = arbiter->contacts[k];
+            normalImpulse += contact.jnAcc;
+            point = cpvadd(point, cpvadd(arbiter->body_a->p, contact.r1));
+        }
+        if (normalImpulse < static_cast<cpFloat>(leastReportedImpulse_)) continue;
+        CP_ARBITER_GET_SHAPES(arbiter, a, b);
+        Impact impact;
+        impact.point = FromCp(cpvmult(point, 1.0 / count));
+        impact.impulse = static_cast<float>(normalImpulse);
+        impact.typeA = static_cast<int32_t>(cpShapeGetCollisionType(a));
+        impact.typeB = static_cast<int32_t>(cpShapeGetCollisionType(b));
+        impact.bodyA = BodyKey(cpShapeGetBody(a));
+        impact.bodyB = BodyKey(cpShapeGetBody(b));
+        impacts_.push_back(impact);
     }
 }
 

@@ -646,4 +646,11 @@ void QueueWindowEvent(const ScriptEvent& event) {
 
 void AdvanceVirtualClock(int32_t milliseconds) { Kit().clock.Advance(milliseconds); }
 
+WindowPlacement CurrentWindowPlacement() {
+    const KitState& k = Kit();
+    if (!k.surface) return {};
+    const WindowGeometry g = k.surface->Geometry();
+    return {g.windowWidth, g.windowHeight, k.surface->Fullscreen()};
+}
+
 }  // namespace quorvale

@@ -114,6 +114,17 @@ int32_t PadButtonPressed(int32_t button);// presses since the last call, then 0
 // 1 while the pad is what the player uses: from its first event until the mouse is used again.
 int32_t PadInUse();
 
+// --- Sound --------------------------------------------------------------------------------
+// Fills `frames` stereo samples (left, right interleaved, 16-bit, 48 kHz). Called on the audio
+// thread natively, so it must never wait for the game; in the page, between the page's frames.
+using SoundFill = void (*)(void* user, int16_t* interleaved, std::size_t frames);
+// Opens the sound output: SDL's audio device natively; in the page, Web Audio, which starts
+// with the page's first key press, click or touch. False, with the reason in `error`, when
+// there is none (the game then runs silent).
+bool OpenSoundOutput(SoundFill fill, void* user, std::string& error);
+// Stops the fill from being called again before it returns.
+void CloseSoundOutput();
+
 // --- Ending ---------------------------------------------------------------------------------
 // Thrown by EndProgram: unwinds the frame to the program's entry, which ends in order.
 struct ProgramEnd {

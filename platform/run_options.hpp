@@ -109,6 +109,13 @@ struct DrawSavings {
     bool backdropCopied = false;  // the opaque tiles it starts with were the last frames': copied
 };
 DrawSavings LastFrameSavings();
+// The window as it is now: its size in points and whether it is in full screen (all zero and
+// false before it opens).
+struct WindowPlacement {
+    int32_t width = 0, height = 0;
+    bool fullscreen = false;
+};
+WindowPlacement CurrentWindowPlacement();
 // Waits until every presented frame has been drawn, so that a benchmark can time other work with
 // the GL driver idle (headless, the last frame is otherwise drawn while the next one is made).
 void FinishDrawing();

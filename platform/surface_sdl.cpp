@@ -472,6 +472,11 @@ int32_t VirtualKeyFromSdlKeycode(int32_t keycode) {
         case SDLK_INSERT: return 45;
         case SDLK_DELETE: return 46;
         case SDLK_KP_0: return 96;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return 189;
+        case SDLK_EQUALS:
+        case SDLK_PLUS:
+        case SDLK_KP_PLUS: return 187;
         default: return -1;
     }
 }

@@ -168,5 +168,113 @@ TEST_F(WorldRules, BallsCrossTheBorderAndSquidsAreHeldIn) {
     EXPECT_GT(squid->GetPosition().x, 10.0f + 15.0f - 1.0f);
 }
 
+// First touches, read from the solver after each step. Worked out from the rules: a body at rest
+// falls by semi-implicit Euler, each step moving it by the velocity it had and then adding g dt;
+// the step whose move brings the ball's edge past the top side (y = 552) is the first touch, and
+// with no bounce the solver stops the body, an impulse of its mass times the speed it came in with.
+struct Fall {
+    int32_t step = 0;      // the first step in contact, counted from 1
+    double speed = 0.0;    // the speed the step's velocity update gave the ball before the solve
+};
+
+Fall FallOnto(double startY, double edgeY, double dt, double g) {
+    double y = startY, v = 0.0;
+    for (int32_t step = 1; step < 100000; ++step) {
+        y += v * dt;
+        v += g * dt;
+        if (y > edgeY) return {step, v};
+    }
+    return {};
+}
+
+TEST_F(WorldRules, AFallingBallsFirstTouchIsReportedOnceWithItsImpulse) {
+    struct Case {
+        float startY;
+    };
+    const double dt = static_cast<double>(CurrentLevel->_dt);
+    for (Case c : {Case{300.0f}, Case{100.0f}, Case{480.0f}}) {
+        SCOPED_TRACE(c.startY);
+        World().ReportImpacts(0.0f);
+        auto ball = DropCircle(World(), Vec2(108, c.startY), ZeroVect, kBallCollisionType);
+        const Fall fall = FallOnto(c.startY, 552.0 - 15.0, dt, 600.0);
+        ASSERT_GT(fall.step, 0);
+        std::vector<Impact> impacts;
+        int32_t touchedAt = 0;
+        Impact touch;
+        for (int32_t step = 1; step <= fall.step + 180; ++step) {
+            World().DoStep(CurrentLevel->_dt);
+            World().TakeImpacts(impacts);
+            for (const Impact& i : impacts) {
+                EXPECT_EQ(touchedAt, 0) << "a second first touch at step " << step;
+                touchedAt = step;
+                touch = i;
+            }
+        }
+        EXPECT_EQ(touchedAt, fall.step);
+        EXPECT_NEAR(touch.impulse, 0.18 * fall.speed, 0.02 * 0.18 * fall.speed);
+        EXPECT_NEAR(touch.point.x, 108.0f, 0.5f);
+        EXPECT_NEAR(touch.point.y, 552.0f, 2.0f);
+        const bool ballFirst = touch.typeA == kBallCollisionType;
+        EXPECT_EQ(ballFirst ? touch.typeB : touch.typeA, 0);  // the level's rock
+        EXPECT_EQ(ballFirst ? touch.bodyB : touch.bodyA, 0u);  // the static body
+        EXPECT_NE(ballFirst ? touch.bodyA : touch.bodyB, 0u);
+        ball.circle.reset();
+        ball.body.reset();
+    }
+}
+
+// Below the least impulse nothing is kept; with reporting off nothing is kept at all.
+TEST_F(WorldRules, TouchesBelowTheLeastImpulseOrUnaskedAreNotKept) {
+    struct Case {
+        float least;
+        std::size_t expected;
+    };
+    for (Case c : {Case{-1.0f, 0}, Case{1.0e6f, 0}, Case{1.0f, 1}}) {
+        World().ReportImpacts(c.least);
+        auto ball = DropCircle(World(), Vec2(108, 400), ZeroVect, kBallCollisionType);
+        std::vector<Impact> all, step;
+        for (int32_t i = 0; i < 360; ++i) {  // two seconds: the ball lands after about 0.7
+            World().DoStep(CurrentLevel->_dt);
+            World().TakeImpacts(step);
+            all.insert(all.end(), step.begin(), step.end());
+        }
+        EXPECT_EQ(all.size(), c.expected) << c.least;
+    }
+}
+
+// Reading the touches changes nothing: a pile rained with and without reporting ends bit for bit
+// in the same place.
+TEST(FirstTouches, ReadingThemLeavesTheWorldAsItWouldHaveBeen) {
+    std::vector<CPVect> ends[2];
+    for (int reporting = 0; reporting < 2; ++reporting) {
+        testing::OpenTestWindow();
+        PrepareGame();
+        CurrentLevel->Init(kSubStepsPerFrame);
+        CurrentLevel->Load(0);
+        CPSpace& world = *CurrentLevel->_FGLayer->spaceMap;
+        if (reporting) world.ReportImpacts(0.0f);
+        std::vector<Dropped> balls;
+        std::vector<Impact> impacts;
+        std::size_t heard = 0;
+        for (int32_t frame = 0; frame < 240; ++frame) {
+            if (frame < 80) balls.push_back(DropCircle(world, Vec2(95.0f + static_cast<float>(frame % 4) * 9.0f, 200), ZeroVect, kBallCollisionType));
+            for (int32_t s = 0; s < kSubStepsPerFrame; ++s) world.DoStep(CurrentLevel->_dt);
+            world.TakeImpacts(impacts);
+            heard += impacts.size();
+        }
+        if (reporting) {
+            EXPECT_GT(heard, 80u);
+        }
+        for (const Dropped& b : balls) ends[reporting].push_back(b->GetPosition());
+        balls.clear();
+        EndGame();
+    }
+    ASSERT_EQ(ends[0].size(), ends[1].size());
+    for (std::size_t i = 0; i < ends[0].size(); ++i) {
+        EXPECT_EQ(ends[0][i].x, ends[1][i].x) << i;
+        EXPECT_EQ(ends[0][i].y, ends[1][i].y) << i;
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

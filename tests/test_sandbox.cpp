@@ -338,6 +338,7 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"Gamepad: right shoulder", "right shoulder"},
         {"Gamepad: Back, twice within two seconds", "Back, twice"},
         {"Middle mouse button, held", "Middle button, held"},
+        {"M", "M"}, {"- and +", "-, +"},
         {"P", "P"}, {"N", "N"}, {"R", "R"}, {"L, Shift+L", "Shift+L"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"},
         {"F12", "F12"},
     };
@@ -367,7 +368,7 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
                                 [&](const auto& row) { return trimmed(row.first) == key->second; }))
             << input;
     }
-    for (const char* summary : {"F11", "Alt+Enter", "Gamepad", "right trigger", "Back twice"}) {
+    for (const char* summary : {"F11", "Alt+Enter", "Gamepad", "right trigger", "Back twice", "M mute", "- and + the volume"}) {
         EXPECT_NE(UsageText().find(summary), std::string::npos) << summary;
     }
 }

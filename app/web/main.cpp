@@ -18,7 +18,9 @@
 
 #include "app/game.hpp"
 #include "app/program.hpp"
+#include "app/remembered_settings.hpp"
 #include "app/sandbox.hpp"
+#include "app/sound.hpp"
 #include "app/state.hpp"
 #include "level/level.hpp"
 #include "objects/ball.hpp"
@@ -26,6 +28,7 @@
 #include "platform/run_options.hpp"
 #include "platform/web/browser_frames.hpp"
 #include "platform/web/page_input.hpp"
+#include "platform/web/page_storage.hpp"
 #include "tiles/layer.hpp"
 
 namespace quorvale {
@@ -56,6 +59,25 @@ void EndRun() {
     CloseGame();
 }
 
+constexpr const char* kSettingsKey = "quorvale.settings";
+
+// A live run keeps the volume and mute in the page's local storage; a scripted one (the tests'
+// and the benchmark's) neither reads nor writes them.
+void RememberInThePage(bool live) {
+    if (!live) {
+        ForgetSettings();
+        return;
+    }
+    RecallSettingsFrom({[]() -> std::optional<SettingsRead> {
+                            const std::optional<std::string> text = ReadPageStorage(kSettingsKey);
+                            if (!text) return std::nullopt;
+                            SettingsRead read = ParseSettings(*text);
+                            if (!read.error.empty()) read.error = "page storage " + read.error;
+                            return read;
+                        },
+                        [](const Settings& s) { return WritePageStorage(kSettingsKey, SettingsText(s)); }});
+}
+
 // Starts the game afresh, replaying `script` (the bytes of an input script, read as --input reads a
 // file's) from its frame 0. Answers an empty string, or the one-line reason nothing was started;
 // a refused script leaves the run that was going on as it was.
@@ -73,6 +95,8 @@ std::string StartRun(std::string_view script) {
     options.script = std::move(parsed.events);
     ConfigureKit(options);
     if (!OpenGame()) return "cannot open the window: " + KitError();
+    OpenSound({true, false});
+    RememberInThePage(options.script.empty());
     run.running = true;
     return "";
 }
@@ -106,6 +130,7 @@ void RunWebFrame() {
     try {
         SandboxFrame();
         ++run.frames;
+        RememberChangedSettings();
         if (CloseRequested() != 0) EndRun();
     } catch (const ProgramEnd&) {
         EndRun();

@@ -176,7 +176,7 @@ std::string WithoutLinesOf(const std::string& text, const std::vector<std::strin
 }
 
 std::string StoredRunPart(const std::string& state) {
-    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\""});
+    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\"", "\"volume\""});
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {

@@ -2,7 +2,8 @@
 // the first frame, a scripted run, real pointer and key input through the letterbox, the end of a
 // run on Esc, the fixed game step at a 120 Hz display, the message where WebGL2 is missing, and
 // the page's script and step functions under hostile input (the same answers as --input for the
-// same bytes, scripts up to and over the size limit, bad frame counts).
+// same bytes, scripts up to and over the size limit, bad frame counts); the sound's start on the
+// first input, its keys and the settings the page keeps.
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
 import { test, before, after } from 'node:test';
@@ -194,6 +195,42 @@ test('a real pointer press rains balls at the pointer through the letterbox; an 
   const menu = await page.evaluate(() => !document.getElementById('canvas').dispatchEvent(
     new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
   assert.equal(menu, true, 'the context menu must not open on the canvas');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the sound starts with the first key press; M mutes, - and + step the volume, and the page remembers them', async () => {
+  const page = await openGame(browser, server.url);
+  await page.evaluate(() => window.localStorage.clear());
+  await page.evaluate(() => window.quorvale.run(''));
+  await framesLater(page, 3);
+  assert.equal(await page.evaluate(() => window.quorvale.sound()), 'waiting', 'no sound before any input');
+  // The first key press starts it; a ball dropped by script keeps the mixer fed meanwhile.
+  await page.keyboard.press('KeyM');
+  await page.waitForFunction(() => window.quorvale.sound() === 'running', { timeout: 60000 });
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).muted === true, { timeout: 60000 });
+  await page.keyboard.press('Minus');
+  await page.keyboard.press('Minus');
+  await page.keyboard.press('Equal');
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).volume === 7, { timeout: 60000 });
+  await framesLater(page, 2);
+  const kept = await page.evaluate(() => window.localStorage.getItem('quorvale.settings'));
+  assert.match(kept, /volume = 7/);
+  assert.match(kept, /muted = true/);
+  // Unmuted again, and read back by the next visit's live run (the page keeps the volume and mute).
+  await page.keyboard.press('KeyM');
+  await page.waitForFunction(() => JSON.parse(window.quorvale.state()).muted === false, { timeout: 60000 });
+  await framesLater(page, 2);
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.quorvale && window.quorvale.firstFrameMs !== null, { timeout: 60000 });
+  const again = await stateOf(page);
+  assert.equal(again.volume, 7);
+  assert.equal(again.muted, false);
+  // A scripted run neither reads nor writes them: the defaults, and the storage left alone.
+  const scripted = await pageState(page, '0 key-down 77\n1 key-up 77\n2 close\n');
+  assert.equal(scripted.volume, 8);
+  assert.equal(scripted.muted, true);
+  assert.match(await page.evaluate(() => window.localStorage.getItem('quorvale.settings')), /muted = false/);
   assert.deepEqual(page.problems, []);
   await page.close();
 });

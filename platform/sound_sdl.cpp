@@ -1,0 +1,68 @@
+// The sound output on SDL's audio device: SDL's own thread asks for samples and the game's fill
+// mixes them there.
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/kit.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr Uint16 kDeviceFrames = 512;  // about 11 ms a call
+
+struct SoundDevice {
+    SoundFill fill = nullptr;
+    void* user = nullptr;
+    SDL_AudioDeviceID id = 0;
+
+    ~SoundDevice() {
+        if (id != 0) SDL_CloseAudioDevice(id);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+};
+
+std::unique_ptr<SoundDevice>& TheDevice() {
+    static std::unique_ptr<SoundDevice> device;
+    return device;
+}
+
+void FillFromDevice(void* data, Uint8* stream, int bytes) {
+    auto* device = static_cast<SoundDevice*>(data);
+    device->fill(device->user, reinterpret_cast<int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
+}
+
+}  // namespace
+
+bool OpenSoundOutput(SoundFill fill, void* user, std::string& error) {
+    CloseSoundOutput();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    auto device = std::make_unique<SoundDevice>();
+    device->fill = fill;
+    device->user = user;
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kDeviceFrames;
+    want.callback = FillFromDevice;
+    want.userdata = device.get();
+    SDL_AudioSpec have{};
+    // SDL converts to what the device takes: the mix is always 48 kHz stereo 16-bit.
+    device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device->id == 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_PauseAudioDevice(device->id, 0);
+    TheDevice() = std::move(device);
+    return true;
+}
+
+void CloseSoundOutput() { TheDevice().reset(); }
+
+}  // namespace quorvale

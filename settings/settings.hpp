@@ -1,0 +1,42 @@
+// What the program remembers between live runs: the sound's volume and mute, full screen and the
+// window's size. Kept as a small INI text; natively in $XDG_CONFIG_HOME/quorvale/settings.ini
+// (~/.config/... without it), in the page in the browser's local storage.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvale {
+
+struct Settings {
+    int32_t volume = 8;  // 0..10
+    bool muted = false;
+    bool fullscreen = false;
+    int32_t windowWidth = 0;  // points; 0: never resized (the program's own choice)
+    int32_t windowHeight = 0;
+    bool operator==(const Settings&) const = default;
+};
+
+std::string SettingsText(const Settings& settings);
+
+struct SettingsRead {
+    Settings settings;
+    std::string error;  // one line when the text is broken; the settings are then the defaults
+};
+// Reads SettingsText's format: a [quorvale] section of key = value lines, # or ; comments,
+// unknown keys ignored (a later version may add some). A value out of range, a line that is not
+// a key and value, or a number that is not one breaks the whole text.
+SettingsRead ParseSettings(std::string_view text);
+
+// Where the native settings live, from the environment; empty when neither XDG_CONFIG_HOME nor
+// HOME says.
+std::string SettingsPath();
+// The settings in the file at `path`: nothing when there is no file; the defaults and an error
+// (naming the file) when it cannot be read or is broken.
+std::optional<SettingsRead> LoadSettingsFile(const std::string& path);
+// Writes the file whole or not at all, making its folder first. Answers a one-line error or "".
+std::string SaveSettingsFile(const std::string& path, const Settings& settings);
+
+}  // namespace quorvale
