@@ -10,9 +10,9 @@ this program: what it writes is checked in and compiled into the game.
 
 The levels, each a different kind of play:
 
-  cavern   a tall cave, 40 x 112 cells: chambers stacked under each other, joined by gaps in
-           their floors, and a long narrow shaft to fall through into the deepest chamber; the
-           camera scrolls down with the squid. Collision from a bounds layer of side codes.
+  cavern   a tall cave, 44 x 112 cells: four chambers stacked on one shaft that goes through
+           their floors and on through 30 rows of rock into the deepest chamber; the squid falls
+           through it and the camera scrolls down with it. Collision from a bounds layer of side codes.
   slopes   a wide hill country, 200 x 32 cells: rolling ground whose slopes are the bound codes'
            diagonals, so balls roll down them and the squid slides; a few floating ledges.
   shapes   towers and islands, 96 x 48 cells, with no bounds layer at all: its collision is the
@@ -239,35 +239,29 @@ def fill(g, x0, y0, x1, y1, c="#"):
 
 
 def cavern():
-    w, h = 40, 112
+    w, h = 44, 112  # a little wider than the window, so no background shows beside it
     g = empty(w, h)
     fill(g, 0, 0, w, 1)          # ceiling
     fill(g, 0, 0, 2, h)          # walls
     fill(g, w - 2, 0, w, h)
     fill(g, 0, h - 2, w, h)      # floor
-    # Four chambers of 16 rows, each floor two rows thick with a gap of 5 cells, left and right by
-    # turns, and rock spikes hanging from each floor's underside and rising from its top.
-    gaps = [30, 5, 28, 8]
-    for i, gap in enumerate(gaps):
+    # Four chambers of 16 rows stacked on one shaft: each floor is two rows of rock with a gap of
+    # 6 cells over the shaft below (cells 8 to 13), and rock stumps stand on the floors and hang
+    # under them away from the shaft.
+    shaft = (8, 14)
+    chambers = 4
+    for i in range(chambers):
         floor = 16 * (i + 1)
         fill(g, 2, floor, w - 2, floor + 2)
-        fill(g, gap, floor, gap + 5, floor + 2, ".")
-        for sx in range(6 + 3 * i, w - 9, 11):
-            if abs(sx - gap - 2) > 5:
-                fill(g, sx, floor - 2, sx + 2, floor)     # a stump on the floor
-                fill(g, sx + 4, floor + 2, sx + 5, floor + 4)  # a stalactite under it
-    # The shaft: below the last chamber, rock on both sides of a 6-cell chute, 30 rows long.
-    top = 16 * len(gaps) + 2
+        fill(g, shaft[0], floor, shaft[1], floor + 2, ".")
+        for sx in range(shaft[1] + 4 + 2 * i, w - 9, 9):
+            fill(g, sx, floor - 2, sx + 2, floor)          # a stump on the floor
+            fill(g, sx + 4, floor + 2, sx + 5, floor + 4)  # a stalactite under it
+    # The shaft goes on below the last chamber through 30 rows of rock.
+    top = 16 * chambers + 2
     bottom = top + 30
     fill(g, 2, top, w - 2, bottom)
-    fill(g, 8, 16 * len(gaps), 14, bottom, ".")
-    fill(g, gaps[-1], 16 * len(gaps), gaps[-1] + 5, 16 * len(gaps) + 2, ".")
-    # Ledges inside the shaft, by turns from each side, leaving 3 cells to pass.
-    for k, y in enumerate(range(top + 5, bottom - 4, 7)):
-        if k % 2 == 0:
-            fill(g, 8, y, 11, y + 1)
-        else:
-            fill(g, 11, y, 14, y + 1)
+    fill(g, shaft[0], top, shaft[1], bottom, ".")
     # The deepest chamber, from the shaft's foot across to the right wall.
     fill(g, 2, bottom, w - 2, h - 2, ".")
     fill(g, 20, h - 6, 26, h - 2)  # a mound in it
@@ -389,14 +383,16 @@ def terrain_tile(g, x, y):
         return BRICK
     if c == "o":
         return BOULDER
-    if not solid(g, x, y - 1) or (y > 0 and g[y - 1][x] in "/\\o"):
+    if not solid(g, x, y - 1) or (y > 0 and g[y - 1][x] == "o"):
         return GRASS_A if (x * 7 + y * 3) % 2 else GRASS_B
     return (EARTH_1, EARTH_2, EARTH_3)[(x * 5 + y * 11) % 3]
 
 
 def full_rock(g, x, y):
     if x < 0 or y < 0 or y >= len(g) or x >= len(g[0]):
-        return True  # the map's edge: the border holds the world there
+        # Rock is closed at the map's edge too: the game tells rock from open air by counting the
+        # sides a line straight up crosses (where a squid may be released).
+        return False
     return g[y][x] not in ".o"
 
 
