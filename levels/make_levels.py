@@ -14,7 +14,7 @@ The levels, each a different kind of play:
            their floors and on through 30 rows of rock into the deepest chamber; the squid falls
            through it and the camera scrolls down with it. Collision from a bounds layer of side codes.
   slopes   a wide hill country, 200 x 32 cells: rolling ground whose slopes are the bound codes'
-           diagonals, so balls roll down them and the squid slides; a few floating ledges.
+           diagonals, so balls roll down them and the squid climbs and slides.
   shapes   towers and islands, 96 x 48 cells, with no bounds layer at all: its collision is the
            collision shapes of its tile set's tiles (rectangles, triangles, and round boulders
            drawn as ellipses), as a map made in any editor would carry it.
@@ -246,9 +246,9 @@ def cavern():
     fill(g, w - 2, 0, w, h)
     fill(g, 0, h - 2, w, h)      # floor
     # Four chambers of 16 rows stacked on one shaft: each floor is two rows of rock with a gap of
-    # 6 cells over the shaft below (cells 8 to 13), and rock stumps stand on the floors and hang
+    # 8 cells over the shaft below (cells 7 to 14), and rock stumps stand on the floors and hang
     # under them away from the shaft.
-    shaft = (8, 14)
+    shaft = (7, 15)
     chambers = 4
     for i in range(chambers):
         floor = 16 * (i + 1)
@@ -264,7 +264,6 @@ def cavern():
     fill(g, shaft[0], top, shaft[1], bottom, ".")
     # The deepest chamber, from the shaft's foot across to the right wall.
     fill(g, 2, bottom, w - 2, h - 2, ".")
-    fill(g, 20, h - 6, 26, h - 2)  # a mound in it
     start = (20 * T, 8 * T)
     goal = ((w - 5) * T, (h - 4) * T)
     return g, start, goal
@@ -304,13 +303,8 @@ def slopes():
             g[t][x] = "/"
         elif right == t + 1 and left <= t:
             g[t][x] = "\\"
-    # Floating ledges with sloped ends, for balls to roll off.
-    for x0, y, n in ((30, 9, 8), (75, 7, 10), (120, 8, 8), (160, 6, 9)):
-        g[y][x0] = "/"
-        fill(g, x0 + 1, y, x0 + n - 1, y + 1)
-        g[y][x0 + n - 1] = "\\"
     start = (5 * T, (tops[5] - 4) * T)
-    goal = ((w - 6) * T, (tops[w - 6] - 3) * T)
+    goal = ((w - 3) * T, (tops[w - 3] - 3) * T)
     return g, start, goal
 
 

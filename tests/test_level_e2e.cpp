@@ -296,6 +296,13 @@ TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
     for (int32_t f = 700; f < 1100; f += 30) {
         overTheTowers += std::to_string(f) + " key-up 38\n" + std::to_string(f + 20) + " key-down 38\n";
     }
+    // Over the hills in hops: right held, up for 10 frames in 30; at the far end down alone, so
+    // that the squid leaves the border and sinks to the ground.
+    std::string overTheHills = "0 key-down 39\n";
+    for (int32_t f = 0; f < 1250; f += 30) {
+        overTheHills += std::to_string(f) + " key-down 38\n" + std::to_string(f + 10) + " key-up 38\n";
+    }
+    overTheHills += "1250 key-up 39\n1250 key-down 40\n";
     struct Case {
         std::string level;
         std::string script;
@@ -303,10 +310,9 @@ TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
         int32_t scrollX, scrollY;
     };
     const Case cases[] = {
-        // Left over the shaft, down it, then right and a little up over the mound.
-        {"cavern", "0 key-down 37\n70 key-up 37\n70 key-down 40\n470 key-up 40\n470 key-down 39\n470 key-down 38\n492 key-up 38\n",
-         760, 44 * 24 - 1024, 112 * 24 - 768},
-        {"slopes", "0 key-down 39\n", 1800, 200 * 24 - 1024, 0},
+        // Left over the shaft, down it, then right along the deepest chamber's floor.
+        {"cavern", "0 key-down 37\n65 key-up 37\n65 key-down 40\n520 key-up 40\n520 key-down 39\n", 800, 44 * 24 - 1024, 112 * 24 - 768},
+        {"slopes", overTheHills, 1450, 200 * 24 - 1024, 0},
         {"shapes", overTheTowers, 1100, 96 * 24 - 1024, 0},
     };
     TempDir dir;
