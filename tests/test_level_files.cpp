@@ -638,7 +638,6 @@ TEST_F(LevelFiles, DecorationLayersFollowTheirParallaxAndOpacity) {
     EXPECT_EQ(drawn[drawn.size() - 2].frame, 1);  // the foreground's tile 2 comes before it
 }
 
-
 // --- The built-in levels beyond level 0 ---------------------------------------------------------
 
 // A point object of a built-in level's map file in levels/ (the goal is there for the tests; the

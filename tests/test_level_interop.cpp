@@ -41,9 +41,10 @@ struct Played {
 
 Played Play(const TempDir& dir, const std::string& level, const std::string& script) {
     test::WriteTextFile(dir.File("input.txt"), script);
-    const test::RunResult r = RunQuorvale({"--headless", "--frames", "120", "--state", "-", "--input",
-                                           dir.File("input.txt"), "--level", level, "--screenshot", dir.File("shot.png")},
-                                          600);
+    const test::RunResult r =
+        RunQuorvale({"--headless", "--frames", "120", "--state", "-", "--input", dir.File("input.txt"), "--level",
+                     level, "--screenshot", dir.File("shot.png")},
+                    600);
     EXPECT_EQ(r.exitCode, 0) << level << ": " << r.err;
     EXPECT_TRUE(r.err.empty()) << level << ": " << r.err;
     return {r.out, r.exitCode == 0 ? test::ReadPngFile(dir.File("shot.png")) : Picture{}};
