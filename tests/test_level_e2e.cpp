@@ -46,9 +46,10 @@ std::string WithoutLinesOf(const std::string& text, const std::vector<std::strin
     return kept;
 }
 
-// The state's lines of the stored run: the sandbox's, the pad's and the level's lines left out.
+// The state's lines of the stored run: the keys added since it was stored (the sandbox's, the
+// pad's, the level's and the tentacle segments' places) left out, as the untouched-run test does.
 std::string StoredRunKeys(const std::string& state) {
-    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\""});
+    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\""});
 }
 
 bool SamePixels(const Picture& a, const Picture& b) {
