@@ -33,6 +33,7 @@ bench: deps-build
 	@cmake --build build/bench -j $(JOBS)
 	build/bench/bench/quorvale_bench
 	build/bench/bench/quorvale_sound_bench
+	build/bench/bench/quorvale_level_bench
 
 # The browser build: build/web/{index.html,quorvale.js,quorvale.wasm}.
 WEB_PORT ?= 8011

@@ -135,7 +135,8 @@ void SandboxFrame() {
 
 SandboxState CurrentSandboxState() {
     const Sandbox& s = TheSandbox();
-    return {s.paused, static_cast<int32_t>(s.debugView), s.profile, s.help, s.grab.Grabbing()};
+    return {s.paused, static_cast<int32_t>(s.debugView), s.profile, s.help, s.grab.Grabbing(),
+            NoteShowing(s) ? s.note.text : std::string()};
 }
 
 void ResetSandbox() {

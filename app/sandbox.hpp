@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quorvale {
 
@@ -25,6 +26,7 @@ struct SandboxState {
     bool profile = false;
     bool help = false;
     bool grabbing = false;
+    std::string note;  // the note shown at the bottom, or empty
 };
 
 // One frame of the program: the sandbox's keys, then the game's frame (or, paused, the world as it

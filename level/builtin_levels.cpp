@@ -25,8 +25,12 @@ tiled::FileReader EmbeddedReader() {
 
 std::vector<std::string> BuiltInLevelNames() {
     std::vector<std::string> names{kLevel0Name};
+#if QUORVALE_MAP_FILES
     const std::vector<std::string>& files = EmbeddedLevelNames();
     names.insert(names.end(), files.begin(), files.end());
+#endif
+    // A build that reads no map files (the page, for now) plays level 0 alone: L there restarts it
+    // rather than stopping at a level it cannot read.
     return names;
 }
 

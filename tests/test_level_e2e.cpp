@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "support/test_support.hpp"
 
@@ -71,23 +72,60 @@ TEST(LevelEndToEnd, BadLevelOptionsAreRefusedBeforeAWindow) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
 }
 
-// L restarts the game on the next built-in level (with level 0 alone, level 0 again) and Shift+L on
-// the previous: the balls rained before are gone, and the ten frames after are a fresh game's.
+// L restarts the game on the next built-in level and Shift+L on the previous: L then Shift+L is
+// level 0 again, and the balls rained before are gone: the ten frames after are a fresh game's.
 TEST(LevelEndToEnd, LAndShiftLRestartOnABuiltInLevel) {
     TempDir dir;
     const std::string rain = "0 mouse-move 500 100\n0 mouse-down 1\n10 mouse-up 1\n";
     const HeadlessRun fresh = RunHeadless(dir, "", {"--frames", "10"});
     ASSERT_EQ(fresh.result.exitCode, 0) << fresh.result.err;
-    for (const std::string keys : {"20 key-down 76\n", "20 key-down 16\n21 key-down 76\n"}) {
-        const int32_t switchFrame = keys.size() > 16 ? 21 : 20;
-        const HeadlessRun run = RunHeadless(dir, rain + keys, {"--frames", std::to_string(switchFrame + 10)});
+    const std::string there = "18 key-down 76\n19 key-up 76\n";
+    const std::string back = "20 key-down 16\n21 key-down 76\n";
+    const HeadlessRun run = RunHeadless(dir, rain + there + back, {"--frames", "31"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+    EXPECT_EQ(run.state["level"].asString(), "level0");
+    EXPECT_EQ(run.state["balls"].asInt(), 0);
+    EXPECT_EQ(run.state["squids"].asInt(), 1);
+    EXPECT_EQ(run.state["player"]["x"].asNumber(), fresh.state["player"]["x"].asNumber());
+    EXPECT_EQ(run.state["player"]["y"].asNumber(), fresh.state["player"]["y"].asNumber());
+    EXPECT_EQ(run.state["scroll"][0].asInt(), fresh.state["scroll"][0].asInt());
+}
+
+// The built-in levels in the order --list-levels gives, which is the order L steps through them:
+// past the last it comes round to level 0, and Shift+L from level 0 goes to the last. Each level
+// starts with the player at its map's `player` object, alone and at rest.
+TEST(LevelEndToEnd, LCyclesThroughTheBuiltInLevelsInTheListedOrder) {
+    const test::RunResult listed = RunQuorvale({"--list-levels"}, 120);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "level0\ncavern\nslopes\nshapes\n");
+    struct Case {
+        int32_t presses;
+        bool shift;
+        std::string level;
+        double startX, startY;  // the player object of the level's map
+    };
+    const Case cases[] = {
+        {1, false, "cavern", 480, 192},
+        {2, false, "slopes", 120, 432},
+        {3, false, "shapes", 120, 960},
+        {4, false, "level0", 450, 300},
+        {1, true, "shapes", 120, 960},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string script = c.shift ? "0 key-down 16\n" : "";
+        for (int32_t i = 0; i < c.presses; ++i) {
+            script += std::to_string(2 + 2 * i) + " key-down 76\n" + std::to_string(3 + 2 * i) + " key-up 76\n";
+        }
+        // The frame after the last press is the new level's first: the squid has not moved yet.
+        const int32_t frames = 2 + 2 * c.presses;
+        const HeadlessRun run = RunHeadless(dir, script, {"--frames", std::to_string(frames)});
         ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-        EXPECT_EQ(run.state["level"].asString(), "level0");
-        EXPECT_EQ(run.state["balls"].asInt(), 0) << keys;
+        EXPECT_EQ(run.state["level"].asString(), c.level) << c.presses;
         EXPECT_EQ(run.state["squids"].asInt(), 1);
-        EXPECT_EQ(run.state["player"]["x"].asNumber(), fresh.state["player"]["x"].asNumber()) << keys;
-        EXPECT_EQ(run.state["player"]["y"].asNumber(), fresh.state["player"]["y"].asNumber()) << keys;
-        EXPECT_EQ(run.state["scroll"][0].asInt(), fresh.state["scroll"][0].asInt());
+        EXPECT_EQ(run.state["balls"].asInt(), 0);
+        EXPECT_NEAR(run.state["player"]["x"].asNumber(), c.startX, 2.0) << c.level;
+        EXPECT_NEAR(run.state["player"]["y"].asNumber(), c.startY, 2.0) << c.level;
     }
 }
 
@@ -210,30 +248,66 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
     EXPECT_EQ(back.state["level"].asString(), "level0");
 }
 
-// Tiled's own command line turns exported level 0 into TMX and back into its JSON; every form
-// plays the stored run's first 120 frames as the built-in level does.
-TEST(LevelEndToEnd, TiledsOwnConversionsOfLevelZeroAreLevelZero) {
-    if (!std::filesystem::exists("/usr/bin/tiled")) GTEST_SKIP() << "Tiled is not installed (scripts/install-deps.sh)";
-    TempDir dir;
-    const std::string out = dir.File("maps");
-    ASSERT_EQ(RunQuorvale({"--export-level", "level0", out}, 120).exitCode, 0);
-    auto tiled = [&](const std::string& from, const std::string& to) {
-        const test::RunResult r =
-            test::RunProgram("/usr/bin/env",
-                             {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path().string(), "/usr/bin/tiled",
-                              "--export-map", out + "/" + from, out + "/" + to},
-                             300);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+// A point object of a built-in level's map in levels/: the squid's goal is there for this test
+// (the game reads only the player's start).
+std::pair<double, double> MapPoint(const std::string& level, const std::string& name) {
+    std::string error;
+    const Json map =
+        Json::Parse(test::ReadTextFile(std::string(QUORVALE_SOURCE_DIR) + "/levels/" + level + ".tmj"), error);
+    EXPECT_TRUE(error.empty()) << error;
+    for (std::size_t i = 0; i < map["layers"].size(); ++i) {
+        const Json& objects = map["layers"][i]["objects"];
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            if (objects[k]["name"].asString() == name) return {objects[k]["x"].asNumber(), objects[k]["y"].asNumber()};
+        }
+    }
+    ADD_FAILURE() << level << " has no object " << name;
+    return {0, 0};
+}
+
+// The arrows alone take the squid from its start to the far point of each built-in level: down
+// the cavern's shaft into its deepest chamber, across every hill of the slopes, over the towers
+// of the shapes level. The squid ends within four cells of the goal, alive, and the camera has
+// followed it to the level's far edge: the level's size less the 1024 x 768 view, or 0 where the
+// goal is at the top.
+TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
+    std::string overTheTowers = "0 key-down 38\n120 key-down 39\n";
+    // Under the top border the squid climbs with the up key let go two frames in three, so that
+    // it is not dragged along the border.
+    for (int32_t f = 700; f < 1100; f += 30) {
+        overTheTowers += std::to_string(f) + " key-up 38\n" + std::to_string(f + 20) + " key-down 38\n";
+    }
+    // Over the hills in hops: right held, up for 10 frames in 30; at the far end down alone, so
+    // that the squid leaves the border and sinks to the ground.
+    std::string overTheHills = "0 key-down 39\n";
+    for (int32_t f = 0; f < 1250; f += 30) {
+        overTheHills += std::to_string(f) + " key-down 38\n" + std::to_string(f + 10) + " key-up 38\n";
+    }
+    overTheHills += "1250 key-up 39\n1250 key-down 40\n";
+    struct Case {
+        std::string level;
+        std::string script;
+        int32_t frames;
+        int32_t scrollX, scrollY;
     };
-    tiled("level0.tmj", "level0.tmx");
-    tiled("level0.tmx", "again.json");
-    const std::string script = test::ReadTextFile(kData + "untouched-600.txt");
-    const HeadlessRun builtIn = RunHeadless(dir, script, {"--frames", "120"});
-    ASSERT_EQ(builtIn.result.exitCode, 0) << builtIn.result.err;
-    for (const char* form : {"level0.tmx", "again.json"}) {
-        const HeadlessRun run = RunHeadless(dir, script, {"--frames", "120", "--level", out + "/" + form});
-        ASSERT_EQ(run.result.exitCode, 0) << form << ": " << run.result.err;
-        EXPECT_EQ(test::StoredRunPart(run.result.out), test::StoredRunPart(builtIn.result.out)) << form;
+    const Case cases[] = {
+        // Left over the shaft, down it, then right along the deepest chamber's floor.
+        {"cavern", "0 key-down 37\n65 key-up 37\n65 key-down 40\n520 key-up 40\n520 key-down 39\n", 800, 44 * 24 - 1024, 112 * 24 - 768},
+        {"slopes", overTheHills, 1450, 200 * 24 - 1024, 0},
+        {"shapes", overTheTowers, 1100, 96 * 24 - 1024, 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const HeadlessRun run = RunHeadless(dir, c.script, {"--frames", std::to_string(c.frames), "--level", c.level});
+        ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+        const auto [goalX, goalY] = MapPoint(c.level, "goal");
+        const Json& player = run.state["player"];
+        EXPECT_TRUE(player["alive"].asBool());
+        EXPECT_NEAR(player["x"].asNumber(), goalX, 96.0);
+        EXPECT_NEAR(player["y"].asNumber(), goalY, 96.0);
+        EXPECT_EQ(run.state["scroll"][0].asInt(), c.scrollX);
+        EXPECT_EQ(run.state["scroll"][1].asInt(), c.scrollY);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "level/builtin_levels.hpp"
 #include "level/level0_tables.hpp"
 #include "level/tiled_level.hpp"
+#include "objects/squid.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
 #include "tiles/static_map.hpp"
@@ -635,6 +636,78 @@ TEST_F(LevelFiles, DecorationLayersFollowTheirParallaxAndOpacity) {
     EXPECT_EQ(GetBlend(), 1);
     EXPECT_EQ(GetAlpha(), 1.0f);
     EXPECT_EQ(drawn[drawn.size() - 2].frame, 1);  // the foreground's tile 2 comes before it
+}
+
+// --- The built-in levels beyond level 0 ---------------------------------------------------------
+
+// A point object of a built-in level's map file in levels/ (the goal is there for the tests; the
+// game reads only the player's start).
+CPVect PointInMapFile(const std::string& level, const std::string& name) {
+    const tiled::Map map =
+        tiled::ReadMap(std::string(QUORVALE_SOURCE_DIR) + "/levels/" + level + ".tmj", tiled::DiskReader());
+    for (const tiled::Layer& layer : map.layers) {
+        for (const tiled::MapObject& o : layer.objects) {
+            if (o.name == name) return Vec2(static_cast<float>(o.x), static_cast<float>(o.y));
+        }
+    }
+    ADD_FAILURE() << level << " has no object '" << name << "'";
+    return ZeroVect;
+}
+
+bool HasRoomForThePlayer(const TLayer& layer, CPVect place) {
+    return TSquid::TentacleDirectionAt(layer, place, kPlayerSquid.count, kPlayerSquid.radius).has_value();
+}
+
+// Each built-in map is compiled in, read without a note (it has collision), and built; the squid
+// has room at its start and at its goal, and none in a place of rock (so the check can tell).
+// The cavern's walls are sides only, the slopes' ground is diagonals, and the shapes level has no
+// bounds layer: its slopes and boulders come from the tiles' collision shapes.
+TEST_F(LevelFiles, EveryBuiltInLevelLoadsWithRoomAtItsStartAndGoal) {
+    struct Case {
+        std::string name;
+        int32_t mapW, mapH;
+        bool boundsLayer;
+        bool slanted;  // segments neither level nor upright
+        CPVect rock;   // a point in rock, 6 pixels under its surface (rock is hollow: its edges are
+                       // segments, so a point deep inside it is far from any)
+    };
+    const Case cases[] = {
+        {"cavern", 44, 112, true, false, Vec2(20 * 24 + 12, 16 * 24 + 6)},
+        {"slopes", 200, 32, true, true, Vec2(10 * 24 + 12, 22 * 24 + 6)},
+        {"shapes", 96, 48, false, true, Vec2(50 * 24 + 12, 45 * 24 + 6)},
+    };
+    EXPECT_EQ(BuiltInLevelNames(), (std::vector<std::string>{"level0", "cavern", "slopes", "shapes"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapLevel loaded = BuiltInLevel(c.name);
+        EXPECT_TRUE(loaded.notes.empty()) << loaded.notes.front();
+        const LevelDescription& description = loaded.level;
+        EXPECT_EQ(description.name, c.name);
+        const LayerDescription* fg = description.Foreground();
+        ASSERT_NE(fg, nullptr);
+        ASSERT_NE(description.Background(), nullptr);
+        EXPECT_EQ(fg->mapW, c.mapW);
+        EXPECT_EQ(fg->mapH, c.mapH);
+        EXPECT_EQ(!fg->bounds.empty(), c.boundsLayer);
+        EXPECT_EQ(fg->tileSet.shapes.empty(), c.boundsLayer);
+        const CPVect start = PointInMapFile(c.name, "player");
+        EXPECT_EQ(description.playerStart, start);
+
+        auto level = Build(description);
+        const std::vector<Segment> segments = WorldSegments(*level);
+        EXPECT_GT(segments.size(), 100u);
+        const bool slanted = std::any_of(segments.begin(), segments.end(),
+                                         [](const Segment& s) { return s.a.x != s.b.x && s.a.y != s.b.y; });
+        EXPECT_EQ(slanted, c.slanted);
+        const TLayer& layer = *level->_FGLayer;
+        // The start and the goal are in open cells (no rock drawn there), with room around them.
+        for (const CPVect place : {start, PointInMapFile(c.name, "goal")}) {
+            const auto col = static_cast<size_t>(place.x / 24.0f), row = static_cast<size_t>(place.y / 24.0f);
+            EXPECT_EQ(fg->tiles.at(row).at(col), 0) << place.x << ", " << place.y;
+            EXPECT_TRUE(HasRoomForThePlayer(layer, place)) << place.x << ", " << place.y;
+        }
+        EXPECT_FALSE(HasRoomForThePlayer(layer, c.rock));
+    }
 }
 
 }  // namespace

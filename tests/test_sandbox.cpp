@@ -12,6 +12,7 @@
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
+#include "level/builtin_levels.hpp"
 #include "overlays/help.hpp"
 #include "platform/run_options.hpp"
 #include "tiles/static_map.hpp"
@@ -122,6 +123,37 @@ TEST(Sandbox, RestartIsAFreshRun) {
     }
     const Script restarted = Joined(Joined(before, {Press(120, kKeyRestart)}), Play(120));
     EXPECT_EQ(WorldPart(RunScript(restarted, 360)), WorldPart(RunScript(Play(), 240)));
+}
+
+// L onto a built-in level whose map cannot be read (its compiled-in bytes replaced for this test):
+// the game stays on level 0, the run goes on as if L had not been pressed, and the note at the
+// bottom names the map and what is wrong with it.
+TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
+    const std::string next = BuiltInLevelNames().at(1);
+    (void)BuiltInLevel(next);  // the compiled-in files are registered on first use
+    const std::string file = "levels/" + next + ".tmj";
+    const auto kept = BuiltInResource(file);
+    ASSERT_TRUE(kept.has_value());
+    static const std::string broken = "{ \"type\": \"map\", \"orientation\": ";
+    RegisterResource(file, reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size());
+    StartScripted(Joined(Play(), {Press(20, kKeyLevel)}));
+    for (int32_t i = 0; i < 30; ++i) SandboxFrame();
+    const std::string state = StateJson(30);
+    const std::string note = CurrentSandboxState().note;
+    EndScripted();
+    RegisterResource(file, kept->data(), kept->size());
+
+    EXPECT_NE(state.find("\"level\": \"level0\""), std::string::npos) << state;
+    EXPECT_EQ(WorldPart(state), WorldPart(RunScript(Play(), 30)));
+    EXPECT_EQ(note.rfind("Level not loaded: " + file + ": ", 0), 0u) << note;
+    // With the map's bytes back, the same press goes to that level.
+    StartScripted({Press(20, kKeyLevel)});
+    for (int32_t i = 0; i < 22; ++i) SandboxFrame();
+    const std::string switched = StateJson(22);
+    EXPECT_EQ(CurrentSandboxState().note, "");
+    EndScripted();
+    ChooseLevel({nullptr, kLevel0Name});  // the next test starts on level 0
+    EXPECT_NE(switched.find("\"level\": \"" + next + "\""), std::string::npos) << switched;
 }
 
 struct Census {

@@ -1,0 +1,92 @@
+// Tiled's own command line on the built-in levels: each is exported with --export-level, Tiled
+// (1.8, `tiled --export-map` without a display) turns the JSON map into TMX and the TMX into its
+// JSON again, and every form plays a stored stretch of input into the same state and picture as
+// the built-in level does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.hpp"
+
+namespace quorvale {
+namespace {
+
+using test::RunQuorvale;
+using test::TempDir;
+
+const std::string kData = std::string(QUORVALE_SOURCE_DIR) + "/tests/data/";
+const std::string kTiled = "/usr/bin/tiled";
+
+std::string WithoutLinesOf(const std::string& text, const std::vector<std::string>& keys) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        bool drop = false;
+        for (const std::string& key : keys) drop = drop || line.find(key) != std::string::npos;
+        if (!drop) kept += line;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return kept;
+}
+
+// Everything the state says of the world: the level's own name (the file) left out.
+std::string WorldKeys(const std::string& state) { return WithoutLinesOf(state, {"\"level\""}); }
+
+struct Played {
+    std::string state;
+    Picture shot;
+};
+
+Played Play(const TempDir& dir, const std::string& level, const std::string& script) {
+    test::WriteTextFile(dir.File("input.txt"), script);
+    const test::RunResult r =
+        RunQuorvale({"--headless", "--frames", "120", "--state", "-", "--input", dir.File("input.txt"), "--level",
+                     level, "--screenshot", dir.File("shot.png")},
+                    600);
+    EXPECT_EQ(r.exitCode, 0) << level << ": " << r.err;
+    EXPECT_TRUE(r.err.empty()) << level << ": " << r.err;
+    return {r.out, r.exitCode == 0 ? test::ReadPngFile(dir.File("shot.png")) : Picture{}};
+}
+
+// Every built-in level, level 0 with the stored run's input, the others with the squid pushed
+// right and down under a rain of balls: Tiled's TMX and Tiled's own JSON play as the built-in.
+TEST(LevelInterop, TiledsOwnConversionsOfEveryBuiltInLevelAreTheSameWorld) {
+    if (!std::filesystem::exists(kTiled)) GTEST_SKIP() << "Tiled is not installed (scripts/install-deps.sh)";
+    const std::string stored = test::ReadTextFile(kData + "untouched-600.txt");
+    const std::string pushed = "0 mouse-move 300 120\n0 mouse-down 1\n0 key-down 39\n0 key-down 40\n60 mouse-up 1\n";
+    struct Case {
+        std::string level;
+        std::string script;
+    };
+    const Case cases[] = {{"level0", stored}, {"cavern", pushed}, {"slopes", pushed}, {"shapes", pushed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        TempDir dir;
+        const std::string out = dir.File("maps");
+        const test::RunResult exported = RunQuorvale({"--export-level", c.level, out}, 120);
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        auto tiled = [&](const std::string& from, const std::string& to) {
+            const test::RunResult r =
+                test::RunProgram("/usr/bin/env",
+                                 {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path().string(), kTiled,
+                                  "--export-map", out + "/" + from, out + "/" + to},
+                                 300);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            ASSERT_TRUE(std::filesystem::exists(out + "/" + to));
+        };
+        tiled(c.level + ".tmj", c.level + ".tmx");
+        tiled(c.level + ".tmx", "again.json");
+        const Played builtIn = Play(dir, c.level, c.script);
+        EXPECT_NE(builtIn.state.find("\"level\": \"" + c.level + "\""), std::string::npos) << builtIn.state;
+        for (const std::string& form : {c.level + ".tmj", c.level + ".tmx", std::string("again.json")}) {
+            const Played played = Play(dir, out + "/" + form, c.script);
+            EXPECT_EQ(WorldKeys(played.state), WorldKeys(builtIn.state)) << form;
+            EXPECT_TRUE(played.shot.width > 0 && played.shot.rgba == builtIn.shot.rgba) << form;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvale
