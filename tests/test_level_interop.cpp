@@ -17,22 +17,8 @@ using test::TempDir;
 const std::string kData = std::string(QUORVALE_SOURCE_DIR) + "/tests/data/";
 const std::string kTiled = "/usr/bin/tiled";
 
-std::string WithoutLinesOf(const std::string& text, const std::vector<std::string>& keys) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-        bool drop = false;
-        for (const std::string& key : keys) drop = drop || line.find(key) != std::string::npos;
-        if (!drop) kept += line;
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return kept;
-}
-
 // Everything the state says of the world: the level's own name (the file) left out.
-std::string WorldKeys(const std::string& state) { return WithoutLinesOf(state, {"\"level\""}); }
+std::string WorldKeys(const std::string& state) { return test::WithoutLinesOf(state, {"\"level\""}); }
 
 struct Played {
     std::string state;
