@@ -1,7 +1,10 @@
 #include "level/level_description.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstdlib>
+#include <map>
 #include <numbers>
 #include <tuple>
 
@@ -77,30 +80,43 @@ ShapeOutline OutlineOf(const tiled::MapObject& shape) {
 
 namespace {
 
-// An edge by its ends, the same whichever way round it runs (to a thousandth of a pixel).
-using EdgeKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+// A coordinate to a thousandth of a pixel: edges that meet or coincide are found by these.
+int64_t Quantized(float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * 1000.0)); }
+
+// An edge by its ends, the same whichever way round it runs.
+struct EdgeKey {
+    int64_t ax, ay, bx, by;
+    auto operator<=>(const EdgeKey&) const = default;
+};
 
 EdgeKey KeyOf(const SegmentDescription& s) {
-    auto q = [](float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * 1000.0)); };
-    std::pair<int64_t, int64_t> a{q(s.ax), q(s.ay)}, b{q(s.bx), q(s.by)};
+    std::pair<int64_t, int64_t> a{Quantized(s.ax), Quantized(s.ay)}, b{Quantized(s.bx), Quantized(s.by)};
     if (b < a) std::swap(a, b);
     return {a.first, a.second, b.first, b.second};
 }
 
-}  // namespace
+// Every tile's shapes as outlines, worked out once per tile rather than once per cell.
+std::map<int32_t, std::vector<ShapeOutline>> OutlinesByTile(const std::map<int32_t, std::vector<tiled::MapObject>>& shapes) {
+    std::map<int32_t, std::vector<ShapeOutline>> outlines;
+    for (const auto& [tile, objects] : shapes) {
+        std::vector<ShapeOutline>& list = outlines[tile];
+        for (const tiled::MapObject& shape : objects) list.push_back(OutlineOf(shape));
+    }
+    return outlines;
+}
 
-std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer) {
-    const std::map<int32_t, std::vector<tiled::MapObject>>& shapes = layer.tileSet.shapes;
+// Every edge of every cell's shapes, in the layer's pixels, in cell order.
+std::vector<SegmentDescription> CellEdges(const LayerDescription& layer) {
+    const std::map<int32_t, std::vector<ShapeOutline>> outlines = OutlinesByTile(layer.tileSet.shapes);
     std::vector<SegmentDescription> all;
-    if (shapes.empty()) return all;
     const double tw = layer.tileSet.tileW, th = layer.tileSet.tileH;
     for (size_t r = 0; r < layer.tiles.size(); ++r) {
         for (size_t c = 0; c < layer.tiles[r].size(); ++c) {
-            const auto found = shapes.find(layer.tiles[r][c]);
-            if (layer.tiles[r][c] == 0 || found == shapes.end()) continue;
+            if (layer.tiles[r][c] == 0) continue;
+            const auto found = outlines.find(layer.tiles[r][c]);
+            if (found == outlines.end()) continue;
             const double ox = static_cast<double>(c) * tw, oy = static_cast<double>(r) * th;
-            for (const tiled::MapObject& shape : found->second) {
-                const ShapeOutline outline = OutlineOf(shape);
+            for (const ShapeOutline& outline : found->second) {
                 const size_t n = outline.points.size();
                 if (n < 2) continue;
                 const size_t edges = outline.closed && n > 2 ? n : n - 1;
@@ -113,13 +129,103 @@ std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer)
             }
         }
     }
-    std::map<EdgeKey, int32_t> count;
-    for (const SegmentDescription& s : all) ++count[KeyOf(s)];
+    return all;
+}
+
+// The edges no two cells share: a shared one lies inside solid ground. Found by sorting the
+// edges' keys, which for millions of edges is much faster than a map of counts.
+std::vector<SegmentDescription> UnsharedEdges(const std::vector<SegmentDescription>& all) {
+    struct Keyed {
+        EdgeKey key;
+        size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) keyed.push_back({KeyOf(all[i]), i});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+    std::vector<bool> alone(all.size(), false);
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].key == keyed[i].key) ++j;
+        if (j == i + 1) alone[keyed[i].index] = true;
+        i = j;
+    }
     std::vector<SegmentDescription> kept;
-    for (const SegmentDescription& s : all) {
-        if (count[KeyOf(s)] == 1) kept.push_back(s);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (alone[i]) kept.push_back(all[i]);
     }
     return kept;
+}
+
+// A horizontal or vertical edge: `line` is the coordinate it keeps, [from, to] the span it covers
+// on the other axis.
+struct AxisEdge {
+    int64_t line, from, to;
+    SegmentDescription segment;  // from the `from` end to the `to` end
+};
+
+// Edges of one direction that lie on one line end to end become one segment per straight run:
+// fewer static shapes to build and to test, and no joint for a ball to meet.
+void JoinRuns(std::vector<AxisEdge>& edges, bool horizontal, std::vector<SegmentDescription>& out) {
+    std::sort(edges.begin(), edges.end(), [](const AxisEdge& a, const AxisEdge& b) {
+        return std::tie(a.line, a.from, a.to) < std::tie(b.line, b.from, b.to);
+    });
+    for (size_t i = 0; i < edges.size();) {
+        SegmentDescription run = edges[i].segment;
+        int64_t end = edges[i].to;
+        size_t j = i + 1;
+        for (; j < edges.size() && edges[j].line == edges[i].line && edges[j].from == end; ++j) {
+            end = edges[j].to;
+            // The run reaches on to this edge's far end.
+            if (horizontal) {
+                run.bx = edges[j].segment.bx;
+            } else {
+                run.by = edges[j].segment.by;
+            }
+        }
+        out.push_back(run);
+        i = j;
+    }
+}
+
+AxisEdge Horizontal(const SegmentDescription& s) {
+    const bool forward = Quantized(s.ax) <= Quantized(s.bx);
+    const SegmentDescription d = forward ? s : SegmentDescription{s.bx, s.by, s.ax, s.ay};
+    return {Quantized(d.ay), Quantized(d.ax), Quantized(d.bx), d};
+}
+
+AxisEdge Vertical(const SegmentDescription& s) {
+    const bool forward = Quantized(s.ay) <= Quantized(s.by);
+    const SegmentDescription d = forward ? s : SegmentDescription{s.bx, s.by, s.ax, s.ay};
+    return {Quantized(d.ax), Quantized(d.ay), Quantized(d.by), d};
+}
+
+// Horizontal runs (top to bottom, left to right), then vertical ones, then every slanted edge as
+// it came.
+std::vector<SegmentDescription> JoinedEdges(const std::vector<SegmentDescription>& edges) {
+    std::vector<AxisEdge> horizontal, vertical;
+    std::vector<SegmentDescription> slanted;
+    for (const SegmentDescription& s : edges) {
+        if (Quantized(s.ay) == Quantized(s.by)) {
+            horizontal.push_back(Horizontal(s));
+        } else if (Quantized(s.ax) == Quantized(s.bx)) {
+            vertical.push_back(Vertical(s));
+        } else {
+            slanted.push_back(s);
+        }
+    }
+    std::vector<SegmentDescription> joined;
+    JoinRuns(horizontal, true, joined);
+    JoinRuns(vertical, false, joined);
+    joined.insert(joined.end(), slanted.begin(), slanted.end());
+    return joined;
+}
+
+}  // namespace
+
+std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer) {
+    if (layer.tileSet.shapes.empty()) return {};
+    return JoinedEdges(UnsharedEdges(CellEdges(layer)));
 }
 
 LevelDescription Level0Description() {

@@ -91,8 +91,10 @@ struct LevelDescription {
     const LayerDescription* Background() const;
 };
 
-// The static segments of the collision shapes of a layer's tiles, in its pixels, cell by cell from
-// the top left, less every edge that two shapes share (so bodies roll across joined tiles).
+// The static segments of the collision shapes of a layer's tiles, in its pixels, less every edge
+// that two shapes share (so bodies roll across joined tiles), with horizontal and vertical edges
+// that lie on one line end to end joined into one segment: the horizontal runs from the top, then
+// the vertical ones from the left, then every slanted edge in cell order.
 // Ellipses are polygons of kEllipseSides sides.
 inline constexpr int32_t kEllipseSides = 16;
 std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer);

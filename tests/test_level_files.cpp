@@ -350,10 +350,15 @@ TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
         size_t segments;
     };
     const Case cases[] = {
+        // Edges on one line end to end are one segment: a straight run of ground is one.
         {"one square", {1, 0, 0, 0, 0, 0}, 4},
-        {"two squares side by side", {1, 1, 0, 0, 0, 0}, 6},
-        {"two squares one above the other", {1, 0, 0, 1, 0, 0}, 6},
-        {"an L of three", {1, 1, 0, 1, 0, 0}, 8},
+        {"two squares side by side", {1, 1, 0, 0, 0, 0}, 4},
+        {"three squares in a row", {1, 1, 1, 0, 0, 0}, 4},
+        {"two squares one above the other", {1, 0, 0, 1, 0, 0}, 4},
+        {"an L of three", {1, 1, 0, 1, 0, 0}, 6},
+        {"two squares with a gap between", {1, 0, 1, 0, 0, 0}, 8},
+        {"two squares corner to corner", {1, 0, 0, 0, 1, 0}, 6},
+        {"a square beside a ramp", {1, 2, 0, 0, 0, 0}, 5},
         {"a ramp", {0, 2, 0, 0, 0, 0}, 1},
         {"an ellipse", {3, 0, 0, 0, 0, 0}, 16},
     };
@@ -379,7 +384,8 @@ TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
     for (tiled::Tileset& set : written.tilesets) set.imagePath = set.image;
     const MapLevel again = LevelFromMap(written, "again.tmj", ReaderOf(files));
     EXPECT_EQ(CollisionSegments(*again.level.Foreground()), CollisionSegments(*first.level.Foreground()));
-    EXPECT_EQ(CollisionSegments(*first.level.Foreground()).size(), 6u + 16 + 1 + 1);
+    // The two squares' outline (its top and bottom joined), the ellipse, the two ramps.
+    EXPECT_EQ(CollisionSegments(*first.level.Foreground()).size(), 4u + 16 + 1 + 1);
 }
 
 // A ball dropped on two joined squares of shape collision rests on their top, 24 px down, and
@@ -397,8 +403,10 @@ TEST_F(LevelFiles, ABallRollsAcrossJoinedShapeTiles) {
     for (int32_t c = 0; c < 12; ++c) gids[static_cast<size_t>(24 + c)] = 1;  // row 2 solid
     map.layers = {TileLayer("a", 12, 4, gids)};
     const MapLevel level = LevelFromMap(map, "m.tmj", SmallReader());
-    // One top, one bottom per cell, the two ends: 12 + 12 + 2.
-    EXPECT_EQ(CollisionSegments(*level.level.Foreground()).size(), 26u);
+    // The row's top and bottom each one segment across all twelve cells, and its two ends.
+    const std::vector<SegmentDescription> expected = {
+        {0, 48, 288, 48}, {0, 72, 288, 72}, {0, 48, 0, 72}, {288, 48, 288, 72}};
+    EXPECT_EQ(CollisionSegments(*level.level.Foreground()), expected);
     auto world = Build(level.level);
     auto body = CPBody::Create(1.0f, cpMomentForCircle(1.0f, 0.0f, 8.0f, ZeroVect));
     body->SetPosition(Vec2(30, 20));
