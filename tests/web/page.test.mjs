@@ -629,6 +629,15 @@ test('the page plays built-in levels by address and by run(), and a dropped map;
   assert.deepEqual(await page.evaluate(() => [window.quorvale.running(), window.quorvale.frames()]), [true, 2]);
   assert.equal((await stateOf(page)).level, 'slopes');
 
+  // What --export-level writes can be dropped: level 0, exported by the native program, is level 0.
+  const exported = path.join(work, 'exported-level0');
+  native(['--export-level', 'level0', exported]);
+  const level0Files = fs.readdirSync(exported).map((name) => [name, fs.readFileSync(path.join(exported, name))]);
+  await page.evaluate(() => window.quorvale.run('', 'level0'));
+  const level0 = await stateAfter(page, 30);
+  assert.deepEqual(await dropFiles(page, level0Files), { level: 'level0.tmj', note: '' });
+  assert.deepEqual(await stateAfter(page, 30), level0, 'the exported level 0 plays as level 0');
+
   // The dropped map is the built-in one's file with its tile sets and pictures: the same world.
   await page.evaluate(() => window.quorvale.run('', 'shapes'));
   const builtIn = await stateAfter(page, 30);
