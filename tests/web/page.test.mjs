@@ -664,6 +664,12 @@ test('the page plays built-in levels by address and by run(), and a dropped map;
   }
   await page.evaluate(() => window.quorvale.run('', 'level0'));
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('note')).display), 'none', 'a run clears the note');
+  // L steps through the built-in levels in the page as on the desktop.
+  await page.focus('canvas');
+  await page.keyboard.press('KeyL');
+  await page.evaluate(() => window.quorvale.step(2));
+  assert.equal((await stateOf(page)).level, 'cavern', 'L after level 0');
+  await page.evaluate(() => window.quorvale.run('', 'level0'));
   await assertAlive(page, 'broken drops');
   assert.deepEqual(page.problems, []);
   await page.close();
