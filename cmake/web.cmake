@@ -66,7 +66,9 @@ target_link_libraries(quorvale_maps PRIVATE web_pugixml web_zlib)
 # --- The game --------------------------------------------------------------------------------
 # Only the page's frame function catches C++ exceptions (the end of a run, thrown by EndProgram):
 # everywhere else Emscripten leaves out the catching machinery, which would cost every call.
-set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame]")
+# LoadWebLevel and StepBuiltInLevel (the L key) are the others: a level the page asks for (a
+# built-in name, a dropped map) is read through maps/, which throws MapError with one line.
+set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame,LoadWebLevel,_ZN8quorvale16StepBuiltInLevelEi]")
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp"
@@ -87,8 +89,9 @@ file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp a
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
-                      quorvale_settings)
-target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
+                      quorvale_settings quorvale_maps)
+# The page reads map files as the native program does: the built-in maps and dropped ones.
+target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_MAP_FILES=1)
 
 foreach(target quorvale_platform quorvale_physics quorvale_game quorvale_audio)
   target_compile_options(${target} PRIVATE ${WEB_CATCHING})
@@ -98,16 +101,13 @@ file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS app/web/*.cpp)
 add_executable(quorvale ${WEB_APP_SOURCES})
 target_compile_options(quorvale PRIVATE ${WEB_CATCHING})
 target_link_libraries(quorvale PRIVATE quorvale_game)
-# Nothing in the page reads maps yet; built with it all the same, so that the browser build of
-# maps/ is checked on every `make web`.
-add_dependencies(quorvale quorvale_maps)
 set_target_properties(quorvale PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${QUORVALE_WEB_OUT}")
 target_link_options(quorvale PRIVATE
   ${WEB_CATCHING}
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid,_quorvale_sound_fill]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid,_quorvale_sound_fill,_quorvale_drop_file,_quorvale_play_dropped]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,HEAPU8]")
 
 # The page itself is ours (Debian packages no HTML minifier for Emscripten's shell page).

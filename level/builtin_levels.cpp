@@ -29,7 +29,7 @@ std::vector<std::string> BuiltInLevelNames() {
     const std::vector<std::string>& files = EmbeddedLevelNames();
     names.insert(names.end(), files.begin(), files.end());
 #endif
-    // A build that reads no map files (the page, for now) plays level 0 alone: L there restarts it
+    // A build that reads no map files plays level 0 alone: L there restarts it
     // rather than stopping at a level it cannot read.
     return names;
 }

@@ -13,8 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/game.hpp"
 #include "app/program.hpp"
@@ -22,6 +28,7 @@
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
+#include "level/builtin_levels.hpp"
 #include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "platform/kit.hpp"
@@ -33,6 +40,56 @@
 
 namespace quorvale {
 namespace {
+
+// Files dropped onto the page, by file name, until the map among them is played.
+std::map<std::string, std::string>& DroppedFiles() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+}  // namespace
+}  // namespace quorvale
+
+// Reads a level (`dropped` false: a built-in name; true: the dropped map of that file name, its tile
+// sets and pictures read from the other dropped files by name). Answers the one-line reason it
+// cannot be played, else "" with `level` filled. One of the few functions that catch (web.cmake),
+// so kept out of line: caught here, MapError never reaches a frame.
+extern "C" __attribute__((noinline)) const char* LoadWebLevel(const char* name, bool dropped,
+                                                              quorvale::MapLevel* level) {
+    using namespace quorvale;
+    static std::string error;
+    error.clear();
+    try {
+        if (!dropped) {
+            *level = BuiltInLevel(name);
+        } else {
+            const tiled::FileReader read = [](const std::filesystem::path& path) -> std::optional<std::string> {
+                const auto found = DroppedFiles().find(path.filename().string());
+                if (found == DroppedFiles().end()) return std::nullopt;
+                return found->second;
+            };
+            *level = LevelFromMap(tiled::ReadMap(name, read), name, read);
+        }
+        const std::string problem = DescriptionProblem(level->level);
+        if (!problem.empty()) error = std::string(name) + ": " + problem;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return error.c_str();
+}
+
+namespace quorvale {
+namespace {
+
+// The level the next run plays, or the one-line reason there is none (the choice is kept then).
+std::string ChooseWebLevel(const std::string& name, bool dropped) {
+    MapLevel level;
+    std::string error = LoadWebLevel(name.c_str(), dropped, &level);
+    if (!error.empty()) return error;
+    for (const std::string& note : level.notes) std::fprintf(stderr, "quorvale: %s\n", note.c_str());
+    ChooseLevel({std::make_shared<const LevelDescription>(std::move(level.level)), name});
+    return "";
+}
 
 // The longest script the page reads: a million events (the reader's own limit) in their longest
 // recorded form are about 38 MB. The bytes stay in the heap while they are read.
@@ -79,15 +136,20 @@ void RememberInThePage(bool live) {
 }
 
 // Starts the game afresh, replaying `script` (the bytes of an input script, read as --input reads a
-// file's) from its frame 0. Answers an empty string, or the one-line reason nothing was started;
-// a refused script leaves the run that was going on as it was.
-std::string StartRun(std::string_view script) {
+// file's) from its frame 0, on the built-in level `level` (empty: the level played last). Answers an
+// empty string, or the one-line reason nothing was started; a refused script or level leaves the
+// run that was going on as it was.
+std::string StartRun(std::string_view script, const std::string& level = "", bool dropped = false) {
     if (script.size() > kMaxScriptBytes) {
         return "script too large: " + std::to_string(script.size()) + " bytes (the page reads at most " +
                std::to_string(kMaxScriptBytes) + " bytes)";
     }
     ScriptParse parsed = ParseInputScriptBytes(script, "script");
     if (!parsed.error.empty()) return parsed.error;
+    if (!level.empty()) {
+        const std::string error = ChooseWebLevel(level, dropped);
+        if (!error.empty()) return error;
+    }
     WebRun& run = Run();
     if (run.running) CloseGame();
     run = WebRun{};
@@ -137,10 +199,29 @@ void RunWebFrame() {
     }
 }
 
-// `length` bytes of input script at `bytes`, NULs and all (the page copies them into the heap).
-const char* quorvale_run(const char* bytes, std::size_t length) {
+// `length` bytes of input script at `bytes`, NULs and all (the page copies them into the heap), on
+// the built-in level named `level` ("" or null: the level played last).
+const char* quorvale_run(const char* bytes, std::size_t length, const char* level) {
     static std::string error;
-    error = quorvale::StartRun(bytes != nullptr ? std::string_view(bytes, length) : std::string_view());
+    error = quorvale::StartRun(bytes != nullptr ? std::string_view(bytes, length) : std::string_view(),
+                               level != nullptr ? level : "");
+    return error.c_str();
+}
+
+// One file dropped onto the page: `length` bytes at `bytes`, kept under its file name until
+// quorvale_play_dropped.
+void quorvale_drop_file(const char* name, const char* bytes, std::size_t length) {
+    if (name == nullptr || bytes == nullptr) return;
+    quorvale::DroppedFiles()[std::filesystem::path(name).filename().string()] = std::string(bytes, length);
+}
+
+// Starts a run on the dropped map `name` (one of the files dropped), its tile sets and pictures read
+// from the others; then forgets the dropped files. Answers "" or the one-line reason nothing was
+// started (the run that was going on goes on).
+const char* quorvale_play_dropped(const char* name) {
+    static std::string error;
+    error = name == nullptr ? "no map dropped" : quorvale::StartRun("", name, true);
+    quorvale::DroppedFiles().clear();
     return error.c_str();
 }
 
@@ -188,11 +269,17 @@ void quorvale_release_squid() {
 
 }  // extern "C"
 
-int main() {
+// The page passes the built-in level of its address (?level=NAME) as the one argument. One that
+// cannot be played is said in one line, and the page starts on level 0.
+int main(int argc, char** argv) {
     using namespace quorvale;
     RegisterEmbeddedPictures();
     LoadBallImages();
-    const std::string error = StartRun("");
+    std::string error = StartRun("", argc > 1 ? argv[1] : "");
+    if (!error.empty() && argc > 1) {
+        std::fprintf(stderr, "quorvale: ?level=%s: %s\n", argv[1], error.c_str());
+        error = StartRun("");
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "quorvale: %s\n", error.c_str());
         return 1;

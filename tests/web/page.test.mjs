@@ -3,7 +3,8 @@
 // run on Esc, the fixed game step at a 120 Hz display, the message where WebGL2 is missing, and
 // the page's script and step functions under hostile input (the same answers as --input for the
 // same bytes, scripts up to and over the size limit, bad frame counts); the sound's start on the
-// first input, its keys and the settings the page keeps.
+// first input, its keys and the settings the page keeps; the levels the page plays (built-in ones
+// by address and by run(), a dropped Tiled map, and the one line for a bad one).
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
 import { test, before, after } from 'node:test';
@@ -548,6 +549,128 @@ test('step takes 0 to 60 frames a call and refuses anything else at once; advanc
   for (const message of ends.bad) assert.match(message, /whole number of frames from 0 to 1000000/);
   assert.match(ends.restarted, /restarted/);
   await assertAlive(page, 'the refused steps');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// A map dropped onto the page, as the browser hands it over: a drop event whose DataTransfer holds
+// the files (name and bytes), made in the page. Answers once the page has played the map or said
+// why not: { level, note } (note '' when none is shown).
+async function dropFiles(page, files) {
+  return page.evaluate(async (given) => {
+    const q = window.quorvale;
+    const playFiles = q.playFiles;
+    let played = null;
+    q.playFiles = (list) => (played = playFiles.call(q, list));
+    const transfer = new DataTransfer();
+    for (const [name, bytes] of given) transfer.items.add(new File([new Uint8Array(bytes)], name));
+    const stage = document.getElementById('stage');
+    stage.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    stage.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    q.playFiles = playFiles;
+    if (!played) return { level: null, note: 'the drop was not taken' };
+    await played.catch(() => {});
+    // The page's own handlers of the outcome run in a later task.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const note = document.getElementById('note');
+    return { level: JSON.parse(q.state()).level, note: getComputedStyle(note).display === 'none' ? '' : note.textContent };
+  }, files.map(([name, bytes]) => [name, Array.from(bytes)]));
+}
+
+const LEVELS_DIR = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'levels');
+const SHAPES_FILES = ['shapes.tmj', 'BACK1.tsj', 'terrain-shapes.tsj', 'BACK1TileSet.png', 'terrain.png']
+  .map((name) => [name, fs.readFileSync(path.join(LEVELS_DIR, name))]);
+
+// The state after `frames` frames of the run just started (the page's own animation frames are
+// held: installManualFrames), without the level's name.
+async function stateAfter(page, frames) {
+  const state = JSON.parse(await page.evaluate((n) => {
+    if (window.quorvale.frames() !== 0) throw new Error(`the run is ${window.quorvale.frames()} frames on`);
+    window.quorvale.step(n);
+    return window.quorvale.state();
+  }, frames));
+  delete state.level;
+  return state;
+}
+
+test('the page plays built-in levels by address and by run(), and a dropped map; a bad one is one line and changes nothing', { timeout: 300000 }, async () => {
+  const cavern = await openGame(browser, `${server.url}?level=cavern`);
+  assert.equal((await stateOf(cavern)).level, 'cavern');
+  assert.deepEqual(cavern.problems, []);
+  await cavern.close();
+
+  const nope = await openGame(browser, `${server.url}?level=nope`);
+  assert.equal((await stateOf(nope)).level, 'level0', 'an unknown level in the address plays level 0');
+  assert.equal(await nope.evaluate(() => document.getElementById('note').textContent), '?level=nope: nope: no such built-in level');
+  await nope.close();
+
+  // Only the test's steps run game frames here, so that runs can be compared frame for frame.
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
+  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+  await page.evaluateOnNewDocument(installManualFrames);
+  await page.goto(server.url, { waitUntil: 'load' });
+  // Polled by a timer: the page's animation frames are held.
+  await page.waitForFunction(() => window.quorvale && window.quorvale.limits && window.quorvale.running(), { timeout: 60000, polling: 100 });
+  assert.equal((await stateOf(page)).level, 'level0');
+  await page.evaluate(() => window.quorvale.run('', 'slopes'));
+  assert.equal((await stateOf(page)).level, 'slopes');
+  await page.evaluate(() => window.quorvale.run(''));
+  assert.equal((await stateOf(page)).level, 'slopes', 'run without a level keeps the level played');
+
+  // A refused level: one line, and the run that was going on goes on.
+  const refused = await page.evaluate(() => {
+    const q = window.quorvale;
+    q.step(2);
+    try { q.run('', 'nope'); return 'accepted'; } catch (e) { return e.message; }
+  });
+  assert.equal(refused, 'nope: no such built-in level');
+  assert.deepEqual(await page.evaluate(() => [window.quorvale.running(), window.quorvale.frames()]), [true, 2]);
+  assert.equal((await stateOf(page)).level, 'slopes');
+
+  // What --export-level writes can be dropped: level 0, exported by the native program, is level 0.
+  const exported = path.join(work, 'exported-level0');
+  native(['--export-level', 'level0', exported]);
+  const level0Files = fs.readdirSync(exported).map((name) => [name, fs.readFileSync(path.join(exported, name))]);
+  await page.evaluate(() => window.quorvale.run('', 'level0'));
+  const level0 = await stateAfter(page, 30);
+  assert.deepEqual(await dropFiles(page, level0Files), { level: 'level0.tmj', note: '' });
+  assert.deepEqual(await stateAfter(page, 30), level0, 'the exported level 0 plays as level 0');
+
+  // The dropped map is the built-in one's file with its tile sets and pictures: the same world.
+  await page.evaluate(() => window.quorvale.run('', 'shapes'));
+  const builtIn = await stateAfter(page, 30);
+  assert.deepEqual(await dropFiles(page, SHAPES_FILES), { level: 'shapes.tmj', note: '' });
+  assert.equal(await page.evaluate(() => window.quorvale.frames()), 0, 'the drop starts a run');
+  assert.deepEqual(await stateAfter(page, 30), builtIn, 'the dropped shapes map plays as the built-in one');
+
+  // Broken drops: each says why in one line on the page, and the dropped map's run goes on.
+  const shapesMap = SHAPES_FILES[0][1];
+  const broken = [
+    ['a tile set missing', SHAPES_FILES.filter(([name]) => name !== 'terrain-shapes.tsj'), /^shapes\.tmj.*terrain-shapes\.tsj/],
+    ['a picture missing', SHAPES_FILES.filter(([name]) => name !== 'terrain.png'), /terrain\.png/],
+    ['a cut map', [['shapes.tmj', shapesMap.subarray(0, shapesMap.length >> 1)], ...SHAPES_FILES.slice(1)], /^shapes\.tmj/],
+    ['no map at all', SHAPES_FILES.slice(1), /^no map among the dropped files/],
+    ['a picture that is no PNG', [...SHAPES_FILES.slice(0, 4), ['terrain.png', Buffer.from('not a picture')]], /terrain\.png/],
+  ];
+  for (const [what, files, reason] of broken) {
+    const frames = await page.evaluate(() => window.quorvale.frames());
+    const answer = await dropFiles(page, files);
+    assert.match(answer.note, reason, what);
+    assert.ok(!answer.note.includes('\n'), `${what}: one line`);
+    assert.equal(answer.level, 'shapes.tmj', what);
+    assert.equal(await page.evaluate(() => window.quorvale.frames()), frames, `${what}: the run goes on untouched`);
+  }
+  await page.evaluate(() => window.quorvale.run('', 'level0'));
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('note')).display), 'none', 'a run clears the note');
+  // L steps through the built-in levels in the page as on the desktop.
+  await page.focus('canvas');
+  await page.keyboard.press('KeyL');
+  await page.evaluate(() => window.quorvale.step(2));
+  assert.equal((await stateOf(page)).level, 'cavern', 'L after level 0');
+  await page.evaluate(() => window.quorvale.run('', 'level0'));
+  await assertAlive(page, 'broken drops');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
