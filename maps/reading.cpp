@@ -27,7 +27,8 @@ std::string OneLine(std::string text) {
 }
 
 std::string Thousands(int64_t value) {
-    if (value < 0) return "-" + Thousands(-value);
+    // Appended, not "-" + ...: GCC 12 warns falsely (-Wrestrict) on a front insert in Release.
+    if (value < 0) return std::string("-").append(Thousands(-value));
     const std::string digits = std::to_string(value);
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {

@@ -105,7 +105,8 @@ std::optional<SettingsRead> LoadSettingsFile(const std::string& path) {
     if (readable) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!readable || in.bad()) return SettingsRead{{}, "cannot read the settings in '" + OneLine(path) + "'"};
     SettingsRead read = ParseSettings(bytes);
-    if (!read.error.empty()) read.error = "'" + OneLine(path) + "' " + read.error;
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "'" + std::string in Release.
+    if (!read.error.empty()) read.error = std::string("'").append(OneLine(path)).append("' ").append(read.error);
     return read;
 }
 
