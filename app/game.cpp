@@ -159,6 +159,11 @@ void KeepPlayerInside() {
     const CPVect p = PlayerSquid->_body->GetPosition();
     const TLayer& fg = *CurrentLevel->_FGLayer;
     if (!IsOutsideBorder(p, fg.maxLevelW, fg.maxLevelH)) return;
+    BringPlayerBack();
+}
+
+void BringPlayerBack() {
+    if (!PlayerSquid || !PlayerSquid->_body) return;
     PlayerSquid->MoveTo(PlayerStart());
     playerNotice = kPlayerBackText;
     noticeFramesLeft = kNoticeFrames;
@@ -177,9 +182,21 @@ void GameFrame() {
 
 void PlayWorld() {
     ReadControls();
+    RunWorld(CameraTarget());
+}
+
+// The editor's camera instead of the player's, and nothing the player steers or drops: only the
+// quit key is read.
+void PlayWorldUnderEditor(CPVect scroll) {
+    ReadQuitKey();
+    DiscardWorldClicks();
+    RunWorld(scroll);
+}
+
+void RunWorld(CPVect scroll) {
     {
         PartTimer physics(FramePart::Physics);
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+        CurrentLevel->update(kSubStepsPerFrame, scroll);
     }
     KeepPlayerInside();
     CurrentLevel->Draw();

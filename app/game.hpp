@@ -46,6 +46,10 @@ void StartGame();
 void GameFrame();
 // The world's part of a frame: controls, camera and physics, layers, the three object passes.
 void PlayWorld();
+// The world's part of a frame while the editor is on: its camera at `scroll`, no controls.
+void PlayWorldUnderEditor(CPVect scroll);
+// Camera and physics, layers and the three object passes, the camera asking for `scroll`.
+void RunWorld(CPVect scroll);
 // The world drawn as the last frame left it, with nothing moved, updated or removed: the layers'
 // animations stand still and every object is drawn where it is.
 void ShowWorldStill();
@@ -70,6 +74,8 @@ CPSpace& TheWorld();
 // The player's squid never leaves the level: found outside it (thrown through the border), it is
 // brought back to the start, and a line under the heads-up text says so for a few seconds.
 void KeepPlayerInside();
+// Brings the player's squid back to the start, and the line under the heads-up text says so.
+void BringPlayerBack();
 // The line on show about the player's squid, or empty.
 const std::string& PlayerNotice();
 // The object count of the heads-up text: balls, squids and their tentacles' segments.

@@ -35,14 +35,6 @@ bool InsideLevel(const TLayer& layer, CPVect p) {
            p.y <= static_cast<float>(layer.maxLevelH);
 }
 
-// Rock is outlined by cell sides: a line from a point straight up out of the level crosses an odd
-// number of them from inside rock and an even number from open air.
-bool WalledUpInRock(const CPSpace& world, CPVect p) {
-    const CPVect from = Vec2(p.x + kOffGrid, p.y);
-    const CPVect to = Vec2(p.x + kOffGrid, -2.0f * kBorderRadius);
-    return world.StaticShapesCrossed(from, to, kCellSideCollisionType) % 2 == 1;
-}
-
 bool TentacleFits(const CPSpace& world, const TentacleLayout& layout) {
     for (size_t i = 0; i < layout.segments.size(); ++i) {
         const SegmentPlace& place = layout.segments[i];
@@ -55,6 +47,14 @@ bool TentacleFits(const CPSpace& world, const TentacleLayout& layout) {
 }
 
 }  // namespace
+
+// Rock is outlined by cell sides: a line straight up out of the level crosses an odd number of them
+// from inside rock and an even number from open air.
+bool WalledUpInRock(const CPSpace& world, CPVect p) {
+    const CPVect from = Vec2(p.x + kOffGrid, p.y);
+    const CPVect to = Vec2(p.x + kOffGrid, -2.0f * kBorderRadius);
+    return world.StaticShapesCrossed(from, to, kCellSideCollisionType) % 2 == 1;
+}
 
 std::optional<CPVect> FreeTentacleDirection(const TLayer& layer, CPVect position, float radius, int32_t count,
                                             float size, float segmentRadius) {

@@ -19,4 +19,7 @@ namespace quorvale {
 std::optional<CPVect> FreeTentacleDirection(const TLayer& layer, CPVect position, float radius, int32_t count,
                                             float size, float segmentRadius);
 
+// Whether `p` lies inside rock: the level's cell sides round it close it in.
+bool WalledUpInRock(const CPSpace& world, CPVect p);
+
 }  // namespace quorvale

@@ -1,4 +1,5 @@
 // CPSpace's questions about room: probing shapes of the query's own, never added to the space.
+#include <algorithm>
 #include <numbers>
 
 #include "physics/detail/native.hpp"
@@ -76,6 +77,23 @@ int32_t CPSpace::StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) 
         },
         &tally);
     return tally.count;
+}
+
+std::vector<ShapeOverlap> CPSpace::MovingShapesTouching(CPVect a, CPVect b, float radius) const {
+    ProbeBody body(ZeroVect, 0.0f);
+    ProbeShape segment(cpSegmentShapeNew(body.body, ToCp(a), ToCp(b), static_cast<cpFloat>(radius)));
+    std::vector<ShapeOverlap> touching;
+    cpSpaceShapeQuery(
+        core_->space, segment.shape,
+        [](cpShape* other, cpContactPointSet* points, void* data) {
+            if (IsStatic(other) || points->count == 0) return;
+            cpFloat deepest = -points->points[0].distance;
+            for (int i = 1; i < points->count; ++i) deepest = std::max(deepest, -points->points[i].distance);
+            static_cast<std::vector<ShapeOverlap>*>(data)->push_back(
+                {static_cast<const CPShape*>(cpShapeGetUserData(other)), static_cast<float>(deepest)});
+        },
+        &touching);
+    return touching;
 }
 
 }  // namespace quorvale

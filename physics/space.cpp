@@ -64,7 +64,7 @@ CPSpace::CPSpace() : core_(std::make_shared<SpaceCore>()) { core_->space = cpSpa
 // The static shapes leave with the space; anything else still in it keeps the core alive and
 // leaves when it is freed.
 CPSpace::~CPSpace() {
-    for (auto& shape : staticShapes_) shape->Free();
+    for (auto& held : staticShapes_) held.second->Free();
 }
 
 void CPSpace::SetGravity(CPVect gravity) { cpSpaceSetGravity(core_->space, ToCp(gravity)); }
@@ -153,7 +153,15 @@ void CPSpace::AddShape(const std::shared_ptr<CPShape>& shape) {
 
 void CPSpace::AddStaticShape(const std::shared_ptr<CPShape>& shape) {
     AddShape(shape);
-    staticShapes_.push_back(shape);
+    staticShapes_.emplace(shape.get(), shape);
+}
+
+bool CPSpace::RemoveStaticShape(const CPShape* shape) {
+    auto found = staticShapes_.find(shape);
+    if (found == staticShapes_.end()) return false;
+    found->second->Free();
+    staticShapes_.erase(found);
+    return true;
 }
 
 void CPSpace::AddJoint(const std::shared_ptr<CPPinJoint>& joint) {

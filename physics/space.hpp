@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "physics/vect.hpp"
@@ -35,6 +36,12 @@ struct ShapeInfo {
     std::array<CPVect, kMostCorners> corners{};  // polygon: the first cornerCount corners in the world
     std::size_t cornerCount = 0;
     const CPShape* object = nullptr;  // the wrapper object behind the shape
+};
+
+// A shape a query met, and how deep it overlaps the query's shape (negative: a gap).
+struct ShapeOverlap {
+    const CPShape* shape = nullptr;
+    float depth = 0.0f;
 };
 
 // A joint as the space holds it: its two anchors in the world.
@@ -86,8 +93,12 @@ public:
 
     void AddBody(const std::shared_ptr<CPBody>& body);
     void AddShape(const std::shared_ptr<CPShape>& shape);
-    // A static shape stays in the space (which owns it) until the space is released.
+    // A static shape stays in the space (which owns it) until the space is released or it is
+    // removed.
     void AddStaticShape(const std::shared_ptr<CPShape>& shape);
+    // Takes a static shape out and releases it (bodies touching it wake); false when the space
+    // does not hold it.
+    bool RemoveStaticShape(const CPShape* shape);
     void AddJoint(const std::shared_ptr<CPPinJoint>& joint);
     // Shapes of the two collision types never collide. Only "no function" is supported: the pair
     // is refused before any contact is solved.
@@ -123,6 +134,9 @@ public:
     // The number of static shapes of `collisionType` that the segment from `a` to `b` crosses or
     // touches, each counted once.
     int32_t StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) const;
+    // The moving shapes that a segment from `a` to `b` of `radius` would overlap or touch, each
+    // with how deep it would overlap.
+    std::vector<ShapeOverlap> MovingShapesTouching(CPVect a, CPVect b, float radius) const;
 
 private:
     friend class CPGrab;  // ties its joint into the space
@@ -132,7 +146,8 @@ private:
     void KeepImpacts();
 
     std::shared_ptr<SpaceCore> core_;
-    std::vector<std::shared_ptr<CPShape>> staticShapes_;
+    // Held only to be released with the space (in no particular order), or when taken out.
+    std::unordered_map<const CPShape*, std::shared_ptr<CPShape>> staticShapes_;
     float staticCellSize_ = 0.0f;
     int32_t staticCellCount_ = 0;
     float activeCellSize_ = 0.0f;

@@ -48,27 +48,36 @@ CellSides SidesOfBoundCode(int32_t code) {
     return sides;
 }
 
+BoundSegments SegmentsOfBoundCode(int32_t code, int32_t c, int32_t r, int32_t tw, int32_t th) {
+    const int32_t left = c * tw, top = r * th;
+    const CellRect rect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + tw),
+                        static_cast<float>(top + th)};
+    const CellSides sides = SidesOfBoundCode(code);
+    BoundSegments segments;
+    for (int32_t i = 0; i < sides.count; ++i) {
+        segments.segment[static_cast<size_t>(segments.count++)] = SideSegment(sides.side[static_cast<size_t>(i)], rect);
+    }
+    return segments;
+}
+
+CellPixels CollisionCellPixels(int32_t tileW, int32_t tileH) {
+    float sx = 1.0f, sy = 1.0f;
+    GetDrawScale(sx, sy);
+    return {static_cast<int32_t>(std::floor(sx * static_cast<float>(tileW))),
+            static_cast<int32_t>(std::floor(sy * static_cast<float>(tileH)))};
+}
+
 // Every solid side of every cell becomes one static segment of its own (no runs are joined), then the
 // extra segments, then a thick border of collision type 1000 closes the map's pixel rectangle.
 int32_t TLayer::ConstructStaticMap() {
-    float sx = 1.0f, sy = 1.0f;
-    GetDrawScale(sx, sy);
-    const int32_t tw = static_cast<int32_t>(std::floor(sx * static_cast<float>(TileSet->TileW)));
-    const int32_t th = static_cast<int32_t>(std::floor(sy * static_cast<float>(TileSet->TileH)));
-
-    std::vector<std::shared_ptr<CPSegmentShape>> cellSegments;
+    const CellPixels cell = CollisionCellPixels(TileSet->TileW, TileSet->TileH);
     for (int32_t r = 0; r < MapH; ++r) {
         for (int32_t c = 0; c < MapW; ++c) {
-            const int32_t left = c * tw, top = r * th;
-            const CellRect rect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + tw),
-                                static_cast<float>(top + th)};
-            const CellSides sides = SidesOfBoundCode(BoundMap[static_cast<size_t>(r)][static_cast<size_t>(c)]);
-            cellSegments.clear();
-            for (int32_t i = 0; i < sides.count; ++i) {
-                auto [a, b] = SideSegment(sides.side[static_cast<size_t>(i)], rect);
-                cellSegments.push_back(CPSegmentShape::Create(staticBodyMap, a, b, 0.0f));
-            }
-            for (auto& segment : cellSegments) {
+            const BoundSegments made =
+                SegmentsOfBoundCode(BoundMap[static_cast<size_t>(r)][static_cast<size_t>(c)], c, r, cell.w, cell.h);
+            for (int32_t i = 0; i < made.count; ++i) {
+                const auto& [a, b] = made.segment[static_cast<size_t>(i)];
+                auto segment = CPSegmentShape::Create(staticBodyMap, a, b, 0.0f);
                 segment->SetElasticity(0.0f);
                 segment->SetFriction(1.0f);
                 spaceMap->AddStaticShape(segment);

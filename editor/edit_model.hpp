@@ -1,0 +1,145 @@
+// The level editor without a window: the level being edited, the active layer and its chosen
+// tile, painting, erasing and picking cells, strokes, rectangles and flood fills, undo and redo,
+// and growing the map past its right or bottom edge. Every change comes back as the list of cells
+// it changed, which the world's collision follows (editor/live_collision.hpp).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/level_description.hpp"
+
+namespace quorvale {
+
+// The layers the editor paints, in the order Tab cycles them. Bounds are the foreground's bound
+// codes, on the foreground's cells.
+enum class EditLayer { Foreground, Bounds, Background };
+
+const char* EditLayerName(EditLayer layer);  // "foreground", "bounds", "background"
+
+struct Cell {
+    int32_t x = 0, y = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+struct CellChange {
+    EditLayer layer = EditLayer::Foreground;
+    Cell cell;
+    int32_t before = 0, after = 0;
+};
+
+// A layer's size in cells; the foreground's is shared by the bounds.
+struct LayerSize {
+    int32_t w = 0, h = 0;
+    bool operator==(const LayerSize&) const = default;
+};
+
+// What one edit did: the cells it changed (in the order it changed them), whether the foreground's
+// size changed with it, and the note to show when it did not do what was asked.
+struct EditResult {
+    std::vector<CellChange> changes;
+    bool foregroundResized = false;
+    std::string note;
+};
+
+// The bound codes the bounds layer paints, in the order of the bound-code tile set: the sides 1 to
+// 15, then the falling and the rising diagonal.
+const std::vector<int32_t>& BoundCodePalette();
+
+// The cells of a line from `a` to `b` in which each cell shares a side with the one before it, so
+// that what is painted along it has no gap at a corner.
+std::vector<Cell> CellLine(Cell a, Cell b);
+
+class EditModel {
+public:
+    // Undo keeps at least this many steps; older ones are dropped.
+    static constexpr std::size_t kUndoSteps = 4096;
+
+    explicit EditModel(LevelDescription level);
+
+    const LevelDescription& Level() const { return level_; }
+    EditLayer Layer() const { return layer_; }
+    void CycleLayer();  // foreground, bounds, background, foreground...
+    void SetLayer(EditLayer layer) { layer_ = layer; }
+    // The value painted in the active layer (each layer keeps its own choice).
+    int32_t ChosenTile() const;
+    void Choose(int32_t value);
+    // The values the active layer's palette offers: its tile set's tiles 1..count, or the bound
+    // codes; empty for a layer the level does not have.
+    std::vector<int32_t> Palette() const;
+    // The active layer's size, or none when the level has no such layer.
+    std::optional<LayerSize> Size(EditLayer layer) const;
+    // The value of a cell of a layer (0 outside it).
+    int32_t ValueAt(EditLayer layer, Cell cell) const;
+
+    // One cell: the chosen tile, or 0 to erase. Each is one undo step.
+    EditResult Paint(Cell cell);
+    EditResult Erase(Cell cell);
+    // Chooses the value under the cell; the note says why not when there is none to take.
+    std::string Pick(Cell cell);
+
+    // A dragged stroke: begun at a cell, continued to each cell the pointer reaches (the line
+    // between is painted too) and ended; the whole stroke is one undo step.
+    EditResult BeginStroke(Cell cell, bool erase);
+    EditResult ContinueStroke(Cell cell);
+    void EndStroke();
+    bool Stroking() const { return stroke_.has_value(); }
+
+    // Every cell of the rectangle with corners `a` and `b`: one undo step.
+    EditResult FillRectangle(Cell a, Cell b, bool erase);
+    // The region of cells equal to the one at `cell` and joined to it side by side takes the
+    // chosen tile: one undo step.
+    EditResult FloodFill(Cell cell);
+    // Every layer emptied, at its size, the tile sets kept: one undo step.
+    EditResult Clear();
+
+    EditResult Undo();
+    EditResult Redo();
+    std::size_t UndoDepth() const { return undo_.size(); }
+    std::size_t RedoDepth() const { return redo_.size(); }
+
+    // Cells whose value differs from the level as it was loaded (a cell outside the loaded map
+    // counts as 0 there).
+    int64_t EditedCells() const { return editedCells_; }
+
+private:
+    struct Resize {
+        EditLayer layer;
+        LayerSize before, after;
+    };
+    struct Step {
+        std::vector<CellChange> changes;
+        std::vector<Resize> resizes;
+    };
+
+    LayerDescription* LayerOf(EditLayer layer);
+    const LayerDescription* LayerOf(EditLayer layer) const;
+    IntTable* TableOf(EditLayer layer);
+    std::string RefusalFor(EditLayer layer, Cell cell, bool growing) const;
+    bool GrowToHold(EditLayer layer, Cell cell, Step& step);
+    void ResizeLayer(EditLayer layer, LayerSize size);
+    void Set(EditLayer layer, Cell cell, int32_t value, Step& step, EditResult& result);
+    void PaintInto(Cell cell, int32_t value, Step& step, EditResult& result);
+    EditResult Single(Cell cell, int32_t value);
+    void Commit(Step step);
+    void CountEdit(EditLayer layer, Cell cell, int32_t before, int32_t after);
+    int32_t LoadedValue(EditLayer layer, Cell cell) const;
+
+    LevelDescription level_;
+    LevelDescription loaded_;
+    EditLayer layer_ = EditLayer::Foreground;
+    int32_t chosen_[3] = {1, 1, 1};
+    std::deque<Step> undo_, redo_;
+    struct Stroke {
+        Step step;
+        Cell last;
+        bool erase = false;
+    };
+    std::optional<Stroke> stroke_;
+    int64_t editedCells_ = 0;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,299 @@
+// The editor without a window: layers, painting, strokes, rectangles, fills, undo, growth and
+// refusals, on small levels made here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/edit_model.hpp"
+
+namespace quorvale {
+namespace {
+
+IntTable Table(std::vector<std::vector<int32_t>> rows) { return rows; }
+
+// A 4 x 3 foreground of a 5-tile set (with a bounds table) over a 2 x 2 background.
+LevelDescription SmallLevel() {
+    LevelDescription level;
+    LayerDescription bg;
+    bg.name = "back";
+    bg.role = LayerRole::Background;
+    bg.tileSet = {"B", {}, 40, 24, 0, 3, {}, {}, {}};
+    bg.mapW = 2;
+    bg.mapH = 2;
+    bg.tiles = Table({{1, 2}, {3, 1}});
+    LayerDescription fg;
+    fg.name = "front";
+    fg.role = LayerRole::Foreground;
+    fg.tileSet = {"F", {}, 24, 24, 0, 5, {}, {}, {}};
+    fg.mapW = 4;
+    fg.mapH = 3;
+    fg.tiles = Table({{0, 0, 0, 0}, {2, 2, 0, 2}, {2, 3, 2, 2}});
+    fg.bounds = Table({{0, 0, 0, 0}, {1, 1, 0, 1}, {0, 0, 0, 0}});
+    level.layers = {bg, fg};
+    return level;
+}
+
+const IntTable& FgTiles(const EditModel& model) { return model.Level().Foreground()->tiles; }
+
+TEST(EditorModel, TabCyclesTheLayersAndEachKeepsItsOwnChoice) {
+    EditModel model(SmallLevel());
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        seen.push_back(EditLayerName(model.Layer()));
+        model.CycleLayer();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"foreground", "bounds", "background", "foreground"}));
+
+    model.SetLayer(EditLayer::Foreground);
+    model.Choose(4);
+    model.SetLayer(EditLayer::Bounds);
+    EXPECT_EQ(model.Palette().size(), 17u);
+    EXPECT_EQ(model.Palette().back(), -128);
+    model.Choose(-127);
+    model.SetLayer(EditLayer::Background);
+    EXPECT_EQ(model.Palette(), (std::vector<int32_t>{1, 2, 3}));
+    model.SetLayer(EditLayer::Foreground);
+    EXPECT_EQ(model.ChosenTile(), 4);
+    model.SetLayer(EditLayer::Bounds);
+    EXPECT_EQ(model.ChosenTile(), -127);
+}
+
+TEST(EditorModel, PaintEraseAndPickCountCellsAgainstTheLoadedLevel) {
+    EditModel model(SmallLevel());
+    model.Choose(5);
+    EditResult painted = model.Paint({0, 0});
+    ASSERT_EQ(painted.changes.size(), 1u);
+    EXPECT_EQ(painted.changes[0].before, 0);
+    EXPECT_EQ(painted.changes[0].after, 5);
+    EXPECT_EQ(FgTiles(model)[0][0], 5);
+    EXPECT_EQ(model.EditedCells(), 1);
+    EXPECT_TRUE(model.Paint({0, 0}).changes.empty()) << "painting the same tile again changes nothing";
+    EXPECT_EQ(model.UndoDepth(), 1u);
+
+    model.Erase({0, 1});
+    EXPECT_EQ(model.EditedCells(), 2);
+    model.Choose(2);
+    model.Paint({0, 1});  // back to what was loaded
+    EXPECT_EQ(model.EditedCells(), 1);
+
+    EXPECT_EQ(model.Pick({1, 2}), "");
+    EXPECT_EQ(model.ChosenTile(), 3);
+    EXPECT_NE(model.Pick({2, 1}), "") << "an empty cell has nothing to pick";
+    EXPECT_EQ(model.ChosenTile(), 3);
+
+    // Bounds are cells of their own over the foreground's.
+    model.SetLayer(EditLayer::Bounds);
+    model.Choose(15);
+    model.Paint({2, 1});
+    EXPECT_EQ(model.Level().Foreground()->bounds[1][2], 15);
+    EXPECT_EQ(FgTiles(model)[1][2], 0);
+    EXPECT_EQ(model.EditedCells(), 2);
+}
+
+// Every line's cells go from a to b, each sharing a side with the one before, and there are
+// exactly |dx| + |dy| + 1 of them.
+TEST(EditorModel, StrokeLinesHaveNoCornerGaps) {
+    struct Case {
+        Cell a, b;
+        std::vector<Cell> expected;  // empty: check the shape only
+    };
+    const std::vector<Case> cases = {
+        {{2, 2}, {2, 2}, {{2, 2}}},
+        {{0, 0}, {3, 0}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {{0, 0}, {2, 2}, {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}}},  // corners: across first
+        {{0, 0}, {3, 1}, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {3, 1}}},
+        {{5, 5}, {-3, 1}, {}},
+        {{-7, 4}, {2, -20}, {}},
+        {{0, 0}, {1, 40}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Cell> line = CellLine(c.a, c.b);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(line, c.expected);
+        }
+        ASSERT_EQ(line.size(), static_cast<size_t>(std::abs(c.b.x - c.a.x) + std::abs(c.b.y - c.a.y) + 1));
+        EXPECT_EQ(line.front(), c.a);
+        EXPECT_EQ(line.back(), c.b);
+        for (size_t i = 1; i < line.size(); ++i) {
+            EXPECT_EQ(std::abs(line[i].x - line[i - 1].x) + std::abs(line[i].y - line[i - 1].y), 1)
+                << "step " << i << " of the line to " << c.b.x << "," << c.b.y;
+        }
+    }
+}
+
+TEST(EditorModel, AStrokeIsOneUndoStepAndRedoRepeatsIt) {
+    EditModel model(SmallLevel());
+    const IntTable loaded = FgTiles(model);
+    model.Choose(4);
+    model.BeginStroke({0, 0}, false);
+    model.ContinueStroke({3, 2});  // a jump of the pointer: the cells between are painted too
+    model.ContinueStroke({3, 0});
+    model.EndStroke();
+    EXPECT_EQ(model.UndoDepth(), 1u);
+    const IntTable painted = FgTiles(model);
+    for (const Cell c : CellLine({0, 0}, {3, 2})) EXPECT_EQ(painted[c.y][c.x], 4);
+    EXPECT_EQ(painted[0][3], 4);
+    EXPECT_EQ(painted[1][3], 4);
+    EXPECT_EQ(model.EditedCells(), 8) << "6 cells of the line and 2 more going up";
+
+    EXPECT_EQ(model.Undo().changes.size(), 8u);
+    EXPECT_EQ(FgTiles(model), loaded);
+    EXPECT_EQ(model.EditedCells(), 0);
+    model.Redo();
+    EXPECT_EQ(FgTiles(model), painted);
+    EXPECT_EQ(model.EditedCells(), 8);
+
+    // A new edit after an undo drops what could have been redone.
+    model.Undo();
+    model.Paint({0, 0});
+    EXPECT_EQ(model.RedoDepth(), 0u);
+    EXPECT_EQ(model.Redo().note, "nothing to redo");
+}
+
+TEST(EditorModel, RectangleAndErasedRectangle) {
+    EditModel model(SmallLevel());
+    model.Choose(1);
+    model.FillRectangle({2, 2}, {1, 0}, false);  // corners in any order
+    for (int y = 0; y <= 2; ++y) {
+        for (int x = 0; x <= 3; ++x) EXPECT_EQ(FgTiles(model)[y][x] == 1, x >= 1 && x <= 2) << x << "," << y;
+    }
+    model.FillRectangle({0, 0}, {3, 2}, true);
+    EXPECT_EQ(FgTiles(model), Table({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    EXPECT_EQ(model.UndoDepth(), 2u);
+    model.Undo();
+    model.Undo();
+    EXPECT_EQ(model.EditedCells(), 0);
+}
+
+// The region is the cells equal to the first and joined to it by sides, not by corners.
+TEST(EditorModel, FloodFillTakesTheJoinedRegionOfEqualCells) {
+    LevelDescription level = SmallLevel();
+    LayerDescription& fg = level.layers[1];
+    fg.tiles = Table({{2, 2, 0, 2}, {0, 2, 0, 2}, {2, 0, 2, 2}});
+    EditModel model(level);
+    model.Choose(5);
+    const EditResult filled = model.FloodFill({1, 1});
+    EXPECT_EQ(filled.changes.size(), 3u);
+    EXPECT_EQ(FgTiles(model), Table({{5, 5, 0, 2}, {0, 5, 0, 2}, {2, 0, 2, 2}}));
+    EXPECT_EQ(model.UndoDepth(), 1u);
+
+    model.FloodFill({2, 0});  // the empty column, which meets no other empty cell by a side
+    EXPECT_EQ(FgTiles(model), Table({{5, 5, 5, 2}, {0, 5, 5, 2}, {2, 0, 2, 2}}));
+    EXPECT_TRUE(model.FloodFill({0, 0}).changes.empty()) << "filling a region with its own tile";
+    model.Undo();
+    model.Undo();
+    EXPECT_EQ(model.EditedCells(), 0);
+}
+
+TEST(EditorModel, PaintingPastTheRightOrBottomEdgeGrowsTheMapUndoShrinksIt) {
+    EditModel model(SmallLevel());
+    model.SetLayer(EditLayer::Bounds);
+    model.Choose(15);
+    const EditResult grown = model.Paint({6, 4});
+    EXPECT_TRUE(grown.foregroundResized);
+    EXPECT_EQ(model.Size(EditLayer::Foreground), (LayerSize{7, 5}));
+    const LayerDescription& fg = *model.Level().Foreground();
+    EXPECT_EQ(fg.tiles.size(), 5u);
+    EXPECT_EQ(fg.tiles[4].size(), 7u);
+    EXPECT_EQ(fg.bounds[4][6], 15);
+    EXPECT_EQ(fg.bounds[1][0], 1) << "the cells there stay where they were";
+    EXPECT_EQ(model.EditedCells(), 1);
+
+    EXPECT_TRUE(model.Undo().foregroundResized);
+    EXPECT_EQ(model.Size(EditLayer::Foreground), (LayerSize{4, 3}));
+    EXPECT_EQ(model.Level().Foreground()->bounds, SmallLevel().layers[1].bounds);
+    EXPECT_EQ(model.EditedCells(), 0);
+    model.Redo();
+    EXPECT_EQ(model.Level().Foreground()->bounds[4][6], 15);
+
+    // The background grows on its own.
+    model.SetLayer(EditLayer::Background);
+    model.Paint({3, 0});
+    EXPECT_EQ(model.Size(EditLayer::Background), (LayerSize{4, 2}));
+    EXPECT_EQ(model.Size(EditLayer::Foreground), (LayerSize{7, 5}));
+}
+
+TEST(EditorModel, RefusalsChangeNothingAndSayWhy) {
+    LevelDescription noBackground = SmallLevel();
+    noBackground.layers.erase(noBackground.layers.begin());
+    LevelDescription noTiles = SmallLevel();
+    noTiles.layers[0].tileSet.tileCount = 0;
+    struct Case {
+        const char* what;
+        LevelDescription level;
+        EditLayer layer;
+        Cell cell;
+        bool erase;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"left of the map", SmallLevel(), EditLayer::Foreground, {-1, 0}, false, "cell -1,0 is outside the map"},
+        {"above the map", SmallLevel(), EditLayer::Bounds, {0, -3}, false, "cell 0,-3 is outside the map"},
+        {"erasing past the edge", SmallLevel(), EditLayer::Foreground, {9, 0}, true, "cell 9,0 is outside the map"},
+        {"past the side limit",
+         SmallLevel(),
+         EditLayer::Foreground,
+         {4096, 0},
+         false,
+         "cell 4096,0 is past the map limit of 4096 cells a side"},
+        {"past the cell limit",
+         SmallLevel(),
+         EditLayer::Foreground,
+         {4095, 4095},
+         false,
+         "cell 4095,4095 is past the map limit of 16777216 cells in all"},
+        {"no background", noBackground, EditLayer::Background, {0, 0}, false, "this level has no background layer"},
+        {"no tile set", noTiles, EditLayer::Background, {0, 0}, false, "the background layer has no tile set"},
+    };
+    for (const Case& c : cases) {
+        EditModel model(c.level);
+        model.SetLayer(c.layer);
+        const LevelDescription before = model.Level();
+        for (const EditResult& result :
+             {c.erase ? model.Erase(c.cell) : model.Paint(c.cell), model.FillRectangle(c.cell, c.cell, c.erase)}) {
+            EXPECT_EQ(result.note, c.note) << c.what;
+            EXPECT_TRUE(result.changes.empty()) << c.what;
+        }
+        EXPECT_EQ(model.Level().layers, before.layers) << c.what;
+        EXPECT_EQ(model.UndoDepth(), 0u) << c.what;
+        EXPECT_EQ(model.FloodFill(c.cell).changes.size(), 0u) << c.what;
+        EXPECT_NE(model.Pick(c.cell), "") << c.what;
+    }
+}
+
+TEST(EditorModel, ClearEmptiesEveryLayerAsOneStep) {
+    EditModel model(SmallLevel());
+    model.Clear();
+    EXPECT_EQ(model.EditedCells(), 7 + 3 + 4);
+    EXPECT_EQ(model.Size(EditLayer::Foreground), (LayerSize{4, 3}));
+    EXPECT_EQ(model.Level().Foreground()->tileSet, SmallLevel().layers[1].tileSet);
+    for (const EditLayer layer : {EditLayer::Foreground, EditLayer::Bounds, EditLayer::Background}) {
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(model.ValueAt(layer, {x, y}), 0);
+        }
+    }
+    model.Undo();
+    EXPECT_EQ(model.Level().layers, SmallLevel().layers);
+}
+
+// A thousand and more steps undo one by one back to the level as loaded.
+TEST(EditorModel, ManyUndoStepsRestoreTheLoadedLevel) {
+    EditModel model(SmallLevel());
+    const LevelDescription loaded = model.Level();
+    constexpr int kSteps = 1500;
+    for (int i = 0; i < kSteps; ++i) {
+        model.Choose(1 + i % 5);
+        model.Paint({i % 4, (i / 4) % 3});
+    }
+    ASSERT_GE(model.UndoDepth(), 1000u);
+    int undone = 0;
+    while (model.Undo().note.empty()) ++undone;
+    EXPECT_GE(undone, 1000);
+    EXPECT_EQ(model.EditedCells(), 0);
+    EXPECT_EQ(model.Level().layers, loaded.layers);
+}
+
+}  // namespace
+}  // namespace quorvale
