@@ -10,6 +10,7 @@
 #include "app/sound.hpp"
 #include "app/state.hpp"
 #include "audio/wav.hpp"
+#include "editor/editor_session.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
@@ -202,6 +203,7 @@ bool OpenGame() {
 void CloseGame() {
     CloseSound();
     ResetSandbox();
+    ResetEditor();
     EndGame();
     CloseGraphicsWindow();
 }

@@ -6,6 +6,7 @@
 #include "app/grab.hpp"
 #include "app/screenshot.hpp"
 #include "app/sound.hpp"
+#include "editor/editor_session.hpp"
 #include "overlays/debug_view.hpp"
 #include "overlays/help.hpp"
 #include "overlays/profile.hpp"
@@ -83,6 +84,7 @@ std::optional<DebugMark> PlayerMark() {
 // overlays add no run of their own to the frame's (tiles, objects, text).
 void DrawOverlaysUnderText(const Sandbox& s) {
     DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer, PlayerMark());
+    if (Editing()) DrawEditor();
     if (s.paused) DrawPausedBackdrop();
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());
     if (s.help) DrawHelpBackdrop();
@@ -91,6 +93,7 @@ void DrawOverlaysUnderText(const Sandbox& s) {
 
 void DrawOverlayText(const Sandbox& s) {
     if (s.profile) DrawProfileText(TheFrameProfile(), CountWorld(TheWorld(), LastFrameDrawCalls()));
+    if (Editing()) DrawEditorText();
     if (s.help) DrawHelpText();
     if (NoteShowing(s)) DrawNoteText(s.note);
     if (s.paused) DrawPausedText();  // scaled letters: last, a run of their own
@@ -108,9 +111,18 @@ void WriteAskedScreenshot(Sandbox& s) {
 void SandboxFrame() {
     Sandbox& s = TheSandbox();
     const Stopwatch frame;
+    if (std::optional<std::string> line = EditorFrame()) ShowNote(s, Note{*line, true});
     ReadSandboxKeys(s);
     Cls();
-    if (!s.paused || s.stepping) {
+    if (Editing()) {
+        // The middle button picks tiles in the editor: nothing is grabbed.
+        s.grab.Drop();
+        s.grab.DiscardPresses();
+    }
+    if ((!s.paused || s.stepping) && Editing()) {
+        ListenToWorld();
+        PlayWorldUnderEditor(EditorCamera());
+    } else if (!s.paused || s.stepping) {
         ListenToWorld();
         s.grab.Follow();
         PlayWorld();

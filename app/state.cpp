@@ -8,6 +8,7 @@
 #include "app/gamepad.hpp"
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
+#include "editor/editor_session.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
@@ -120,6 +121,9 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
     out += ",\n  \"level\": " + Quoted(ChosenLevel().name);
     out += ",\n  \"volume\": " + std::to_string(SoundVolume()) + ", \"muted\": " + Bool(SoundMuted());
+    const EditorState editor = CurrentEditorState();
+    out += ",\n  \"editing\": " + Bool(editor.editing) + ", \"edit_layer\": " + Quoted(editor.layer) +
+           ", \"edited_cells\": " + std::to_string(editor.editedCells);
     out += ",\n  \"player\": " + Player() + " }\n";
     return out;
 }

@@ -41,8 +41,8 @@ std::vector<StaticSegment> StaticSegmentsOf(const CPSpace& space) {
     return segments;
 }
 
-LiveCollision::LiveCollision(TLevel& level) : level_(level) {
-    TLayer& fg = *level_._FGLayer;
+LiveCollision::LiveCollision(TLevel& level) : level_(&level) {
+    TLayer& fg = *level_->_FGLayer;
     fg.spaceMap->EachShape([&](const ShapeInfo& s) {
         if (s.isStatic && s.kind == ShapeInfo::Kind::Segment)
             held_.emplace(StaticSegment{s.a, s.b, s.radius, s.collisionType}, s.object);
@@ -54,7 +54,7 @@ LiveCollision::LiveCollision(TLevel& level) : level_(level) {
 }
 
 std::vector<StaticSegment> LiveCollision::Border() const {
-    const TLayer& fg = *level_._FGLayer;
+    const TLayer& fg = *level_->_FGLayer;
     const float w = static_cast<float>(fg.maxLevelW), h = static_cast<float>(fg.maxLevelH);
     const CPVect corners[] = {Vec2(0, 0), Vec2(w, 0), Vec2(w, h), Vec2(0, h)};
     std::vector<StaticSegment> border;
@@ -66,13 +66,13 @@ std::vector<StaticSegment> LiveCollision::Border() const {
 void LiveCollision::Remove(const StaticSegment& segment) {
     auto found = held_.find(segment);
     if (found == held_.end()) return;
-    level_._FGLayer->spaceMap->RemoveStaticShape(found->second);
+    level_->_FGLayer->spaceMap->RemoveStaticShape(found->second);
     held_.erase(found);
     ++removed_;
 }
 
 void LiveCollision::Add(const StaticSegment& segment) {
-    TLayer& fg = *level_._FGLayer;
+    TLayer& fg = *level_->_FGLayer;
     auto shape = CPSegmentShape::Create(fg.staticBodyMap, segment.a, segment.b, segment.radius);
     if (segment.type != 0) shape->SetCollisionType(segment.type);
     shape->SetElasticity(0.0f);
@@ -83,7 +83,7 @@ void LiveCollision::Add(const StaticSegment& segment) {
 }
 
 void LiveCollision::ChangeBoundCell(Cell cell, int32_t before, int32_t after) {
-    const TLayer& fg = *level_._FGLayer;
+    const TLayer& fg = *level_->_FGLayer;
     const CellPixels pixels = CollisionCellPixels(fg.TileSet->TileW, fg.TileSet->TileH);
     const BoundSegments gone = SegmentsOfBoundCode(before, cell.x, cell.y, pixels.w, pixels.h);
     for (int32_t i = 0; i < gone.count; ++i) {
@@ -110,7 +110,7 @@ void LiveCollision::FollowTileShapes(const LayerDescription& foreground) {
     for (const StaticSegment& s : made) Add(s);
     shapeEdges_ = std::move(now);
     // A later rebuild of the layer makes what is in the space now.
-    TLayer& fg = *level_._FGLayer;
+    TLayer& fg = *level_->_FGLayer;
     fg.ExtraSegments.clear();
     for (const SegmentDescription& s : described) fg.ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
 }
@@ -125,7 +125,7 @@ void LiveCollision::MoveBorder() {
 // model (the whole table when the size changed, since the cells a shrink drops are out of reach).
 void LiveCollision::Apply(const EditModel& model, const EditResult& result) {
     added_.clear();
-    TLayer& fg = *level_._FGLayer;
+    TLayer& fg = *level_->_FGLayer;
     const LayerDescription& foreground = *model.Level().Foreground();
     bool tilesChanged = false, backgroundChanged = false;
     for (const CellChange& change : result.changes) {
@@ -137,8 +137,8 @@ void LiveCollision::Apply(const EditModel& model, const EditResult& result) {
     }
     if (result.foregroundResized) {
         CopyCells(fg, foreground);
-        level_._maxScrollW = fg.maxLevelW - WindowWidth();
-        level_._maxScrollH = fg.maxLevelH - WindowHeight();
+        level_->_maxScrollW = fg.maxLevelW - WindowWidth();
+        level_->_maxScrollH = fg.maxLevelH - WindowHeight();
         MoveBorder();
     } else {
         for (const CellChange& change : result.changes) {
@@ -147,7 +147,7 @@ void LiveCollision::Apply(const EditModel& model, const EditResult& result) {
             table[Index(change.cell.y)][Index(change.cell.x)] = change.after;
         }
     }
-    if (backgroundChanged && level_._BGLayer) CopyCells(*level_._BGLayer, *model.Level().Background());
+    if (backgroundChanged && level_->_BGLayer) CopyCells(*level_->_BGLayer, *model.Level().Background());
     if (tilesChanged && !foreground.tileSet.shapes.empty()) FollowTileShapes(foreground);
 }
 

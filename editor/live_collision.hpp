@@ -51,7 +51,7 @@ private:
     void MoveBorder();
     std::vector<StaticSegment> Border() const;
 
-    TLevel& level_;
+    TLevel* level_;  // not owned: the session holding this is reset with the level
     std::multimap<StaticSegment, const CPShape*> held_;
     std::vector<StaticSegment> shapeEdges_;  // the tile shapes' segments now in the space, sorted
     std::vector<StaticSegment> border_;

@@ -373,6 +373,17 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"M", "M"}, {"- and +", "-, +"},
         {"P", "P"}, {"N", "N"}, {"R", "R"}, {"L, Shift+L", "Shift+L"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"},
         {"F12", "F12"},
+        {"E", "E"},
+        {"Editor: left mouse button", "left button"},
+        {"Editor: right mouse button", "right button"},
+        {"Editor: middle mouse button", "middle button"},
+        {"Editor: Shift+drag", "Shift+drag"},
+        {"Editor: F", "F"},
+        {"Editor: Tab", "Tab"},
+        {"Editor: arrow keys", "arrow keys"},
+        {"Editor: Ctrl+Z", "Ctrl+Z"},
+        {"Editor: Ctrl+Y, Ctrl+Shift+Z", "Ctrl+Y, Ctrl+Shift+Z"},
+        {"Editor: Ctrl+N", "Ctrl+N"},
     };
     std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme) << "README.md not found";

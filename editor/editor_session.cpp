@@ -1,0 +1,406 @@
+#include "editor/editor_session.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "app/controls.hpp"
+#include "app/game.hpp"
+#include "editor/cut_bodies.hpp"
+#include "editor/edit_model.hpp"
+#include "editor/live_collision.hpp"
+#include "overlays/panel.hpp"
+#include "platform/kit.hpp"
+#include "tiles/static_map.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr int32_t kKeyTab = 9;
+constexpr int32_t kKeyShift = 16;
+constexpr int32_t kKeyCtrl = 17;
+constexpr int32_t kKeyLeft = 37;
+constexpr int32_t kKeyUp = 38;
+constexpr int32_t kKeyRight = 39;
+constexpr int32_t kKeyDown = 40;
+constexpr int32_t kKeyFill = 70;  // F
+constexpr int32_t kKeyNew = 78;   // N, with Ctrl (alone it is the sandbox's step)
+constexpr int32_t kKeyRedo = 89;  // Y
+constexpr int32_t kKeyUndo = 90;  // Z
+constexpr int32_t kPaintButton = 1;
+constexpr int32_t kEraseButton = 2;
+constexpr int32_t kPickButton = 3;
+constexpr float kScrollPerFrame = 12.0f;
+// A right button moved this far while down drags the view; less, and its release erases.
+constexpr int32_t kDragPixels = 4;
+
+struct Session {
+    bool on = false;
+    // The level and foreground the session belongs to; a new one (a restart, another level)
+    // starts it afresh.
+    std::weak_ptr<TLevel> level;
+    std::weak_ptr<TLayer> foreground;
+    std::optional<EditModel> model;
+    std::optional<LiveCollision> live;
+    CPVect camera;
+    bool leftDown = false, rightDown = false;
+    bool rectangle = false;  // the button down drags a rectangle (Shift was held when it went down)
+    Cell dragStart;
+    bool dragging = false;  // the right button scrolls the view
+    int32_t pressX = 0, pressY = 0, lastX = 0, lastY = 0;
+};
+
+Session& TheSession() {
+    static Session session;
+    return session;
+}
+
+// A restart or another level builds a new foreground: the edits of the old one are gone with it,
+// and the editor starts afresh on the new one.
+void FollowTheLevel(Session& s) {
+    const bool same = CurrentLevel && CurrentLevel->_FGLayer && s.level.lock() == CurrentLevel &&
+                      s.foreground.lock() == CurrentLevel->_FGLayer;
+    if (same) return;
+    s = Session{};
+    s.level = CurrentLevel;
+    if (CurrentLevel) s.foreground = CurrentLevel->_FGLayer;
+}
+
+// The model is made the first time the editor opens on a level, not before: a run that never
+// edits copies nothing.
+bool Ready(Session& s) {
+    if (s.model) return true;
+    if (!CurrentLevel || !CurrentLevel->_FGLayer || !CurrentLevel->_description) return false;
+    s.model.emplace(*CurrentLevel->_description);
+    s.live.emplace(*CurrentLevel);
+    return true;
+}
+
+Cell PointerCell(const Session& s) {
+    const CPVect p = PointerInLevel();
+    if (s.model->Layer() == EditLayer::Background && CurrentLevel->_BGLayer) {
+        const TLayer& bg = *CurrentLevel->_BGLayer;
+        const float x = static_cast<float>(bg.ScrollX + bg.ShiftX + MouseXPos());
+        const float y = static_cast<float>(bg.ScrollY + bg.ShiftY + MouseYPos());
+        return {static_cast<int32_t>(std::floor(x / static_cast<float>(bg.TileSet->TileW))),
+                static_cast<int32_t>(std::floor(y / static_cast<float>(bg.TileSet->TileH)))};
+    }
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const CellPixels cell = CollisionCellPixels(fg.TileSet->TileW, fg.TileSet->TileH);
+    return {static_cast<int32_t>(std::floor(p.x / static_cast<float>(std::max(cell.w, 1)))),
+            static_cast<int32_t>(std::floor(p.y / static_cast<float>(std::max(cell.h, 1))))};
+}
+
+// The world follows the edit at once; the note is why it did nothing, if it did not.
+std::string Take(Session& s, const EditResult& result) {
+    s.live->Apply(*s.model, result);
+    ClearBodiesCutBy(s.live->Added());
+    return result.note;
+}
+
+void ReadCamera(Session& s) {
+    s.camera.x += kScrollPerFrame * static_cast<float>(KeyHeld(kKeyRight) - KeyHeld(kKeyLeft));
+    s.camera.y += kScrollPerFrame * static_cast<float>(KeyHeld(kKeyDown) - KeyHeld(kKeyUp));
+    const float maxX = static_cast<float>(std::max(CurrentLevel->_maxScrollW, 0));
+    const float maxY = static_cast<float>(std::max(CurrentLevel->_maxScrollH, 0));
+    s.camera.x = std::clamp(s.camera.x, 0.0f, maxX);
+    s.camera.y = std::clamp(s.camera.y, 0.0f, maxY);
+}
+
+std::string ReadLeftButton(Session& s, Cell cell) {
+    const bool down = MouseHeld(kPaintButton) != 0;
+    std::string note;
+    if (down && !s.leftDown) {
+        s.rectangle = KeyHeld(kKeyShift) != 0;
+        s.dragStart = cell;
+        if (!s.rectangle) note = Take(s, s.model->BeginStroke(cell, false));
+    } else if (down && !s.rectangle) {
+        note = Take(s, s.model->ContinueStroke(cell));
+    } else if (!down && s.leftDown) {
+        if (s.rectangle) {
+            note = Take(s, s.model->FillRectangle(s.dragStart, cell, false));
+        } else {
+            s.model->EndStroke();
+        }
+        s.rectangle = false;
+    }
+    s.leftDown = down;
+    return note;
+}
+
+std::string ReadRightButton(Session& s, Cell cell) {
+    const bool down = MouseHeld(kEraseButton) != 0;
+    const int32_t x = MouseXPos(), y = MouseYPos();
+    std::string note;
+    if (down && !s.rightDown) {
+        s.rectangle = KeyHeld(kKeyShift) != 0;
+        s.dragStart = cell;
+        s.dragging = false;
+        s.pressX = s.lastX = x;
+        s.pressY = s.lastY = y;
+    } else if (down) {
+        if (!s.rectangle && (std::abs(x - s.pressX) >= kDragPixels || std::abs(y - s.pressY) >= kDragPixels)) {
+            s.dragging = true;
+        }
+        if (s.dragging) {
+            s.camera.x -= static_cast<float>(x - s.lastX);
+            s.camera.y -= static_cast<float>(y - s.lastY);
+        }
+        s.lastX = x;
+        s.lastY = y;
+    } else if (s.rightDown) {
+        if (s.rectangle) {
+            note = Take(s, s.model->FillRectangle(s.dragStart, cell, true));
+        } else if (!s.dragging) {
+            note = Take(s, s.model->Erase(s.dragStart));
+        }
+        s.rectangle = s.dragging = false;
+    }
+    s.rightDown = down;
+    return note;
+}
+
+std::string ReadEditKeys(Session& s, Cell cell) {
+    std::string note;
+    auto keep = [&note](std::string line) {
+        if (!line.empty()) note = std::move(line);
+    };
+    for (int32_t n = KeyPressed(kKeyTab); n > 0; --n) s.model->CycleLayer();
+    const bool ctrl = KeyHeld(kKeyCtrl) != 0;
+    const int32_t undo = KeyPressed(kKeyUndo), redo = KeyPressed(kKeyRedo);
+    if (ctrl) {
+        const bool shift = KeyHeld(kKeyShift) != 0;
+        for (int32_t n = undo; n > 0; --n) keep(Take(s, shift ? s.model->Redo() : s.model->Undo()));
+        for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
+        if (KeyPressed(kKeyNew) > 0) keep(Take(s, s.model->Clear()));
+    }
+    if (KeyPressed(kKeyFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
+    if (MouseClicked(kPickButton) > 0) keep(s.model->Pick(cell));
+    return note;
+}
+
+// Presses of the editor's keys while it is off are dropped, so that none of them acts later.
+void DropEditKeys() {
+    for (const int32_t key : {kKeyTab, kKeyFill, kKeyUndo, kKeyRedo}) KeyPressed(key);
+}
+
+}  // namespace
+
+std::optional<std::string> EditorFrame() {
+    Session& s = TheSession();
+    FollowTheLevel(s);
+    if (KeyPressed(kKeyEditor) % 2 == 1 && Ready(s)) {
+        s.on = !s.on;
+        if (s.on) {
+            const TLayer& fg = *CurrentLevel->_FGLayer;
+            s.camera = Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY));
+        } else {
+            s.model->EndStroke();
+            s.leftDown = s.rightDown = s.rectangle = s.dragging = false;
+        }
+    }
+    if (!s.on) {
+        DropEditKeys();
+        return std::nullopt;
+    }
+    ReadCamera(s);
+    const Cell cell = PointerCell(s);
+    std::string note = ReadEditKeys(s, cell);
+    std::string left = ReadLeftButton(s, cell);
+    std::string right = ReadRightButton(s, cell);
+    if (!left.empty()) note = left;
+    if (!right.empty()) note = right;
+    if (note.empty()) return std::nullopt;
+    return note;
+}
+
+bool Editing() { return TheSession().on; }
+
+CPVect EditorCamera() { return TheSession().camera; }
+
+EditorState CurrentEditorState() {
+    const Session& s = TheSession();
+    EditorState state;
+    state.editing = s.on;
+    if (s.model) {
+        state.layer = EditLayerName(s.model->Layer());
+        state.editedCells = s.model->EditedCells();
+    }
+    return state;
+}
+
+void ResetEditor() { TheSession() = Session{}; }
+
+namespace {
+
+constexpr Rgb kGridColour{255, 255, 255};
+constexpr Rgb kBoundColour{255, 220, 0};
+constexpr Rgb kPanelColour{16, 20, 32};
+constexpr Rgb kChosenColour{255, 80, 40};
+constexpr float kPaletteCell = 28.0f;  // a palette entry's box, pixels
+constexpr int32_t kPaletteColumns = 2;
+constexpr float kPanelPadding = 6.0f;
+
+struct GridView {
+    float cellW, cellH;      // screen pixels of a cell
+    float originX, originY;  // where cell 0,0's top left corner is on the screen
+    int32_t mapW, mapH;
+};
+
+GridView ActiveGrid(const EditModel& model) {
+    if (model.Layer() == EditLayer::Background && CurrentLevel->_BGLayer) {
+        const TLayer& bg = *CurrentLevel->_BGLayer;
+        return {static_cast<float>(bg.TileSet->TileW),
+                static_cast<float>(bg.TileSet->TileH),
+                static_cast<float>(-(bg.ScrollX + bg.ShiftX)),
+                static_cast<float>(-(bg.ScrollY + bg.ShiftY)),
+                bg.MapW,
+                bg.MapH};
+    }
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const CellPixels cell = CollisionCellPixels(fg.TileSet->TileW, fg.TileSet->TileH);
+    return {static_cast<float>(cell.w),
+            static_cast<float>(cell.h),
+            static_cast<float>(-fg.ScrollX),
+            static_cast<float>(-fg.ScrollY),
+            fg.MapW,
+            fg.MapH};
+}
+
+// The cell lines of the active layer that fall in the window, across the map only.
+void DrawGrid(const GridView& g) {
+    const float w = static_cast<float>(WindowWidth()), h = static_cast<float>(WindowHeight());
+    const float right = std::min(w, g.originX + g.cellW * static_cast<float>(g.mapW));
+    const float bottom = std::min(h, g.originY + g.cellH * static_cast<float>(g.mapH));
+    const float left = std::max(0.0f, g.originX), top = std::max(0.0f, g.originY);
+    if (g.cellW < 2.0f || g.cellH < 2.0f || right <= left || bottom <= top) return;
+    const int32_t firstColumn = std::max(0, static_cast<int32_t>(std::ceil(-g.originX / g.cellW)));
+    for (int32_t c = firstColumn; c <= g.mapW; ++c) {
+        const float x = g.originX + g.cellW * static_cast<float>(c);
+        if (x > right) break;
+        FillBox(x, top, 1.0f, bottom - top, kGridColour, 0.25f);
+    }
+    const int32_t firstRow = std::max(0, static_cast<int32_t>(std::ceil(-g.originY / g.cellH)));
+    for (int32_t r = firstRow; r <= g.mapH; ++r) {
+        const float y = g.originY + g.cellH * static_cast<float>(r);
+        if (y > bottom) break;
+        FillBox(left, y, right - left, 1.0f, kGridColour, 0.25f);
+    }
+}
+
+void DrawBoundSide(const std::array<CPVect, 2>& side, float dx, float dy) {
+    const float ax = side[0].x + dx, ay = side[0].y + dy, bx = side[1].x + dx, by = side[1].y + dy;
+    if (ax == bx || ay == by) {
+        FillBox(std::min(ax, bx) - 1.0f, std::min(ay, by) - 1.0f, std::abs(bx - ax) + 2.0f, std::abs(by - ay) + 2.0f,
+                kBoundColour, 0.9f);
+        return;
+    }
+    // A diagonal: small squares along it.
+    for (int32_t i = 0; i <= 12; ++i) {
+        const float t = static_cast<float>(i) / 12.0f;
+        FillBox(ax + (bx - ax) * t - 1.0f, ay + (by - ay) * t - 1.0f, 2.0f, 2.0f, kBoundColour, 0.9f);
+    }
+}
+
+// Each visible cell's bound code as the sides it makes solid.
+void DrawBounds(const GridView& g) {
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const int32_t cw = static_cast<int32_t>(g.cellW), ch = static_cast<int32_t>(g.cellH);
+    const int32_t c0 = std::max(0, static_cast<int32_t>(std::floor(-g.originX / g.cellW)));
+    const int32_t r0 = std::max(0, static_cast<int32_t>(std::floor(-g.originY / g.cellH)));
+    const int32_t c1 = std::min(fg.MapW, c0 + WindowWidth() / std::max(cw, 1) + 2);
+    const int32_t r1 = std::min(fg.MapH, r0 + WindowHeight() / std::max(ch, 1) + 2);
+    for (int32_t r = r0; r < r1; ++r) {
+        for (int32_t c = c0; c < c1; ++c) {
+            const BoundSegments made =
+                SegmentsOfBoundCode(fg.BoundMap[static_cast<size_t>(r)][static_cast<size_t>(c)], c, r, cw, ch);
+            for (int32_t i = 0; i < made.count; ++i)
+                DrawBoundSide(made.segment[static_cast<size_t>(i)], g.originX, g.originY);
+        }
+    }
+}
+
+struct PaletteBox {
+    float x, y;
+};
+
+PaletteBox PaletteEntry(size_t index, size_t count) {
+    const auto rows = static_cast<float>((count + kPaletteColumns - 1) / kPaletteColumns);
+    const float panelH = rows * kPaletteCell + 2.0f * kPanelPadding;
+    const float top = std::max(40.0f, (static_cast<float>(WindowHeight()) - panelH) / 2.0f);
+    const float left = static_cast<float>(WindowWidth()) - kPaletteColumns * kPaletteCell - 2.0f * kPanelPadding;
+    return {left + kPanelPadding + static_cast<float>(index % kPaletteColumns) * kPaletteCell,
+            top + kPanelPadding + static_cast<float>(index / kPaletteColumns) * kPaletteCell};
+}
+
+// The active layer's tiles (or bound codes) down the right edge, the chosen one framed.
+void DrawPalette(const EditModel& model) {
+    const std::vector<int32_t> values = model.Palette();
+    if (values.empty()) return;
+    const PaletteBox first = PaletteEntry(0, values.size());
+    const PaletteBox last = PaletteEntry(values.size() - 1, values.size());
+    FillBox(first.x - kPanelPadding, first.y - kPanelPadding, kPaletteColumns * kPaletteCell + 2.0f * kPanelPadding,
+            last.y - first.y + kPaletteCell + 2.0f * kPanelPadding, kPanelColour, 0.85f);
+    const bool bounds = model.Layer() == EditLayer::Bounds;
+    const TLayer* layer =
+        model.Layer() == EditLayer::Background ? CurrentLevel->_BGLayer.get() : CurrentLevel->_FGLayer.get();
+    TImage* image = layer && layer->TileSet ? layer->TileSet->TileSetImage.get() : nullptr;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const PaletteBox box = PaletteEntry(i, values.size());
+        const float inner = kPaletteCell - 4.0f;
+        if (bounds) {
+            FillBox(box.x + 2.0f, box.y + 2.0f, inner, inner, kPanelColour, 1.0f);
+            const BoundSegments made =
+                SegmentsOfBoundCode(values[i], 0, 0, static_cast<int32_t>(inner) - 4, static_cast<int32_t>(inner) - 4);
+            for (int32_t k = 0; k < made.count; ++k)
+                DrawBoundSide(made.segment[static_cast<size_t>(k)], box.x + 4.0f, box.y + 4.0f);
+        } else if (image && values[i] <= image->frameCount) {
+            // The tile scaled to the box about its centre.
+            const float scale = inner / static_cast<float>(std::max(layer->TileSet->TileW, layer->TileSet->TileH));
+            SetImageHandlePoint(*image, static_cast<float>(layer->TileSet->TileW / 2),
+                                static_cast<float>(layer->TileSet->TileH / 2));
+            SetDrawScale(scale, scale);
+            DrawImageFrame(*image, box.x + kPaletteCell / 2.0f, box.y + kPaletteCell / 2.0f, values[i] - 1);
+            SetDrawScale(1.0f, 1.0f);
+        }
+        if (values[i] == model.ChosenTile()) FrameBox(box.x, box.y, kPaletteCell, kPaletteCell, kChosenColour, 1.0f);
+    }
+}
+
+std::string ChosenText(const EditModel& model) {
+    const int32_t v = model.ChosenTile();
+    if (model.Layer() == EditLayer::Bounds) return "bound code " + std::to_string(v);
+    return "tile " + std::to_string(v);
+}
+
+}  // namespace
+
+void DrawEditor() {
+    const Session& s = TheSession();
+    if (!s.on || !s.model) return;
+    const GridView grid = ActiveGrid(*s.model);
+    DrawGrid(grid);
+    if (s.model->Layer() == EditLayer::Bounds) DrawBounds(grid);
+    DrawPalette(*s.model);
+    const std::string label = EditorLabel();
+    FillBox(0.0f, static_cast<float>(WindowHeight()) - 2.0f * kTextLineHeight, TextWidth(label) + 12.0f,
+            static_cast<float>(kTextLineHeight) + 8.0f, kPanelColour, 0.85f);
+    ResetDrawState();
+}
+
+std::string EditorLabel() {
+    const Session& s = TheSession();
+    if (!s.on || !s.model) return {};
+    return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + ChosenText(*s.model) +
+           "  (E leaves, Tab: next layer)";
+}
+
+void DrawEditorText() {
+    const std::string label = EditorLabel();
+    if (label.empty()) return;
+    DrawTextLine(label, 6.0f, static_cast<float>(WindowHeight()) - 2.0f * kTextLineHeight + 4.0f, Rgb{255, 255, 255});
+}
+
+}  // namespace quorvale

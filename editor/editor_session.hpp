@@ -1,0 +1,39 @@
+// The editor in the running game: E turns it on and off. While it is on the world keeps running,
+// the camera is the editor's (arrows, or dragging with the right button), and the mouse and keys
+// edit the level: left paints, right erases, middle picks, Shift+drag a rectangle, F fills, Tab
+// the next layer, Ctrl+Z / Ctrl+Y / Ctrl+Shift+Z undo and redo.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "physics/vect.hpp"
+
+namespace quorvale {
+
+inline constexpr int32_t kKeyEditor = 69;  // E
+
+struct EditorState {
+    bool editing = false;
+    std::string layer = "foreground";  // the active layer's name
+    int64_t editedCells = 0;
+};
+
+// Reads the editor's keys and, while it is on, the mouse; edits the level and its collision. A
+// line worth showing (why an edit did nothing) comes back. Call before the sandbox reads its keys.
+std::optional<std::string> EditorFrame();
+bool Editing();
+// Where the editor's camera looks (the level's scroll it asks for).
+CPVect EditorCamera();
+EditorState CurrentEditorState();
+// The grid, the bounds as edges and the palette, over the world (before the heads-up text).
+void DrawEditor();
+// The line naming the active layer and the chosen tile (after the heads-up text).
+void DrawEditorText();
+// That line's text; empty while the editor is off.
+std::string EditorLabel();
+// Forgets the edits and turns the editor off (a restart or another level).
+void ResetEditor();
+
+}  // namespace quorvale
