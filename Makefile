@@ -34,6 +34,7 @@ bench: deps-build
 	build/bench/bench/quorvale_bench
 	build/bench/bench/quorvale_sound_bench
 	build/bench/bench/quorvale_level_bench
+	build/bench/bench/quorvale_edit_bench
 
 # The browser build: build/web/{index.html,quorvale.js,quorvale.wasm}.
 WEB_PORT ?= 8011

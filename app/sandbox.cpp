@@ -111,7 +111,7 @@ void WriteAskedScreenshot(Sandbox& s) {
 void SandboxFrame() {
     Sandbox& s = TheSandbox();
     const Stopwatch frame;
-    if (std::optional<std::string> line = EditorFrame()) ShowNote(s, Note{*line, true});
+    if (std::optional<EditorNote> said = EditorFrame()) ShowNote(s, Note{said->text, said->isError});
     ReadSandboxKeys(s);
     Cls();
     if (Editing()) {

@@ -4,13 +4,16 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "app/controls.hpp"
 #include "app/game.hpp"
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
+#include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
+#include "level/builtin_levels.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
 #include "tiles/static_map.hpp"
@@ -27,6 +30,7 @@ constexpr int32_t kKeyRight = 39;
 constexpr int32_t kKeyDown = 40;
 constexpr int32_t kKeyFill = 70;  // F
 constexpr int32_t kKeyNew = 78;   // N, with Ctrl (alone it is the sandbox's step)
+constexpr int32_t kKeySave = 83;  // S, with Ctrl
 constexpr int32_t kKeyRedo = 89;  // Y
 constexpr int32_t kKeyUndo = 90;  // Z
 constexpr int32_t kPaintButton = 1;
@@ -50,6 +54,7 @@ struct Session {
     Cell dragStart;
     bool dragging = false;  // the right button scrolls the view
     int32_t pressX = 0, pressY = 0, lastX = 0, lastY = 0;
+    std::string saveNote;  // what the last save said, until it is shown
 };
 
 Session& TheSession() {
@@ -169,12 +174,17 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     };
     for (int32_t n = KeyPressed(kKeyTab); n > 0; --n) s.model->CycleLayer();
     const bool ctrl = KeyHeld(kKeyCtrl) != 0;
-    const int32_t undo = KeyPressed(kKeyUndo), redo = KeyPressed(kKeyRedo);
+    const int32_t undo = KeyPressed(kKeyUndo), redo = KeyPressed(kKeyRedo), save = KeyPressed(kKeySave);
     if (ctrl) {
         const bool shift = KeyHeld(kKeyShift) != 0;
         for (int32_t n = undo; n > 0; --n) keep(Take(s, shift ? s.model->Redo() : s.model->Undo()));
         for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
         if (KeyPressed(kKeyNew) > 0) keep(Take(s, s.model->Clear()));
+        if (save > 0) {
+            const std::string& name = ChosenLevel().name;
+            s.saveNote =
+                SaveLevel(s.model->Level(), SaveTarget(name, name.empty() || IsBuiltInLevel(name), std::time(nullptr)));
+        }
     }
     if (KeyPressed(kKeyFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
     if (MouseClicked(kPickButton) > 0) keep(s.model->Pick(cell));
@@ -183,12 +193,12 @@ std::string ReadEditKeys(Session& s, Cell cell) {
 
 // Presses of the editor's keys while it is off are dropped, so that none of them acts later.
 void DropEditKeys() {
-    for (const int32_t key : {kKeyTab, kKeyFill, kKeyUndo, kKeyRedo}) KeyPressed(key);
+    for (const int32_t key : {kKeyTab, kKeyFill, kKeyUndo, kKeyRedo, kKeySave}) KeyPressed(key);
 }
 
 }  // namespace
 
-std::optional<std::string> EditorFrame() {
+std::optional<EditorNote> EditorFrame() {
     Session& s = TheSession();
     FollowTheLevel(s);
     if (KeyPressed(kKeyEditor) % 2 == 1 && Ready(s)) {
@@ -212,8 +222,14 @@ std::optional<std::string> EditorFrame() {
     std::string right = ReadRightButton(s, cell);
     if (!left.empty()) note = left;
     if (!right.empty()) note = right;
+    if (!s.saveNote.empty()) {
+        const bool saved = s.saveNote.rfind("Saved ", 0) == 0;
+        EditorNote said{std::move(s.saveNote), !saved};
+        s.saveNote.clear();
+        return said;
+    }
     if (note.empty()) return std::nullopt;
-    return note;
+    return EditorNote{note, true};
 }
 
 bool Editing() { return TheSession().on; }

@@ -1,7 +1,8 @@
 // The editor in the running game: E turns it on and off. While it is on the world keeps running,
 // the camera is the editor's (arrows, or dragging with the right button), and the mouse and keys
 // edit the level: left paints, right erases, middle picks, Shift+drag a rectangle, F fills, Tab
-// the next layer, Ctrl+Z / Ctrl+Y / Ctrl+Shift+Z undo and redo.
+// the next layer, Ctrl+Z / Ctrl+Y / Ctrl+Shift+Z undo and redo, Ctrl+N empties the map and Ctrl+S
+// saves it (editor/level_save.hpp).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,11 @@ struct EditorState {
 
 // Reads the editor's keys and, while it is on, the mouse; edits the level and its collision. A
 // line worth showing (why an edit did nothing) comes back. Call before the sandbox reads its keys.
-std::optional<std::string> EditorFrame();
+struct EditorNote {
+    std::string text;
+    bool isError = true;
+};
+std::optional<EditorNote> EditorFrame();
 bool Editing();
 // Where the editor's camera looks (the level's scroll it asks for).
 CPVect EditorCamera();

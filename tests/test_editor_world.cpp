@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
 
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
+#include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
+#include "level/builtin_levels.hpp"
+#include "support/test_support.hpp"
 #include "world_fixture.hpp"
 
 namespace quorvale {
@@ -182,6 +186,50 @@ TEST_F(EditorWorld, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
     // Every step still held undone (older ones were dropped): the collision follows back too.
     while (model_->UndoDepth() > 0) Apply(model_->Undo());
     EXPECT_EQ(FreshSegments(), StaticSegmentsOf(World()));
+}
+
+// What is saved reads back as the edited level and builds the collision the running world has.
+TEST_F(EditorWorld, ASavedMapLoadsIntoTheWorldItWasSavedFrom) {
+    Load(ShapesLevel());
+    model_->Choose(2);
+    model_->BeginStroke({1, 2}, false);
+    Apply(model_->ContinueStroke({14, 3}));  // past the right edge: the map grows to 15 columns
+    model_->EndStroke();
+    model_->SetLayer(EditLayer::Bounds);
+    model_->Choose(-127);
+    Apply(model_->FillRectangle({2, 8}, {5, 9}, false));
+    test::TempDir dir;
+    const std::string file = dir.File("edited.tmj");
+    EXPECT_EQ(SaveLevel(model_->Level(), file), "Saved " + file);
+
+    const MapLevel read = ReadLevel(file);
+    ASSERT_EQ(DescriptionProblem(read.level), "");
+    const LayerDescription& saved = *read.level.Foreground();
+    const LayerDescription& edited = *model_->Level().Foreground();
+    EXPECT_EQ(saved.mapW, 15);
+    EXPECT_EQ(saved.tiles, edited.tiles);
+    EXPECT_EQ(saved.bounds, edited.bounds);
+    EXPECT_EQ(read.level.playerStart, model_->Level().playerStart);
+    TLevel reloaded;
+    reloaded.Init(kSubStepsPerFrame);
+    reloaded.LoadDescription(std::make_shared<const LevelDescription>(read.level));
+    EXPECT_EQ(StaticSegmentsOf(*reloaded._FGLayer->spaceMap), StaticSegmentsOf(World()));
+}
+
+TEST_F(EditorWorld, ASaveThatCannotBeWrittenWritesNothing) {
+    Load(ShapesLevel());
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("taken.tmj"));  // a folder where the map would go
+    const std::string note = SaveLevel(model_->Level(), dir.File("taken.tmj"));
+    EXPECT_EQ(note.rfind("Not saved: ", 0), 0u) << note;
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "no tile set or picture written beside it";
+
+    EXPECT_EQ(SaveTarget("maps/mine.tmj", false, 0), "maps/mine.tmj");
+    const std::string stamped = SaveTarget("level0", true, 0);
+    EXPECT_EQ(stamped.rfind("quorvale-level-", 0), 0u);
+    EXPECT_EQ(stamped.size(), std::string("quorvale-level-YYYYMMDD-HHMMSS.tmj").size());
 }
 
 // The game on the small level, with its player's squid at (36, 60).
