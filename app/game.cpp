@@ -1,6 +1,7 @@
 #include "app/game.hpp"
 
 #include <charconv>
+#include <optional>
 
 #include "app/controls.hpp"
 #include "app/frame_profile.hpp"
@@ -98,12 +99,22 @@ void ChooseLevel(LevelChoice choice) { Chosen() = std::move(choice); }
 
 const LevelChoice& ChosenLevel() { return Chosen(); }
 
+// Set by the editor's S; the level's own start again from the next start of the game.
+std::optional<CPVect>& MovedStart() {
+    static std::optional<CPVect> start;
+    return start;
+}
+
 CPVect PlayerStart() {
+    if (MovedStart()) return *MovedStart();
     if (CurrentLevel && CurrentLevel->_description) return CurrentLevel->_description->playerStart;
     return kPlayerStart;
 }
 
+void MovePlayerStart(CPVect start) { MovedStart() = start; }
+
 void StartGame() {
+    MovedStart().reset();
     cpResetShapeIdCounter();
     CurrentLevel->Init(kSubStepsPerFrame);
     if (Chosen().description) {

@@ -36,6 +36,8 @@ const LevelChoice& ChosenLevel();
 std::string StepBuiltInLevel(int32_t step);
 // Where the player's squid starts in the level being played.
 CPVect PlayerStart();
+// Moves it (the editor's S) until the game starts again.
+void MovePlayerStart(CPVect start);
 
 // Makes the empty level and the placeholder player squid, before the window opens, and starts the
 // frames-per-second count afresh.

@@ -93,6 +93,8 @@ public:
     // The region of cells equal to the one at `cell` and joined to it side by side takes the
     // chosen tile: one undo step.
     EditResult FloodFill(Cell cell);
+    // Where the player's squid starts (saved with the level; not an undo step).
+    void SetPlayerStart(CPVect start) { level_.playerStart = start; }
     // Every layer emptied, at its size, the tile sets kept: one undo step.
     EditResult Clear();
 

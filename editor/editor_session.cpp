@@ -14,6 +14,7 @@
 #include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
 #include "level/builtin_levels.hpp"
+#include "objects/squid.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
 #include "tiles/static_map.hpp"
@@ -30,7 +31,7 @@ constexpr int32_t kKeyRight = 39;
 constexpr int32_t kKeyDown = 40;
 constexpr int32_t kKeyFill = 70;  // F
 constexpr int32_t kKeyNew = 78;   // N, with Ctrl (alone it is the sandbox's step)
-constexpr int32_t kKeySave = 83;  // S, with Ctrl
+constexpr int32_t kKeySave = 83;  // S: the player's start; with Ctrl, save
 constexpr int32_t kKeyRedo = 89;  // Y
 constexpr int32_t kKeyUndo = 90;  // Z
 constexpr int32_t kPaintButton = 1;
@@ -167,6 +168,17 @@ std::string ReadRightButton(Session& s, Cell cell) {
     return note;
 }
 
+// The player's start at the pointer, where a squid fits as a release there would need.
+std::string MoveStart(Session& s) {
+    const CPVect at = PointerInLevel();
+    if (!TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, at, kPlayerSquid.count, kPlayerSquid.radius)) {
+        return "No start there: the squid does not fit";
+    }
+    s.model->SetPlayerStart(at);
+    MovePlayerStart(at);
+    return {};
+}
+
 std::string ReadEditKeys(Session& s, Cell cell) {
     std::string note;
     auto keep = [&note](std::string line) {
@@ -180,11 +192,13 @@ std::string ReadEditKeys(Session& s, Cell cell) {
         for (int32_t n = undo; n > 0; --n) keep(Take(s, shift ? s.model->Redo() : s.model->Undo()));
         for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
         if (KeyPressed(kKeyNew) > 0) keep(Take(s, s.model->Clear()));
-        if (save > 0) {
-            const std::string& name = ChosenLevel().name;
-            s.saveNote =
-                SaveLevel(s.model->Level(), SaveTarget(name, name.empty() || IsBuiltInLevel(name), std::time(nullptr)));
-        }
+    }
+    if (save > 0 && ctrl) {
+        const std::string& name = ChosenLevel().name;
+        s.saveNote =
+            SaveLevel(s.model->Level(), SaveTarget(name, name.empty() || IsBuiltInLevel(name), std::time(nullptr)));
+    } else if (save > 0) {
+        keep(MoveStart(s));
     }
     if (KeyPressed(kKeyFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
     if (MouseClicked(kPickButton) > 0) keep(s.model->Pick(cell));

@@ -51,6 +51,7 @@ LiveCollision::LiveCollision(TLevel& level) : level_(&level) {
     for (const auto& [a, b] : fg.ExtraSegments) extra.push_back({a.GetX(), a.GetY(), b.GetX(), b.GetY()});
     shapeEdges_ = ShapeEdgesOf(extra);
     border_ = Border();
+    hashedFor_ = held_.size();
 }
 
 std::vector<StaticSegment> LiveCollision::Border() const {
@@ -149,6 +150,11 @@ void LiveCollision::Apply(const EditModel& model, const EditResult& result) {
     }
     if (backgroundChanged && level_->_BGLayer) CopyCells(*level_->_BGLayer, *model.Level().Background());
     if (tilesChanged && !foreground.tileSet.shapes.empty()) FollowTileShapes(foreground);
+    // A hash sized for far fewer shapes than it holds makes every query and step walk long lists.
+    if (held_.size() > 2 * hashedFor_) {
+        SizeStaticHash(*level_);
+        hashedFor_ = held_.size();
+    }
 }
 
 }  // namespace quorvale

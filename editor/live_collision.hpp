@@ -57,6 +57,7 @@ private:
     std::vector<StaticSegment> border_;
     std::vector<StaticSegment> added_;
     int64_t removed_ = 0;
+    size_t hashedFor_ = 0;  // the static shapes the hash was last sized for
 };
 
 }  // namespace quorvale

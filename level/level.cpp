@@ -86,7 +86,7 @@ std::shared_ptr<TLayer> CreateLayer(const LayerDescription& plan, const std::sha
 // The world's settings, on the foreground's space.
 void ConfigureWorld(TLevel& level) {
     CPSpace& world = *level._FGLayer->spaceMap;
-    world.ResizeStaticHash(kHashCellSize, kHashCellsPerShape * world.StaticShapeCount());
+    SizeStaticHash(level);
     world.UseGrowingActiveHash(kHashCellSize, kHashCellsPerShape);
     world.SetIterations(kSolverIterations);
     // Balls pass through the border (and leave the level); everything else is held in.
@@ -96,6 +96,11 @@ void ConfigureWorld(TLevel& level) {
 }
 
 }  // namespace
+
+void SizeStaticHash(TLevel& level) {
+    CPSpace& world = *level._FGLayer->spaceMap;
+    world.ResizeStaticHash(kHashCellSize, kHashCellsPerShape * world.StaticShapeCount());
+}
 
 std::shared_ptr<TTileSet> CreateBack1TileSet() { return CreateTileSet(kBack1); }
 std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSet) {

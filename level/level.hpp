@@ -42,6 +42,10 @@ public:
     virtual int32_t Draw();
 };
 
+// Sizes the static shapes' hash for the number the world holds now (a few cells per shape); the
+// level does it once built, the editor again when its painting has made many more.
+void SizeStaticHash(TLevel& level);
+
 // The physics steps of one frame: three fixed steps of 1/180 s.
 inline constexpr int32_t kSubStepsPerFrame = 3;
 

@@ -65,6 +65,7 @@ const std::vector<std::pair<std::string, std::string>>& HelpRows() {
         {"  Ctrl+Z", "undo"},
         {"  Ctrl+Y, Ctrl+Shift+Z", "redo"},
         {"  Ctrl+N", "a new empty map of this size"},
+        {"  S", "the player's start at the pointer"},
         {"  Ctrl+S", "save the level as a .tmj map"},
         {"F11, Alt+Enter", "full screen on and off"},
         {"M", "sound off and on"},

@@ -1,101 +1,28 @@
 // The running world follows the editor: the collision of the painted cells changes in the space
-// and nothing else does, bodies answer at once, and any series of edits ends with the collision
-// a fresh build of the final map makes.
+// and nothing else does, bodies answer at once, and a saved map builds the collision the world
+// had (random series of edits: test_editor_random.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
+#include "editor_fixture.hpp"
 #include "level/builtin_levels.hpp"
 #include "support/test_support.hpp"
-#include "world_fixture.hpp"
 
 namespace quorvale {
 namespace {
 
+using testing::EditorWorld;
 using testing::OpenTestWindow;
-
-tiled::MapObject Box(double x, double y, double w, double h) {
-    tiled::MapObject o;
-    o.shape = tiled::MapObject::Shape::Rectangle;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = h;
-    return o;
-}
-
-tiled::MapObject Polygon(std::vector<tiled::Point> points) {
-    tiled::MapObject o;
-    o.shape = tiled::MapObject::Shape::Polygon;
-    o.points = std::move(points);
-    return o;
-}
-
-// A 12 x 10 foreground of 24-pixel cells, solid by tile shapes (1 a block, 2 a slope, 3 a
-// boulder, 4 a half block), with a floor of blocks on row 6 and an empty bounds table.
-LevelDescription ShapesLevel() {
-    LevelDescription level;
-    LayerDescription fg;
-    fg.name = "foreground";
-    fg.role = LayerRole::Foreground;
-    fg.tileSet = {"L1", {"L1TileSet.png", {}}, 24, 24, 0, 19, {}, {}, {}};
-    fg.tileSet.shapes[1] = {Box(0, 0, 24, 24)};
-    fg.tileSet.shapes[2] = {Polygon({{0, 24}, {24, 0}, {24, 24}})};
-    tiled::MapObject boulder = Box(2, 2, 20, 20);
-    boulder.shape = tiled::MapObject::Shape::Ellipse;
-    fg.tileSet.shapes[3] = {boulder};
-    fg.tileSet.shapes[4] = {Box(0, 12, 24, 12)};
-    fg.mapW = 12;
-    fg.mapH = 10;
-    fg.tiles = IntTable(10, IntRow(12, 0));
-    for (int32_t x = 0; x < 12; ++x) fg.tiles[6][static_cast<size_t>(x)] = 1;
-    fg.bounds = IntTable(10, IntRow(12, 0));
-    level.layers = {fg};
-    level.gravity = Vec2(0.0f, 600.0f);
-    level.playerStart = Vec2(36.0f, 60.0f);
-    return level;
-}
-
-class EditorWorld : public ::testing::Test {
-protected:
-    void Load(const LevelDescription& level) {
-        OpenTestWindow();
-        PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->LoadDescription(std::make_shared<const LevelDescription>(level));
-        model_.emplace(level);
-        live_.emplace(*CurrentLevel);
-    }
-    void TearDown() override {
-        live_.reset();
-        EndGame();
-    }
-    void Step(int frames) {
-        for (int i = 0; i < frames * CurrentLevel->_steps; ++i) World().DoStep(CurrentLevel->_dt);
-    }
-    CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
-    void Apply(const EditResult& result) { live_->Apply(*model_, result); }
-
-    // The collision a fresh level makes of the model's map.
-    std::vector<StaticSegment> FreshSegments() {
-        TLevel fresh;
-        fresh.Init(kSubStepsPerFrame);
-        fresh.LoadDescription(std::make_shared<const LevelDescription>(model_->Level()));
-        return StaticSegmentsOf(*fresh._FGLayer->spaceMap);
-    }
-
-    std::optional<EditModel> model_;
-    std::optional<LiveCollision> live_;
-};
+using testing::ShapesLevel;
 
 TEST_F(EditorWorld, ErasedGroundDropsARestingBallAndNewRockStopsIt) {
     Load(ShapesLevel());
@@ -146,46 +73,6 @@ TEST_F(EditorWorld, PaintingACellLeavesEveryOtherSegmentInPlace) {
     Apply(model_->Undo());
     EXPECT_EQ(ids(), before);
     EXPECT_EQ(live_->SegmentsRemoved(), 4);
-}
-
-// Seeded: strokes, rectangles, fills, growth past the edges, undos and redos in the foreground's
-// shapes and in the bounds, each applied to the running world as it happens.
-TEST_F(EditorWorld, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
-    Load(ShapesLevel());
-    std::mt19937 random(19);
-    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
-    auto cell = [&] { return Cell{pick(-1, 15), pick(-1, 12)}; };
-    const std::vector<int32_t> tiles = {0, 1, 1, 2, 3, 4, 5};
-    for (int i = 0; i < 10000; ++i) {
-        model_->SetLayer(pick(0, 2) == 0 ? EditLayer::Bounds : EditLayer::Foreground);
-        if (model_->Layer() == EditLayer::Bounds) {
-            model_->Choose(BoundCodePalette()[static_cast<size_t>(pick(0, 16))]);
-        } else {
-            model_->Choose(tiles[static_cast<size_t>(pick(0, 6))]);
-        }
-        switch (pick(0, 5)) {
-            case 0:
-            case 1: {
-                const bool erase = pick(0, 3) == 0;
-                Apply(model_->BeginStroke(cell(), erase));
-                for (int n = pick(0, 3); n > 0; --n) Apply(model_->ContinueStroke(cell()));
-                model_->EndStroke();
-                break;
-            }
-            case 2: Apply(model_->FillRectangle(cell(), cell(), pick(0, 1) == 0)); break;
-            case 3: Apply(model_->FloodFill(cell())); break;
-            case 4: Apply(model_->Undo()); break;
-            case 5: Apply(model_->Redo()); break;
-        }
-        if (i % 2500 == 2499) {
-            ASSERT_EQ(FreshSegments(), StaticSegmentsOf(World())) << "after edit " << i;
-        }
-    }
-    EXPECT_GT(model_->EditedCells(), 0);
-    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(World()));
-    // Every step still held undone (older ones were dropped): the collision follows back too.
-    while (model_->UndoDepth() > 0) Apply(model_->Undo());
-    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(World()));
 }
 
 // What is saved reads back as the edited level and builds the collision the running world has.
@@ -299,6 +186,23 @@ TEST_F(EditorGame, RockPaintedOverBodiesTakesThemOutAndLeavesTheRestingOnes) {
         EXPECT_LT(FastestBody(), 3000.0f) << "frame " << i;
     }
     EXPECT_NEAR(resting->_body->GetPosition().GetY(), 129.0f, 1.0f);
+}
+
+// The editor's S moves the start: the player's squid, painted over, comes back there instead.
+TEST_F(EditorGame, AMovedStartIsWhereThePlayerComesBack) {
+    MovePlayerStart(Vec2(200.0f, 60.0f));
+    PlayerSquid->MoveTo(Vec2(132.0f, 84.0f));  // in cell 5,3
+    Step(1);
+    EXPECT_TRUE(PaintBlock({5, 3}).player);
+    EXPECT_NEAR(PlayerSquid->_body->GetPosition().GetX(), 200.0f, 0.5f);
+    EXPECT_NEAR(PlayerSquid->_body->GetPosition().GetY(), 60.0f, 0.5f);
+    // A new start of the game takes the level's own start again.
+    EndGame();
+    PrepareGame();
+    StartGame();
+    EXPECT_EQ(PlayerStart(), Vec2(36.0f, 60.0f));
+    live_.reset();
+    live_.emplace(*CurrentLevel);
 }
 
 }  // namespace

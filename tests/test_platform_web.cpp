@@ -162,6 +162,7 @@ TEST(PageKeys, TheGamesKeysWithBrowserDefaultsAreKeptAndNoOthers) {
         {27, false, false},  {83, false, false},  {90, false, false},  {80, false, false},  // Esc, S, Z, P
         {115, false, false}, {121, false, false}, {82, true, false},   {87, true, false},   // F4 F10 ^R ^W
         {13, false, false},  {0, false, false},
+        {89, true, true},    {89, false, false},                                            // ^Y (the editor's redo), Y
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeptFromBrowser(PageKey{c.code, c.control}), c.kept) << "key " << c.code << (c.control ? " with Ctrl" : "");

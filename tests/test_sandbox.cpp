@@ -384,6 +384,7 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"Editor: Ctrl+Z", "Ctrl+Z"},
         {"Editor: Ctrl+Y, Ctrl+Shift+Z", "Ctrl+Y, Ctrl+Shift+Z"},
         {"Editor: Ctrl+N", "Ctrl+N"},
+        {"Editor: S", "S"},
         {"Editor: Ctrl+S", "Ctrl+S"},
     };
     std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");

@@ -21,13 +21,14 @@ struct PageKey {
 };
 
 inline bool KeptFromBrowser(const PageKey& key) {
-    constexpr uint32_t kTab = 9, kSpace = 32, kPageUp = 33, kDown = 40, kS = 83, kZ = 90;
+    constexpr uint32_t kTab = 9, kSpace = 32, kPageUp = 33, kDown = 40, kS = 83, kY = 89, kZ = 90;
     constexpr uint32_t kF1 = 112, kF3 = 114, kF11 = 122, kF12 = 123;
     if (key.code == kTab || key.code == kSpace) return true;
     if (key.code >= kPageUp && key.code <= kDown) return true;  // page keys, Home, End, the arrows
     if (key.code >= kF1 && key.code <= kF3) return true;        // help, the debug view, the profile
     if (key.code == kF11 || key.code == kF12) return true;      // full screen, the screenshot
-    return key.control && (key.code == kS || key.code == kZ);
+    // Saving, undoing and the editor's redo (Ctrl+Y opens the history in some browsers).
+    return key.control && (key.code == kS || key.code == kZ || key.code == kY);
 }
 
 }  // namespace quorvale
