@@ -112,5 +112,26 @@ TEST(EditorEndToEnd, ARecordedEditingRunReplaysExactly) {
     EXPECT_NEAR(lowest, 432.0 - 15.0, 2.0);
 }
 
+// Ctrl+S writes the edited map over the file it came from; that file, played again, already holds
+// every painted cell: the same stroke painted on it changes nothing.
+TEST(EditorEndToEnd, ASavedMapHoldsWhatWasPaintedWhenLoadedAgain) {
+    TempDir dir;
+    const test::RunResult exported = test::RunQuorvale({"--export-level", "cavern", dir.Path().string()}, 300);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const std::string map = dir.File("cavern.tmj");
+    const std::string before = test::ReadTextFile(map);
+    const std::string save = "20 key-down 17\n21 key-down 83\n22 key-up 83\n23 key-up 17\n";
+    const HeadlessRun edited = RunScript(dir, kOpen + kStroke + save, 30, {"--level", map});
+    ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
+    const double painted = edited.state["edited_cells"].asNumber();
+    EXPECT_GT(painted, 0.0);
+    EXPECT_NE(test::ReadTextFile(map), before) << "the map file was saved over";
+
+    const HeadlessRun again = RunScript(dir, kOpen + kStroke, 30, {"--level", map});
+    ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
+    EXPECT_EQ(again.state["edited_cells"].asNumber(), 0.0);
+    EXPECT_EQ(again.state["level"].asString(), map);
+}
+
 }  // namespace
 }  // namespace quorvale
