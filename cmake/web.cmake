@@ -85,7 +85,7 @@ target_include_directories(quorvale_physics PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_physics PRIVATE QUORVALE_PHYSICS_INTERNALS)
 target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp editor/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
