@@ -3,12 +3,13 @@
 // a frame, is painted again and again (undone between, unmeasured) and each painted frame (the
 // edit, its collision, the bodies it cuts, then the game's frame) is timed against frames without
 // a stroke. Two ways to follow an edit's collision: the partial rebuild the editor uses (only the
-// changed cells' segments) and, as the before, rebuilding every static segment of the map.
+// changed cells' segments) and, as the before, rebuilding every static segment of the map. Times are
+// the thread's CPU time.
 //
 //   quorvale_edit_bench [--balls N] [--strokes N]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,11 @@
 namespace quorvale::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The thread's CPU time: on a machine shared with other work, wall time mostly measures the others.
+double CpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
 }
 
 constexpr int32_t kCellsPerFrame = 10;
@@ -71,7 +73,8 @@ Cell StrokeCell(int32_t i, int32_t mapW) {
 }
 
 struct Figures {
-    std::vector<double> plain, painted;
+    std::vector<double> plain, painted;  // whole frames
+    std::vector<double> edits;           // the edit alone: cells, collision and the bodies it cuts
 };
 
 void Measure(Rebuild rebuild, int32_t balls, int32_t strokes, Figures& out) {
@@ -90,12 +93,12 @@ void Measure(Rebuild rebuild, int32_t balls, int32_t strokes, Figures& out) {
     const int32_t mapW = CurrentLevel->_FGLayer->MapW;
     for (int32_t s = 0; s < strokes; ++s) {
         for (int32_t i = 0; i < 10; ++i) {
-            const Clock::time_point t = Clock::now();
+            const double t = CpuMillis();
             GameFrame();
-            out.plain.push_back(MillisSince(t));
+            out.plain.push_back(CpuMillis() - t);
         }
         for (int32_t f = 0; f < kStrokeCells / kCellsPerFrame; ++f) {
-            const Clock::time_point t = Clock::now();
+            const double t = CpuMillis();
             EditResult result;
             for (int32_t c = f * kCellsPerFrame; c < (f + 1) * kCellsPerFrame; ++c) {
                 const Cell cell = StrokeCell(c, mapW);
@@ -109,8 +112,9 @@ void Measure(Rebuild rebuild, int32_t balls, int32_t strokes, Figures& out) {
                 RebuildWholeMap(model);
                 ClearBodiesCutBy(SegmentsOfChangedCells(result));
             }
+            out.edits.push_back(CpuMillis() - t);
             GameFrame();
-            out.painted.push_back(MillisSince(t));
+            out.painted.push_back(CpuMillis() - t);
         }
         model.EndStroke();
         const EditResult undone = model.Undo();

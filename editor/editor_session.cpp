@@ -399,6 +399,15 @@ void DrawPalette(const EditModel& model) {
     }
 }
 
+// The label sits at the top right, clear of the heads-up text and of the note line at the bottom.
+struct LabelPlace {
+    float x, y;
+};
+
+LabelPlace LabelAt(const std::string& label) {
+    return {static_cast<float>(WindowWidth()) - TextWidth(label) - 10.0f, 8.0f};
+}
+
 std::string ChosenText(const EditModel& model) {
     const int32_t v = model.ChosenTile();
     if (model.Layer() == EditLayer::Bounds) return "bound code " + std::to_string(v);
@@ -415,8 +424,9 @@ void DrawEditor() {
     if (s.model->Layer() == EditLayer::Bounds) DrawBounds(grid);
     DrawPalette(*s.model);
     const std::string label = EditorLabel();
-    FillBox(0.0f, static_cast<float>(WindowHeight()) - 2.0f * kTextLineHeight, TextWidth(label) + 12.0f,
-            static_cast<float>(kTextLineHeight) + 8.0f, kPanelColour, 0.85f);
+    const LabelPlace at = LabelAt(label);
+    FillBox(at.x - 6.0f, at.y - 4.0f, TextWidth(label) + 12.0f, static_cast<float>(kTextLineHeight) + 8.0f,
+            kPanelColour, 0.85f);
     ResetDrawState();
 }
 
@@ -430,7 +440,8 @@ std::string EditorLabel() {
 void DrawEditorText() {
     const std::string label = EditorLabel();
     if (label.empty()) return;
-    DrawTextLine(label, 6.0f, static_cast<float>(WindowHeight()) - 2.0f * kTextLineHeight + 4.0f, Rgb{255, 255, 255});
+    const LabelPlace at = LabelAt(label);
+    DrawTextLine(label, at.x, at.y, Rgb{255, 255, 255});
 }
 
 }  // namespace quorvale

@@ -5,6 +5,7 @@
 
 #include "level/tiled_level.hpp"
 #include "output/whole_file.hpp"
+#include "platform/user_file.hpp"
 
 namespace quorvale {
 
@@ -49,8 +50,9 @@ std::string SaveLevel(const LevelDescription& level, const std::string& mapFile)
         const std::string problem = CheckWritable(file);
         if (!problem.empty()) return "Not saved: " + problem;
     }
+    // Each file whole; in the page each is offered as a download instead.
     for (const auto& [file, bytes] : files) {
-        const std::string problem = WriteWholeFile(file, bytes);
+        const std::string problem = SaveForPlayer(file, bytes);
         if (!problem.empty()) return "Not saved: " + problem;
     }
     return "Saved " + mapFile;

@@ -1,5 +1,6 @@
 // Saving the edited level as a Tiled map: the .tmj, its tile sets and their pictures, each file
-// written whole through the whole-file writer, every path checked before any file is written.
+// written whole through the whole-file writer (in the page: each offered as a download), every path
+// checked before any file is written.
 #pragma once
 
 #include <ctime>
