@@ -152,13 +152,15 @@ int Main(int argc, char** argv) {
         const char* name = rebuild == Rebuild::Partial ? "partial" : "whole-map";
         const double plain = Median(f.plain), painted = Median(f.painted);
         const double worst = *std::max_element(f.painted.begin(), f.painted.end());
+        const double edit = Median(f.edits);
         std::printf(
-            "%s rebuild, %d balls: frames without a stroke %.2f ms, with 10 cells of a stroke %.2f ms "
-            "(median of %zu; slowest %.2f ms): %+.2f ms\n",
-            name, balls, plain, painted, f.painted.size(), worst, painted - plain);
+            "%s rebuild, %d balls, CPU ms: frames without a stroke %.2f, with 10 cells of a stroke %.2f "
+            "(median of %zu; slowest %.2f): %+.2f; the edit alone %.3f\n",
+            name, balls, plain, painted, f.painted.size(), worst, painted - plain, edit);
         std::printf(
-            "{\"rebuild\": \"%s\", \"balls\": %d, \"plain_ms\": %.3f, \"painted_ms\": %.3f, \"worst_ms\": %.3f}\n",
-            name, balls, plain, painted, worst);
+            "{\"rebuild\": \"%s\", \"balls\": %d, \"plain_ms\": %.3f, \"painted_ms\": %.3f, "
+            "\"worst_ms\": %.3f, \"edit_ms\": %.3f}\n",
+            name, balls, plain, painted, worst, edit);
     }
     return 0;
 }
