@@ -6,7 +6,9 @@
 
 #include "app/game.hpp"
 #include "app/remembered_settings.hpp"
+#include "app/replay.hpp"
 #include "app/sandbox.hpp"
+#include "app/share_command.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
 #include "audio/wav.hpp"
@@ -177,6 +179,7 @@ int RunGame(const CommandLine& options) {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
             SandboxFrame();
             ++frames;
+            ReplayFrameDone(frames);
             RememberChangedSettings();
         }
     } catch (const ProgramEnd& end) {
@@ -208,18 +211,32 @@ void CloseGame() {
 
 int ProgramMain(const CommandLine& given) {
     CommandLine options = given;
+    std::optional<share::SharedRun> link;
     try {
         RecallSettings(options);
-        ConfigureKit(ReadRunOptions(options));
+        RunOptions run = ReadRunOptions(options);
+        if (!options.replay.empty()) {
+            share::RunDecode decoded = OpenReplayLink(options.replay);
+            run.script = std::move(decoded.events);
+            if (!options.frames) options.frames = decoded.run.frames;
+            link = std::move(decoded.run);
+        }
+        ConfigureKit(run);
         CheckOutputs(options);
         if (!options.level.empty()) ChooseStartLevel(options.level);
     } catch (const Failure& failure) {
         Report(failure.message);
         return kExitBadInput;
+    } catch (const BadLink& bad) {
+        Report(bad.what());
+        return kExitBadInput;
     }
     RegisterEmbeddedPictures();
     LoadBallImages();
-    return RunGame(options);
+    if (link) BeginReplay(*link);
+    const int status = RunGame(options);
+    EndReplay();
+    return status;
 }
 
 int RunFromCommandLine(const std::vector<std::string>& args) {
@@ -241,6 +258,7 @@ int RunFromCommandLine(const std::vector<std::string>& args) {
         return kExitDone;
     }
     if (!parsed.options.exportLevel.empty()) return ExportLevel(parsed.options.exportLevel, parsed.options.exportDir);
+    if (!parsed.options.sharePath.empty()) return ShareCommand(parsed.options);
     return ProgramMain(parsed.options);
 }
 

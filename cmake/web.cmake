@@ -85,11 +85,15 @@ target_include_directories(quorvale_physics PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_physics PRIVATE QUORVALE_PHYSICS_INTERNALS)
 target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 
+# Runs as text for links, through the same zlib the pictures use.
+add_library(quorvale_share STATIC share/run_link.cpp)
+target_link_libraries(quorvale_share PUBLIC quorvale_platform PRIVATE web_zlib)
+
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
-                      quorvale_settings quorvale_maps)
+                      quorvale_settings quorvale_maps quorvale_share)
 # The page reads map files as the native program does: the built-in maps and dropped ones.
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_MAP_FILES=1)
 
