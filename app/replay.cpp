@@ -131,13 +131,18 @@ void ReplayFrameDone(int32_t framesCompleted) {
     replay->frame = framesCompleted;
     if (replay->divergedAt) return;
     const share::SharedRun& run = replay->run;
-    std::optional<uint64_t> expected;
+    // A frame may carry two hashes (the end on a 600th frame): both must match.
+    std::vector<uint64_t> expected;
     if (framesCompleted > 0 && framesCompleted % share::kHashEvery == 0) {
         const auto index = static_cast<std::size_t>(framesCompleted / share::kHashEvery) - 1;
-        if (index < run.checkpoints.size()) expected = run.checkpoints[index];
+        if (index < run.checkpoints.size()) expected.push_back(run.checkpoints[index]);
     }
-    if (framesCompleted == run.frames) expected = run.endHash;
-    if (expected && WorldHash() != *expected) replay->divergedAt = framesCompleted;
+    if (framesCompleted == run.frames) expected.push_back(run.endHash);
+    if (expected.empty()) return;
+    const uint64_t hash = WorldHash();
+    for (uint64_t carried : expected) {
+        if (carried != hash) replay->divergedAt = framesCompleted;
+    }
 }
 
 std::optional<ReplayProgress> CurrentReplay() {
@@ -153,7 +158,8 @@ void DrawReplayBackdrop() {
     FillBox(MarkLeft(*replay), kMarkTop, MarkWidth(*replay), 8.0f + lines * kLineHeight, kBackdrop, 0.8f);
     FrameBox(MarkLeft(*replay), kMarkTop, MarkWidth(*replay), 8.0f + lines * kLineHeight, kMarkColour, 0.9f);
     // The timeline: the whole run, filled up to the frame on show.
-    const float done = std::clamp(static_cast<float>(replay->frame) / static_cast<float>(replay->run.frames), 0.0f, 1.0f);
+    const float done =
+        std::clamp(static_cast<float>(replay->frame) / static_cast<float>(replay->run.frames), 0.0f, 1.0f);
     FillBox(kBarMargin, BarTop(), BarWidth(), kBarHeight, kBackdrop, 0.8f);
     FillBox(kBarMargin, BarTop(), std::floor(BarWidth() * done), kBarHeight, kMarkColour, 0.9f);
     if (replay->divergedAt) {

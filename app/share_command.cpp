@@ -96,8 +96,9 @@ int ShareCommand(const CommandLine& options) {
         events = std::move(parsed.events);
         run.frames = FramesToShare(options, events);
         // The link carries the events its frames apply, as the recorder writes them.
-        events.erase(std::find_if(events.begin(), events.end(), [&run](const ScriptEvent& e) { return e.frame >= run.frames; }),
-                     events.end());
+        events.erase(
+            std::find_if(events.begin(), events.end(), [&run](const ScriptEvent& e) { return e.frame >= run.frames; }),
+            events.end());
         run.script = InputScriptText(events);
         run.level = LevelToShare(options.level);
         const std::string problem = ChooseSharedLevel(run.level);

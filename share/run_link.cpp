@@ -88,7 +88,8 @@ struct Reader {
     bool Unpack(std::string_view text, const char* what, std::string& bytes) {
         std::string packed, reason;
         if (!Base64UrlDecode(text, packed, reason)) return Fail(std::string("the ") + what + " " + reason);
-        if (!Uncompress(packed, kMaxUnpackedBytes, bytes, reason)) return Fail(std::string("the ") + what + " " + reason);
+        if (!Uncompress(packed, kMaxUnpackedBytes, bytes, reason))
+            return Fail(std::string("the ") + what + " " + reason);
         return true;
     }
 
@@ -97,7 +98,8 @@ struct Reader {
         int32_t version = 0;
         const auto [end, failed] = std::from_chars(part.data() + 1, part.data() + part.size(), version);
         if (failed != std::errc() || end != part.data() + part.size() || part.size() == 1) {
-            return Fail("not a Quorvale run: its format version '" + std::string(part.substr(1, 12)) + "' is not a number");
+            return Fail("not a Quorvale run: its format version '" + std::string(part.substr(1, 12)) +
+                        "' is not a number");
         }
         if (version != kFormatVersion) {
             return Fail("the run is in format " + std::to_string(version) + "; this program reads format " +
@@ -131,8 +133,8 @@ struct Reader {
         const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), frames);
         if (part.empty() || part.front() != 'F' || digits.empty() || failed != std::errc() ||
             end != digits.data() + digits.size() || frames < 1 || frames > kMaxFrames) {
-            return Fail("the frame count '" + std::string(part.substr(0, 16)) + "' is not F and a whole number from 1 to " +
-                        std::to_string(kMaxFrames));
+            return Fail("the frame count '" + std::string(part.substr(0, 16)) +
+                        "' is not F and a whole number from 1 to " + std::to_string(kMaxFrames));
         }
         return true;
     }

@@ -41,10 +41,10 @@ struct RunLevel {
 
 struct SharedRun {
     RunLevel level;
-    int32_t frames = 0;                // the run's length in frames, 1..kMaxFrames
-    uint64_t endHash = 0;              // WorldHash after the last frame
-    std::vector<uint64_t> checkpoints; // WorldHash after frame 600, 1200, ... (those <= frames)
-    std::string script;                // the input script's text
+    int32_t frames = 0;                 // the run's length in frames, 1..kMaxFrames
+    uint64_t endHash = 0;               // WorldHash after the last frame
+    std::vector<uint64_t> checkpoints;  // WorldHash after frame 600, 1200, ... (those <= frames)
+    std::string script;                 // the input script's text
 };
 
 // The text of a run (it does not check the run: the caller built it from a run it played).

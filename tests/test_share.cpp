@@ -1,0 +1,201 @@
+// Runs as link text (share/run_link.*): the format's parts, a run's round trip, and every kind of
+// bad link refused with one line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/replay.hpp"
+#include "level/builtin_levels.hpp"
+#include "platform/kit.hpp"
+#include "share/run_link.hpp"
+
+namespace quorvale {
+namespace {
+
+using share::DecodeRun;
+using share::EncodeRun;
+using share::SharedRun;
+
+const std::string kScript = "0 mouse-move 500 100\n0 mouse-down 1\n40 key-down 39\n90 mouse-up 1\n";
+
+SharedRun ARun(int32_t frames = 1300) {
+    SharedRun run;
+    run.level = {false, "cavern", ""};
+    run.frames = frames;
+    run.endHash = 0x0123456789abcdefull;
+    for (std::size_t i = 0; i < share::CheckpointCount(frames); ++i)
+        run.checkpoints.push_back(0xfedcba9876543210ull + i);
+    run.script = kScript;
+    return run;
+}
+
+void ExpectSameRun(const SharedRun& a, const SharedRun& b) {
+    EXPECT_EQ(a.level.isMap, b.level.isMap);
+    EXPECT_EQ(a.level.name, b.level.name);
+    EXPECT_EQ(a.level.mapText, b.level.mapText);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.endHash, b.endHash);
+    EXPECT_EQ(a.checkpoints, b.checkpoints);
+    EXPECT_EQ(a.script, b.script);
+}
+
+// The five parts of a link, to build altered ones from.
+std::vector<std::string> Parts(const std::string& link) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t dot; (dot = link.find('.', start)) != std::string::npos; start = dot + 1) {
+        parts.push_back(link.substr(start, dot - start));
+    }
+    parts.push_back(link.substr(start));
+    return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ".") + part;
+    return text;
+}
+
+std::string ScriptPart(const std::string& bytes) { return "S" + share::Base64UrlEncode(share::Compress(bytes)); }
+
+TEST(ShareFormat, Base64UrlAndHashFollowTheirPublishedVectors) {
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
+        {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "-_-_"}};
+    for (const auto& [bytes, text] : vectors) {
+        EXPECT_EQ(share::Base64UrlEncode(bytes), text);
+        std::string back, error;
+        EXPECT_TRUE(share::Base64UrlDecode(text, back, error)) << error;
+        EXPECT_EQ(back, bytes);
+    }
+    // FNV-1a 64's offset basis, and two of its published test values.
+    EXPECT_EQ(share::Fnv1a64(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(share::Fnv1a64("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(share::Fnv1a64("foobar"), 0x85944171f73967e8ull);
+}
+
+TEST(ShareFormat, ARunComesBackWholeFromItsTextOrAnAddress) {
+    const SharedRun built = ARun();
+    const std::string link = EncodeRun(built);
+    EXPECT_EQ(link.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_."),
+              std::string::npos);
+    EXPECT_EQ(link.rfind("Q1.Lcavern.F1300.H0123456789abcdeffedcba9876543210fedcba9876543211.S", 0), 0u) << link;
+    for (const std::string& given :
+         {link, link + "\n", "https://quorvale.dresk.dev/#run=" + link, "  " + link + "\r\n"}) {
+        const share::RunDecode decoded = DecodeRun(given);
+        ASSERT_EQ(decoded.error, "") << given;
+        ExpectSameRun(decoded.run, built);
+        ASSERT_EQ(decoded.events.size(), 4u);
+        EXPECT_EQ(decoded.events[2].frame, 40);
+        EXPECT_EQ(decoded.events[2].a, 39);
+    }
+    SharedRun map = ARun(599);
+    map.level = {true, "my-map.tmj", "{\"not\": \"read here\"}\n"};
+    const share::RunDecode decoded = DecodeRun(EncodeRun(map));
+    ASSERT_EQ(decoded.error, "");
+    ExpectSameRun(decoded.run, map);
+    EXPECT_TRUE(decoded.run.checkpoints.empty());
+}
+
+struct BadLink {
+    const char* what;
+    std::string text;
+    const char* says;  // a piece of the one line it is refused with
+};
+
+TEST(ShareFormat, EveryKindOfBadLinkIsRefusedWithOneLine) {
+    const std::string good = EncodeRun(ARun());
+    std::vector<std::string> parts = Parts(good);
+    ASSERT_EQ(parts.size(), 5u);
+    auto with = [&parts](std::size_t index, const std::string& part) {
+        std::vector<std::string> altered = parts;
+        altered[index] = part;
+        return Joined(altered);
+    };
+    std::string flippedScript = parts[4];
+    flippedScript[flippedScript.size() / 2] = flippedScript[flippedScript.size() / 2] == 'A' ? 'B' : 'A';
+    const std::string bomb(share::kMaxUnpackedBytes + 1, '0');
+    const std::string packed = share::Compress(kScript);
+    const BadLink cases[] = {
+        {"empty", "", "the link is empty"},
+        {"blank", " \n", "the link is empty"},
+        {"over 2 MB", std::string(share::kMaxLinkBytes + 1, 'A'), "at most 2097152"},
+        {"not a run", "hello", "not a Quorvale run"},
+        {"version not a number", "Qx." + good.substr(3), "is not a number"},
+        {"a newer version", "Q2." + good.substr(3), "format 2; this program reads format 1"},
+        {"cut after the version", "Q1", "cut short: it has 1 of a run's 5 parts"},
+        {"cut in the hashes", good.substr(0, good.find(".S") - 5), "cut short"},
+        {"cut in the script", good.substr(0, good.size() - 3), "cut short"},
+        {"cut to a length base64 never has", with(4, "S" + parts[4].substr(1, 4 * 5)), "cut short"},
+        {"a part too many", good + ".X", "has 6 parts"},
+        {"stray '='", good + "==", "stray character '='"},
+        {"stray '+'", with(4, "S+" + parts[4].substr(1)), "stray character '+'"},
+        {"stray space", with(2, "F1 300"), "stray character byte 0x20"},
+        {"stray non-ASCII", with(1, "Lcav\xc3\xa9rn"), "stray character byte 0xc3"},
+        {"level neither L nor M", with(1, "Xcavern"), "neither a built-in level"},
+        {"level with an empty name", with(1, "L"), "neither a built-in level"},
+        {"map without a name", with(1, "M" + share::Base64UrlEncode(share::Compress("no newline"))), "no file name"},
+        {"frames zero", with(2, "F0"), "from 1 to 216000"},
+        {"frames over an hour", with(2, "F216001"), "from 1 to 216000"},
+        {"frames not a number", with(2, "F12x"), "from 1 to 216000"},
+        {"frames without F", with(2, "1300"), "from 1 to 216000"},
+        {"a hash short", with(3, parts[3].substr(0, parts[3].size() - 1)), "truncated or altered"},
+        {"a hash too many", with(3, parts[3] + "0123456789abcdef"), "truncated or altered"},
+        {"hashes in upper case", with(3, "H0123456789ABCDEF" + parts[3].substr(17)), "hash 1 is not 16 lowercase"},
+        {"script tampered", with(4, flippedScript), "the script is damaged"},
+        {"script without S", with(4, parts[4].substr(1)), "does not start with 'S'"},
+        {"bytes after the script's data", with(4, "S" + share::Base64UrlEncode(packed + "xy")), "2 bytes follow"},
+        {"not zlib at all", with(4, "S" + share::Base64UrlEncode("plain text")), "the script is damaged"},
+        {"a bomb", with(4, ScriptPart(bomb)), "more than 16777216 bytes"},
+        {"a script the reader refuses", with(4, ScriptPart("0 jump 1\n")), "the link's script:1:"},
+        {"a script with a NUL", with(4, ScriptPart(std::string("0 close\0", 8))), "NUL byte"},
+    };
+    for (const BadLink& bad : cases) {
+        const share::RunDecode decoded = DecodeRun(bad.text);
+        EXPECT_NE(decoded.error.find(bad.says), std::string::npos) << bad.what << ": " << decoded.error;
+        EXPECT_EQ(decoded.error.find('\n'), std::string::npos) << bad.what;
+        EXPECT_LT(decoded.error.size(), 200u) << bad.what;
+        EXPECT_TRUE(decoded.events.empty() && decoded.run.script.empty()) << bad.what;
+    }
+}
+
+// A link cut anywhere, or with any one character of its script changed, never passes for another
+// run: it is refused, or (a change in the last character's unused bits) reads as the same run.
+TEST(ShareFormat, NoCutOrSingleChangeOfALinkReadsAsAnotherRun) {
+    const SharedRun built = ARun(700);
+    const std::string good = EncodeRun(built);
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        EXPECT_NE(DecodeRun(good.substr(0, length)).error, "") << "cut to " << length;
+    }
+    const std::size_t script = good.find(".S") + 2;
+    for (std::size_t at = script; at < good.size(); ++at) {
+        for (char c : {'A', 'g', '9', '_'}) {
+            if (good[at] == c) continue;
+            std::string changed = good;
+            changed[at] = c;
+            const share::RunDecode decoded = DecodeRun(changed);
+            if (decoded.error.empty()) {
+                EXPECT_EQ(decoded.run.script, built.script) << "changed at " << at;
+            }
+        }
+    }
+}
+
+TEST(ShareLevel, AMapInALinkIsReadAmongTheBuiltInLevelFilesOrRefusedWithItsLine) {
+    EXPECT_EQ(ChooseSharedLevel({false, "slopes", ""}), "");
+    EXPECT_NE(ChooseSharedLevel({false, "nope", ""}).find("nope: no such built-in level"), std::string::npos);
+    const std::string refused = ChooseSharedLevel({true, "broken.tmj", "{ this is not json"});
+    EXPECT_NE(refused.find("broken.tmj"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find('\n'), std::string::npos);
+    // A built-in map's own text, carried as a map: its tile sets are found beside it.
+    const std::optional<std::span<const std::uint8_t>> cavern = [] {
+        RegisterEmbeddedLevelFiles();
+        return BuiltInResource("levels/cavern.tmj");
+    }();
+    ASSERT_TRUE(cavern.has_value());
+    EXPECT_EQ(ChooseSharedLevel({true, "mine.tmj", std::string(cavern->begin(), cavern->end())}), "");
+}
+
+}  // namespace
+}  // namespace quorvale
