@@ -68,10 +68,11 @@ bool ParseHash(std::string_view digits, uint64_t& hash) {
 }
 
 // A built-in level's name or a map's file name: short, and of characters that need no escaping.
-bool PlainName(std::string_view name) {
+// A built-in level's name stands between the link's dots, so only a map's name may hold one.
+bool PlainName(std::string_view name, bool dotAllowed) {
     if (name.empty() || name.size() > kMaxNameLength || name.front() == '.') return false;
     for (char c : name) {
-        if (Base64Value(c) < 0 && c != '.') return false;
+        if (Base64Value(c) < 0 && !(dotAllowed && c == '.')) return false;
     }
     return true;
 }
@@ -111,7 +112,7 @@ struct Reader {
     bool Level(std::string_view part, RunLevel& level) {
         if (part.size() > 1 && part.front() == 'L') {
             level = RunLevel{false, std::string(part.substr(1)), ""};
-            if (!PlainName(level.name)) return Fail("the level's name is not a level name");
+            if (!PlainName(level.name, false)) return Fail("the level's name is not a level name");
             return true;
         }
         if (part.size() > 1 && part.front() == 'M') {
@@ -119,7 +120,7 @@ struct Reader {
             if (!Unpack(part.substr(1), "map", bytes)) return false;
             const std::size_t newline = bytes.find('\n');
             level = RunLevel{true, bytes.substr(0, newline), ""};
-            if (newline == std::string::npos || !PlainName(level.name)) {
+            if (newline == std::string::npos || !PlainName(level.name, true)) {
                 return Fail("the map carries no file name on its first line");
             }
             level.mapText = bytes.substr(newline + 1);
