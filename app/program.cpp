@@ -110,11 +110,13 @@ std::vector<std::pair<std::string, std::string>> ExportedFiles(const std::string
     std::vector<std::pair<std::string, std::string>> files;
 #if QUORVALE_MAP_FILES
     files.emplace_back(name + ".tmj", tiled::WriteMapJson(exported.map));
-    for (const tiled::Tileset& set : exported.map.tilesets) files.emplace_back(set.source, tiled::WriteTilesetJson(set));
+    for (const tiled::Tileset& set : exported.map.tilesets)
+        files.emplace_back(set.source, tiled::WriteTilesetJson(set));
 #else
     throw Failure{"--export-level: this build writes no map files"};
 #endif
-    for (const auto& [file, bytes] : exported.pictures) files.emplace_back(file, std::string(bytes.begin(), bytes.end()));
+    for (const auto& [file, bytes] : exported.pictures)
+        files.emplace_back(file, std::string(bytes.begin(), bytes.end()));
     return files;
 }
 
@@ -123,7 +125,8 @@ int ExportLevel(const std::string& name, const std::string& dir) {
     RegisterEmbeddedPictures();
     std::vector<std::pair<std::string, std::string>> files;
     try {
-        if (!IsBuiltInLevel(name)) throw Failure{"--export-level: '" + name + "' is not a built-in level (see --list-levels)"};
+        if (!IsBuiltInLevel(name))
+            throw Failure{"--export-level: '" + name + "' is not a built-in level (see --list-levels)"};
         std::error_code error;
         std::filesystem::create_directories(dir, error);
         if (error) throw Failure{"--export-level: cannot make the folder '" + dir + "': " + error.message()};
@@ -177,6 +180,7 @@ int RunGame(const CommandLine& options) {
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
+            if (FollowTimelineKeys(frames)) continue;
             SandboxFrame();
             ++frames;
             ReplayFrameDone(frames);
@@ -218,7 +222,8 @@ int ProgramMain(const CommandLine& given) {
         if (!options.replay.empty()) {
             share::RunDecode decoded = OpenReplayLink(options.replay);
             run.script = std::move(decoded.events);
-            if (!options.frames) options.frames = decoded.run.frames;
+            // Headless, a replay ends with its link; in a window it holds there for the timeline keys.
+            if (!options.frames && options.headless) options.frames = decoded.run.frames;
             link = std::move(decoded.run);
         }
         ConfigureKit(run);

@@ -1,5 +1,6 @@
 #include "app/replay.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -7,10 +8,13 @@
 #include <stdexcept>
 
 #include "app/game.hpp"
+#include "app/sandbox.hpp"
+#include "app/sound.hpp"
 #include "app/state.hpp"
 #include "level/builtin_levels.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
+#include "platform/run_options.hpp"
 
 namespace quorvale {
 namespace {
@@ -19,7 +23,12 @@ struct Replay {
     share::SharedRun run;
     int32_t frame = 0;
     std::optional<int32_t> divergedAt;
+    bool paused = false;
+    bool ending = false;  // Esc or a close: frames run on to end the run in order
 };
+
+constexpr int32_t kFramesASecond = 60;
+constexpr int32_t kKeyEsc = 27, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39;
 
 std::optional<Replay>& TheReplay() {
     static std::optional<Replay> replay;
@@ -43,8 +52,8 @@ std::string LinkFileName(const std::filesystem::path& path) {
 // What the mark says: the time and frame, and how the world compares with the link's hashes.
 std::string ProgressLine(const Replay& r) {
     char text[64];
-    std::snprintf(text, sizeof text, "REPLAY  %.1f / %.1f s  frame %d / %d", r.frame / 60.0, r.run.frames / 60.0,
-                  r.frame, r.run.frames);
+    std::snprintf(text, sizeof text, "REPLAY%s  %.1f / %.1f s  frame %d / %d", r.paused ? " (paused)" : "",
+                  r.frame / 60.0, r.run.frames / 60.0, r.frame, r.run.frames);
     return text;
 }
 
@@ -145,10 +154,68 @@ void ReplayFrameDone(int32_t framesCompleted) {
     }
 }
 
+namespace {
+
+// The replay from its frame 0 again: the link's level (the script may have stepped to another),
+// the sandbox as at start-up, the world, the sound and the script from their beginnings.
+void StartAgain(Replay& replay) {
+    ResetSandbox();
+    ChooseSharedLevel(replay.run.level);
+    RestartGame();
+    RestartSound();
+    RewindScript();
+    replay.frame = 0;
+}
+
+// The world as it stands, with the mark, shown without running a frame.
+void ShowHeldFrame() {
+    Cls();
+    ShowWorldStill();
+    DrawReplayBackdrop();
+    DrawHud();
+    DrawReplayText();
+    FlipHeld();
+}
+
+}  // namespace
+
+void SeekReplay(int32_t target, int32_t& frames) {
+    std::optional<Replay>& replay = TheReplay();
+    if (!replay) return;
+    target = std::clamp(target, 1, replay->run.frames);
+    if (target <= frames) {
+        StartAgain(*replay);
+        frames = 0;
+    }
+    FastForward(true);
+    while (frames < target - 1) {
+        SandboxFrame();
+        ++frames;
+        ReplayFrameDone(frames);
+    }
+    FastForward(false);
+}
+
+bool FollowTimelineKeys(int32_t& frames) {
+    std::optional<Replay>& replay = TheReplay();
+    if (!replay) return false;
+    for (int32_t key : TakeTimelineKeys()) {
+        if (key == kKeySpace) replay->paused = !replay->paused;
+        if (key == kKeyHome) SeekReplay(1, frames);
+        if (key == kKeyEnd) SeekReplay(replay->run.frames, frames);
+        if (key == kKeyLeft) SeekReplay(frames - kFramesASecond, frames);
+        if (key == kKeyRight) SeekReplay(frames + kFramesASecond, frames);
+        if (key == kKeyEsc) replay->ending = true;
+    }
+    if (replay->ending || (!replay->paused && frames < replay->run.frames)) return false;
+    ShowHeldFrame();
+    return true;
+}
+
 std::optional<ReplayProgress> CurrentReplay() {
     const std::optional<Replay>& replay = TheReplay();
     if (!replay) return std::nullopt;
-    return ReplayProgress{replay->frame, replay->run.frames, replay->divergedAt};
+    return ReplayProgress{replay->frame, replay->paused, replay->run.frames, replay->divergedAt};
 }
 
 void DrawReplayBackdrop() {

@@ -36,6 +36,7 @@ std::string ChooseSharedLevel(const share::RunLevel& level);
 // A replay in progress: where it is, and the first frame whose world differed from the link's.
 struct ReplayProgress {
     int32_t frame = 0;
+    bool paused = false;
     int32_t frames = 0;
     std::optional<int32_t> divergedAt;
 };
@@ -46,6 +47,15 @@ void EndReplay();
 void ReplayFrameDone(int32_t framesCompleted);
 // The replay going on, or nothing.
 std::optional<ReplayProgress> CurrentReplay();
+// Between frames of a replay in a window: its timeline keys (Home to the start, End to the end,
+// Alt+Left and Alt+Right a second back or on, Space pause). Answers true when no frame is to run
+// now (paused, or at the link's end), having shown the world as it stands; `frames` (completed)
+// moves with a seek.
+bool FollowTimelineKeys(int32_t& frames);
+// Moves the replay on to one frame short of `target` frames completed (clamped to the link's
+// length), so that the next frame, drawn, is the target: back by starting again from frame 0,
+// forward by frames worked out but not shown.
+void SeekReplay(int32_t target, int32_t& frames);
 // The REPLAY mark, the run's progress and a divergence, over the frame (nothing outside a replay).
 void DrawReplayBackdrop();
 void DrawReplayText();

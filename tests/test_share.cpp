@@ -2,13 +2,18 @@
 // bad link refused with one line.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/game.hpp"
 #include "app/replay.hpp"
+#include "app/sandbox.hpp"
 #include "level/builtin_levels.hpp"
 #include "platform/kit.hpp"
+#include "platform/run_options.hpp"
 #include "share/run_link.hpp"
+#include "world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -195,6 +200,76 @@ TEST(ShareLevel, AMapInALinkIsReadAmongTheBuiltInLevelFilesOrRefusedWithItsLine)
     }();
     ASSERT_TRUE(cavern.has_value());
     EXPECT_EQ(ChooseSharedLevel({true, "mine.tmj", std::string(cavern->begin(), cavern->end())}), "");
+}
+
+// Rain, a squid released, the player steered, and L at frame 70: the next level from there on.
+std::vector<ScriptEvent> SeekScript() {
+    using Kind = ScriptEvent::Kind;
+    return {{0, Kind::MouseMove, 500, 100}, {0, Kind::MouseDown, 1, 0},  {20, Kind::KeyDown, 39, 0},
+            {40, Kind::MouseUp, 1, 0},      {45, Kind::MouseDown, 2, 0}, {46, Kind::MouseUp, 2, 0},
+            {60, Kind::KeyUp, 39, 0},       {70, Kind::KeyDown, 76, 0},  {71, Kind::KeyUp, 76, 0},
+            {80, Kind::MouseDown, 1, 0}};
+}
+
+void StartReplayOf(const SharedRun& run) {
+    RunOptions options;
+    options.headless = true;
+    options.script = SeekScript();
+    ConfigureKit(options);
+    ASSERT_EQ(ChooseSharedLevel(run.level), "");
+    testing::OpenTestWindow();
+    PrepareGame();
+    ResetSandbox();
+    StartGame();
+    BeginReplay(run);
+}
+
+void EndReplayRun() {
+    EndReplay();
+    ResetSandbox();
+    EndGame();
+    ConfigureKit(RunOptions{});
+    ChooseLevel({nullptr, kLevel0Name});
+}
+
+// Seeking back starts again from frame 0 and seeking forward runs frames undrawn: either way each
+// frame's world is the one playing straight through gave it, on the link's level.
+TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
+    SharedRun run = ARun(120);
+    run.level = {false, kLevel0Name, ""};
+    std::map<int32_t, uint64_t> straight;
+    StartReplayOf(run);
+    for (int32_t frames = 0; frames < run.frames;) {
+        SandboxFrame();
+        straight[++frames] = WorldHash();
+    }
+    EXPECT_EQ(ChosenLevel().name, "cavern");  // the L at frame 70
+    EndReplayRun();
+    run.endHash = straight[run.frames];
+
+    StartReplayOf(run);
+    int32_t frames = 0;
+    auto frameAfterSeek = [&frames](int32_t target) {
+        SeekReplay(target, frames);
+        SandboxFrame();
+        ReplayFrameDone(++frames);
+        return frames;
+    };
+    EXPECT_EQ(frameAfterSeek(100), 100);
+    EXPECT_EQ(WorldHash(), straight[100]);
+    EXPECT_EQ(ChosenLevel().name, "cavern");
+    EXPECT_EQ(frameAfterSeek(30), 30);  // back, over the level change
+    EXPECT_EQ(WorldHash(), straight[30]);
+    EXPECT_EQ(ChosenLevel().name, kLevel0Name);
+    EXPECT_EQ(frameAfterSeek(31), 31);  // one on: no start again
+    EXPECT_EQ(WorldHash(), straight[31]);
+    EXPECT_EQ(frameAfterSeek(1), 1);
+    EXPECT_EQ(WorldHash(), straight[1]);
+    EXPECT_EQ(frameAfterSeek(5000), run.frames);  // held to the link's end
+    EXPECT_EQ(WorldHash(), straight[run.frames]);
+    ASSERT_TRUE(CurrentReplay().has_value());
+    EXPECT_FALSE(CurrentReplay()->divergedAt.has_value());
+    EndReplayRun();
 }
 
 }  // namespace
