@@ -183,7 +183,7 @@ int RunGame(const CommandLine& options) {
             if (FollowTimelineKeys(frames)) continue;
             SandboxFrame();
             ++frames;
-            ReplayFrameDone(frames);
+            RunFrameDone(frames);
             RememberChangedSettings();
         }
     } catch (const ProgramEnd& end) {
@@ -238,6 +238,7 @@ int ProgramMain(const CommandLine& given) {
     }
     RegisterEmbeddedPictures();
     LoadBallImages();
+    ForgetRunHashes();
     if (link) BeginReplay(*link);
     const int status = RunGame(options);
     EndReplay();

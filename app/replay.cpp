@@ -82,9 +82,39 @@ float BarWidth() { return static_cast<float>(WindowWidth()) - 2.0f * kBarMargin;
 
 uint64_t WorldHash() { return share::Fnv1a64(WorldStateText()); }
 
-void RunHashes::FrameDone(int32_t framesCompleted) {
-    if (framesCompleted > 0 && framesCompleted % share::kHashEvery == 0) checkpoints_.push_back(WorldHash());
+namespace {
+
+std::vector<uint64_t>& KeptHashes() {
+    static std::vector<uint64_t> hashes;
+    return hashes;
 }
+
+void CheckReplay(int32_t framesCompleted, uint64_t hash);
+
+}  // namespace
+
+void RunFrameDone(int32_t framesCompleted) {
+    if (framesCompleted <= 0) return;
+    const bool checkpoint = framesCompleted % share::kHashEvery == 0;
+    const bool replayEnd = TheReplay() && framesCompleted == TheReplay()->run.frames;
+    if (TheReplay()) TheReplay()->frame = framesCompleted;
+    if (!checkpoint && !replayEnd) return;
+    const uint64_t hash = WorldHash();
+    if (checkpoint) {
+        std::vector<uint64_t>& kept = KeptHashes();
+        kept.resize(static_cast<std::size_t>(framesCompleted / share::kHashEvery) - 1);
+        kept.push_back(hash);
+    }
+    CheckReplay(framesCompleted, hash);
+}
+
+std::vector<uint64_t> RunCheckpoints(int32_t framesCompleted) {
+    std::vector<uint64_t> hashes = KeptHashes();
+    hashes.resize(std::min(hashes.size(), share::CheckpointCount(framesCompleted)));
+    return hashes;
+}
+
+void ForgetRunHashes() { KeptHashes().clear(); }
 
 share::RunLevel LevelToShare(const std::string& nameOrFile) {
     if (nameOrFile.empty()) return {false, ChosenLevel().name, ""};
@@ -134,25 +164,25 @@ void BeginReplay(const share::SharedRun& run) { TheReplay() = Replay{run, 0, std
 
 void EndReplay() { TheReplay().reset(); }
 
-void ReplayFrameDone(int32_t framesCompleted) {
+namespace {
+
+void CheckReplay(int32_t framesCompleted, uint64_t hash) {
     std::optional<Replay>& replay = TheReplay();
-    if (!replay) return;
-    replay->frame = framesCompleted;
-    if (replay->divergedAt) return;
+    if (!replay || replay->divergedAt) return;
     const share::SharedRun& run = replay->run;
     // A frame may carry two hashes (the end on a 600th frame): both must match.
     std::vector<uint64_t> expected;
-    if (framesCompleted > 0 && framesCompleted % share::kHashEvery == 0) {
+    if (framesCompleted % share::kHashEvery == 0) {
         const auto index = static_cast<std::size_t>(framesCompleted / share::kHashEvery) - 1;
         if (index < run.checkpoints.size()) expected.push_back(run.checkpoints[index]);
     }
     if (framesCompleted == run.frames) expected.push_back(run.endHash);
-    if (expected.empty()) return;
-    const uint64_t hash = WorldHash();
     for (uint64_t carried : expected) {
         if (carried != hash) replay->divergedAt = framesCompleted;
     }
 }
+
+}  // namespace
 
 namespace {
 
@@ -190,10 +220,25 @@ void SeekReplay(int32_t target, int32_t& frames) {
     FastForward(true);
     while (frames < target - 1) {
         SandboxFrame();
-        ++frames;
-        ReplayFrameDone(frames);
+        RunFrameDone(++frames);
     }
     FastForward(false);
+}
+
+void PauseReplay(bool paused) {
+    if (TheReplay()) TheReplay()->paused = paused;
+}
+
+void TakeOverReplay() {
+    if (!TheReplay()) return;
+    StopScript();
+    EndReplay();
+}
+
+share::RunLevel StartLevelOfRun(const std::string& mapText) {
+    const std::string& name = ChosenLevel().name;
+    if (IsBuiltInLevel(name)) return {false, name, ""};
+    return {true, LinkFileName(name), mapText};
 }
 
 bool FollowTimelineKeys(int32_t& frames) {

@@ -14,16 +14,13 @@ namespace quorvale {
 // The hash of the world as it stands (share::Fnv1a64 of WorldStateText).
 uint64_t WorldHash();
 
-// The hashes of a run as it is played: one after every 600th frame, and the end's.
-class RunHashes {
-public:
-    // After each completed frame (counted from 1).
-    void FrameDone(int32_t framesCompleted);
-    const std::vector<uint64_t>& Checkpoints() const { return checkpoints_; }
-
-private:
-    std::vector<uint64_t> checkpoints_;
-};
+// After each completed frame of a run (counted from 1): keeps the world's hash every 600th frame
+// for the run's link and, in a replay, compares the world where the link carries a hash.
+void RunFrameDone(int32_t framesCompleted);
+// The hashes kept of the run's 600th frames up to `framesCompleted` (a seek back forgets the rest).
+std::vector<uint64_t> RunCheckpoints(int32_t framesCompleted);
+// At a run's start: no hashes kept.
+void ForgetRunHashes();
 
 // The level of a run to share: a built-in level by name, else the map file's text. Throws
 // std::runtime_error with one line when the file cannot be read or is too long for a link.
@@ -43,8 +40,6 @@ struct ReplayProgress {
 // Starts watching a replay of `run` from its frame 0.
 void BeginReplay(const share::SharedRun& run);
 void EndReplay();
-// After each completed frame of the replay: compares the world where the link carries a hash.
-void ReplayFrameDone(int32_t framesCompleted);
 // The replay going on, or nothing.
 std::optional<ReplayProgress> CurrentReplay();
 // Between frames of a replay in a window: its timeline keys (Home to the start, End to the end,
@@ -56,6 +51,14 @@ bool FollowTimelineKeys(int32_t& frames);
 // length), so that the next frame, drawn, is the target: back by starting again from frame 0,
 // forward by frames worked out but not shown.
 void SeekReplay(int32_t target, int32_t& frames);
+// Pauses the replay or lets it go on (Space).
+void PauseReplay(bool paused);
+// Ends the replay where it is: from the next frame the person's input drives the world, recorded
+// after the link's script so far.
+void TakeOverReplay();
+// The level a run started on, to carry in its link: a built-in level's name, or a map (its text
+// and file name). An empty name when the map's text is not at hand.
+share::RunLevel StartLevelOfRun(const std::string& mapText);
 // The REPLAY mark, the run's progress and a divergence, over the frame (nothing outside a replay).
 void DrawReplayBackdrop();
 void DrawReplayText();

@@ -72,13 +72,13 @@ share::SharedRun PlayToShare(share::SharedRun run, std::vector<ScriptEvent> even
     RegisterEmbeddedPictures();
     LoadBallImages();
     if (!OpenGame()) throw std::runtime_error("cannot open the window: " + KitError());
-    RunHashes hashes;
+    ForgetRunHashes();
     for (int32_t frames = 0; frames < run.frames;) {
         SandboxFrame();
-        hashes.FrameDone(++frames);
+        RunFrameDone(++frames);
     }
     run.endHash = WorldHash();
-    run.checkpoints = hashes.Checkpoints();
+    run.checkpoints = RunCheckpoints(run.frames);
     CloseGame();
     return run;
 }

@@ -599,11 +599,18 @@ void RewindScript() {
     k.frames = 0;
     k.syncedFrame = -1;
     k.scriptCursor = 0;
+    k.recorded.clear();
     k.pending.erase(std::remove_if(k.pending.begin(), k.pending.end(), [](const ScriptEvent& e) { return !EndsTheRun(e); }),
                     k.pending.end());
 }
 
 void FastForward(bool on) { Kit().fastForward = on; }
+
+void StopScript() {
+    KitState& k = Kit();
+    k.options.script.clear();  // an empty script is live input, as in a run without one
+    k.scriptCursor = 0;
+}
 
 namespace {
 

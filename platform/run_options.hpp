@@ -83,8 +83,12 @@ const std::vector<ScriptEvent>& RecordedInput();
 // A replay's timeline keys pressed in the window while its script drives the game, in order, then
 // forgotten: Home 36, End 35, Space 32, and Left 37 / Right 39 pressed with Alt held.
 std::vector<int32_t> TakeTimelineKeys();
-// Starts the script again from its frame 0, with nothing held (a replay seeking back).
+// Starts the script again from its frame 0, with nothing held and nothing recorded (a replay
+// seeking back).
 void RewindScript();
+// The script's events not yet applied are dropped: from the next frame the window's own input
+// drives the game, and is recorded after what the script applied (a replay taken over).
+void StopScript();
 // While on, Flip counts the frame and takes its events but neither presents nor paces it: a
 // replay seeking forward runs frames as fast as the machine allows.
 void FastForward(bool on);

@@ -252,7 +252,7 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     auto frameAfterSeek = [&frames](int32_t target) {
         SeekReplay(target, frames);
         SandboxFrame();
-        ReplayFrameDone(++frames);
+        RunFrameDone(++frames);
         return frames;
     };
     EXPECT_EQ(frameAfterSeek(100), 100);
