@@ -51,9 +51,11 @@ std::string LinkFileName(const std::filesystem::path& path) {
 
 // What the mark says: the time and frame, and how the world compares with the link's hashes.
 std::string ProgressLine(const Replay& r) {
-    char text[64];
+    // Drawn while the frame after those completed is being played (or held at the end).
+    const int32_t shown = std::min(r.frame + (r.paused ? 0 : 1), r.run.frames);
+    char text[80];
     std::snprintf(text, sizeof text, "REPLAY%s  %.1f / %.1f s  frame %d / %d", r.paused ? " (paused)" : "",
-                  r.frame / 60.0, r.run.frames / 60.0, r.frame, r.run.frames);
+                  shown / 60.0, r.run.frames / 60.0, shown, r.run.frames);
     return text;
 }
 

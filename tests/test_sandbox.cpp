@@ -373,6 +373,8 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"M", "M"}, {"- and +", "-, +"},
         {"P", "P"}, {"N", "N"}, {"R", "R"}, {"L, Shift+L", "Shift+L"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"},
         {"F12", "F12"},
+        {"Space, in a replay", "Space"}, {"Home, End, in a replay", "Home, End"},
+        {"Alt+← and Alt+→, in a replay", "Alt+Left/Right"}, {"Ctrl+Shift+S, in the page", "Ctrl+Shift+S"},
     };
     std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme) << "README.md not found";
