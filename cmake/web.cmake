@@ -86,7 +86,7 @@ target_compile_definitions(quorvale_physics PRIVATE QUORVALE_PHYSICS_INTERNALS)
 target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 
 # Runs as text for links, through the same zlib the pictures use.
-add_library(quorvale_share STATIC share/run_link.cpp)
+add_library(quorvale_share STATIC share/run_link.cpp share/packed_script.cpp)
 target_link_libraries(quorvale_share PUBLIC quorvale_platform PRIVATE web_zlib)
 
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)

@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 mkdir -p "$out"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "$root/tests/fuzz/fuzz_run_link.cpp" "$root/share/run_link.cpp" "$root/platform/input_script.cpp" \
+  -I"$root" "$root/tests/fuzz/fuzz_run_link.cpp" "$root/share/run_link.cpp" "$root/share/packed_script.cpp" "$root/platform/input_script.cpp" \
   "$root/output/whole_file.cpp" -lz \
   -o "$out/fuzz_run_link"
 

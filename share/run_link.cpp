@@ -1,5 +1,7 @@
 #include "share/run_link.hpp"
 
+#include "share/packed_script.hpp"
+
 #include <zlib.h>
 
 #include <array>
@@ -160,7 +162,12 @@ struct Reader {
 
     bool Script(std::string_view part, SharedRun& run, std::vector<ScriptEvent>& events) {
         if (part.empty() || part.front() != 'S') return Fail("the script part does not start with 'S'");
-        if (!Unpack(part.substr(1), "script", run.script)) return false;
+        std::string packed;
+        if (!Unpack(part.substr(1), "script", packed)) return false;
+        std::string reason;
+        if (!UnpackScript(packed, events, reason)) return Fail("the script " + reason);
+        // Read back as the script reader reads a file, so that a link holds only what --input takes.
+        run.script = InputScriptText(events);
         ScriptParse parsed = ParseInputScriptBytes(run.script, "the link's script");
         if (!parsed.error.empty()) return Fail(parsed.error);
         events = std::move(parsed.events);
@@ -283,7 +290,7 @@ std::string EncodeRun(const SharedRun& run) {
                             : "L" + run.level.name;
     text += ".F" + std::to_string(run.frames) + ".H" + HashText(run.endHash);
     for (uint64_t hash : run.checkpoints) text += HashText(hash);
-    text += ".S" + Base64UrlEncode(Compress(run.script));
+    text += ".S" + Base64UrlEncode(Compress(PackScript(ParseInputScriptBytes(run.script, "script").events)));
     return text;
 }
 

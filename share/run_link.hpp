@@ -4,8 +4,8 @@
 //   Q1.L<level name>.F<frames>.H<hashes>.S<script>      a built-in level
 //   Q1.M<map>.F<frames>.H<hashes>.S<script>             a map carried inside
 //
-// The script (and the map, with its file name on the first line) is zlib-compressed and written
-// in base64url without padding, so that the whole text is made of A-Z a-z 0-9 - _ and '.' and
+// The script's events are packed (packed_script.hpp), and they (and the map, with its file name on
+// the first line) are zlib-compressed and written in base64url without padding, so that the whole text is made of A-Z a-z 0-9 - _ and '.' and
 // can stand in a URL's fragment as it is. The hashes are 16 lowercase hex digits each: the end
 // state's first, then one for every 600th frame.
 //
@@ -44,7 +44,8 @@ struct SharedRun {
     int32_t frames = 0;                 // the run's length in frames, 1..kMaxFrames
     uint64_t endHash = 0;               // WorldHash after the last frame
     std::vector<uint64_t> checkpoints;  // WorldHash after frame 600, 1200, ... (those <= frames)
-    std::string script;                 // the input script's text
+    std::string script;                 // the input script's text (a link carries its events: read back, the text is
+                                        // as --record writes it)
 };
 
 // The text of a run (it does not check the run: the caller built it from a run it played).

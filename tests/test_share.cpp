@@ -2,6 +2,7 @@
 // bad link refused with one line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "level/builtin_levels.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
+#include "share/packed_script.hpp"
 #include "share/run_link.hpp"
 #include "world_fixture.hpp"
 
@@ -31,7 +33,7 @@ SharedRun ARun(int32_t frames = 1300) {
     run.endHash = 0x0123456789abcdefull;
     for (std::size_t i = 0; i < share::CheckpointCount(frames); ++i)
         run.checkpoints.push_back(0xfedcba9876543210ull + i);
-    run.script = kScript;
+    run.script = InputScriptText(ParseInputScriptBytes(kScript, "script").events);  // as a link gives it back
     return run;
 }
 
@@ -103,6 +105,37 @@ TEST(ShareFormat, ARunComesBackWholeFromItsTextOrAnAddress) {
     EXPECT_TRUE(decoded.run.checkpoints.empty());
 }
 
+// Every kind of event, with values at their limits, comes back from its packed bytes; pointer moves
+// within one frame come back as the last of them, and a pointer moving every frame costs 2 bytes.
+TEST(ShareFormat, PackedEventsComeBackAndAMovingPointerCostsTwoBytesAFrame) {
+    using Kind = ScriptEvent::Kind;
+    const std::vector<ScriptEvent> events = {
+        {0, Kind::MouseMove, -100000, 100000}, {0, Kind::MouseMove, 5, 6},   {0, Kind::MouseDown, 3, 0},
+        {0, Kind::MouseMove, 7, 8},            {1, Kind::MouseMove, -1, 15},  {2, Kind::MouseMove, 6, 7},
+        {3, Kind::MouseMove, 7, 7},            {4, Kind::MouseMove, 8, 7},    {14, Kind::KeyDown, 255, 0},  {15, Kind::KeyUp, 0, 0},
+        {30, Kind::MouseUp, 1, 0},             {30, Kind::Close, 0, 0},      {31, Kind::WindowSize, 16384, 1},
+        {31, Kind::FocusLost, 0, 0},           {31, Kind::FocusGained, 0, 0}, {40, Kind::Hidden, 0, 0},
+        {40, Kind::Shown, 0, 0},               {41, Kind::PadAxis, 5, -32768}, {41, Kind::PadAxis, 0, 32767},
+        {2147483647, Kind::PadDown, 14, 0},    {2147483647, Kind::PadUp, 14, 0}};
+    std::vector<ScriptEvent> back;
+    std::string error;
+    ASSERT_TRUE(share::UnpackScript(share::PackScript(events), back, error)) << error;
+    std::vector<ScriptEvent> expected = events;
+    expected.erase(expected.begin(), expected.begin() + 1);  // overtaken by the next move in frame 0
+    ASSERT_EQ(back.size(), expected.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(back[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(back[i].a, expected[i].a) << i;
+        EXPECT_EQ(back[i].b, expected[i].b) << i;
+    }
+    std::vector<ScriptEvent> moving;
+    for (int32_t frame = 0; frame < 1000; ++frame) {
+        moving.push_back({frame, Kind::MouseMove, 300 + std::abs(frame % 100 - 50), 200 + std::abs(frame % 80 - 40)});
+    }
+    EXPECT_LE(share::PackScript(moving).size(), 2u * moving.size() + 4u);  // the first move is a long one
+}
+
 struct BadLink {
     const char* what;
     std::string text;
@@ -153,8 +186,13 @@ TEST(ShareFormat, EveryKindOfBadLinkIsRefusedWithOneLine) {
         {"bytes after the script's data", with(4, "S" + share::Base64UrlEncode(packed + "xy")), "2 bytes follow"},
         {"not zlib at all", with(4, "S" + share::Base64UrlEncode("plain text")), "the script is damaged"},
         {"a bomb", with(4, ScriptPart(bomb)), "more than 16777216 bytes"},
-        {"a script the reader refuses", with(4, ScriptPart("0 jump 1\n")), "the link's script:1:"},
-        {"a script with a NUL", with(4, ScriptPart(std::string("0 close\0", 8))), "NUL byte"},
+        {"a script the reader refuses", with(4, ScriptPart(share::PackScript({{3, ScriptEvent::Kind::KeyDown, 300, 0}}))),
+         "the link's script:2: key code 300 is out of range"},
+        {"an event of no kind", with(4, ScriptPart("\x0f")), "unknown kind 15"},
+        {"a small move cut short", with(4, ScriptPart("\x0e")), "ends inside an event"},
+        {"an event cut short", with(4, ScriptPart("\x02\x04")), "ends inside an event"},
+        {"a value beyond 32 bits", with(4, ScriptPart(std::string("\x00\xff\xff\xff\xff\x7f", 6))), "beyond 32 bits"},
+        {"a frame beyond the last", with(4, ScriptPart("\xf5\xff\xff\xff\xff\x0f")), "past 2147483647"},
     };
     for (const BadLink& bad : cases) {
         const share::RunDecode decoded = DecodeRun(bad.text);

@@ -1,7 +1,7 @@
 // libFuzzer target for the link reader. Each input is read two ways: as a link's text, which must
 // be refused with one short line or read as a run that writes back to the same run; and as the
-// script of a run, put in a link and read back, which must come back byte for byte (the script
-// fuzzer's seeds are scripts, so they reach the script reader through the link).
+// script of a run, put in a link and read back, whose events must come back (the script fuzzer's
+// seeds are scripts, so they reach the packing through the link).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,6 +31,8 @@ void ReadAsLink(const std::string& text) {
 }
 
 void CarryAsScript(const std::string& script) {
+    const quorvale::ScriptParse parsed = quorvale::ParseInputScriptBytes(script, "fuzz.txt");
+    if (!parsed.error.empty()) return;
     quorvale::share::SharedRun run;
     // A built-in level's name has no dot; a map's file name may.
     const bool map = script.size() % 2 == 1;
@@ -39,9 +41,21 @@ void CarryAsScript(const std::string& script) {
     run.checkpoints.assign(quorvale::share::CheckpointCount(run.frames), quorvale::share::Fnv1a64(script));
     run.script = script;
     const quorvale::share::RunDecode decoded = quorvale::share::DecodeRun(quorvale::share::EncodeRun(run));
-    const quorvale::ScriptParse parsed = quorvale::ParseInputScriptBytes(script, "the link's script");
-    Require(decoded.error == parsed.error);
-    if (decoded.error.empty()) Require(SameRun(decoded.run, run) && decoded.events.size() == parsed.events.size());
+    Require(decoded.error.empty());
+    // The events come back, but for pointer moves overtaken by another in the same frame.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parsed.events.size(); ++i) {
+        const quorvale::ScriptEvent& e = parsed.events[i];
+        const bool overtaken = e.kind == quorvale::ScriptEvent::Kind::MouseMove && i + 1 < parsed.events.size() &&
+                               parsed.events[i + 1].kind == e.kind && parsed.events[i + 1].frame == e.frame;
+        if (overtaken) continue;
+        Require(kept < decoded.events.size());
+        const quorvale::ScriptEvent& d = decoded.events[kept++];
+        Require(d.frame == e.frame && d.kind == e.kind && d.a == e.a && d.b == e.b);
+    }
+    Require(kept == decoded.events.size());
+    Require(decoded.run.level.name == run.level.name && decoded.run.level.mapText == run.level.mapText &&
+            decoded.run.frames == run.frames && decoded.run.checkpoints == run.checkpoints);
 }
 
 }  // namespace
