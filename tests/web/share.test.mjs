@@ -58,18 +58,22 @@ async function stepTo(page, frames) {
 
 test('a run shared with the page\'s button replays natively to the same world', async () => {
   const page = await openGame(browser, server.url);
-  await page.evaluate((script) => window.quorvale.run(script), SCRIPT);
-  await stepTo(page, FRAMES);
-  const pageState = JSON.parse(await page.evaluate(() => window.quorvale.state()));
-  await page.click('#share');
-  const address = await page.evaluate(() => location.href);
+  // The run, its frames, the button's click and the state in one task: no frame of the page's own
+  // runs between them.
+  const { address, state } = await page.evaluate((script, n) => {
+    window.quorvale.run(script);
+    while (window.quorvale.frames() < n) window.quorvale.step(Math.min(60, n - window.quorvale.frames()));
+    document.getElementById('share').click();
+    return { address: location.href, state: window.quorvale.state() };
+  }, SCRIPT, FRAMES);
+  const pageState = JSON.parse(state);
   assert.match(address, /#run=Q1\.Llevel0\.F90\.H[0-9a-f]{16}\.S[A-Za-z0-9_-]+$/);
   const shown = await page.evaluate(() => document.getElementById('shared').textContent);
   const link = address.slice(address.indexOf('#run=') + 5);
   assert.ok(shown.startsWith(`Link: ${link.length} characters`), shown);
   const replay = JSON.parse(native(['--headless', '--state', '-', '--replay', address]));
   assert.equal(replay.replay_diverged, null, 'the native world differs from the page\'s hash');
-  assert.equal(replay.frame, FRAMES);
+  assert.equal(replay.frame, pageState.frame);
   assert.deepEqual(world(replay), world(pageState));
   assert.ok(pageState.balls >= 38, `it rained: ${pageState.balls} balls`);
   assert.deepEqual(page.problems, []);
@@ -95,12 +99,16 @@ test('a link made natively replays in the page from its address to the same worl
   assert.deepEqual(world(got), world(want));
   // Dragged back to frame 30 and on to the end, the world is the same again.
   assert.equal(await page.evaluate(() => window.quorvale.seek(30)), 30);
-  assert.equal(await page.evaluate(() => window.quorvale.seek(FRAMES)), FRAMES);
+  assert.equal(await page.evaluate((n) => window.quorvale.seek(n), FRAMES), FRAMES);
   assert.deepEqual(world(JSON.parse(await page.evaluate(() => window.quorvale.state()))), world(want));
   // Taken over, the run goes on past the link's end under the page's own input.
-  await page.evaluate(() => { window.quorvale.takeOver(); window.quorvale.step(10); });
-  assert.equal(await page.evaluate(() => window.quorvale.replaying()), null);
-  assert.equal(await page.evaluate(() => window.quorvale.frames()), FRAMES + 10);
+  const taken = await page.evaluate(() => {
+    const before = window.quorvale.frames();
+    window.quorvale.takeOver();
+    window.quorvale.step(10);
+    return { ran: window.quorvale.frames() - before, replaying: window.quorvale.replaying() };
+  });
+  assert.deepEqual(taken, { ran: 10, replaying: null });
   assert.deepEqual(page.problems, []);
   await page.close();
 });
