@@ -176,7 +176,8 @@ std::string WithoutLinesOf(const std::string& text, const std::vector<std::strin
 }
 
 std::string StoredRunPart(const std::string& state) {
-    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\"", "\"volume\""});
+    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\"", "\"volume\"",
+                                  "\"replay_diverged\""});
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
