@@ -239,7 +239,7 @@ int ProgramMain(const CommandLine& given) {
     RegisterEmbeddedPictures();
     LoadBallImages();
     ForgetRunHashes();
-    if (link) BeginReplay(*link);
+    if (link) BeginReplay(*link, !given.frames && !options.headless);
     const int status = RunGame(options);
     EndReplay();
     return status;

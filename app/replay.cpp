@@ -25,6 +25,7 @@ struct Replay {
     std::optional<int32_t> divergedAt;
     bool paused = false;
     bool ending = false;  // Esc or a close: frames run on to end the run in order
+    bool holdAtEnd = true;
 };
 
 constexpr int32_t kFramesASecond = 60;
@@ -162,7 +163,10 @@ std::string ChooseSharedLevel(const share::RunLevel& level) {
     return "";
 }
 
-void BeginReplay(const share::SharedRun& run) { TheReplay() = Replay{run, 0, std::nullopt}; }
+void BeginReplay(const share::SharedRun& run, bool holdAtEnd) {
+    TheReplay() = Replay{run, 0, std::nullopt};
+    TheReplay()->holdAtEnd = holdAtEnd;
+}
 
 void EndReplay() { TheReplay().reset(); }
 
@@ -254,7 +258,8 @@ bool FollowTimelineKeys(int32_t& frames) {
         if (key == kKeyRight) SeekReplay(frames + kFramesASecond, frames);
         if (key == kKeyEsc) replay->ending = true;
     }
-    if (replay->ending || (!replay->paused && frames < replay->run.frames)) return false;
+    const bool atEnd = frames >= replay->run.frames && replay->holdAtEnd;
+    if (replay->ending || (!replay->paused && !atEnd)) return false;
     ShowHeldFrame();
     return true;
 }

@@ -37,8 +37,10 @@ struct ReplayProgress {
     int32_t frames = 0;
     std::optional<int32_t> divergedAt;
 };
-// Starts watching a replay of `run` from its frame 0.
-void BeginReplay(const share::SharedRun& run);
+// Starts watching a replay of `run` from its frame 0. With `holdAtEnd` (a window with no frame
+// count asked) it stops at the link's last frame until a timeline key moves it; without, the
+// frames after it are played live.
+void BeginReplay(const share::SharedRun& run, bool holdAtEnd = true);
 void EndReplay();
 // The replay going on, or nothing.
 std::optional<ReplayProgress> CurrentReplay();
