@@ -123,7 +123,10 @@ share::RunLevel LevelToShare(const std::string& nameOrFile) {
     if (nameOrFile.empty()) return {false, ChosenLevel().name, ""};
     if (IsBuiltInLevel(nameOrFile)) return {false, nameOrFile, ""};
     std::ifstream in(nameOrFile, std::ios::binary);
-    if (!in) throw std::runtime_error("'" + nameOrFile + "': cannot be read");
+    if (!in || std::filesystem::is_directory(nameOrFile)) {
+        throw std::runtime_error("--level '" + nameOrFile +
+                                 "': neither a built-in level (see --list-levels) nor a map file that can be read");
+    }
     std::string text;
     text.resize(share::kMaxUnpackedBytes + 1);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
