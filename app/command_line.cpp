@@ -60,6 +60,22 @@ std::string DrawableTooLarge(const CommandLine& o) {
            std::to_string(height) + " pixels; at most " + std::to_string(kMaxDrawableSide) + " a side can be drawn";
 }
 
+// A link is played or made alone: --replay brings its own script and level, and --share prints
+// the link and writes nothing else.
+std::string SharingConflict(const CommandLine& o) {
+    if (!o.replay.empty() && !o.sharePath.empty()) return "--replay and --share go one at a time";
+    if (!o.replay.empty() && (!o.inputPath.empty() || !o.level.empty())) {
+        return "--replay plays the link's own script and level: it goes with neither --input nor --level";
+    }
+    const bool outputs = !o.statePath.empty() || !o.recordPath.empty() || !o.screenshotPath.empty() ||
+                         !o.windowShotPath.empty() || !o.audioOutPath.empty() || !o.inputPath.empty();
+    if (!o.sharePath.empty() && outputs) {
+        return "--share prints a link and writes nothing else: it goes with --level and --frames alone";
+    }
+    if (!o.sharePath.empty() && o.frames && *o.frames == 0) return "--share needs at least one frame, not --frames 0";
+    return "";
+}
+
 // An option: its name, whether a value follows it, and what it does with the value (nothing for
 // a switch). `apply` answers "" when the option is taken, else the one-line reason it is not.
 struct OptionRule {
@@ -90,6 +106,8 @@ const OptionRule kOptions[] = {
          o.exportDir = dir;
          return Taken();
      }},
+    {"--share", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.sharePath = v; return Taken(); }},
+    {"--replay", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.replay = v; return Taken(); }},
     {"--frames", 1,
      [](const std::string& v, const std::string&, CommandLine& o) {
          int32_t n = 0;
@@ -135,6 +153,7 @@ std::string UsageText() {
            "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
            "                [--window-shot FILE.png] [--audio-out FILE.wav] [--pixel-ratio N] [--refresh HZ]\n"
            "                [--help] [--version] [--level NAME|FILE] [--list-levels] [--export-level NAME DIR]\n"
+           "                [--share FILE|-] [--replay TEXT|FILE]\n"
            "\n"
            "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
            "  --frames N         stop after N frames, as if the window had been closed\n"
@@ -153,6 +172,10 @@ std::string UsageText() {
            "  --list-levels      print the built-in levels' names, one a line, and stop\n"
            "  --export-level NAME DIR  write built-in level NAME as DIR/NAME.tmj with its tile\n"
            "                     sets (.tsj) and pictures (.png), and stop\n"
+           "  --share FILE       play an input script ('-': standard input) headless, on --level, for\n"
+           "                     --frames frames (else to its last event), and print its link's text\n"
+           "  --replay TEXT|FILE play a shared run (its text, a whole #run= address, or a file of it);\n"
+           "                     Space pauses, and the state's replay_diverged says where it differs\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"
@@ -204,6 +227,7 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {
                        " simulates a display and needs --headless";
     }
     if (result.error.empty()) result.error = DrawableTooLarge(o);
+    if (result.error.empty()) result.error = SharingConflict(o);
     return result;
 }
 

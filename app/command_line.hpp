@@ -26,6 +26,8 @@ struct CommandLine {
     bool listLevels = false;        // print the built-in levels' names and stop
     std::string exportLevel;        // write this built-in level as a Tiled map ...
     std::string exportDir;          // ... into this folder, and stop
+    std::string sharePath;          // print the link of this input script's run ("-" standard input)
+    std::string replay;             // play this link (its text, or a file holding it)
     bool help = false;
     bool version = false;
 };

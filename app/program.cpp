@@ -6,7 +6,9 @@
 
 #include "app/game.hpp"
 #include "app/remembered_settings.hpp"
+#include "app/replay.hpp"
 #include "app/sandbox.hpp"
+#include "app/share_command.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
 #include "audio/wav.hpp"
@@ -109,11 +111,13 @@ std::vector<std::pair<std::string, std::string>> ExportedFiles(const std::string
     std::vector<std::pair<std::string, std::string>> files;
 #if QUORVALE_MAP_FILES
     files.emplace_back(name + ".tmj", tiled::WriteMapJson(exported.map));
-    for (const tiled::Tileset& set : exported.map.tilesets) files.emplace_back(set.source, tiled::WriteTilesetJson(set));
+    for (const tiled::Tileset& set : exported.map.tilesets)
+        files.emplace_back(set.source, tiled::WriteTilesetJson(set));
 #else
     throw Failure{"--export-level: this build writes no map files"};
 #endif
-    for (const auto& [file, bytes] : exported.pictures) files.emplace_back(file, std::string(bytes.begin(), bytes.end()));
+    for (const auto& [file, bytes] : exported.pictures)
+        files.emplace_back(file, std::string(bytes.begin(), bytes.end()));
     return files;
 }
 
@@ -122,7 +126,8 @@ int ExportLevel(const std::string& name, const std::string& dir) {
     RegisterEmbeddedPictures();
     std::vector<std::pair<std::string, std::string>> files;
     try {
-        if (!IsBuiltInLevel(name)) throw Failure{"--export-level: '" + name + "' is not a built-in level (see --list-levels)"};
+        if (!IsBuiltInLevel(name))
+            throw Failure{"--export-level: '" + name + "' is not a built-in level (see --list-levels)"};
         std::error_code error;
         std::filesystem::create_directories(dir, error);
         if (error) throw Failure{"--export-level: cannot make the folder '" + dir + "': " + error.message()};
@@ -176,8 +181,10 @@ int RunGame(const CommandLine& options) {
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
+            if (FollowTimelineKeys(frames)) continue;
             SandboxFrame();
             ++frames;
+            RunFrameDone(frames);
             RememberChangedSettings();
         }
     } catch (const ProgramEnd& end) {
@@ -210,18 +217,34 @@ void CloseGame() {
 
 int ProgramMain(const CommandLine& given) {
     CommandLine options = given;
+    std::optional<share::SharedRun> link;
     try {
         RecallSettings(options);
-        ConfigureKit(ReadRunOptions(options));
+        RunOptions run = ReadRunOptions(options);
+        if (!options.replay.empty()) {
+            share::RunDecode decoded = OpenReplayLink(options.replay);
+            run.script = std::move(decoded.events);
+            // Headless, a replay ends with its link; in a window it holds there for the timeline keys.
+            if (!options.frames && options.headless) options.frames = decoded.run.frames;
+            link = std::move(decoded.run);
+        }
+        ConfigureKit(run);
         CheckOutputs(options);
         if (!options.level.empty()) ChooseStartLevel(options.level);
     } catch (const Failure& failure) {
         Report(failure.message);
         return kExitBadInput;
+    } catch (const BadLink& bad) {
+        Report(bad.what());
+        return kExitBadInput;
     }
     RegisterEmbeddedPictures();
     LoadBallImages();
-    return RunGame(options);
+    ForgetRunHashes();
+    if (link) BeginReplay(*link, !given.frames && !options.headless);
+    const int status = RunGame(options);
+    EndReplay();
+    return status;
 }
 
 int RunFromCommandLine(const std::vector<std::string>& args) {
@@ -243,6 +266,7 @@ int RunFromCommandLine(const std::vector<std::string>& args) {
         return kExitDone;
     }
     if (!parsed.options.exportLevel.empty()) return ExportLevel(parsed.options.exportLevel, parsed.options.exportDir);
+    if (!parsed.options.sharePath.empty()) return ShareCommand(parsed.options);
     return ProgramMain(parsed.options);
 }
 

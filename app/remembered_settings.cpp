@@ -74,7 +74,7 @@ void ForgetSettings() {
 void RecallSettings(CommandLine& options) {
     ForgetSettings();
     const std::string path = SettingsPath();
-    if (options.headless || !options.inputPath.empty() || path.empty()) return;
+    if (options.headless || !options.inputPath.empty() || !options.replay.empty() || path.empty()) return;
     const std::optional<Settings> s =
         RecallSettingsFrom({[path] { return LoadSettingsFile(path); },
                             [path](const Settings& settings) { return SaveSettingsFile(path, settings); }});

@@ -4,6 +4,7 @@
 #include "app/frame_profile.hpp"
 #include "app/game.hpp"
 #include "app/grab.hpp"
+#include "app/replay.hpp"
 #include "app/screenshot.hpp"
 #include "app/sound.hpp"
 #include "editor/editor_session.hpp"
@@ -89,6 +90,7 @@ void DrawOverlaysUnderText(const Sandbox& s) {
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());
     if (s.help) DrawHelpBackdrop();
     if (NoteShowing(s)) DrawNoteBackdrop(s.note);
+    DrawReplayBackdrop();
 }
 
 void DrawOverlayText(const Sandbox& s) {
@@ -96,6 +98,7 @@ void DrawOverlayText(const Sandbox& s) {
     if (Editing()) DrawEditorText();
     if (s.help) DrawHelpText();
     if (NoteShowing(s)) DrawNoteText(s.note);
+    DrawReplayText();
     if (s.paused) DrawPausedText();  // scaled letters: last, a run of their own
 }
 

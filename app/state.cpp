@@ -7,6 +7,7 @@
 #include "app/game.hpp"
 #include "app/gamepad.hpp"
 #include "app/sandbox.hpp"
+#include "app/replay.hpp"
 #include "app/sound.hpp"
 #include "editor/editor_session.hpp"
 #include "objects/ball.hpp"
@@ -96,17 +97,16 @@ std::string Player() {
            ", \"y\": " + Number(seen.position.y) + ", \"angle\": " + Number(seen.angle) + " }";
 }
 
-}  // namespace
-
-std::string StateJson(int32_t framesCompleted) {
+// The world's lines of the state: the camera, the objects and their places, each line starting
+// ",\n  ". The state writes them as they are; a shared run hashes them.
+std::string WorldLines() {
     const TLayer* fg = CurrentLevel ? CurrentLevel->_FGLayer.get() : nullptr;
     const TLayer* bg = CurrentLevel ? CurrentLevel->_BGLayer.get() : nullptr;
     auto scroll = [](const TLayer* layer) {
         return layer ? Pair(std::to_string(layer->ScrollX), std::to_string(layer->ScrollY)) : Pair("0", "0");
     };
     auto bodyPosition = [](const auto& object) { return object._body->GetPosition(); };
-    std::string out = "{ \"frame\": " + std::to_string(framesCompleted);
-    out += ",\n  \"scroll\": " + scroll(fg);
+    std::string out = ",\n  \"scroll\": " + scroll(fg);
     out += ",\n  \"background_scroll\": " + scroll(bg);
     out += ",\n  \"balls\": " + std::to_string(TBall::Count());
     out += ", \"squids\": " + std::to_string(SquidList ? SquidList->Length() : 0);
@@ -115,6 +115,16 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"ball_positions\": " + Positions(BallList, bodyPosition);
     out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
     out += ",\n  \"segment_positions\": " + SegmentPositions();
+    return out;
+}
+
+}  // namespace
+
+std::string WorldStateText() { return WorldLines() + ",\n  \"player\": " + Player() + "\n"; }
+
+std::string StateJson(int32_t framesCompleted) {
+    std::string out = "{ \"frame\": " + std::to_string(framesCompleted);
+    out += WorldLines();
     out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
     out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();
@@ -124,6 +134,9 @@ std::string StateJson(int32_t framesCompleted) {
     const EditorState editor = CurrentEditorState();
     out += ",\n  \"editing\": " + Bool(editor.editing) + ", \"edit_layer\": " + Quoted(editor.layer) +
            ", \"edited_cells\": " + std::to_string(editor.editedCells);
+    if (const std::optional<ReplayProgress> replay = CurrentReplay()) {
+        out += ",\n  \"replay_diverged\": " + (replay->divergedAt ? std::to_string(*replay->divergedAt) : "null");
+    }
     out += ",\n  \"player\": " + Player() + " }\n";
     return out;
 }

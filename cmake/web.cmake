@@ -85,11 +85,15 @@ target_include_directories(quorvale_physics PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_physics PRIVATE QUORVALE_PHYSICS_INTERNALS)
 target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 
+# Runs as text for links, through the same zlib the pictures use.
+add_library(quorvale_share STATIC share/run_link.cpp share/packed_script.cpp)
+target_link_libraries(quorvale_share PUBLIC quorvale_platform PRIVATE web_zlib)
+
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp editor/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
-                      quorvale_settings quorvale_maps)
+                      quorvale_settings quorvale_maps quorvale_share)
 # The page reads map files as the native program does: the built-in maps and dropped ones.
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_MAP_FILES=1)
 
@@ -107,7 +111,7 @@ target_link_options(quorvale PRIVATE
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid,_quorvale_sound_fill,_quorvale_drop_file,_quorvale_play_dropped]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid,_quorvale_sound_fill,_quorvale_drop_file,_quorvale_play_dropped,_quorvale_replay,_quorvale_share,_quorvale_replay_frames,_quorvale_replay_diverged,_quorvale_seek,_quorvale_replay_pause,_quorvale_take_over]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,HEAPU8]")
 
 # The page itself is ours (Debian packages no HTML minifier for Emscripten's shell page).

@@ -58,6 +58,9 @@ struct KitState {
     std::size_t scriptCursor = 0;      // next script event to apply
     std::vector<ScriptEvent> pending;  // live events not yet applied
     std::vector<ScriptEvent> recorded;
+    std::vector<int32_t> timelineKeys;  // a scripted run's window presses of the replay's keys
+    bool altHeld = false;               // in the window, for Alt+Left and Alt+Right
+    bool fastForward = false;           // frames neither presented nor paced
     Picture closedFrame;   // the last presented frame of a window that has been closed
     Picture closedWindow;  // and the whole window around it (keepWindow)
     std::string error;
@@ -153,11 +156,30 @@ bool EndsTheRun(const ScriptEvent& e) {
     return e.kind == ScriptEvent::Kind::Close || escKey;
 }
 
+constexpr int32_t kAltKey = 18, kSpaceKey = 32, kEndKey = 35, kHomeKey = 36, kLeftKey = 37, kRightKey = 39;
+
+// The keys a replay's timeline takes from the window while its script drives the game.
+void KeepTimelineKeys(KitState& k, std::size_t from) {
+    for (std::size_t i = from; i < k.pending.size(); ++i) {
+        const ScriptEvent& e = k.pending[i];
+        if (e.kind == ScriptEvent::Kind::FocusLost) k.altHeld = false;
+        if (e.kind != ScriptEvent::Kind::KeyDown && e.kind != ScriptEvent::Kind::KeyUp) continue;
+        const bool down = e.kind == ScriptEvent::Kind::KeyDown;
+        if (e.a == kAltKey) k.altHeld = down;
+        const bool arrow = e.a == kLeftKey || e.a == kRightKey;
+        const bool esc = e.a == kEscKey;  // taken by the game as well: a paused replay then ends
+        if (down && (esc || e.a == kSpaceKey || e.a == kEndKey || e.a == kHomeKey || (arrow && k.altHeld))) {
+            k.timelineKeys.push_back(e.a);
+        }
+    }
+}
+
 void CollectWindowEvents(KitState& k) {
     if (!k.surface) return;
     const std::size_t before = k.pending.size();
     k.surface->PollEvents(k.pending);
     if (!k.options.script.empty()) {
+        KeepTimelineKeys(k, before);
         // A scripted run takes its input from the script, but a person can always quit its window.
         k.pending.erase(std::remove_if(k.pending.begin() + static_cast<std::ptrdiff_t>(before), k.pending.end(),
                                        [](const ScriptEvent& e) { return !EndsTheRun(e); }),
@@ -387,7 +409,9 @@ void Flip(int32_t sync) {
         }
         return;
     }
-    if (sync == -1 && k.display.Active()) {
+    if (k.fastForward) {
+        // Seeking in a replay: the frame is worked out but neither shown nor waited for.
+    } else if (sync == -1 && k.display.Active()) {
         PresentWithVsync(k);
     } else {
         if (sync == -1) k.clock.Sleep(k.pacer.NextFrame(k.clock.Now()));
@@ -395,6 +419,18 @@ void Flip(int32_t sync) {
         ++k.presents;
     }
     ++k.frames;
+    CollectWindowEvents(k);
+}
+
+void FlipHeld() {
+    KitState& k = Kit();
+    if (!k.surface || k.hidden) {
+        CollectWindowEvents(k);
+        return;
+    }
+    k.clock.Sleep(k.pacer.NextFrame(k.clock.Now()));
+    PresentNewFrame(k);
+    ++k.presents;
     CollectWindowEvents(k);
 }
 
@@ -550,6 +586,31 @@ void ConfigureKit(const RunOptions& options) {
 }
 
 const std::vector<ScriptEvent>& RecordedInput() { return Kit().recorded; }
+
+std::vector<int32_t> TakeTimelineKeys() {
+    std::vector<int32_t> keys;
+    keys.swap(Kit().timelineKeys);
+    return keys;
+}
+
+void RewindScript() {
+    KitState& k = Kit();
+    k.input.Reset();
+    k.frames = 0;
+    k.syncedFrame = -1;
+    k.scriptCursor = 0;
+    k.recorded.clear();
+    k.pending.erase(std::remove_if(k.pending.begin(), k.pending.end(), [](const ScriptEvent& e) { return !EndsTheRun(e); }),
+                    k.pending.end());
+}
+
+void FastForward(bool on) { Kit().fastForward = on; }
+
+void StopScript() {
+    KitState& k = Kit();
+    k.options.script.clear();  // an empty script is live input, as in a run without one
+    k.scriptCursor = 0;
+}
 
 namespace {
 

@@ -80,6 +80,21 @@ void ConfigureKit(const RunOptions& options);
 const std::string& KitError();
 // The input of this run so far, as script events (with recordInput).
 const std::vector<ScriptEvent>& RecordedInput();
+// A replay's timeline keys pressed in the window while its script drives the game, in order, then
+// forgotten: Home 36, End 35, Space 32, and Left 37 / Right 39 pressed with Alt held.
+std::vector<int32_t> TakeTimelineKeys();
+// Starts the script again from its frame 0, with nothing held and nothing recorded (a replay
+// seeking back).
+void RewindScript();
+// The script's events not yet applied are dropped: from the next frame the window's own input
+// drives the game, and is recorded after what the script applied (a replay taken over).
+void StopScript();
+// While on, Flip counts the frame and takes its events but neither presents nor paces it: a
+// replay seeking forward runs frames as fast as the machine allows.
+void FastForward(bool on);
+// Presents what was drawn since Cls, paced, and takes the window's events, without counting a
+// frame or applying input: a paused replay keeps its window alive and its script where it was.
+void FlipHeld();
 // Writes the last presented frame as a PNG, whole or not at all. Answers an empty string or a
 // one-line error naming the file; nothing is written before a frame has been presented.
 // Works while the window is open and after CloseGraphicsWindow (which keeps the last frame).

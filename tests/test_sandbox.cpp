@@ -386,6 +386,8 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"Editor: Ctrl+N", "Ctrl+N"},
         {"Editor: S", "S"},
         {"Editor: Ctrl+S", "Ctrl+S"},
+        {"Space, in a replay", "Space"}, {"Home, End, in a replay", "Home, End"},
+        {"Alt+← and Alt+→, in a replay", "Alt+Left/Right"}, {"Ctrl+Shift+S, in the page", "Ctrl+Shift+S"},
     };
     std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme) << "README.md not found";

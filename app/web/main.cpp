@@ -25,6 +25,7 @@
 #include "app/game.hpp"
 #include "app/program.hpp"
 #include "app/remembered_settings.hpp"
+#include "app/replay.hpp"
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
@@ -36,6 +37,7 @@
 #include "platform/web/browser_frames.hpp"
 #include "platform/web/page_input.hpp"
 #include "platform/web/page_storage.hpp"
+#include "share/run_link.hpp"
 #include "tiles/layer.hpp"
 
 namespace quorvale {
@@ -100,8 +102,9 @@ constexpr int kMaxStepFrames = 60;
 
 struct WebRun {
     bool running = false;
-    int32_t frames = 0;      // game frames completed since the run started
-    std::string endState;    // the state as the run ended
+    int32_t frames = 0;     // game frames completed since the run started
+    std::string endState;   // the state as the run ended
+    share::RunLevel level;  // the level it started on, for its link
 };
 
 WebRun& Run() {
@@ -152,15 +155,69 @@ std::string StartRun(std::string_view script, const std::string& level = "", boo
     }
     WebRun& run = Run();
     if (run.running) CloseGame();
+    EndReplay();
     run = WebRun{};
+    // Every run records its input, so that the Share button can give the run so far as a link.
+    run.level = StartLevelOfRun(dropped ? DroppedFiles()[level] : std::string());
     RunOptions options;
     options.script = std::move(parsed.events);
+    options.recordInput = true;
     ConfigureKit(options);
     if (!OpenGame()) return "cannot open the window: " + KitError();
     OpenSound({true, false});
     RememberInThePage(options.script.empty());
+    ForgetRunHashes();
     run.running = true;
     return "";
+}
+
+// Starts a replay of a link's text from its frame 0, or answers the one line why it cannot be
+// played (the run that was going on goes on).
+std::string StartReplay(std::string_view text) {
+    share::RunDecode decoded = share::DecodeRun(text);
+    if (!decoded.error.empty()) return decoded.error;
+    const LevelChoice before = ChosenLevel();
+    std::string error = ChooseSharedLevel(decoded.run.level);
+    if (error.empty()) error = StartRun(decoded.run.script);
+    if (!error.empty()) {
+        ChooseLevel(before);
+        return error;
+    }
+    Run().level = decoded.run.level;
+    BeginReplay(decoded.run);
+    return "";
+}
+
+// The run so far as a link's text, or "" with `error` set.
+std::string ShareRun(std::string& error) {
+    const WebRun& run = Run();
+    if (!run.running || run.frames == 0) {
+        error = "nothing to share: no frame of this run has been played";
+        return "";
+    }
+    if (run.level.name.empty()) {
+        error = "this run's map cannot be carried in a link";
+        return "";
+    }
+    share::SharedRun shared;
+    shared.level = run.level;
+    shared.frames = std::min(run.frames, share::kMaxFrames);
+    shared.endHash = WorldHash();
+    shared.checkpoints = RunCheckpoints(shared.frames);
+    std::vector<ScriptEvent> events = RecordedInput();
+    std::erase_if(events, [&shared](const ScriptEvent& e) { return e.frame >= shared.frames; });
+    shared.script = InputScriptText(events);
+    if (run.frames > share::kMaxFrames) {
+        error = "this run is longer than a link holds (an hour)";
+        return "";
+    }
+    std::string text = share::EncodeRun(shared);
+    if (text.size() > share::kMaxLinkBytes) {
+        error = "this run's link would be " + std::to_string(text.size()) + " characters; a link is at most " +
+                std::to_string(share::kMaxLinkBytes);
+        return "";
+    }
+    return text;
 }
 
 // Where the touch controls' squid button releases a squid: above the player's squid as it is shown,
@@ -189,9 +246,14 @@ void RunWebFrame() {
     using namespace quorvale;
     WebRun& run = Run();
     if (!run.running) return;
+    // A replay holds at its link's end (and while paused) until the timeline or take-over moves it.
+    if (const std::optional<ReplayProgress> replay = CurrentReplay()) {
+        if (replay->paused || run.frames >= replay->frames) return;
+    }
     try {
         SandboxFrame();
         ++run.frames;
+        RunFrameDone(run.frames);
         RememberChangedSettings();
         if (CloseRequested() != 0) EndRun();
     } catch (const ProgramEnd&) {
@@ -226,6 +288,59 @@ const char* quorvale_play_dropped(const char* name) {
 }
 
 std::size_t quorvale_script_limit() { return quorvale::kMaxScriptBytes; }
+
+// Replays the run of a link's text (the fragment after "#run="), from its frame 0. Answers "" or the
+// one-line reason it cannot be played.
+const char* quorvale_replay(const char* bytes, std::size_t length) {
+    static std::string error;
+    error = bytes == nullptr ? "the link is empty" : quorvale::StartReplay(std::string_view(bytes, length));
+    return error.c_str();
+}
+
+// The run so far as a link's text; "!" and the reason when it cannot be shared.
+const char* quorvale_share() {
+    static std::string text;
+    std::string error;
+    text = quorvale::ShareRun(error);
+    if (!error.empty()) text = "!" + error;
+    return text.c_str();
+}
+
+// The replay's place: frames done, the link's length, the first frame that differed (-1: none so
+// far), whether it is paused; all -1 outside a replay.
+int quorvale_replay_frames() {
+    const auto replay = quorvale::CurrentReplay();
+    return replay ? replay->frames : -1;
+}
+int quorvale_replay_diverged() {
+    const auto replay = quorvale::CurrentReplay();
+    return replay && replay->divergedAt ? *replay->divergedAt : -1;
+}
+
+// Moves the replay to `frame` frames done: back by playing again from frame 0, forward by frames
+// worked out unseen; the frame reached is drawn. Answers frames() after it.
+int quorvale_seek(int frame) {
+    using namespace quorvale;
+    WebRun& run = Run();
+    if (!run.running || !CurrentReplay()) return run.frames;
+    SeekReplay(frame, run.frames);
+    if (run.frames < CurrentReplay()->frames) {
+        try {
+            SandboxFrame();
+            ++run.frames;
+            RunFrameDone(run.frames);
+        } catch (const ProgramEnd&) {
+            EndRun();
+        }
+    }
+    return run.frames;
+}
+
+// Space in the page's replay: pause and go on.
+void quorvale_replay_pause(int paused) { quorvale::PauseReplay(paused != 0); }
+
+// From the frame on show, the person's input drives the world; the run's link records from there.
+void quorvale_take_over() { quorvale::TakeOverReplay(); }
 
 const char* quorvale_state() {
     static std::string state;

@@ -1,0 +1,68 @@
+// Shared runs in the game: the hashes a run leaves along the way, the level a link names, and a
+// replay that checks the world against the hashes its link carries and says where it first differs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "share/run_link.hpp"
+
+namespace quorvale {
+
+// The hash of the world as it stands (share::Fnv1a64 of WorldStateText).
+uint64_t WorldHash();
+
+// After each completed frame of a run (counted from 1): keeps the world's hash every 600th frame
+// for the run's link and, in a replay, compares the world where the link carries a hash.
+void RunFrameDone(int32_t framesCompleted);
+// The hashes kept of the run's 600th frames up to `framesCompleted` (a seek back forgets the rest).
+std::vector<uint64_t> RunCheckpoints(int32_t framesCompleted);
+// At a run's start: no hashes kept.
+void ForgetRunHashes();
+
+// The level of a run to share: a built-in level by name, else the map file's text. Throws
+// std::runtime_error with one line when the file cannot be read or is too long for a link.
+share::RunLevel LevelToShare(const std::string& nameOrFile);
+// Chooses the link's level for the next start: a built-in one, or its map read as if it lay among
+// the program's own level files (so the built-in tile sets and pictures are found beside it).
+// Answers "" or the level reader's one line.
+std::string ChooseSharedLevel(const share::RunLevel& level);
+
+// A replay in progress: where it is, and the first frame whose world differed from the link's.
+struct ReplayProgress {
+    int32_t frame = 0;
+    bool paused = false;
+    int32_t frames = 0;
+    std::optional<int32_t> divergedAt;
+};
+// Starts watching a replay of `run` from its frame 0. With `holdAtEnd` (a window with no frame
+// count asked) it stops at the link's last frame until a timeline key moves it; without, the
+// frames after it are played live.
+void BeginReplay(const share::SharedRun& run, bool holdAtEnd = true);
+void EndReplay();
+// The replay going on, or nothing.
+std::optional<ReplayProgress> CurrentReplay();
+// Between frames of a replay in a window: its timeline keys (Home to the start, End to the end,
+// Alt+Left and Alt+Right a second back or on, Space pause). Answers true when no frame is to run
+// now (paused, or at the link's end), having shown the world as it stands; `frames` (completed)
+// moves with a seek.
+bool FollowTimelineKeys(int32_t& frames);
+// Moves the replay on to one frame short of `target` frames completed (clamped to the link's
+// length), so that the next frame, drawn, is the target: back by starting again from frame 0,
+// forward by frames worked out but not shown.
+void SeekReplay(int32_t target, int32_t& frames);
+// Pauses the replay or lets it go on (Space).
+void PauseReplay(bool paused);
+// Ends the replay where it is: from the next frame the person's input drives the world, recorded
+// after the link's script so far.
+void TakeOverReplay();
+// The level a run started on, to carry in its link: a built-in level's name, or a map (its text
+// and file name). An empty name when the map's text is not at hand.
+share::RunLevel StartLevelOfRun(const std::string& mapText);
+// The REPLAY mark, the run's progress and a divergence, over the frame (nothing outside a replay).
+void DrawReplayBackdrop();
+void DrawReplayText();
+
+}  // namespace quorvale
