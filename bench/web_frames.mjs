@@ -3,9 +3,9 @@
 // frames measured. Native: the headless program run to N and to N + M frames, the difference over
 // M (its start-up cancels out). Browser: the page runs N frames, then M frames are timed at once
 // (quorvale.step) up to a read-back of the last frame, so the GPU work is inside the time too.
-// With --compare OTHER_WEB_DIR a second build of the page (say, the one before a change) is
-// measured beside the first, scene by scene, so that both rows share the machine's load; with
-// --repeat K every row is measured K times, in turn.
+// With --compare OTHER_WEB_DIR (once or more) other builds of the page (say, the one before a
+// change) are measured beside the first, scene by scene, so that their rows share the machine's
+// load; with --repeat K every row is measured K times, in turn.
 //
 //   node bench/web_frames.mjs WEB_DIR NATIVE_BINARY [BALLS...] [--compare OTHER_WEB_DIR] [--repeat K]
 import { spawnSync } from 'node:child_process';
@@ -15,14 +15,14 @@ import path from 'node:path';
 import { serve, launch, openGame } from '../tests/web/harness.mjs';
 
 const argv = process.argv.slice(2);
+// Every value of an option given (possibly more than once), taken out of argv.
 function takeOption(name) {
-  const at = argv.indexOf(name);
-  if (at < 0) return undefined;
-  const [, value] = argv.splice(at, 2);
-  return value;
+  const values = [];
+  for (let at = argv.indexOf(name); at >= 0; at = argv.indexOf(name)) values.push(argv.splice(at, 2)[1]);
+  return values;
 }
-const compareDir = takeOption('--compare');
-const repeat = Number(takeOption('--repeat') || 1);
+const compareDirs = takeOption('--compare');
+const repeat = Number(takeOption('--repeat').pop() || 1);
 const [webDir, binary, ...ballArgs] = argv;
 if (!webDir || !binary || !(repeat >= 1)) {
   console.error('usage: node bench/web_frames.mjs WEB_DIR NATIVE_BINARY [BALLS...] [--compare OTHER_WEB_DIR] [--repeat K]');
@@ -75,8 +75,8 @@ async function browserMs(page, script, setup) {
 const builds = [];
 try {
   builds.push(await openBuild('page', webDir));
-  if (compareDir) builds.push(await openBuild('compare', compareDir));
-  console.log('scene        build    balls  native ms/frame  browser ms/frame  browser/native');
+  for (const [i, dir] of compareDirs.entries()) builds.push(await openBuild(`compare${i + 1}`, dir));
+  console.log('scene        build     balls  native ms/frame  browser ms/frame  browser/native');
   for (const balls of sceneBalls) {
     const setup = balls + 10;
     const script = rainScript(balls);
@@ -86,7 +86,7 @@ try {
         const afterNative = nativeSeconds(script, setup + MEASURED);
         const nativeMs = (afterNative.seconds - before.seconds) * 1000 / MEASURED;
         const { ms, counted } = await browserMs(build.page, script, setup);
-        console.log(`rain ${String(balls).padEnd(7)} ${build.label.padEnd(7)} ${String(counted).padStart(5)}  ` +
+        console.log(`rain ${String(balls).padEnd(7)} ${build.label.padEnd(8)} ${String(counted).padStart(5)}  ` +
           `${nativeMs.toFixed(2).padStart(15)}  ${ms.toFixed(2).padStart(16)}  ${(ms / nativeMs).toFixed(2).padStart(14)}` +
           `   (native balls ${afterNative.state.balls})`);
       }

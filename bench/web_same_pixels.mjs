@@ -1,5 +1,5 @@
 // Whether two builds of the page draw the same pixels: each replays the same input scripts and
-// reads its frame back at the same frames, byte for byte. For changes to the page's drawing that
+// reads its frame back at the same frames, byte for byte, and its state (all but the heads-up text). For changes to the page's drawing that
 // must not change a pixel (the page's frames cannot be held to the native program's byte for byte:
 // SwiftShader and llvmpipe round some filtered texels apart). The FPS line is not compared.
 //
@@ -39,9 +39,9 @@ async function framesOf(dir) {
           const q = window.quorvale;
           q.run(text);
           while (q.frames() < n) q.step(Math.min(60, n - q.frames()));
-          return Array.from(q.frame());
+          return { frame: Array.from(q.frame()), state: q.state() };
         }, script.text, frame);
-        shots.set(`${script.name} frame ${frame}`, Buffer.from(bytes));
+        shots.set(`${script.name} frame ${frame}`, { bytes: Buffer.from(bytes.frame), state: bytes.state });
       }
     }
     await page.close();
@@ -58,8 +58,11 @@ const FPS_LINE = { y0: 26, y1: 40, x1: 200 };
 const a = await framesOf(first);
 const b = await framesOf(second);
 let differing = 0;
-for (const [name, bytes] of a) {
-  const other = b.get(name);
+for (const [name, { bytes, state }] of a) {
+  const { bytes: other, state: otherState } = b.get(name);
+  // The world too, as the state writes it.
+  const sameWorld = JSON.stringify({ ...JSON.parse(state), hud: null }) === JSON.stringify({ ...JSON.parse(otherState), hud: null });
+  if (!sameWorld) ++differing;
   let channels = 0, largest = 0;
   for (let i = 0; i < bytes.length; ++i) {
     const x = (i >> 2) % 1024, y = Math.floor((i >> 2) / 1024);
@@ -68,7 +71,8 @@ for (const [name, bytes] of a) {
     if (d) { ++channels; largest = Math.max(largest, d); }
   }
   if (channels) ++differing;
-  console.log(`${name}: ${channels === 0 ? 'identical' : `${channels} channels differ, by up to ${largest}`}`);
+  console.log(`${name}: ${channels === 0 ? 'identical' : `${channels} channels differ, by up to ${largest}`}` +
+    `${sameWorld ? '' : '; the state differs'}`);
 }
-console.log(differing === 0 ? 'all frames identical' : `${differing} frames differ`);
+console.log(differing === 0 ? 'all frames and states identical' : `${differing} differences`);
 process.exit(differing === 0 ? 0 : 1);
