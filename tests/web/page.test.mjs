@@ -299,8 +299,13 @@ test('at 120 animation frames per second, 120 animation frames run 60 game frame
   await page.evaluateOnNewDocument(installManualFrames);
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.quorvale && window.__animationFrame, { timeout: 60000 });
-  // The first animation frame after loading runs the first game frame.
-  await page.waitForFunction(() => { window.__animationFrame(1000); return window.quorvale.frames() > 0; }, { timeout: 60000 });
+  // The first animation frame after loading runs the first game frame. Polled by time, not by
+  // animation frames (they are the test's own): on a slow machine the module is still loading at
+  // the first try.
+  await page.waitForFunction(() => {
+    window.__animationFrame(1000);
+    return window.quorvale.limits !== null && window.quorvale.frames() > 0;
+  }, { timeout: 60000, polling: 100 });
   const start = await page.evaluate(() => window.quorvale.frames());
   const counts = await page.evaluate(() => {
     const seen = [];
