@@ -14,7 +14,8 @@ foreach(package chipmunk libpng zlib pugixml)
   endif()
 endforeach()
 
-# --- Third-party C libraries, built the way Debian builds them (no fast-math, asserts kept) ---
+# --- Third-party C libraries, without fast-math as Debian builds them (but with the Release build's
+# NDEBUG: Chipmunk's soft assertions are compiled out here, its hard ones kept) ---
 set(ZLIB_DIR "${QUORVALE_WEB_SOURCES}/zlib")
 set(ZLIB_SOURCES)
 foreach(f adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
@@ -118,3 +119,14 @@ target_link_options(quorvale PRIVATE
 add_custom_command(TARGET quorvale POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${QUORVALE_WEB_OUT}/index.html"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/touch_controls.js" "${QUORVALE_WEB_OUT}/touch_controls.js")
+
+# --- The whole page optimised as one ---------------------------------------------------------
+# -O3 for every library (the C libraries' own -O2 above included) and link-time optimisation
+# across all of them. Neither changes a floating-point result: WebAssembly has no fused
+# multiply-add to contract into, and nothing here relaxes IEEE arithmetic (no fast-math).
+set(WEB_WHOLE_PAGE_OPTIMISATION -O3 -flto)
+foreach(target web_zlib web_png web_chipmunk web_pugixml quorvale_maps quorvale_platform quorvale_physics
+               quorvale_game quorvale_output quorvale_audio quorvale_settings quorvale)
+  target_compile_options(${target} PRIVATE ${WEB_WHOLE_PAGE_OPTIMISATION})
+endforeach()
+target_link_options(quorvale PRIVATE ${WEB_WHOLE_PAGE_OPTIMISATION})

@@ -84,6 +84,17 @@ constexpr GLenum kBackdropLayout = GL_RGBA;
 constexpr GLenum kBackdropLayout = GL_BGRA;
 #endif
 
+// How a whole frame is copied between the renderer's targets. In the browser (SwiftShader under
+// ANGLE's Vulkan) a blit is drawn as a full-frame pass, about as dear as drawing the frame, while a
+// copy into a texture is a plain copy of the image (measured at 1024 x 768: 36-41 ms against
+// 0.3-0.6 ms); both give the same bytes. Natively the blit stays: llvmpipe copies it byte for
+// byte, and the backdrop's texels are in the window's order, which a texture copy would convert.
+#ifdef __EMSCRIPTEN__
+constexpr bool kCopyIntoTexture = true;
+#else
+constexpr bool kCopyIntoTexture = false;
+#endif
+
 // More runs of one blend mode than this in a frame are drawn as one.
 constexpr std::size_t kMostRuns = 4;
 
@@ -489,8 +500,7 @@ void GlRenderer::DrawBackdrop(std::size_t runs, GLuint target) {
     };
     const bool sameAsLast = runs > 0 && isThisFrames(backdrop_.last);
     if (sameAsLast && isThisFrames(backdrop_.kept)) {
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
-        gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        CopyWholeFrame(backdrop_.fbo, target, target == fbo_ ? colour_ : 0);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, target);
         savings_.backdropCopied = true;
         return;
@@ -507,10 +517,20 @@ void GlRenderer::DrawBackdrop(std::size_t runs, GLuint target) {
         return;
     }
     // The second frame in a row with this backdrop: keep its pixels for the frames to come.
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, backdrop_.fbo);
-    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    CopyWholeFrame(target, backdrop_.fbo, backdrop_.texture);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, target);
     backdrop_.kept = backdrop_.last;
+}
+
+void GlRenderer::CopyWholeFrame(GLuint from, GLuint to, GLuint toTexture) {
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    if (kCopyIntoTexture && toTexture != 0) {
+        gl_.BindTexture(GL_TEXTURE_2D, toTexture);
+        gl_.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width_, height_);
+        return;
+    }
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 void GlRenderer::DrawRuns(std::size_t first, std::size_t last) {

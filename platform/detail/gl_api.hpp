@@ -93,7 +93,8 @@ inline constexpr const char* kShaderHeader = "#version 330 core\n";
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                            \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                      \
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                      \
-    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                              \
+    X(PFNGLCOPYTEXSUBIMAGE2DPROC, CopyTexSubImage2D)
 
 struct GlApi {
 #ifdef __EMSCRIPTEN__

@@ -125,6 +125,9 @@ private:
     std::size_t BackdropRuns() const;
     // Draws the batch's backdrop into the bound target, or copies its kept pixels there.
     void DrawBackdrop(std::size_t runs, GLuint target);
+    // Copies the whole frame from framebuffer `from` to `to`, whose colour is `toTexture` (0: not
+    // a texture of the renderer's, such as the window).
+    void CopyWholeFrame(GLuint from, GLuint to, GLuint toTexture);
     void SetUpVertexBuffer(VertexBuffer& buffer);
     static bool IsExact(const std::array<ScreenPoint, 4>& corners, float u0, float v0, float u1, float v1);
     void StartPrimitive(RunMode mode);

@@ -299,8 +299,13 @@ test('at 120 animation frames per second, 120 animation frames run 60 game frame
   await page.evaluateOnNewDocument(installManualFrames);
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.quorvale && window.__animationFrame, { timeout: 60000 });
-  // The first animation frame after loading runs the first game frame.
-  await page.waitForFunction(() => { window.__animationFrame(1000); return window.quorvale.frames() > 0; }, { timeout: 60000 });
+  // The first animation frame after loading runs the first game frame. Polled by time, not by
+  // animation frames (they are the test's own): on a slow machine the module is still loading at
+  // the first try.
+  await page.waitForFunction(() => {
+    window.__animationFrame(1000);
+    return window.quorvale.limits !== null && window.quorvale.frames() > 0;
+  }, { timeout: 60000, polling: 100 });
   const start = await page.evaluate(() => window.quorvale.frames());
   const counts = await page.evaluate(() => {
     const seen = [];
@@ -312,6 +317,60 @@ test('at 120 animation frames per second, 120 animation frames run 60 game frame
   });
   assert.equal(counts[119] - start, 60);
   await page.close();
+});
+
+// The page's clock (performance.now, which the game's clock reads) stands still between the
+// animation frames the test hands out, and reads each one's timestamp.
+function installManualClock() {
+  let now = 0;
+  performance.now = () => now;
+  const hand = () => {
+    const give = window.__animationFrame;
+    window.__animationFrame = (time) => { now = time; give(time); };
+  };
+  if (window.__animationFrame) hand();
+  else Object.defineProperty(window, '__animationFrame', { configurable: true, set(f) {
+    Object.defineProperty(window, '__animationFrame', { configurable: true, writable: true, value: f });
+    hand();
+  } });
+}
+
+// The FPS line counts the game's frames in each second of wall time: a slow display that runs two
+// game frames an animation frame still shows 60, and a page that cannot keep up (at most four game
+// frames an animation frame, the backlog dropped) shows the game frames it really ran.
+test('the FPS line is game frames per second of wall time, whatever the display\'s rate', { timeout: 300000 }, async () => {
+  for (const { hertz, fps } of [{ hertz: 60, fps: 60 }, { hertz: 30, fps: 60 }, { hertz: 120, fps: 60 }, { hertz: 10, fps: 40 }]) {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.evaluateOnNewDocument(installManualFrames);
+    await page.evaluateOnNewDocument(installManualClock);
+    await page.goto(server.url, { waitUntil: 'load' });
+    // Polled by time: the page's own animation frames are the test's.
+    await page.waitForFunction(() => window.quorvale && window.quorvale.limits, { timeout: 60000, polling: 100 });
+    // Read two animation frames after each second's end, once the line has been drawn.
+    const seen = await page.evaluate((rate) => {
+      window.quorvale.run('');
+      const lines = [];
+      for (let i = 1; i <= 3 * rate + 2; ++i) {
+        window.__animationFrame(10000 + i * 1000 / rate);
+        if (i % rate === 2 && i > rate + 2) lines.push(JSON.parse(window.quorvale.state()).hud[2].trim());
+      }
+      return { lines, frames: window.quorvale.frames() };
+    }, hertz);
+    const seconds = (3 * hertz + 2) / hertz;
+    console.log(`# ${hertz} Hz display: ${seen.frames} game frames in ${seconds.toFixed(2)} s, FPS line ${seen.lines.join(' | ')}`);
+    assertNear(seen.frames, fps * seconds, 4, `${hertz} Hz: game frames in ${seconds.toFixed(2)} s`);
+    // The first second's window starts at the first frame; the second and third are whole.
+    assert.equal(seen.lines.length, 2);
+    for (const line of seen.lines) {
+      const shown = /^FPS : (\d+)$/.exec(line);
+      assert.ok(shown, `${hertz} Hz: FPS line '${line}'`);
+      assertNear(Number(shown[1]), fps, 1, `${hertz} Hz: FPS shown`);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
 
 test('without WebGL2 the page says so instead of staying blank', async () => {
