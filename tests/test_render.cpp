@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "objects/ball.hpp"
 #include "platform/detail/font.hpp"
 #include "platform/kit.hpp"
 #include "platform/picture.hpp"
@@ -402,6 +403,82 @@ TEST_F(Render, AWindowTooLargeToKeepIsRefusedNotRead) {
     EXPECT_EQ(window.width, 1024);
     EXPECT_EQ(window.height, 768);
 }
+
+// --- A picture and the highlight over it, composed in one quad ----------------------------------
+
+// How the balls of a frame are drawn, and how many pairs the renderer should compose.
+struct PairCase {
+    const char* name;
+    bool tinted;          // a colour and alpha of their own, as SetColor and SetAlpha give
+    bool highlightMoved;  // the highlight half a picture away from the ball's centre
+    bool secondPair;      // squids' pictures under the same highlights after the balls
+    int composed;         // of the frame's 40 pairs
+};
+
+// Draws 40 balls over tiles at turns and places between pixels; with `apart`, an empty line
+// between each ball and its highlight keeps them two draws.
+void DrawBalls(const PairCase& c, bool apart) {
+    Cls();
+    SetBlend(1);
+    for (int i = 0; i < 12; ++i) {
+        SetColor(40 + i * 17, 200 - i * 13, 90 + (i * 29) % 150);
+        DrawOval(static_cast<float>(i * 85), 300.0f, 85.0f, 200.0f);
+    }
+    SetColor(255, 255, 255);
+    for (int i = 0; i < 40; ++i) {
+        const bool squid = c.secondPair && i >= 20;
+        SetBlend(3);
+        if (c.tinted) {
+            SetColor(230, 160, 90);
+            SetAlpha(0.7f);
+        }
+        const float x = 30.0f + static_cast<float>(i % 20) * 48.7f + static_cast<float>(i) * 0.13f;
+        const float y = 250.0f + static_cast<float>(i / 20) * 200.0f + static_cast<float>(i) * 0.29f;
+        SetDrawRotation(static_cast<float>(i) * 23.7f);
+        DrawImageFrame(squid ? *BlueBallImage : *BallImage, x, y, 0);
+        SetDrawRotation(0.0f);
+        if (apart) DrawLine(x, y, x, y, 0);
+        DrawImageFrame(*ReflectImage, c.highlightMoved ? x + 16.0f : x, y, 0);
+        SetColor(255, 255, 255);
+        SetAlpha(1.0f);
+        SetBlend(1);
+    }
+}
+
+class ComposedPairs : public Render, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(ComposedPairs, DifferOnlyByTheRoundingBetweenTwoDraws) {
+    const PairCase& c = GetParam();
+    LoadBallImages();
+    DrawBalls(c, true);
+    const Picture apart = Present();
+    EXPECT_EQ(LastFrameSavings().composedPairs, 0);
+    DrawBalls(c, false);
+    const Picture together = Present();
+    EXPECT_EQ(LastFrameSavings().composedPairs, c.composed);
+    int differing = 0, most = 0;
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const auto a = PixelAt(apart, x, y), b = PixelAt(together, x, y);
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[k] - b[k]));
+            differing += d > 0;
+            most = std::max(most, d);
+            // Nothing outside the balls' rows changes.
+            if (y < 200 || y > 500) ASSERT_EQ(d, 0) << "at " << x << "," << y;
+        }
+    }
+    EXPECT_LE(most, 2) << differing << " pixels differ";
+    if (c.composed == 0) EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Balls, ComposedPairs,
+    ::testing::Values(PairCase{"plain", false, false, false, 40}, PairCase{"tinted", true, false, false, 40},
+                      // The squids' pictures would need their own part of the atlas: drawn as before.
+                      PairCase{"twoKindsOfPicture", false, false, true, 20},
+                      PairCase{"highlightOffCentre", false, true, false, 0}),
+    [](const ::testing::TestParamInfo<PairCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quorvale
