@@ -184,9 +184,11 @@ void FilledFrame(bool setup, bool rain, GameScene& game, RawScene& raw, FrameFac
     r = raw.Frame(setup, rain, rf);
 }
 
-// The level is full once the heap has risen above its top: more than one ball in 50 lies above it
-// (a ball or two may be thrown up for a moment). Rain then only piles up above the level.
-bool LevelFull(const FrameFacts& facts) { return facts.ballsAbove * 50 > facts.balls; }
+// The level is full once the heap has risen above its top: more balls lie above it than the rain
+// has falling there (a ball a frame, which starts above the level: under 20 at once) and one in
+// 50 of the rest, for the few thrown up for a moment. Rain then only piles up above the level.
+constexpr int32_t kRainStillFalling = 20;
+bool LevelFull(const FrameFacts& facts) { return (facts.ballsAbove - kRainStillFalling) * 50 > facts.balls; }
 
 bool Built(const SceneSpec& scene, const FrameFacts& facts) {
     switch (scene.kind) {

@@ -37,13 +37,16 @@ struct Shot {
     int leastBallsOnScreen;  // the shot must show balls, or it tests nothing
 };
 
-// The rain, scroll, grab and release script at four frames, and a pile of about a thousand balls.
+// The rain, steer, grab and release script at four frames, a pile of about a thousand balls and
+// the stored untouched run.
 const Shot kShots[] = {
     {"rain3", "rain-scroll-grab-release.txt", 3, 3},
     {"rain90", "rain-scroll-grab-release.txt", 90, 80},
     {"rain200", "rain-scroll-grab-release.txt", 200, 80},
     {"rain420", "rain-scroll-grab-release.txt", 420, 120},
     {"pile1600", "pile.txt", 1600, 950},
+    // The stored untouched run, whose screenshot tests/data/untouched-600.png is now this drawing's.
+    {"untouched600", "../untouched-600.txt", 600, 150},
 };
 
 struct Difference {
