@@ -184,16 +184,12 @@ void FilledFrame(bool setup, bool rain, GameScene& game, RawScene& raw, FrameFac
     r = raw.Frame(setup, rain, rf);
 }
 
-// The level is full once the heap has risen above its top: more balls lie above it than the rain
-// has falling there (a ball a frame, which starts above the level: under 20 at once) and one in
-// 50 of the rest, for the few thrown up for a moment. Rain then only piles up above the level.
-constexpr int32_t kRainStillFalling = 20;
-bool LevelFull(const FrameFacts& facts) { return (facts.ballsAbove - kRainStillFalling) * 50 > facts.balls; }
-
-bool Built(const SceneSpec& scene, const FrameFacts& facts) {
+// A pile is built when the level holds its number of balls, or when it is full (the hand finds no
+// place with room below it).
+bool Built(const SceneSpec& scene, const FrameFacts& facts, const UserHand& hand) {
     switch (scene.kind) {
         case SceneSpec::Kind::Filled: return true;
-        case SceneSpec::Kind::Pile: return facts.ballsInLevel >= scene.target || LevelFull(facts);
+        case SceneSpec::Kind::Pile: return facts.ballsInLevel >= scene.target || !hand.RoomLeft();
         case SceneSpec::Kind::Squids: return facts.squids - 1 >= scene.target;  // beside the player's
     }
     return true;
@@ -207,28 +203,21 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
     RawTimes r;
     const bool controlled = scene.kind != SceneSpec::Kind::Filled;
     UserHand hand;
+    hand.JudgeRoomWith([&game](int32_t x, int32_t y) { return game.RoomBelow(x, y); });
     int32_t buildFrames = 0;
     if (controlled) {
         hand.Do(scene.kind == SceneSpec::Kind::Pile ? UserHand::Doing::RainBalls : UserHand::Doing::ClickSquids);
-        for (; buildFrames < kMostBuildFrames && !Built(scene, gf); ++buildFrames) {
+        for (; buildFrames < kMostBuildFrames && !Built(scene, gf, hand); ++buildFrames) {
             ControlledFrame(hand, game, raw, gf, rf, g, r);
         }
-        if (!Built(scene, gf)) std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
+        if (!Built(scene, gf, hand)) std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
         hand.Do(UserHand::Doing::Nothing);
     } else {
         for (int32_t i = 0; i < kMostSetupFrames && !(game.AllSquidsReleased() && raw.AllSquidsReleased()); ++i) {
             FilledFrame(true, false, game, raw, gf, rf, g, r);
         }
     }
-    // A user building a pile holds the button while the level has room, as a person would who
-    // wants the pile, not a heap above the level.
-    auto rainWhereRoom = [&](bool rain) {
-        if (scene.kind == SceneSpec::Kind::Pile && rain) {
-            hand.Do(LevelFull(gf) ? UserHand::Doing::Nothing : UserHand::Doing::RainBalls);
-        }
-    };
     auto step = [&](bool rain) {
-        rainWhereRoom(rain);
         if (controlled) {
             ControlledFrame(hand, game, raw, gf, rf, g, r);
         } else {
@@ -240,7 +229,6 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
     // before). The raw scene is not stepped here (it would run beside the driver): it is given
     // what the controls made and stays paused.
     auto stepInFlight = [&](bool rain) {
-        rainWhereRoom(rain);
         if (controlled) {
             for (const ScriptEvent& event : hand.NextFrame()) InjectInput(event);
             GameScene::Made made;

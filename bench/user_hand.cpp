@@ -31,10 +31,17 @@ ScriptEvent Event(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) {
 
 const std::vector<ScriptEvent>& UserHand::NextFrame() {
     events_.clear();
-    const bool wantLeft = doing_ == Doing::RainBalls;
-    if (wantLeft) {
-        const WindowPoint p = kRainPlaces[static_cast<size_t>(frame_ / kFramesAtARainPlace) % kRainPlaces.size()];
-        events_.push_back(Event(ScriptEvent::Kind::MouseMove, p.x, p.y));
+    bool wantLeft = false;
+    if (doing_ == Doing::RainBalls) {
+        // The place in turn, or the next one after it that has room.
+        const auto due = static_cast<size_t>(frame_ / kFramesAtARainPlace);
+        for (size_t k = 0; k < kRainPlaces.size() && !wantLeft; ++k) {
+            const WindowPoint p = kRainPlaces[(due + k) % kRainPlaces.size()];
+            if (hasRoom_ && !hasRoom_(p.x, p.y)) continue;
+            wantLeft = true;
+            events_.push_back(Event(ScriptEvent::Kind::MouseMove, p.x, p.y));
+        }
+        framesWithoutRoom_ = wantLeft ? 0 : framesWithoutRoom_ + 1;
     }
     if (wantLeft != leftHeld_) {
         events_.push_back(Event(wantLeft ? ScriptEvent::Kind::MouseDown : ScriptEvent::Kind::MouseUp, 1));

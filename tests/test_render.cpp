@@ -465,11 +465,15 @@ TEST_P(ComposedPairs, DifferOnlyByTheRoundingBetweenTwoDraws) {
             differing += d > 0;
             most = std::max(most, d);
             // Nothing outside the balls' rows changes.
-            if (y < 200 || y > 500) ASSERT_EQ(d, 0) << "at " << x << "," << y;
+            if (y < 200 || y > 500) {
+                ASSERT_EQ(d, 0) << "at " << x << "," << y;
+            }
         }
     }
     EXPECT_LE(most, 2) << differing << " pixels differ";
-    if (c.composed == 0) EXPECT_EQ(differing, 0);
+    if (c.composed == 0) {
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
