@@ -1,7 +1,8 @@
 // A scripted user for the pile scenes: the input a person gives while building a pile, as kit
 // input events for one frame at a time. The left button is held with the pointer moved between
 // a few places of the view in turn, skipping those where the heap below has reached the top of
-// the level, and let go when no place has room; squids are released with right clicks at places
+// the level (then going to spare places along the top of the view), and let go when no place has
+// room; squids are released with right clicks at places
 // in turn.
 #pragma once
 
