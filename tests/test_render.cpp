@@ -3,10 +3,11 @@
 // reads the presented pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
-#include "objects/ball.hpp"
 #include "platform/detail/font.hpp"
 #include "platform/kit.hpp"
 #include "platform/picture.hpp"
@@ -415,9 +416,55 @@ struct PairCase {
     int composed;         // of the frame's 40 pairs
 };
 
-// Draws 40 balls over tiles at turns and places between pixels; with `apart`, an empty line
+// A ball's picture: a disc of 32 texels with a soft rim, in sectors (its turn shows), red or blue;
+// a highlight: a white glow off its centre.
+Picture Disc(bool blue) {
+    Picture p = Solid(32, 32, 0, 0, 0, 0);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const double dx = x + 0.5 - 16.0, dy = y + 0.5 - 16.0;
+            const bool light =
+                static_cast<int>(std::floor((std::atan2(dy, dx) + 3.14159265) * 3.0 / 3.14159265)) % 2 == 0;
+            std::uint8_t* t = &p.rgba[(static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)) * 4];
+            t[0] = static_cast<std::uint8_t>(blue ? 30 : (light ? 250 : 200));
+            t[1] = static_cast<std::uint8_t>(light ? 240 : 30);
+            t[2] = static_cast<std::uint8_t>(blue ? 230 : (light ? 235 : 40));
+            t[3] = static_cast<std::uint8_t>(std::clamp((15.5 - std::hypot(dx, dy)) * 170.0, 0.0, 255.0));
+        }
+    }
+    return p;
+}
+
+Picture Glow() {
+    Picture p = Solid(32, 32, 255, 255, 255, 0);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const double d = std::hypot(x + 0.5 - 11.0, y + 0.5 - 10.0);
+            p.rgba[(static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)) * 4 + 3] =
+                static_cast<std::uint8_t>(std::clamp(210.0 - d * 28.0, 0.0, 255.0));
+        }
+    }
+    return p;
+}
+
+struct BallPictures {
+    ImageRef red, blue, glow;
+};
+
+BallPictures LoadBallPictures() {
+    RegisterPicture("disc-red.png", Disc(false));
+    RegisterPicture("disc-blue.png", Disc(true));
+    RegisterPicture("glow.png", Glow());
+    SetAutoCentreHandles(1);
+    BallPictures b{LoadImageResource("incbin::disc-red.png", -1), LoadImageResource("incbin::disc-blue.png", -1),
+                   LoadImageResource("incbin::glow.png", -1)};
+    SetAutoCentreHandles(0);
+    return b;
+}
+
+// Draws 40 balls over ovals at turns and places between pixels; with `apart`, an empty line
 // between each ball and its highlight keeps them two draws.
-void DrawBalls(const PairCase& c, bool apart) {
+void DrawBalls(const BallPictures& pictures, const PairCase& c, bool apart) {
     Cls();
     SetBlend(1);
     for (int i = 0; i < 12; ++i) {
@@ -435,10 +482,10 @@ void DrawBalls(const PairCase& c, bool apart) {
         const float x = 30.0f + static_cast<float>(i % 20) * 48.7f + static_cast<float>(i) * 0.13f;
         const float y = 250.0f + static_cast<float>(i / 20) * 200.0f + static_cast<float>(i) * 0.29f;
         SetDrawRotation(static_cast<float>(i) * 23.7f);
-        DrawImageFrame(squid ? *BlueBallImage : *BallImage, x, y, 0);
+        DrawImageFrame(squid ? *pictures.blue : *pictures.red, x, y, 0);
         SetDrawRotation(0.0f);
         if (apart) DrawLine(x, y, x, y, 0);
-        DrawImageFrame(*ReflectImage, c.highlightMoved ? x + 16.0f : x, y, 0);
+        DrawImageFrame(*pictures.glow, c.highlightMoved ? x + 16.0f : x, y, 0);
         SetColor(255, 255, 255);
         SetAlpha(1.0f);
         SetBlend(1);
@@ -449,11 +496,12 @@ class ComposedPairs : public Render, public ::testing::WithParamInterface<PairCa
 
 TEST_P(ComposedPairs, DifferOnlyByTheRoundingBetweenTwoDraws) {
     const PairCase& c = GetParam();
-    LoadBallImages();
-    DrawBalls(c, true);
+    const BallPictures pictures = LoadBallPictures();
+    ASSERT_TRUE(pictures.red && pictures.blue && pictures.glow);
+    DrawBalls(pictures, c, true);
     const Picture apart = Present();
     EXPECT_EQ(LastFrameSavings().composedPairs, 0);
-    DrawBalls(c, false);
+    DrawBalls(pictures, c, false);
     const Picture together = Present();
     EXPECT_EQ(LastFrameSavings().composedPairs, c.composed);
     int differing = 0, most = 0;
@@ -479,7 +527,7 @@ TEST_P(ComposedPairs, DifferOnlyByTheRoundingBetweenTwoDraws) {
 INSTANTIATE_TEST_SUITE_P(
     Balls, ComposedPairs,
     ::testing::Values(PairCase{"plain", false, false, false, 40}, PairCase{"tinted", true, false, false, 40},
-                      // The squids' pictures would need their own part of the atlas: drawn as before.
+                      // A second pair would need its own atlas parts: drawn as two quads, as before.
                       PairCase{"twoKindsOfPicture", false, false, true, 20},
                       PairCase{"highlightOffCentre", false, true, false, 0}),
     [](const ::testing::TestParamInfo<PairCase>& param) { return std::string(param.param.name); });
