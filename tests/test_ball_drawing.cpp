@@ -44,7 +44,7 @@ const Shot kShots[] = {
     {"rain90", "rain-scroll-grab-release.txt", 90, 80},
     {"rain200", "rain-scroll-grab-release.txt", 200, 80},
     {"rain420", "rain-scroll-grab-release.txt", 420, 120},
-    {"pile1600", "pile.txt", 1600, 950},
+    {"pile1600", "pile.txt", 1600, 600},  // 1,003 balls, the heap's top above the view
     // The stored untouched run, whose screenshot tests/data/untouched-600.png is now this drawing's.
     {"untouched600", "../untouched-600.txt", 600, 150},
 };
