@@ -80,20 +80,6 @@ std::vector<LevelSegment> GameScene::Level() const { return level_; }
 
 std::string GameScene::Screenshot(const std::string& path) const { return WriteScreenshot(path); }
 
-bool GameScene::RoomBelow(int32_t windowX, int32_t /*windowY*/) const {
-    // A ball resting above the level's top is the heap's: the level is full there. (A new ball
-    // pushes the one before it up, which falls again; it is not resting.)
-    constexpr float kColumnHalfWidth = 48.0f, kResting = 60.0f;
-    const float x = static_cast<float>(windowX + CurrentLevel->_FGLayer->ScrollX);
-    if (!BallList) return true;
-    for (const auto& ball : *BallList) {
-        if (!ball->_body || ball->_life == 0) continue;
-        const CPVect p = ball->_body->GetPosition();
-        if (std::fabs(p.x - x) < kColumnHalfWidth && p.y < 0.0f && Speed(*ball->_body) < kResting) return false;
-    }
-    return true;
-}
-
 // Where the controls would spawn: the rain ball at its fixed point, top-ups for balls that left,
 // and while setting up, one squid per frame at the next release place, as a user clicking around
 // would (on whatever is there).

@@ -42,9 +42,6 @@ public:
     bool AllSquidsReleased() const { return released_ >= scene_.squids; }
     std::vector<LevelSegment> Level() const;
     std::string Screenshot(const std::string& path) const;
-    // Whether balls rained at a place of the view (window pixels) still fall into the level: no
-    // ball rests above the level's top in a column through it.
-    bool RoomBelow(int32_t windowX, int32_t windowY) const;
 
 private:
     void Spawn(bool setup, bool rain);

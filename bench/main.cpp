@@ -184,12 +184,10 @@ void FilledFrame(bool setup, bool rain, GameScene& game, RawScene& raw, FrameFac
     r = raw.Frame(setup, rain, rf);
 }
 
-// A pile is built when the level holds its number of balls, or when it is full (the hand finds no
-// place with room below it).
-bool Built(const SceneSpec& scene, const FrameFacts& facts, const UserHand& hand) {
+bool Built(const SceneSpec& scene, const FrameFacts& facts) {
     switch (scene.kind) {
         case SceneSpec::Kind::Filled: return true;
-        case SceneSpec::Kind::Pile: return facts.ballsInLevel >= scene.target || !hand.RoomLeft();
+        case SceneSpec::Kind::Pile: return facts.ballsInLevel >= scene.target;
         case SceneSpec::Kind::Squids: return facts.squids - 1 >= scene.target;  // beside the player's
     }
     return true;
@@ -203,14 +201,13 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
     RawTimes r;
     const bool controlled = scene.kind != SceneSpec::Kind::Filled;
     UserHand hand;
-    hand.JudgeRoomWith([&game](int32_t x, int32_t y) { return game.RoomBelow(x, y); });
     int32_t buildFrames = 0;
     if (controlled) {
         hand.Do(scene.kind == SceneSpec::Kind::Pile ? UserHand::Doing::RainBalls : UserHand::Doing::ClickSquids);
-        for (; buildFrames < kMostBuildFrames && !Built(scene, gf, hand); ++buildFrames) {
+        for (; buildFrames < kMostBuildFrames && !Built(scene, gf); ++buildFrames) {
             ControlledFrame(hand, game, raw, gf, rf, g, r);
         }
-        if (!Built(scene, gf, hand)) std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
+        if (!Built(scene, gf)) std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
         hand.Do(UserHand::Doing::Nothing);
     } else {
         for (int32_t i = 0; i < kMostSetupFrames && !(game.AllSquidsReleased() && raw.AllSquidsReleased()); ++i) {

@@ -13,9 +13,6 @@ struct WindowPoint {
 // as someone filling the level would move the mouse.
 constexpr std::array<WindowPoint, 3> kRainPlaces{{{200, 80}, {500, 100}, {800, 80}}};
 constexpr int32_t kFramesAtARainPlace = 90;
-// Where the pointer goes once the heaps under all three have risen above the level: the rest of
-// the top of the view, where the level still has room.
-constexpr std::array<WindowPoint, 5> kSpareRainPlaces{{{80, 80}, {350, 90}, {650, 90}, {920, 80}, {1000, 80}}};
 // Where squids are released: a grid over the upper view, one click every few frames.
 constexpr std::array<WindowPoint, 12> kSquidPlaces{{{150, 60},  {400, 60},  {650, 60},  {900, 60},
                                                     {275, 150}, {525, 150}, {775, 150}, {150, 240},
@@ -34,18 +31,10 @@ ScriptEvent Event(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) {
 
 const std::vector<ScriptEvent>& UserHand::NextFrame() {
     events_.clear();
-    bool wantLeft = false;
-    if (doing_ == Doing::RainBalls) {
-        // The place in turn, or the next one after it that has room.
-        const auto due = static_cast<size_t>(frame_ / kFramesAtARainPlace);
-        auto tryPlace = [&](WindowPoint p) {
-            if (wantLeft || (hasRoom_ && !hasRoom_(p.x, p.y))) return;
-            wantLeft = true;
-            events_.push_back(Event(ScriptEvent::Kind::MouseMove, p.x, p.y));
-        };
-        for (size_t k = 0; k < kRainPlaces.size(); ++k) tryPlace(kRainPlaces[(due + k) % kRainPlaces.size()]);
-        for (const WindowPoint& p : kSpareRainPlaces) tryPlace(p);
-        framesWithoutRoom_ = wantLeft ? 0 : framesWithoutRoom_ + 1;
+    const bool wantLeft = doing_ == Doing::RainBalls;
+    if (wantLeft) {
+        const WindowPoint p = kRainPlaces[static_cast<size_t>(frame_ / kFramesAtARainPlace) % kRainPlaces.size()];
+        events_.push_back(Event(ScriptEvent::Kind::MouseMove, p.x, p.y));
     }
     if (wantLeft != leftHeld_) {
         events_.push_back(Event(wantLeft ? ScriptEvent::Kind::MouseDown : ScriptEvent::Kind::MouseUp, 1));
