@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/controls.hpp"
-#include "app/frame_profile.hpp"
+#include "profiling/frame_profile.hpp"
 #include "app/gamepad.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"

@@ -1,7 +1,7 @@
 #include "app/sandbox.hpp"
 
 #include "app/controls.hpp"
-#include "app/frame_profile.hpp"
+#include "profiling/frame_profile.hpp"
 #include "app/game.hpp"
 #include "app/grab.hpp"
 #include "app/replay.hpp"

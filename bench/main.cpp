@@ -75,6 +75,8 @@ int Usage(const std::string& problem) {
 // Figures of one scene in one mode (settled or under rain).
 struct Tally {
     std::vector<double> physics, physicsCpu, passes, render, frame, rawPhysics, rawCpu, rawFrame;
+    // The frames measured after, with one frame in flight (see InFlightFrames).
+    std::vector<double> frameInFlight, physicsInFlight;
     int32_t drawCallsMost = 0;
     float maxSpeed = 0.0f, rawMaxSpeed = 0.0f;
     int32_t bursts = 0, rawBursts = 0;
@@ -136,13 +138,17 @@ void Report(const Options& o, const SceneSpec& scene, const char* mode, const Ta
                 "\"raw_physics_ms\":%.3f,\"raw_frame_ms\":%.3f,\"physics_ratio\":%.3f,\"frame_ratio\":%.3f,"
                 "\"crossings\":%d,\"raw_crossings\":%d,\"max_speed\":%.0f,\"raw_max_speed\":%.0f,"
                 "\"burst_frames\":%d,\"raw_burst_frames\":%d,\"squids_lost_per_min\":%.2f,\"raw_squids_lost_per_min\":%.2f,"
-                "\"rss_kb\":%lld,\"peak_rss_kb\":%lld}\n",
+                "\"rss_kb\":%lld,\"peak_rss_kb\":%lld,\"frame_in_flight_ms\":%.3f,\"physics_in_flight_ms\":%.3f}\n",
                 scene.name.c_str(), KindName(scene.kind), mode, BroadphaseName(o.broadphase), t.frames, buildFrames,
                 t.last.balls, t.last.ballsInLevel, t.last.ballsAbove, t.last.squids, physCpu, rawCpu, cpuRatio, phys,
                 Median(t.passes), Median(t.render), frame, t.drawCallsMost, raw, Median(t.rawFrame), physRatio,
                 frameRatio, t.crossings, t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts,
                 PerMinute(t.squidsLost, t.frames), PerMinute(t.rawSquidsLost, t.frames),
-                static_cast<long long>(ResidentKb()), static_cast<long long>(PeakResidentKb()));
+                static_cast<long long>(ResidentKb()), static_cast<long long>(PeakResidentKb()),
+                Median(t.frameInFlight), Median(t.physicsInFlight));
+    std::printf("%-9s %-7s in flight: frame %.2f ms, physics %.2f ms (%.2f x)\n", scene.name.c_str(), mode,
+                Median(t.frameInFlight), Median(t.physicsInFlight),
+                Median(t.physicsInFlight) > 0 ? Median(t.frameInFlight) / Median(t.physicsInFlight) : 0.0);
     std::fflush(stdout);
 }
 
@@ -215,6 +221,21 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
             FilledFrame(false, rain, game, raw, gf, rf, g, r);
         }
     };
+    // The game as it really runs: nothing waits for the driver after a frame, which it draws on the
+    // other core while the game works out the next one (the renderer waits only for the frame
+    // before). The raw scene is not stepped here (it would run beside the driver): it is given
+    // what the controls made and stays paused.
+    auto stepInFlight = [&](bool rain) {
+        if (controlled) {
+            for (const ScriptEvent& event : hand.NextFrame()) InjectInput(event);
+            GameScene::Made made;
+            g = game.ControlledFrame(gf, made);
+            if (made.ball) raw.AddBall(*made.ball);
+            if (made.squid) raw.AddSquid(*made.squid);
+        } else {
+            g = game.Frame(false, rain, gf);
+        }
+    };
     for (int32_t i = 0; i < o.warmup; ++i) step(false);
     const int32_t frames = scene.balls >= 5000 ? o.heavyFrames : o.frames;
     int32_t shot = 0;
@@ -232,6 +253,12 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
                 game.Screenshot(o.shots + name);
             }
         }
+        for (int32_t i = 0; i < frames; ++i) {
+            stepInFlight(rain);
+            t.frameInFlight.push_back(g.frame);
+            t.physicsInFlight.push_back(g.physics);
+        }
+        FinishDrawing();
         Report(o, scene, rain ? "rain" : "settled", t, buildFrames);
     }
 }

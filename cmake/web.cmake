@@ -90,9 +90,15 @@ target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
 add_library(quorvale_share STATIC share/run_link.cpp share/packed_script.cpp)
 target_link_libraries(quorvale_share PUBLIC quorvale_platform PRIVATE web_zlib)
 
+# Where a frame's time goes (profiling/): filled by the frame loop (app/), read by the profile
+# overlay (overlays/); it needs nothing but the standard library.
+add_library(quorvale_profiling STATIC profiling/frame_profile.cpp)
+target_include_directories(quorvale_profiling PUBLIC ${CMAKE_SOURCE_DIR})
+
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp editor/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
+target_link_libraries(quorvale_game PUBLIC quorvale_profiling)
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
                       quorvale_settings quorvale_maps quorvale_share)
 # The page reads map files as the native program does: the built-in maps and dropped ones.

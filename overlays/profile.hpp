@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_profile.hpp"
+#include "profiling/frame_profile.hpp"
 
 namespace quorvale {
 

@@ -1,6 +1,7 @@
 #include "platform/detail/image_store.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/detail/font.hpp"
@@ -17,6 +18,21 @@ bool IsOpaque(const std::uint8_t* cell, std::size_t stride, int32_t width, int32
         }
     }
     return true;
+}
+
+// The farthest a texel with any alpha lies from the cell's centre, plus the diagonal of a texel:
+// bilinear filtering reads a texel for sampling points less than one texel from its centre.
+float Reach(const std::uint8_t* cell, std::size_t stride, int32_t width, int32_t height) {
+    float farthest = -1.0f;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (cell[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4 + 3] == 0) continue;
+            const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(width) * 0.5f;
+            const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(height) * 0.5f;
+            farthest = std::max(farthest, std::sqrt(dx * dx + dy * dy));
+        }
+    }
+    return farthest < 0.0f ? 0.0f : farthest + std::sqrt(2.0f);
 }
 
 }  // namespace
@@ -97,6 +113,7 @@ int32_t ImageStore::AddCells(const Picture& picture, int32_t cellWidth, int32_t 
         if (!atlas_.Add(src, stride, cellWidth, cellHeight, spot)) return -1;
         image.frames.push_back(spot);
         image.opaque.push_back(IsOpaque(src, stride, cellWidth, cellHeight));
+        image.reach.push_back(Reach(src, stride, cellWidth, cellHeight));
     }
     images_.push_back(std::move(image));
     return static_cast<int32_t>(images_.size() - 1);

@@ -17,11 +17,15 @@ in vec2 aTex;
 in vec4 aColor;
 in float aSolid;
 in float aExact;
+in vec2 aTex2;
+in float aComposed;
 uniform vec2 uScreen;
 out vec2 vTex;
+out vec2 vTex2;
 out vec4 vColor;
 flat out float vSolid;
 flat out float vExact;
+flat out float vComposed;
 void main() {
     // Screen pixels, y down, to clip space; the frame buffer's top row is the screen's row 0.
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
@@ -29,6 +33,8 @@ void main() {
     vColor = aColor;
     vSolid = aSolid;
     vExact = aExact;
+    vTex2 = aTex2;
+    vComposed = aComposed;
 }
 )";
 
@@ -37,16 +43,45 @@ void main() {
 //   FETCH: pictures shown one to one sample texel centres, where bilinear filtering gives the
 //          texel itself; fetching it is much faster in software.
 //   SOLID: blend 1, an alpha test and an opaque write (blending is off for these runs).
-//   PER_VERTEX: both choices made per vertex, for a frame drawn as one mixed call.
+//   COMPOSED: a picture and the picture over it in one quad (see ComposePair), composed here and
+//             blended once; each picture shows only inside its own part of the atlas.
+//   PER_VERTEX: the choices made per vertex, for a frame drawn as one mixed call.
 const char* const kFragmentShaderBody = R"(
 uniform sampler2D uAtlas;
 uniform vec2 uAtlasSize;
+uniform vec4 uBaseRect;
+uniform vec4 uOverRect;
 in vec2 vTex;
+in vec2 vTex2;
 in vec4 vColor;
 flat in float vSolid;
 flat in float vExact;
+flat in float vComposed;
 out vec4 fragColor;
+vec4 Within(vec2 t, vec4 rect) {
+    bool inside = all(greaterThanEqual(t, rect.xy)) && all(lessThanEqual(t, rect.zw));
+    return inside ? texture(uAtlas, t / uAtlasSize) : vec4(0.0);
+}
+// The over picture blended onto the base one, as two blended draws would leave them, in a colour
+// that blends onto the frame in one.
+vec4 Composed() {
+    vec4 base = Within(vTex, uBaseRect) * vColor;
+    vec4 over = Within(vTex2, uOverRect) * vColor;
+    float alpha = over.a + base.a * (1.0 - over.a);
+    vec3 weighted = over.rgb * over.a + base.rgb * (base.a * (1.0 - over.a));
+    return alpha > 0.0 ? vec4(weighted / alpha, alpha) : vec4(0.0);
+}
 void main() {
+#if defined(COMPOSED)
+    fragColor = Composed();
+    if (fragColor.a <= 0.0) discard;
+#else
+#if defined(PER_VERTEX)
+    if (vComposed > 0.5) {
+        fragColor = Composed();
+        return;
+    }
+#endif
 #if defined(FETCH)
     vec4 texel = texelFetch(uAtlas, ivec2(vTex), 0);
 #elif defined(PER_VERTEX)
@@ -65,6 +100,7 @@ void main() {
     }
 #endif
     fragColor = c;
+#endif
 }
 )";
 
@@ -74,6 +110,7 @@ const char* const kModeDefines[] = {
     "#define SOLID\n",                   // SolidSample
     "#define SOLID\n#define FETCH\n",    // SolidFetch
     "#define PER_VERTEX\n",              // Mixed
+    "#define COMPOSED\n",                // Composed
 };
 
 // The backdrop's texels in a window's own order (blue first), where GL has it: software GL then
@@ -124,12 +161,14 @@ bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
     ShaderProgram& program = programs_[static_cast<std::size_t>(mode)];
     program.id = BuildGlProgram(gl_, std::string(kShaderHeader) + kVertexShader,
                                 std::string(kShaderHeader) + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody,
-                                {"aPos", "aTex", "aColor", "aSolid", "aExact"}, "shader", error);
+                                {"aPos", "aTex", "aColor", "aSolid", "aExact", "aTex2", "aComposed"}, "shader", error);
     if (program.id == 0) return false;
     gl_.UseProgram(program.id);
     gl_.Uniform1i(gl_.GetUniformLocation(program.id, "uAtlas"), 0);
     program.screen = gl_.GetUniformLocation(program.id, "uScreen");
     program.atlasSize = gl_.GetUniformLocation(program.id, "uAtlasSize");
+    program.baseRect = gl_.GetUniformLocation(program.id, "uBaseRect");
+    program.overRect = gl_.GetUniformLocation(program.id, "uOverRect");
     return true;
 }
 
@@ -146,7 +185,10 @@ void GlRenderer::SetUpVertexBuffer(VertexBuffer& buffer) {
                             reinterpret_cast<const void*>(offsetof(Vertex, solid)));
     gl_.VertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offsetof(Vertex, exact)));
-    for (GLuint i = 0; i < 5; ++i) gl_.EnableVertexAttribArray(i);
+    gl_.VertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u2)));
+    gl_.VertexAttribPointer(6, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, composed)));
+    for (GLuint i = 0; i < 7; ++i) gl_.EnableVertexAttribArray(i);
 }
 
 bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, bool plainDrawing, std::string& error) {
@@ -154,7 +196,8 @@ bool GlRenderer::Init(int32_t width, int32_t height, bool keepFrames, bool plain
     height_ = height;
     keepFrames_ = keepFrames;
     plainDrawing_ = plainDrawing;
-    for (RunMode mode : {RunMode::Blend, RunMode::SolidSample, RunMode::SolidFetch, RunMode::Mixed}) {
+    for (RunMode mode :
+         {RunMode::Blend, RunMode::SolidSample, RunMode::SolidFetch, RunMode::Mixed, RunMode::Composed}) {
         if (!BuildProgram(mode, error)) return false;
     }
     for (VertexBuffer& buffer : buffers_) SetUpVertexBuffer(buffer);
@@ -220,6 +263,8 @@ void GlRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
     vertices_.clear();
     runs_.clear();
     cullable_.clear();
+    composeBase_.valid = false;
+    composing_ = false;
     savings_ = DrawSavings{};
     clear_[0] = static_cast<float>(red) / 255.0f;
     clear_[1] = static_cast<float>(green) / 255.0f;
@@ -328,7 +373,92 @@ void GlRenderer::AddOval(const DrawnPrimitive& p, const Vertex& style) {
     }
 }
 
+// A ball is its picture, turned, and a highlight drawn upright over it: two blended quads, each
+// pixel shaded and blended twice. Drawn as one quad around the part of both that shows, whose
+// fragment samples both pictures and composes them, each pixel is shaded and blended once. The
+// base picture is clipped to its own quad in the shader (its part of the atlas), so the joint
+// quad may reach past it; it is kept to the disc that the base picture's visible texels reach
+// whatever its turn. The pixels are those of the two draws but for rounding: the two draws round
+// the frame to 8 bits in between.
+bool GlRenderer::ComposePair(const std::array<ScreenPoint, 4>& over, const AtlasRect& overRect, const Vertex& style) {
+    const ComposeBase& base = composeBase_;
+    if (!base.valid || base.first + 6 != vertices_.size() || style.solid != 0) return false;
+    if (style.r != base.style.r || style.g != base.style.g || style.b != base.style.b || style.a != base.style.a) {
+        return false;
+    }
+    if (composing_ && (base.rect != composedBase_ || overRect != composedOver_)) return false;
+    const bool upright =
+        over[0].y == over[1].y && over[2].y == over[3].y && over[0].x == over[3].x && over[1].x == over[2].x;
+    if (!upright || over[1].x == over[0].x || over[3].y == over[0].y) return false;
+
+    // The base picture's texel axes on the screen, and its centre.
+    const auto& c = base.corners;
+    const double texelsU = base.rect[2] - base.rect[0], texelsV = base.rect[3] - base.rect[1];
+    const double ux = (c[1].x - c[0].x) / texelsU, uy = (c[1].y - c[0].y) / texelsU;
+    const double vx = (c[3].x - c[0].x) / texelsV, vy = (c[3].y - c[0].y) / texelsV;
+    const double det = ux * vy - uy * vx;
+    if (std::abs(det) < 1.0e-9) return false;
+    const double cx = (c[0].x + c[2].x) * 0.5, cy = (c[0].y + c[2].y) * 0.5;
+    const double scale = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
+    const double disc = base.reach * scale;
+    const double baseX0 = std::max(cx - disc, static_cast<double>(std::min({c[0].x, c[1].x, c[2].x, c[3].x})));
+    const double baseX1 = std::min(cx + disc, static_cast<double>(std::max({c[0].x, c[1].x, c[2].x, c[3].x})));
+    const double baseY0 = std::max(cy - disc, static_cast<double>(std::min({c[0].y, c[1].y, c[2].y, c[3].y})));
+    const double baseY1 = std::min(cy + disc, static_cast<double>(std::max({c[0].y, c[1].y, c[2].y, c[3].y})));
+    const double overX0 = std::min(over[0].x, over[1].x), overX1 = std::max(over[0].x, over[1].x);
+    const double overY0 = std::min(over[0].y, over[3].y), overY1 = std::max(over[0].y, over[3].y);
+    // A highlight is centred on its picture; other pictures drawn in turn are left as they are.
+    constexpr double kCentred = 1.0e-3;
+    if (std::abs((overX0 + overX1) * 0.5 - cx) > kCentred || std::abs((overY0 + overY1) * 0.5 - cy) > kCentred)
+        return false;
+    const double x0 = std::min(baseX0, overX0), x1 = std::max(baseX1, overX1);
+    const double y0 = std::min(baseY0, overY0), y1 = std::max(baseY1, overY1);
+    // Only where the joint quad is smaller than the two it replaces.
+    const double apart = std::abs(det) * texelsU * texelsV + (overX1 - overX0) * (overY1 - overY0);
+    if ((x1 - x0) * (y1 - y0) >= apart) return false;
+
+    const double overU = (overRect[2] - overRect[0]) / static_cast<double>(over[1].x - over[0].x);
+    const double overV = (overRect[3] - overRect[1]) / static_cast<double>(over[3].y - over[0].y);
+    auto corner = [&](double x, double y) {
+        Vertex v = style;
+        v.x = static_cast<float>(x);
+        v.y = static_cast<float>(y);
+        const double dx = x - c[0].x, dy = y - c[0].y;
+        v.u = static_cast<float>(base.rect[0] + (dx * vy - dy * vx) / det);
+        v.v = static_cast<float>(base.rect[1] + (ux * dy - uy * dx) / det);
+        v.u2 = static_cast<float>(overRect[0] + (x - over[0].x) * overU);
+        v.v2 = static_cast<float>(overRect[1] + (y - over[0].y) * overV);
+        v.composed = 1;
+        return v;
+    };
+    const Vertex topLeft = corner(x0, y0), topRight = corner(x1, y0), bottomRight = corner(x1, y1),
+                 bottomLeft = corner(x0, y1);
+    const auto at = vertices_.begin() + static_cast<std::ptrdiff_t>(base.first);
+    std::array<Vertex, 6> quad{topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft};
+    std::copy(quad.begin(), quad.end(), at);
+
+    // The base picture's quad opened a blended run or ended one: the joint quad's run is its own.
+    if (runs_.back().first == base.first) {
+        runs_.back().mode = RunMode::Composed;
+        if (runs_.size() >= 2 && runs_[runs_.size() - 2].mode == RunMode::Composed) runs_.pop_back();
+    } else {
+        runs_.push_back({base.first, RunMode::Composed});
+    }
+    if (!plainDrawing_) {
+        cullable_[base.cullable].box =
+            ScreenBox{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
+    }
+    ++savings_.composedPairs;
+    composing_ = true;
+    composedBase_ = base.rect;
+    composedOver_ = overRect;
+    composeBase_.valid = false;
+    return true;
+}
+
 void GlRenderer::Add(const DrawnPrimitive& p) {
+    const bool afterPicture = composeBase_.valid;
+    composeBase_.valid = false;
     Vertex style{};
     style.r = static_cast<std::uint8_t>(std::clamp(p.red, 0, 255));
     style.g = static_cast<std::uint8_t>(std::clamp(p.green, 0, 255));
@@ -341,9 +471,22 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
             if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
             const auto frame = static_cast<std::size_t>(p.frame);
             const AtlasSpot spot = image->frames[frame];
-            TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
-                         static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height),
-                         image->opaque[frame], style);
+            const AtlasRect rect{static_cast<float>(spot.x), static_cast<float>(spot.y),
+                                 static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height)};
+            if (afterPicture) {
+                composeBase_.valid = true;
+                if (ComposePair(p.corners, rect, style)) return;
+            }
+            TexturedQuad(p.corners, rect[0], rect[1], rect[2], rect[3], image->opaque[frame], style);
+            if (style.solid == 0) {
+                composeBase_ = ComposeBase{true,
+                                           vertices_.size() - 6,
+                                           cullable_.empty() ? 0 : cullable_.size() - 1,
+                                           p.corners,
+                                           rect,
+                                           image->reach[frame],
+                                           style};
+            }
             return;
         }
         case DrawnPrimitive::Kind::Glyph: {
@@ -543,7 +686,12 @@ void GlRenderer::DrawRuns(std::size_t first, std::size_t last) {
         const ShaderProgram& program = programs_[static_cast<std::size_t>(runs_[i].mode)];
         gl_.UseProgram(program.id);
         gl_.Uniform2f(program.screen, static_cast<float>(width_), static_cast<float>(height_));
-        const bool blends = runs_[i].mode == RunMode::Blend || runs_[i].mode == RunMode::Mixed;
+        if (composing_ && (runs_[i].mode == RunMode::Composed || runs_[i].mode == RunMode::Mixed)) {
+            gl_.Uniform4f(program.baseRect, composedBase_[0], composedBase_[1], composedBase_[2], composedBase_[3]);
+            gl_.Uniform4f(program.overRect, composedOver_[0], composedOver_[1], composedOver_[2], composedOver_[3]);
+        }
+        const bool blends =
+            runs_[i].mode == RunMode::Blend || runs_[i].mode == RunMode::Mixed || runs_[i].mode == RunMode::Composed;
         if (blends) {
             gl_.Enable(GL_BLEND);
         } else {
@@ -558,6 +706,8 @@ void GlRenderer::StartEmptyBatch() {
     vertices_.clear();
     runs_.clear();
     cullable_.clear();
+    composeBase_.valid = false;
+    composing_ = false;
     lastSavings_ = savings_;
     savings_ = DrawSavings{};
     rendered_ = true;

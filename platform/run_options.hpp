@@ -122,6 +122,7 @@ double LastPresentMilliseconds();
 struct DrawSavings {
     int32_t hiddenQuads = 0;
     bool backdropCopied = false;  // the opaque tiles it starts with were the last frames': copied
+    int32_t composedPairs = 0;    // pictures and the highlights over them drawn as one quad each
 };
 DrawSavings LastFrameSavings();
 // The window as it is now: its size in points and whether it is in full screen (all zero and

@@ -8,7 +8,10 @@
 # With more than one binary (before and after a change) each row runs them in turn, so that all
 # see the same load.
 #
-#   [RUNS=n] scripts/bench-window.sh [MOST_FRAMES] [BINARY...]
+#   [RUNS=n] [FIRST=frames] [STEP=frames] scripts/bench-window.sh [MOST_FRAMES] [BINARY...]
+#
+# Rows run from FIRST frames (default 100) to MOST_FRAMES in steps of STEP (default 100): a later
+# first row measures the larger piles alone, in less time.
 set -eu
 most=${1:-2000}
 shift || true
@@ -33,7 +36,9 @@ while [ "$frame" -lt "$most" ]; do
 done
 
 printf '%-28s %6s %6s %8s %6s %s\n' binary frames balls in_level above "fps (frame ms) of each run"
-frames=100
+first=${FIRST:-100}
+step=${STEP:-100}
+frames=$first
 while [ "$frames" -le "$most" ]; do
   for binary in $binaries; do
     run=1
@@ -57,12 +62,12 @@ PY
       END { printf "%-28s %6d %6d %8d %6d %s  min %d\n", substr(name, length(name) > 28 ? length(name) - 27 : 1),
                    frames, balls, inside, above, readings, min }' "$work/fps"
   done | tee -a "$work/rows"
-  frames=$((frames + 100))
+  frames=$((frames + step))
 done
-# The headline of each binary: the most balls up to which every row (after the first, whose
-# second holds the start-up) showed 60 in every run, and the same for 58 or more (the line counts
+# The headline of each binary: the most balls up to which every row (after the first when it is
+# the 100th frame, whose second holds the start-up) showed 60 in every run, and the same for 58 or more (the line counts
 # the whole frames of one second, so a late wake-up of the pacer costs one or two).
-awk '{ rows[$1]++; if (rows[$1] == 1) next
+awk -v skipFirst="$([ "$first" -le 100 ] && echo 1 || echo 0)" '{ rows[$1]++; if (skipFirst && rows[$1] == 1) next
        if ($NF < 60) broke[$1] = 1; else if (!broke[$1]) best[$1] = $3
        if ($NF < 58) brokeNear[$1] = 1; else if (!brokeNear[$1]) near[$1] = $3 }
      END { for (b in rows) printf "%s: 60 fps in every run up to %d balls; 58 or more up to %d\n", b, best[b] + 0, near[b] + 0 }' "$work/rows"

@@ -3,7 +3,9 @@
 // reads the presented pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/detail/font.hpp"
@@ -402,6 +404,133 @@ TEST_F(Render, AWindowTooLargeToKeepIsRefusedNotRead) {
     EXPECT_EQ(window.width, 1024);
     EXPECT_EQ(window.height, 768);
 }
+
+// --- A picture and the highlight over it, composed in one quad ----------------------------------
+
+// How the balls of a frame are drawn, and how many pairs the renderer should compose.
+struct PairCase {
+    const char* name;
+    bool tinted;          // a colour and alpha of their own, as SetColor and SetAlpha give
+    bool highlightMoved;  // the highlight half a picture away from the ball's centre
+    bool secondPair;      // squids' pictures under the same highlights after the balls
+    int composed;         // of the frame's 40 pairs
+};
+
+// A ball's picture: a disc of 32 texels with a soft rim, in sectors (its turn shows), red or blue;
+// a highlight: a white glow off its centre.
+Picture Disc(bool blue) {
+    Picture p = Solid(32, 32, 0, 0, 0, 0);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const double dx = x + 0.5 - 16.0, dy = y + 0.5 - 16.0;
+            const bool light =
+                static_cast<int>(std::floor((std::atan2(dy, dx) + 3.14159265) * 3.0 / 3.14159265)) % 2 == 0;
+            std::uint8_t* t = &p.rgba[(static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)) * 4];
+            t[0] = static_cast<std::uint8_t>(blue ? 30 : (light ? 250 : 200));
+            t[1] = static_cast<std::uint8_t>(light ? 240 : 30);
+            t[2] = static_cast<std::uint8_t>(blue ? 230 : (light ? 235 : 40));
+            t[3] = static_cast<std::uint8_t>(std::clamp((15.5 - std::hypot(dx, dy)) * 170.0, 0.0, 255.0));
+        }
+    }
+    return p;
+}
+
+Picture Glow() {
+    Picture p = Solid(32, 32, 255, 255, 255, 0);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const double d = std::hypot(x + 0.5 - 11.0, y + 0.5 - 10.0);
+            p.rgba[(static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)) * 4 + 3] =
+                static_cast<std::uint8_t>(std::clamp(210.0 - d * 28.0, 0.0, 255.0));
+        }
+    }
+    return p;
+}
+
+struct BallPictures {
+    ImageRef red, blue, glow;
+};
+
+BallPictures LoadBallPictures() {
+    RegisterPicture("disc-red.png", Disc(false));
+    RegisterPicture("disc-blue.png", Disc(true));
+    RegisterPicture("glow.png", Glow());
+    SetAutoCentreHandles(1);
+    BallPictures b{LoadImageResource("incbin::disc-red.png", -1), LoadImageResource("incbin::disc-blue.png", -1),
+                   LoadImageResource("incbin::glow.png", -1)};
+    SetAutoCentreHandles(0);
+    return b;
+}
+
+// Draws 40 balls over ovals at turns and places between pixels; with `apart`, an empty line
+// between each ball and its highlight keeps them two draws.
+void DrawBalls(const BallPictures& pictures, const PairCase& c, bool apart) {
+    Cls();
+    SetBlend(1);
+    for (int i = 0; i < 12; ++i) {
+        SetColor(40 + i * 17, 200 - i * 13, 90 + (i * 29) % 150);
+        DrawOval(static_cast<float>(i * 85), 300.0f, 85.0f, 200.0f);
+    }
+    SetColor(255, 255, 255);
+    for (int i = 0; i < 40; ++i) {
+        const bool squid = c.secondPair && i >= 20;
+        SetBlend(3);
+        if (c.tinted) {
+            SetColor(230, 160, 90);
+            SetAlpha(0.7f);
+        }
+        const float x = 30.0f + static_cast<float>(i % 20) * 48.7f + static_cast<float>(i) * 0.13f;
+        const float y = 250.0f + static_cast<float>(i / 20) * 200.0f + static_cast<float>(i) * 0.29f;
+        SetDrawRotation(static_cast<float>(i) * 23.7f);
+        DrawImageFrame(squid ? *pictures.blue : *pictures.red, x, y, 0);
+        SetDrawRotation(0.0f);
+        if (apart) DrawLine(x, y, x, y, 0);
+        DrawImageFrame(*pictures.glow, c.highlightMoved ? x + 16.0f : x, y, 0);
+        SetColor(255, 255, 255);
+        SetAlpha(1.0f);
+        SetBlend(1);
+    }
+}
+
+class ComposedPairs : public Render, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(ComposedPairs, DifferOnlyByTheRoundingBetweenTwoDraws) {
+    const PairCase& c = GetParam();
+    const BallPictures pictures = LoadBallPictures();
+    ASSERT_TRUE(pictures.red && pictures.blue && pictures.glow);
+    DrawBalls(pictures, c, true);
+    const Picture apart = Present();
+    EXPECT_EQ(LastFrameSavings().composedPairs, 0);
+    DrawBalls(pictures, c, false);
+    const Picture together = Present();
+    EXPECT_EQ(LastFrameSavings().composedPairs, c.composed);
+    int differing = 0, most = 0;
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const auto a = PixelAt(apart, x, y), b = PixelAt(together, x, y);
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[k] - b[k]));
+            differing += d > 0;
+            most = std::max(most, d);
+            // Nothing outside the balls' rows changes.
+            if (y < 200 || y > 500) {
+                ASSERT_EQ(d, 0) << "at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_LE(most, 2) << differing << " pixels differ";
+    if (c.composed == 0) {
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Balls, ComposedPairs,
+    ::testing::Values(PairCase{"plain", false, false, false, 40}, PairCase{"tinted", true, false, false, 40},
+                      // A second pair would need its own atlas parts: drawn as two quads, as before.
+                      PairCase{"twoKindsOfPicture", false, false, true, 20},
+                      PairCase{"highlightOffCentre", false, true, false, 0}),
+    [](const ::testing::TestParamInfo<PairCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quorvale

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "app/frame_profile.hpp"
+#include "profiling/frame_profile.hpp"
 #include "app/command_line.hpp"
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"

@@ -50,6 +50,9 @@ struct StoredImage {
     std::vector<AtlasSpot> frames;
     // Per frame: every texel at least half opaque, so an alpha-tested draw of it hides what is under it.
     std::vector<bool> opaque;
+    // Per frame: how far from the cell's centre, in texels, filtering can give anything but a
+    // transparent texel (0 for a wholly transparent cell).
+    std::vector<float> reach;
 };
 
 class ImageStore {

@@ -73,14 +73,16 @@ private:
         std::uint8_t r, g, b, a;
         std::uint8_t solid;  // blend mode 1
         std::uint8_t exact;  // texels shown one to one: fetched, not filtered
-        std::uint8_t pad0, pad1;
+        std::uint8_t composed;  // a composed pair's quad: (u, v) the base picture, (u2, v2) the one over it
+        std::uint8_t pad;
+        float u2 = 0.0f, v2 = 0.0f;
     };
-    static_assert(sizeof(Vertex) == 24);
+    static_assert(sizeof(Vertex) == 32);
 
     void Push(float x, float y, float u, float v, const Vertex& style);
     // How a run of primitives is drawn; each has a shader program of its own.
-    enum class RunMode : std::uint8_t { Blend, SolidSample, SolidFetch, Mixed };
-    static constexpr std::size_t kRunModes = 4;
+    enum class RunMode : std::uint8_t { Blend, SolidSample, SolidFetch, Mixed, Composed };
+    static constexpr std::size_t kRunModes = 5;
     struct Run {
         std::size_t first;  // its first vertex; it ends where the next run starts
         RunMode mode;
@@ -89,6 +91,20 @@ private:
         GLuint id = 0;
         GLint screen = -1;
         GLint atlasSize = -1;
+        GLint baseRect = -1, overRect = -1;
+    };
+    // An atlas part: x0, y0, x1, y1 in texels.
+    using AtlasRect = std::array<float, 4>;
+    // The last blended picture added, while nothing has followed it: a picture drawn next over it
+    // may join it in one quad.
+    struct ComposeBase {
+        bool valid = false;
+        std::size_t first = 0;     // its six vertices, the batch's last
+        std::size_t cullable = 0;  // its entry in cullable_ (unless drawing plainly)
+        std::array<ScreenPoint, 4> corners{};
+        AtlasRect rect{};
+        float reach = 0.0f;  // texels from its centre beyond which sampling it gives nothing
+        Vertex style{};
     };
     // A textured quad that may be left out when later opaque quads hide it, or hide others.
     struct CullableQuad {
@@ -136,6 +152,10 @@ private:
                       Vertex style);
     void AddLine(const DrawnPrimitive& p, const Vertex& style);
     void AddOval(const DrawnPrimitive& p, const Vertex& style);
+    // Draws `over` (an upright blended picture) and the base picture just added as one quad
+    // around both, composed in the shader; false, with nothing changed, where that does not pay
+    // or the frame composes another pair of pictures.
+    bool ComposePair(const std::array<ScreenPoint, 4>& over, const AtlasRect& overRect, const Vertex& style);
     void LeaveOutHidden();
     void UploadAtlas();
     // The batch's vertices into the next of the buffers used in turn.
@@ -161,6 +181,10 @@ private:
     std::vector<Run> runs_;
     std::vector<CullableQuad> cullable_;
     CoverMask coverMask_;
+    ComposeBase composeBase_;
+    // The pair of pictures this frame composes (one pair a frame: their parts are uniforms).
+    bool composing_ = false;
+    AtlasRect composedBase_{}, composedOver_{};
     Backdrop backdrop_;
     float clear_[3] = {0.0f, 0.0f, 0.0f};
     int32_t drawCalls_ = 0;

@@ -1,4 +1,4 @@
-#include "app/frame_profile.hpp"
+#include "profiling/frame_profile.hpp"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@ void FrameProfile::Add(FramePart part, double milliseconds) { current_[Index(par
 
 void FrameProfile::EndFrame(double frameMilliseconds) {
     current_[Index(FramePart::Frame)] = frameMilliseconds;
-    const double measured = current_[Index(FramePart::Physics)] + current_[Index(FramePart::Passes)] +
-                            current_[Index(FramePart::Present)];
+    const double measured =
+        current_[Index(FramePart::Physics)] + current_[Index(FramePart::Passes)] + current_[Index(FramePart::Present)];
     current_[Index(FramePart::Drawing)] = std::max(0.0, frameMilliseconds - measured);
     last_ = current_;
     recent_[static_cast<std::size_t>(closed_ % static_cast<std::int64_t>(kAverageFrames))] = current_;
