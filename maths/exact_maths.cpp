@@ -171,7 +171,10 @@ double ExpWithTail(double x, double tail) {
                                            r * (1.0 / 3628800.0 +
                                                 r * (1.0 / 39916800.0 +
                                                      r * (1.0 / 479001600.0 + r * (1.0 / 6227020800.0)))))))))));
-    const double s = 1.0 + (r + r * r * p);
+    // 1 + hi exactly as a sum of two doubles, so that only the last addition rounds at 1's scale.
+    const double one = 1.0 + hi;
+    const double oneError = (1.0 - one) + hi;
+    const double s = one + (oneError + (r * r * p - lo));
     const int exponent = static_cast<int>(k);
     if (exponent > 1023) return s * 2.0 * PowerOfTwo(exponent - 1);
     if (exponent < -1021) return s * PowerOfTwo(exponent + 54) * 0x1p-54;
