@@ -1,8 +1,8 @@
 #include "maths/exact_maths.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // The constants below are the true values rounded (or cut) as named, worked out to 80 digits.
@@ -52,10 +52,24 @@ constexpr double kAtanLo[9] = {0.0,
                                -0x1.8c34d25aadef6p-56,
                                0x1.1a62633145c07p-55};
 
-int BiasedExponent(double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff); }
+// A double's bits and back (std::memcpy rather than std::bit_cast, which not every standard library
+// the builds use has yet).
+std::uint64_t BitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+double FromBits(std::uint64_t bits) {
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+int BiasedExponent(double x) { return static_cast<int>((BitsOf(x) >> 52) & 0x7ff); }
 
 // 2^k for -1022 <= k <= 1023, from its bits.
-double PowerOfTwo(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
+double PowerOfTwo(int k) { return FromBits(static_cast<std::uint64_t>(k + 1023) << 52); }
 
 // x to the nearest whole number, ties to even, for |x| < 2^51: adding 1.5 * 2^52 leaves no
 // fraction, and taking it away again is exact.
@@ -204,9 +218,9 @@ TwoDoubles LogOfPositive(double x) {
         x *= 0x1p54;
         e = -54;
     }
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t bits = BitsOf(x);
     e += static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    double m = FromBits((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
     if (m > kSqrt2) {
         m *= 0.5;
         e += 1;
