@@ -107,12 +107,12 @@ TEST(SameEverywhere, TheStormIsByteIdenticalInTheReleaseAndSanitizerBuilds) {
     const std::vector<std::string> release = StormStates(QUORVALE_RELEASE_BINARY);
     ASSERT_EQ(here.size(), 10u);
     ASSERT_EQ(release.size(), 10u);
-    // The storm does what it says: a world that fills, restarts, and changes level at frame 8000.
+    // The storm does what it says: a world that fills, restarts, and changes level (L at frame 7995).
     int busiest = 0;
     for (std::size_t i = 0; i < here.size(); ++i) {
         const test::Json state = ParsedLine(here[i]);
         EXPECT_EQ(state["frame"].asNumber(), 1000.0 * static_cast<double>(i + 1));
-        EXPECT_EQ(state["level"].asString(), i < 8 ? "level0" : "cavern") << "frame " << (i + 1) * 1000;
+        EXPECT_EQ(state["level"].asString(), i < 7 ? "level0" : "cavern") << "frame " << (i + 1) * 1000;
         busiest = std::max(busiest, static_cast<int>(state["balls"].asNumber()));
     }
     EXPECT_GT(busiest, 100);
