@@ -42,6 +42,7 @@ std::string OutputsConflict(const CommandLine& o) {
     if (!o.screenshotPath.empty() && o.frames && *o.frames == 0) {
         return "--screenshot needs a presented frame, and --frames 0 presents none";
     }
+    if (o.stateEvery != 0 && o.statePath.empty()) return "--state-every needs --state to say where the states go";
     if (o.windowShotPath == "-") return "--window-shot cannot write to standard output: name a PNG file";
     if (o.audioOutPath == "-") return "--audio-out cannot write to standard output: name a WAV file";
     if (!o.windowShotPath.empty() && o.frames && *o.frames == 0) {
@@ -115,6 +116,11 @@ const OptionRule kOptions[] = {
          o.frames = n;
          return Taken();
      }},
+    {"--state-every", 1,
+     [](const std::string& v, const std::string&, CommandLine& o) {
+         if (ParseWholeIn(v, 1, 2147483647, o.stateEvery)) return Taken();
+         return "--state-every needs a whole number of frames from 1 to 2147483647, not '" + v + "'";
+     }},
     {"--window", 1,
      [](const std::string& v, const std::string&, CommandLine& o) {
          if (ParseWindowSize(v, o.windowWidth, o.windowHeight)) return Taken();
@@ -153,7 +159,7 @@ std::string UsageText() {
            "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
            "                [--window-shot FILE.png] [--audio-out FILE.wav] [--pixel-ratio N] [--refresh HZ]\n"
            "                [--help] [--version] [--level NAME|FILE] [--list-levels] [--export-level NAME DIR]\n"
-           "                [--share FILE|-] [--replay TEXT|FILE]\n"
+           "                [--share FILE|-] [--replay TEXT|FILE] [--state-every N]\n"
            "\n"
            "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
            "  --frames N         stop after N frames, as if the window had been closed\n"
@@ -161,6 +167,8 @@ std::string UsageText() {
            "  --record FILE      write the input of this run as an input script ('-': standard output)\n"
            "  --screenshot FILE  write the last presented frame as a 1024 x 768 PNG\n"
            "  --state FILE       write the state as JSON when the run ends ('-': standard output)\n"
+           "  --state-every N    with --state: the state at every Nth frame and at the end, one JSON\n"
+           "                     object a line (the state with its line breaks as spaces)\n"
            "  --window WxH       the starting window size (the game is scaled to fit it)\n"
            "  --fullscreen       start in full screen (F11 or Alt+Enter toggle it)\n"
            "  --window-shot FILE write the whole window as last presented, bars included, as PNG\n"

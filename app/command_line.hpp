@@ -15,6 +15,7 @@ struct CommandLine {
     std::string recordPath;         // write this run's input as a script
     std::string screenshotPath;     // write the last presented frame as PNG
     std::string statePath;          // write the state JSON ("-" standard output)
+    int32_t stateEvery = 0;         // ... at every this many frames too, one object a line (0: at the end only)
     int32_t windowWidth = 0;        // the starting window size in points (0: the default)
     int32_t windowHeight = 0;
     bool fullscreen = false;

@@ -5,6 +5,7 @@
 #include "app/controls.hpp"
 #include "app/game.hpp"
 #include "app/sound.hpp"
+#include "maths/exact_maths.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
@@ -15,7 +16,7 @@ constexpr float kFramesPerSecond = 60.0f;
 
 // `v`, or where it is faster than `fastest`, that speed in the same direction.
 CPVect AtMost(CPVect v, float fastest) {
-    const float speed = std::hypot(v.x, v.y);
+    const float speed = maths::Hypot(v.x, v.y);
     return speed > fastest ? v.Mult(fastest / speed) : v;
 }
 

@@ -11,6 +11,7 @@
 #include "app/share_command.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
+#include "app/state_series.hpp"
 #include "audio/wav.hpp"
 #include "editor/editor_session.hpp"
 #include "level/builtin_levels.hpp"
@@ -156,14 +157,16 @@ int ExportLevel(const std::string& name, const std::string& dir) {
 
 // What an orderly end leaves behind: the state, the recorded input and the screenshot, each whole
 // or not at all. One that fails does not keep the others from being written.
-int WriteOutputs(const CommandLine& options, int32_t frames) {
+int WriteOutputs(const CommandLine& options, int32_t frames, const StateSeries& states) {
     bool failed = false;
     auto report = [&failed](const std::string& error) {
         if (error.empty()) return;
         Report(error);
         failed = true;
     };
-    if (!options.statePath.empty()) report(WriteWholeFile(options.statePath, StateJson(frames)));
+    if (!options.statePath.empty()) {
+        report(WriteWholeFile(options.statePath, options.stateEvery != 0 ? states.Text(frames) : StateJson(frames)));
+    }
     if (!options.recordPath.empty()) report(WriteWholeFile(options.recordPath, InputScriptText(RecordedInput())));
     if (!options.screenshotPath.empty()) report(WriteScreenshot(options.screenshotPath));
     if (!options.windowShotPath.empty()) report(WriteWindowShot(options.windowShotPath));
@@ -178,6 +181,7 @@ int RunGame(const CommandLine& options) {
     }
     OpenSound({!options.headless, !options.audioOutPath.empty()});
     int32_t frames = 0;
+    StateSeries states(options.stateEvery);
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
@@ -185,12 +189,13 @@ int RunGame(const CommandLine& options) {
             SandboxFrame();
             ++frames;
             RunFrameDone(frames);
+            states.AfterFrame(frames);
             RememberChangedSettings();
         }
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
-    const int written = WriteOutputs(options, frames);
+    const int written = WriteOutputs(options, frames, states);
     CloseGame();
     return status != kExitDone ? status : written;
 }

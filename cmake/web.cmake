@@ -1,14 +1,12 @@
 # The browser build, configured with emcmake (Makefile target `web`): the game's sources with the
-# web back-end of the kit, linked against Chipmunk, libpng and zlib (and pugixml for maps/) compiled here from Debian's
-# source packages (scripts/web-sources.sh unpacks them into QUORVALE_WEB_SOURCES). The output is
-# the page: index.html, quorvale.js and quorvale.wasm in QUORVALE_WEB_OUT.
+# web back-end of the kit, linked against libpng and zlib (and pugixml for maps/) compiled here from Debian's
+# source packages (scripts/web-sources.sh unpacks them into QUORVALE_WEB_SOURCES), and Chipmunk as
+# every build compiles it (cmake/chipmunk.cmake). The output is the page: index.html, quorvale.js and
+# quorvale.wasm in QUORVALE_WEB_OUT.
 
-set(QUORVALE_WEB_SOURCES "${CMAKE_SOURCE_DIR}/build/web-src" CACHE PATH "Unpacked Debian sources (scripts/web-sources.sh)")
 set(QUORVALE_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page is written")
 
-enable_language(C)
-
-foreach(package chipmunk libpng zlib pugixml)
+foreach(package libpng zlib pugixml)
   if(NOT EXISTS "${QUORVALE_WEB_SOURCES}/${package}/.unpacked")
     message(FATAL_ERROR "${package} sources missing in ${QUORVALE_WEB_SOURCES}: run scripts/web-sources.sh")
   endif()
@@ -37,12 +35,6 @@ add_library(web_png STATIC ${PNG_SOURCES})
 target_include_directories(web_png SYSTEM PUBLIC "${PNG_DIR}" "${PNG_CONFIG_DIR}")
 target_compile_options(web_png PRIVATE -w -O2)
 target_link_libraries(web_png PUBLIC web_zlib)
-
-set(CHIPMUNK_DIR "${QUORVALE_WEB_SOURCES}/chipmunk")
-file(GLOB CHIPMUNK_SOURCES "${CHIPMUNK_DIR}/src/*.c")
-add_library(web_chipmunk STATIC ${CHIPMUNK_SOURCES})
-target_include_directories(web_chipmunk SYSTEM PUBLIC "${CHIPMUNK_DIR}/include")
-target_compile_options(web_chipmunk PRIVATE -w -O2 -std=gnu99)
 
 set(PUGIXML_DIR "${QUORVALE_WEB_SOURCES}/pugixml")
 add_library(web_pugixml STATIC "${PUGIXML_DIR}/src/pugixml.cpp")
@@ -84,7 +76,7 @@ file(GLOB PHYSICS_SOURCES CONFIGURE_DEPENDS physics/*.cpp)
 add_library(quorvale_physics STATIC ${PHYSICS_SOURCES})
 target_include_directories(quorvale_physics PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_physics PRIVATE QUORVALE_PHYSICS_INTERNALS)
-target_link_libraries(quorvale_physics PRIVATE web_chipmunk)
+target_link_libraries(quorvale_physics PRIVATE quorvale_chipmunk)
 
 # Runs as text for links, through the same zlib the pictures use.
 add_library(quorvale_share STATIC share/run_link.cpp share/packed_script.cpp)
@@ -100,7 +92,7 @@ list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
 target_link_libraries(quorvale_game PUBLIC quorvale_profiling)
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
-                      quorvale_settings quorvale_maps quorvale_share)
+                      quorvale_settings quorvale_maps quorvale_share quorvale_maths)
 # The page reads map files as the native program does: the built-in maps and dropped ones.
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_MAP_FILES=1)
 

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "level/level0_tables.hpp"
+#include "maths/exact_maths.hpp"
 
 namespace quorvale {
 
@@ -61,7 +62,7 @@ ShapeOutline OutlineOf(const tiled::MapObject& shape) {
         case tiled::MapObject::Shape::Ellipse:
             for (int32_t k = 0; k < kEllipseSides; ++k) {
                 const double a = 2.0 * std::numbers::pi * k / kEllipseSides;
-                points.push_back({shape.width / 2 * (1 + std::cos(a)), shape.height / 2 * (1 + std::sin(a))});
+                points.push_back({shape.width / 2 * (1 + maths::Cos(a)), shape.height / 2 * (1 + maths::Sin(a))});
             }
             break;
         case tiled::MapObject::Shape::Polygon:
@@ -73,7 +74,7 @@ ShapeOutline OutlineOf(const tiled::MapObject& shape) {
     }
     // Tiled turns a shape about its own position, clockwise in degrees.
     const double turn = shape.rotation * std::numbers::pi / 180.0;
-    const double cs = std::cos(turn), sn = std::sin(turn);
+    const double cs = maths::Cos(turn), sn = maths::Sin(turn);
     for (tiled::Point& p : points) p = {shape.x + p.x * cs - p.y * sn, shape.y + p.x * sn + p.y * cs};
     return outline;
 }

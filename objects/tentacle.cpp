@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "level/level.hpp"
+#include "maths/exact_maths.hpp"
 #include "objects/ball.hpp"
 #include "objects/object_pass.hpp"
 #include "platform/kit.hpp"
@@ -48,7 +49,7 @@ TentacleLayout TTentacle::Layout(CPVect origin, CPVect direction, int32_t count,
     const float r = radius, t = kRectHalfThickness;
     layout.rectCorners = {Vec2(-size, -t), Vec2(-size, t), Vec2(size, t), Vec2(size, -t)};
     const bool turned = direction != kTentacleLeft;
-    layout.degrees = turned ? static_cast<float>(std::atan2(-direction.y, -direction.x) * 180.0 / std::numbers::pi) : 0.0f;
+    layout.degrees = turned ? static_cast<float>(maths::Atan2(-direction.y, -direction.x) * 180.0 / std::numbers::pi) : 0.0f;
     for (int32_t i = 0; i <= count; ++i) {
         SegmentPlace place;
         if (i == 0) {

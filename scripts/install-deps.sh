@@ -2,9 +2,11 @@
 # Installs the Debian packages that one kind of work needs, only those that are missing. Quiet when
 # everything is present; uses sudo when not run as root.
 #
-#   scripts/install-deps.sh build   the desktop program: compiler, CMake and the libraries it links
-#   scripts/install-deps.sh web     the page as well: Emscripten and the sources it compiles
-#                                   (a deb-src entry lets apt fetch Chipmunk's, libpng's and zlib's)
+#   scripts/install-deps.sh build   the desktop program: compiler, CMake, the libraries it links and
+#                                   what fetches Chipmunk's Debian source, which every build compiles
+#                                   (dpkg-dev, and a deb-src entry so that apt can fetch sources)
+#   scripts/install-deps.sh web     the page as well: Emscripten and the other sources it compiles
+#                                   (libpng's, zlib's and pugixml's)
 #   scripts/install-deps.sh test    everything the whole test suite runs: the above, GoogleTest,
 #                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling
 # With no argument it installs for `test`.
@@ -15,12 +17,12 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 build_packages=(
-  build-essential cmake pkg-config
-  libchipmunk-dev libsdl2-dev libpng-dev zlib1g-dev
+  build-essential cmake pkg-config dpkg-dev xz-utils
+  libsdl2-dev libpng-dev zlib1g-dev
   nlohmann-json3-dev libpugixml-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
 )
-web_packages=(emscripten dpkg-dev xz-utils python3)
+web_packages=(emscripten python3)
 # openbox and xprop: a window manager for the window tests, and a way to see that it runs; tiled:
 # the map editor itself, whose command line converts the levels in the interop tests.
 test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3)
@@ -39,7 +41,7 @@ add_source_entries() {
     echo "install-deps: no Debian archive entry to derive a deb-src entry from" >&2
     exit 1
   fi
-  echo "Added deb-src entries for the browser build's sources"
+  echo "Added deb-src entries for the sources the builds compile (Chipmunk; the page's libraries)"
 }
 
 # The browser tests' npm packages (puppeteer-core, no browser download), as locked.
@@ -76,15 +78,15 @@ case "$what" in
   test) packages=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
   *) echo "install-deps: unknown kind '$what' (build, web or test)" >&2; exit 2 ;;
 esac
+if add_source_entries; then
+  $sudo apt-get update -qq
+  updated=yes
+fi
 if [ "$what" != build ]; then
   # Node and npm drive the browser tests and the page's build scripts; a node that is already
   # there (Debian's or not) is kept.
   if ! command -v node >/dev/null; then packages+=(nodejs); fi
   if ! command -v npm >/dev/null; then packages+=(npm); fi
-  if add_source_entries; then
-    $sudo apt-get update -qq
-    updated=yes
-  fi
 fi
 install_missing "${packages[@]}"
 if [ "$what" = test ]; then

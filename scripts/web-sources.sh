@@ -1,31 +1,32 @@
 #!/usr/bin/env bash
-# Fetches the C and C++ sources the WebAssembly build compiles itself: Debian's source packages of
-# Chipmunk, libpng, zlib and pugixml, unpacked with the packages' own patches applied, into DEST (default
-# build/web-src). Chipmunk must be the version the native build links; libpng and zlib are the
-# installed version when the archive still has it, else the archive's newest of the same release.
-# A package already unpacked is kept, so the fetch happens once per build folder.
+# Fetches the C and C++ sources the builds compile themselves: Debian's source packages of Chipmunk
+# (every build, cmake/chipmunk.cmake), libpng, zlib and pugixml (the WebAssembly build), unpacked
+# with the packages' own patches applied, into DEST (default build/web-src).
+#   scripts/web-sources.sh [DEST [NAME...]]   NAME: chipmunk, libpng, zlib, pugixml (default: all)
+# Each is the installed version when the archive still has it, else the archive's newest of the
+# same release. A package already unpacked is kept, so the fetch happens once per folder, and the
+# native program and the page compile the same Chipmunk from it.
 set -euo pipefail
 
 dest=${1:-build/web-src}
+shift || true
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
 
 installed_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
 
-# fetch NAME SOURCE-PACKAGE BINARY-PACKAGE PINNED(yes|no)
+# fetch NAME SOURCE-PACKAGE BINARY-PACKAGE
 fetch() {
-  local name=$1 source=$2 binary=$3 pinned=$4
+  local name=$1 source=$2 binary=$3
   [ -f "$dest/$name/.unpacked" ] && return 0
   local version work
   version=$(installed_version "$binary")
   work=$(mktemp -d "$dest/.fetch-$name.XXXXXX")
-  # The installed version first; unpinned packages may fall back to any version the archive has,
-  # newest first (a security archive may list a source it does not serve).
+  # The installed version first, then any version the archive has, newest first (a security
+  # archive may list a source it does not serve).
   local candidates=("$version")
-  if [ "$pinned" = no ]; then
-    mapfile -t -O 1 candidates < <(apt-cache showsrc "$source" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV)
-    candidates[0]=$version
-  fi
+  mapfile -t -O 1 candidates < <(apt-cache showsrc "$source" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV)
+  candidates[0]=$version
   local fetched=no candidate
   for candidate in "${candidates[@]}"; do
     [ -n "$candidate" ] || continue
@@ -36,7 +37,7 @@ fetch() {
     fi
   done
   if [ "$fetched" = no ]; then
-    echo "web-sources: cannot fetch the source of $source (wanted $version; is there a deb-src entry? scripts/install-deps.sh adds one)" >&2
+    echo "web-sources: cannot fetch the source of $source (wanted ${version:-any version}; is there a deb-src entry? scripts/install-deps.sh adds one)" >&2
     sed -n '1,5p' "$dest/.fetch-$name.log" >&2
     rm -rf "$work"
     exit 1
@@ -50,7 +51,16 @@ fetch() {
   rm -rf "$work"
 }
 
-fetch chipmunk chipmunk libchipmunk-dev yes
-fetch libpng libpng1.6 libpng-dev no
-fetch zlib zlib zlib1g-dev no
-fetch pugixml pugixml libpugixml-dev no
+# NAME SOURCE-PACKAGE BINARY-PACKAGE (whose installed version is tried first)
+packages=(
+  "chipmunk chipmunk libchipmunk-dev"
+  "libpng libpng1.6 libpng-dev"
+  "zlib zlib zlib1g-dev"
+  "pugixml pugixml libpugixml-dev"
+)
+wanted=("$@")
+for entry in "${packages[@]}"; do
+  read -r name source binary <<<"$entry"
+  if [ ${#wanted[@]} -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then continue; fi
+  fetch "$name" "$source" "$binary"
+done

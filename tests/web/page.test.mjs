@@ -4,7 +4,8 @@
 // the page's script and step functions under hostile input (the same answers as --input for the
 // same bytes, scripts up to and over the size limit, bad frame counts); the sound's start on the
 // first input, its keys and the settings the page keeps; the levels the page plays (built-in ones
-// by address and by run(), a dropped Tiled map, and the one line for a bad one).
+// by address and by run(), a dropped Tiled map, and the one line for a bad one); the storm script's
+// states at every 1,000th frame, byte for byte the native program's.
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
 import { test, before, after } from 'node:test';
@@ -730,6 +731,41 @@ test('the page plays built-in levels by address and by run(), and a dropped map;
   assert.equal((await stateOf(page)).level, 'cavern', 'L after level 0');
   await page.evaluate(() => window.quorvale.run('', 'level0'));
   await assertAlive(page, 'broken drops');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// The storm (tests/data/storm-10000.txt): the page's state at every 1,000th frame is the native
+// program's (--state-every 1000) byte for byte, the FPS line of the heads-up text aside (the page's
+// counter reads the browser's clock, the headless program a virtual one).
+test('the storm gives the native states byte for byte at every 1,000th frame', { timeout: 1500000 }, async () => {
+  const script = fs.readFileSync(new URL('../data/storm-10000.txt', import.meta.url), 'utf8');
+  const file = path.join(work, 'storm.txt');
+  fs.writeFileSync(file, script);
+  const run = spawnSync(BINARY, ['--headless', '--input', file, '--state-every', '1000', '--state', '-'],
+    { encoding: 'utf8', timeout: 1200000, maxBuffer: 256 * 1024 * 1024 });
+  assert.equal(run.status, 0, `native run failed: ${run.stderr}`);
+  const withoutFps = (line) => line.replace(/"( ?FPS : )[0-9]*"/, '"$1"');
+  const want = run.stdout.trim().split('\n');
+  assert.equal(want.length, 10);
+  const page = await openGame(browser, server.url);
+  await page.evaluate((text) => window.quorvale.run(text), script);
+  const got = [];
+  for (let frame = 1000; frame <= 10000; frame += 1000) {
+    // The state as --state-every writes it: its line breaks and their indent as one space.
+    got.push(await page.evaluate(async (until) => {
+      const q = window.quorvale;
+      while (q.frames() < until && q.running()) {
+        q.step(Math.min(60, until - q.frames()));
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      return q.state().trimEnd().replace(/\n +/g, ' ');
+    }, frame));
+  }
+  for (let i = 0; i < want.length; ++i) {
+    assert.ok(withoutFps(want[i]).includes('FPS : "'), 'the FPS line is where it was');
+    assert.ok(withoutFps(got[i]) === withoutFps(want[i]), `the page parts from the native program by frame ${(i + 1) * 1000}`);
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });

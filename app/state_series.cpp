@@ -1,0 +1,32 @@
+#include "app/state_series.hpp"
+
+#include "app/state.hpp"
+
+namespace quorvale {
+
+std::string StateLine(const std::string& stateJson) {
+    std::string line;
+    line.reserve(stateJson.size());
+    for (std::size_t i = 0; i < stateJson.size(); ++i) {
+        if (stateJson[i] != '\n') {
+            line += stateJson[i];
+            continue;
+        }
+        while (i + 1 < stateJson.size() && stateJson[i + 1] == ' ') ++i;
+        if (i + 1 < stateJson.size()) line += ' ';
+    }
+    return line + "\n";
+}
+
+void StateSeries::AfterFrame(int32_t framesCompleted) {
+    if (every_ <= 0 || framesCompleted % every_ != 0) return;
+    lines_ += StateLine(StateJson(framesCompleted));
+    lastTaken_ = framesCompleted;
+}
+
+std::string StateSeries::Text(int32_t framesCompleted) const {
+    if (framesCompleted == lastTaken_) return lines_;
+    return lines_ + StateLine(StateJson(framesCompleted));
+}
+
+}  // namespace quorvale

@@ -1,0 +1,40 @@
+# One Chipmunk and one set of elementary functions for every build, so that the native program,
+# its sanitizer build and the page step the same world bit for bit (README, "Exact everywhere"):
+#
+# - Chipmunk is compiled here from Debian's source package, its patches applied, as
+#   scripts/web-sources.sh unpacks it into QUORVALE_WEB_SOURCES/chipmunk (fetched at configure
+#   time when missing; the page's build fetches it with its other sources).
+# - Chipmunk's sin, cos, acos, atan2, exp and pow are renamed to maths/'s own (sqrt, floor, ceil
+#   and fmod are exact operations and stay the system's).
+# - No build contracts a multiply and an add into one rounding or uses fast-math: the top-level
+#   CMakeLists.txt says so for every target, and Chipmunk's flags below do not undo it.
+
+set(QUORVALE_WEB_SOURCES "${CMAKE_SOURCE_DIR}/build/web-src" CACHE PATH
+    "Unpacked Debian sources (scripts/web-sources.sh): Chipmunk for every build, the page's other libraries")
+set(CHIPMUNK_DIR "${QUORVALE_WEB_SOURCES}/chipmunk")
+if(NOT EXISTS "${CHIPMUNK_DIR}/.unpacked" AND NOT EMSCRIPTEN)
+  message(STATUS "Fetching Chipmunk's Debian source into ${QUORVALE_WEB_SOURCES}")
+  execute_process(COMMAND "${CMAKE_SOURCE_DIR}/scripts/web-sources.sh" "${QUORVALE_WEB_SOURCES}" chipmunk
+                  RESULT_VARIABLE fetched)
+  if(NOT fetched EQUAL 0)
+    message(FATAL_ERROR "cannot fetch Chipmunk's source (scripts/install-deps.sh build sets up what it needs)")
+  endif()
+endif()
+if(NOT EXISTS "${CHIPMUNK_DIR}/.unpacked")
+  message(FATAL_ERROR "Chipmunk's source missing in ${QUORVALE_WEB_SOURCES}: run scripts/web-sources.sh")
+endif()
+
+enable_language(C)
+
+add_library(quorvale_maths STATIC ${CMAKE_SOURCE_DIR}/maths/exact_maths.cpp)
+target_include_directories(quorvale_maths PUBLIC ${CMAKE_SOURCE_DIR})
+
+file(GLOB CHIPMUNK_SOURCES "${CHIPMUNK_DIR}/src/*.c")
+add_library(quorvale_chipmunk STATIC ${CHIPMUNK_SOURCES})
+target_include_directories(quorvale_chipmunk SYSTEM PUBLIC "${CHIPMUNK_DIR}/include")
+# Flags as the page has always built it (Chipmunk's own CMake adds -ffast-math to release builds,
+# which is not used here).
+target_compile_options(quorvale_chipmunk PRIVATE -w -O2 -std=gnu99)
+target_compile_options(quorvale_chipmunk PRIVATE -include "${CMAKE_SOURCE_DIR}/maths/chipmunk_renames.h")
+target_include_directories(quorvale_chipmunk PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(quorvale_chipmunk PUBLIC quorvale_maths)

@@ -1,0 +1,125 @@
+// The same world bit for bit in every build: the storm script (tests/data/storm-10000.txt) gives
+// the same state at every 1,000th frame from this build (the sanitizers on, unoptimised) and from
+// the optimised Release build (QUORVALE_RELEASE_BINARY, built by the ReleaseBuild test); the page's
+// part is in tests/web/page.test.mjs. Also what --state-every writes.
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr int kStormSeconds = 3000;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+test::Json ParsedLine(const std::string& line) {
+    std::string error;
+    test::Json json = test::Json::Parse(line, error);
+    EXPECT_EQ(error, "") << line.substr(0, 200);
+    return json;
+}
+
+// The ordinary state JSON as --state-every writes it: line breaks and their indent as one space.
+std::string OnOneLine(const std::string& state) {
+    std::string line;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        if (state[i] != '\n') {
+            line += state[i];
+        } else if (i + 1 < state.size()) {
+            line += ' ';
+            while (i + 1 < state.size() && state[i + 1] == ' ') ++i;
+        }
+    }
+    return line;
+}
+
+TEST(StateEvery, EveryNthFrameAndTheEndOneObjectALine) {
+    test::TempDir dir;
+    test::WriteTextFile(dir.File("input.txt"), "0 mouse-move 500 100\n0 mouse-down 1\n9 key-down 39\n");
+    struct Case {
+        int frames, every;
+        std::vector<int> want;
+    };
+    const Case cases[] = {{10, 4, {4, 8, 10}}, {8, 4, {4, 8}}, {3, 5, {3}}, {6, 1, {1, 2, 3, 4, 5, 6}}};
+    for (const Case& c : cases) {
+        const test::RunResult series =
+            test::RunQuorvale({"--headless", "--input", dir.File("input.txt"), "--frames", std::to_string(c.frames),
+                               "--state-every", std::to_string(c.every), "--state", "-"});
+        ASSERT_EQ(series.exitCode, 0) << series.err;
+        const std::vector<std::string> lines = Lines(series.out);
+        ASSERT_EQ(lines.size(), c.want.size()) << series.out;
+        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ParsedLine(lines[i])["frame"].asNumber(), c.want[i]);
+        // The last line is the end state the plain --state writes, on one line.
+        const test::RunResult end = test::RunQuorvale(
+            {"--headless", "--input", dir.File("input.txt"), "--frames", std::to_string(c.frames), "--state", "-"});
+        ASSERT_EQ(end.exitCode, 0) << end.err;
+        EXPECT_EQ(lines.back(), OnOneLine(end.out));
+    }
+}
+
+TEST(StateEvery, BadUseIsOneLineAndExit2) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {{{"--state-every", "0", "--state", "-"}, "from 1 to"},
+                          {{"--state-every", "-3", "--state", "-"}, "from 1 to"},
+                          {{"--state-every", "x", "--state", "-"}, "not 'x'"},
+                          {{"--state-every", "99999999999", "--state", "-"}, "from 1 to"},
+                          {{"--state-every", "10"}, "needs --state"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::RunResult run = test::RunQuorvale(args);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("quorvale: ")) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+// The storm's states from one binary, one a line, frames 1,000 to 10,000.
+std::vector<std::string> StormStates(const std::string& binary) {
+    const test::RunResult run =
+        test::RunProgram(binary,
+                         {"--headless", "--input", std::string(QUORVALE_SOURCE_DIR) + "/tests/data/storm-10000.txt",
+                          "--state-every", "1000", "--state", "-"},
+                         kStormSeconds);
+    EXPECT_EQ(run.exitCode, 0) << binary << ": " << run.err;
+    EXPECT_FALSE(run.timedOut) << binary;
+    return Lines(run.out);
+}
+
+TEST(SameEverywhere, TheStormIsByteIdenticalInTheReleaseAndSanitizerBuilds) {
+    const std::vector<std::string> here = StormStates(QUORVALE_BINARY);
+    const std::vector<std::string> release = StormStates(QUORVALE_RELEASE_BINARY);
+    ASSERT_EQ(here.size(), 10u);
+    ASSERT_EQ(release.size(), 10u);
+    // The storm does what it says: a world that fills, restarts, and changes level (L at frame 7995).
+    int busiest = 0;
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        const test::Json state = ParsedLine(here[i]);
+        EXPECT_EQ(state["frame"].asNumber(), 1000.0 * static_cast<double>(i + 1));
+        EXPECT_EQ(state["level"].asString(), i < 7 ? "level0" : "cavern") << "frame " << (i + 1) * 1000;
+        busiest = std::max(busiest, static_cast<int>(state["balls"].asNumber()));
+    }
+    EXPECT_GT(busiest, 100);
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        ASSERT_EQ(here[i], release[i]) << "the builds part by frame " << (i + 1) * 1000;
+    }
+}
+
+}  // namespace
+}  // namespace quorvale
