@@ -123,7 +123,7 @@ add_custom_command(TARGET quorvale POST_BUILD
 # across all of them. Neither changes a floating-point result: WebAssembly has no fused
 # multiply-add to contract into, and nothing here relaxes IEEE arithmetic (no fast-math).
 set(WEB_WHOLE_PAGE_OPTIMISATION -O3 -flto)
-foreach(target web_zlib web_png web_chipmunk web_pugixml quorvale_maps quorvale_platform quorvale_physics
+foreach(target web_zlib web_png quorvale_chipmunk web_pugixml quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_share quorvale_profiling
                quorvale_game quorvale_output quorvale_audio quorvale_settings quorvale)
   target_compile_options(${target} PRIVATE ${WEB_WHOLE_PAGE_OPTIMISATION})
 endforeach()
