@@ -12,31 +12,14 @@
 #                                         same two numbers
 #
 # A failing input is written to the build folder as map-crash-*, map-leak-* or map-timeout-*.
-set -euo pipefail
-seconds=${1:-300}
-root=$(cd "$(dirname "$0")/.." && pwd)
-out=${FUZZ_BUILD_DIR:-$root/build/fuzz}
-mkdir -p "$out"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "$root/tests/fuzz/fuzz_map_reader.cpp" \
+source "$(dirname "$0")/fuzz-common.sh"
+fuzz_build fuzz_map_reader \
+  "$root/tests/fuzz/fuzz_map_reader.cpp" \
   "$root"/maps/tiled_map.cpp "$root"/maps/reading.cpp "$root"/maps/read_json.cpp "$root"/maps/read_tmx.cpp \
-  "$root"/maps/write_json.cpp -lpugixml -lz -o "$out/fuzz_map_reader"
+  "$root"/maps/write_json.cpp -lpugixml -lz
 
 options=(-max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/map-")
-if [ -n "${FUZZ_SEED:-}" ]; then
-  corpus="$out/map-corpus-seed-$FUZZ_SEED"
-  rm -rf "$corpus"
-  options+=(-seed="$FUZZ_SEED")
-else
-  corpus="$out/map-corpus"
-fi
-mkdir -p "$corpus"
+fuzz_corpus "map-"
 find "$root/tests/data/maps" -type f \( -name '*.tmj' -o -name '*.tsj' -o -name '*.tmx' -o -name '*.tsx' \) \
   -exec cp -n {} "$corpus/" \;
-if [ -n "${FUZZ_RUNS:-}" ]; then
-  options+=(-runs="$FUZZ_RUNS")
-else
-  options+=(-max_total_time="$seconds")
-fi
-echo "fuzz: ${options[*]} $corpus"
-"$out/fuzz_map_reader" "${options[@]}" "$corpus"
+fuzz_run fuzz_map_reader

@@ -10,30 +10,11 @@
 #                                          so a failure replays with the same two numbers
 #
 # A failing input is written to the build folder as crash-*, leak-* or timeout-*.
-set -euo pipefail
-seconds=${1:-300}
-root=$(cd "$(dirname "$0")/.." && pwd)
-out=${FUZZ_BUILD_DIR:-$root/build/fuzz}
-mkdir -p "$out"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "$root/tests/fuzz/fuzz_input_script.cpp" "$root/platform/input_script.cpp" \
-  "$root/output/whole_file.cpp" \
-  -o "$out/fuzz_input_script"
+source "$(dirname "$0")/fuzz-common.sh"
+fuzz_build fuzz_input_script \
+  "$root/tests/fuzz/fuzz_input_script.cpp" "$root/platform/input_script.cpp" "$root/output/whole_file.cpp"
 
 options=(-max_len=16384 -print_final_stats=1 -artifact_prefix="$out/")
-if [ -n "${FUZZ_SEED:-}" ]; then
-  corpus="$out/corpus-seed-$FUZZ_SEED"
-  rm -rf "$corpus"
-  options+=(-seed="$FUZZ_SEED")
-else
-  corpus="$out/corpus"
-fi
-mkdir -p "$corpus"
+fuzz_corpus ""
 cp -n "$root"/tests/fuzz/corpus/* "$corpus/"
-if [ -n "${FUZZ_RUNS:-}" ]; then
-  options+=(-runs="$FUZZ_RUNS")
-else
-  options+=(-max_total_time="$seconds")
-fi
-echo "fuzz: ${options[*]} $corpus"
-"$out/fuzz_input_script" "${options[@]}" "$corpus"
+fuzz_run fuzz_input_script
