@@ -26,7 +26,7 @@ endif()
 
 enable_language(C)
 
-add_library(quorvale_maths STATIC ${CMAKE_SOURCE_DIR}/maths/exact_maths.cpp)
+add_library(quorvale_maths STATIC ${CMAKE_SOURCE_DIR}/maths/exact_maths.cpp ${CMAKE_SOURCE_DIR}/maths/sin_cos.cpp)
 target_include_directories(quorvale_maths PUBLIC ${CMAKE_SOURCE_DIR})
 
 file(GLOB CHIPMUNK_SOURCES "${CHIPMUNK_DIR}/src/*.c")
@@ -38,3 +38,11 @@ target_compile_options(quorvale_chipmunk PRIVATE -w -O2 -std=gnu99)
 target_compile_options(quorvale_chipmunk PRIVATE -include "${CMAKE_SOURCE_DIR}/maths/chipmunk_renames.h")
 target_include_directories(quorvale_chipmunk PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(quorvale_chipmunk PUBLIC quorvale_maths)
+# Chipmunk's hash values are pointer-sized by default: 64 bits natively, 32 in the page. The
+# spatial hash picks a shape's cell bucket as (x*1640531513 ^ y*2654435789) % cells in that
+# width, so the two builds filed shapes in different buckets, found touching pairs in a
+# different order and solved them in a different order, parting in the last bits within a few
+# dozen frames of rain. One 64-bit width everywhere keeps the native program as it was (its
+# uintptr_t is already this type) and gives the page the same buckets, pairs and contact ids.
+# Public, since every file that sees Chipmunk's structures must agree on their layout.
+target_compile_definitions(quorvale_chipmunk PUBLIC CP_HASH_VALUE_TYPE=uint64_t)

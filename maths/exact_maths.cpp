@@ -11,19 +11,10 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// pi/2 in three parts of 33 bits, each with the rest of pi/2 after it as a double: a whole number
-// below 2^20 times a part is exact.
-constexpr double kPio2_1 = 0x1.921fb54400000p+0, kPio2_1t = 0x1.0b4611a626331p-34;
-constexpr double kPio2_2 = 0x1.0b4611a600000p-34, kPio2_2t = 0x1.3198a2e037073p-69;
-constexpr double kPio2_3 = 0x1.3198a2e000000p-69, kPio2_3t = 0x1.b839a252049c1p-104;
 constexpr double kPio2 = 0x1.921fb54442d18p+0, kPio2Lo = 0x1.1a62633145c07p-54;
 constexpr double kPi = 0x1.921fb54442d18p+1, kPiLo = 0x1.1a62633145c07p-53;
 constexpr double kPio4 = 0x1.921fb54442d18p-1;
 constexpr double kThreePio4 = 0x1.2d97c7f3321d2p+1;
-constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
-constexpr double kTwoPi = 0x1.921fb54442d18p+2;
-// Beyond this many radians a whole number of quarter turns times a part of pi/2 is no longer exact.
-constexpr double kExactReductionLimit = 0x1p19 * kPio2_1;
 
 // ln 2 as a part of 32 bits (exact times any exponent) and the rest.
 constexpr double kLn2Hi = 0x1.62e42fee00000p-1, kLn2Lo = 0x1.a39ef35793c76p-33;
@@ -66,8 +57,6 @@ double FromBits(std::uint64_t bits) {
     return x;
 }
 
-int BiasedExponent(double x) { return static_cast<int>((BitsOf(x) >> 52) & 0x7ff); }
-
 // 2^k for -1022 <= k <= 1023, from its bits.
 double PowerOfTwo(int k) { return FromBits(static_cast<std::uint64_t>(k + 1023) << 52); }
 
@@ -78,61 +67,6 @@ double NearestWhole(double x) {
     return (x + kShift) - kShift;
 }
 
-// --- sin and cos -----------------------------------------------------------------------------
-
-// Taylor's coefficients: with |x| <= pi/4 the first term left out is below a hundredth of an ulp.
-constexpr double kS1 = -1.0 / 6.0, kS2 = 1.0 / 120.0, kS3 = -1.0 / 5040.0, kS4 = 1.0 / 362880.0,
-                 kS5 = -1.0 / 39916800.0, kS6 = 1.0 / 6227020800.0, kS7 = -1.0 / 1307674368000.0,
-                 kS8 = 1.0 / 355687428096000.0;
-constexpr double kC1 = 1.0 / 24.0, kC2 = -1.0 / 720.0, kC3 = 1.0 / 40320.0, kC4 = -1.0 / 3628800.0,
-                 kC5 = 1.0 / 479001600.0, kC6 = -1.0 / 87178291200.0, kC7 = 1.0 / 20922789888000.0,
-                 kC8 = -1.0 / 6402373705728000.0;
-
-// sin(x + y) for |x + y| <= pi/4, y a tail far below x's last bit: the large term x is added last.
-double SinKernel(double x, double y) {
-    const double z = x * x, v = z * x;
-    const double r = kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * (kS6 + z * (kS7 + z * kS8)))));
-    return x - ((z * (0.5 * y - v * r) - y) - v * kS1);
-}
-
-// cos(x + y) likewise; 1 - x^2/2 is rounded once and its rounding error carried into the rest.
-double CosKernel(double x, double y) {
-    const double z = x * x;
-    const double r = z * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * (kC6 + z * (kC7 + z * kC8)))))));
-    const double hz = 0.5 * z, w = 1.0 - hz;
-    return w + (((1.0 - w) - hz) + (z * r - x * y));
-}
-
-struct QuarterTurns {
-    int quadrant;   // the number of quarter turns taken away, modulo 4
-    double hi, lo;  // what is left, in [-pi/4, pi/4], as a sum
-};
-
-// x minus the nearest whole number of quarter turns, to about 118 bits, or 151 where the first
-// parts cancel (x near a multiple of pi/2). Larger x first lose whole turns of the double 2 pi.
-QuarterTurns ReduceQuarterTurns(double x) {
-    if (std::fabs(x) > kExactReductionLimit) x = std::fmod(x, kTwoPi);
-    const double n = NearestWhole(x * kTwoOverPi);
-    double r = x - n * kPio2_1;
-    double w = n * kPio2_1t;
-    double hi = r - w;
-    const int exponent = BiasedExponent(x);
-    if (exponent - BiasedExponent(hi) > 16) {
-        double t = r;
-        w = n * kPio2_2;
-        r = t - w;
-        w = n * kPio2_2t - ((t - r) - w);
-        hi = r - w;
-        if (exponent - BiasedExponent(hi) > 49) {
-            t = r;
-            w = n * kPio2_3;
-            r = t - w;
-            w = n * kPio2_3t - ((t - r) - w);
-            hi = r - w;
-        }
-    }
-    return {static_cast<int>(n) & 3, hi, (r - hi) - w};
-}
 
 // --- atan --------------------------------------------------------------------------------------
 
@@ -264,30 +198,6 @@ bool IsOddWhole(double y) { return std::fabs(y) < 0x1p53 && std::floor(y) == y &
 }  // namespace
 
 extern "C" {
-
-double quorvale_sin(double x) {
-    if (std::fabs(x) <= kPio4) return SinKernel(x, 0.0);
-    if (!std::isfinite(x)) return x - x;
-    const QuarterTurns q = ReduceQuarterTurns(x);
-    switch (q.quadrant) {
-        case 0: return SinKernel(q.hi, q.lo);
-        case 1: return CosKernel(q.hi, q.lo);
-        case 2: return -SinKernel(q.hi, q.lo);
-        default: return -CosKernel(q.hi, q.lo);
-    }
-}
-
-double quorvale_cos(double x) {
-    if (std::fabs(x) <= kPio4) return CosKernel(x, 0.0);
-    if (!std::isfinite(x)) return x - x;
-    const QuarterTurns q = ReduceQuarterTurns(x);
-    switch (q.quadrant) {
-        case 0: return CosKernel(q.hi, q.lo);
-        case 1: return -SinKernel(q.hi, q.lo);
-        case 2: return -CosKernel(q.hi, q.lo);
-        default: return SinKernel(q.hi, q.lo);
-    }
-}
 
 double quorvale_atan2(double y, double x) {
     if (std::isnan(x) || std::isnan(y)) return x + y;

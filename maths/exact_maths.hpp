@@ -3,12 +3,13 @@
 // The system's maths libraries (glibc natively, Emscripten's in the page) differ in the last bits,
 // and a world that is stepped ten thousand times turns those bits into pixels.
 //
-// Only IEEE operations are used: +, -, *, /, sqrt and exact conversions, no fused multiply-add
-// (every build compiles with -ffp-contract=off, no fast-math), so the results are the same on any
-// IEEE double machine built this way. Accuracy is within about one unit in the last place over the
-// ranges physics uses (tests/test_maths.cpp); sin and cos reduce their argument exactly up to
-// |x| < 2^19 pi/2 and approximately beyond. sqrt, floor, ceil and fmod are exact operations and are
-// left to the system.
+// Only IEEE operations are used: +, -, *, /, sqrt, fused multiply-add and exact conversions. The
+// compilers may not fuse anything themselves (every build compiles with -ffp-contract=off, no
+// fast-math), so the results are the same on any IEEE double machine built this way. sin and cos
+// (sin_cos.cpp) follow glibc's operation for operation and give its bits on an x86-64 with FMA, the
+// machines the stored runs were made on; the others are within about one unit in the last place
+// over the ranges physics uses (tests/test_maths.cpp). sqrt, floor, ceil and fmod are exact
+// operations and are left to the system.
 #pragma once
 
 #include "maths/exact_maths.h"

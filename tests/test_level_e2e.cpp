@@ -291,11 +291,8 @@ TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
         int32_t scrollX, scrollY;
     };
     const Case cases[] = {
-        // Left over the shaft, down it, then right along the deepest chamber's floor. The fall
-        // through the chambers is chaotic: how long left is held decides which ledges the squid
-        // and its tentacle meet on the way down (65 frames caught it on the shaft's wall once the
-        // builds computed sin and cos alike; 60, 62, 70 and 72 all reach the floor).
-        {"cavern", "0 key-down 37\n70 key-up 37\n70 key-down 40\n520 key-up 40\n520 key-down 39\n", 800, 44 * 24 - 1024, 112 * 24 - 768},
+        // Left over the shaft, down it, then right along the deepest chamber's floor.
+        {"cavern", "0 key-down 37\n65 key-up 37\n65 key-down 40\n520 key-up 40\n520 key-down 39\n", 800, 44 * 24 - 1024, 112 * 24 - 768},
         {"slopes", overTheHills, 1450, 200 * 24 - 1024, 0},
         {"shapes", overTheTowers, 1100, 96 * 24 - 1024, 0},
     };

@@ -1,10 +1,14 @@
 // maths/: the elementary functions every build computes alike. Their special values (signed
-// zeros, infinities, NaN), and their accuracy against the system's maths library (within one or
-// two units in the last place over the ranges physics uses) — a wrong coefficient, constant or
-// quadrant shows as many ulps.
+// zeros, infinities, NaN), their accuracy against the system's maths library (within one or two
+// units in the last place over the ranges physics uses) — a wrong coefficient, constant or
+// quadrant shows as many ulps — and sin and cos bit for bit as glibc gives them on an x86-64 with
+// FMA, which the stored runs were made with.
+#include <gnu/libc-version.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -128,6 +132,55 @@ TEST(Maths, WithinAnUlpOrTwoOfTheTruth) {
         EXPECT_LE(Ulps(maths::Sin(x), std::sin(x)), 1) << x;
         EXPECT_LE(Ulps(maths::Cos(x), std::cos(x)), 1) << x;
     }
+}
+
+// sin and cos of glibc 2.36 on an x86-64 with FMA (printed there with %a): one input in each of the
+// paths (the series, the table, near pi/2, whole quarter turns), each side of zero.
+TEST(Maths, SinAndCosGiveGlibcsBitsAtFixedPoints) {
+    struct Case {
+        double x, sin, cos;
+    };
+    const Case cases[] = {
+        {0x1.8p-20, 0x1.7fffffffff7p-20, 0x1.fffffffffdcp-1},
+        {0x1.999999999999ap-4, 0x1.98eaecb8bcb2cp-4, 0x1.fd712f9a817c1p-1},
+        {-0x1p-3, -0x1.feaaeee86ee36p-4, 0x1.fc015527d5bd3p-1},
+        {0x1p-1, 0x1.eaee8744b05fp-2, 0x1.c1528065b7d5p-1},
+        {0x1.b333333333333p-1, 0x1.80a7d34468083p-1, 0x1.51e94f96f971bp-1},
+        {0x1p+0, 0x1.aed548f090ceep-1, 0x1.14a280fb5068cp-1},
+        {-0x1p+1, -0x1.d18f6ead1b446p-1, -0x1.aa22657537205p-2},
+        {0x1.35c28f5c28f5cp+1, 0x1.5237b2ffb1706p-1, -0x1.8062e8553c1aap-1},
+        {0x1.8p+1, 0x1.210386db6d55bp-3, -0x1.fae04be85e5d2p-1},
+        {0x1.ep+2, 0x1.e041886fcae3p-1, 0x1.62f45e66f5c2fp-2},
+        {-0x1.edd2f1a9fbe77p+6, 0x1.9b9dadc41aeb6p-1, -0x1.307e5980a1558p-1},
+        {0x1.000cp+12, 0x1.ce98545eba794p-4, 0x1.fcb96711707ecp-1},
+        {0x1.312dp+23, 0x1.aea414a8a3352p-2, -0x1.d085be7a8f4a1p-1},
+        {0x1.908b1p+26, 0x1.3bea84fae5f62p-3, 0x1.f9df309c51722p-1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(SameBits(maths::Sin(c.x), c.sin)) << "sin(" << c.x << ")";
+        EXPECT_TRUE(SameBits(maths::Cos(c.x), c.cos)) << "cos(" << c.x << ")";
+    }
+}
+
+// Where the system is that glibc on such a processor, a sweep of random angles: any product fused
+// where glibc's build did not (or the other way round) shows in a last bit somewhere.
+TEST(Maths, SinAndCosAreGlibcsBitForBitOnAnFmaMachine) {
+    if (std::strcmp(gnu_get_libc_version(), "2.36") != 0 || !__builtin_cpu_supports("fma")) {
+        GTEST_SKIP() << "the system's sin and cos are not glibc 2.36's on a processor with FMA";
+    }
+    std::mt19937_64 random(36);
+    const double ranges[] = {0.126, 0.855469, 2.426265, 10.0, 1e4, 1e8};
+    int differing = 0;
+    double first = 0.0;
+    for (double range : ranges) {
+        std::uniform_real_distribution<double> angle(-range, range);
+        for (int i = 0; i < 200000; ++i) {
+            const double x = angle(random);
+            if (SameBits(maths::Sin(x), std::sin(x)) && SameBits(maths::Cos(x), std::cos(x))) continue;
+            if (differing++ == 0) first = x;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the first at " << first;
 }
 
 }  // namespace

@@ -738,13 +738,7 @@ test('the page plays built-in levels by address and by run(), and a dropped map;
 // The storm (tests/data/storm-10000.txt): the page's state at every 1,000th frame is the native
 // program's (--state-every 1000) byte for byte, the FPS line of the heads-up text aside (the page's
 // counter reads the browser's clock, the headless program a virtual one).
-// Not yet true: the page's world parts from the native program's in the last digits of one ball by
-// frame 48 (every earlier frame is identical; Chipmunk in the page calls maths/'s functions, as
-// natively). Kept running and reported as a to-do until the cause is found, not dropped.
-test('the storm gives the native states byte for byte at every 1,000th frame', {
-  timeout: 1500000,
-  todo: 'the page parts from the native program by frame 48',
-}, async () => {
+test('the storm gives the native states byte for byte at every 1,000th frame', { timeout: 1500000 }, async () => {
   const script = fs.readFileSync(new URL('../data/storm-10000.txt', import.meta.url), 'utf8');
   const file = path.join(work, 'storm.txt');
   fs.writeFileSync(file, script);
@@ -755,6 +749,10 @@ test('the storm gives the native states byte for byte at every 1,000th frame', {
   const want = run.stdout.trim().split('\n');
   assert.equal(want.length, 10);
   const page = await openGame(browser, server.url);
+  // Only step() may move this world: the page's own loop, left running, would add frames between
+  // the calls and land past each 1,000th. Its next animation frame goes nowhere.
+  await page.evaluate(() => { window.requestAnimationFrame = () => 0; });
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
   await page.evaluate((text) => window.quorvale.run(text), script);
   const got = [];
   for (let frame = 1000; frame <= 10000; frame += 1000) {
@@ -765,12 +763,13 @@ test('the storm gives the native states byte for byte at every 1,000th frame', {
         q.step(Math.min(60, until - q.frames()));
         await new Promise((resolve) => setTimeout(resolve, 0));
       }
-      return q.state().trimEnd().replace(/\n +/g, ' ');
+      return [q.frames(), q.state().trimEnd().replace(/\n +/g, ' ')];
     }, frame));
   }
+  assert.deepEqual(got.map(([frames]) => frames), want.map((_, i) => (i + 1) * 1000), 'the page stopped at each 1,000th frame');
   for (let i = 0; i < want.length; ++i) {
     assert.ok(withoutFps(want[i]).includes('FPS : "'), 'the FPS line is where it was');
-    assert.ok(withoutFps(got[i]) === withoutFps(want[i]), `the page parts from the native program by frame ${(i + 1) * 1000}`);
+    assert.ok(withoutFps(got[i][1]) === withoutFps(want[i]), `the page parts from the native program by frame ${(i + 1) * 1000}`);
   }
   assert.deepEqual(page.problems, []);
   await page.close();
