@@ -218,9 +218,10 @@ InputState& Input() {
     return k.input;
 }
 
+// A frame worked out unseen (seeking in a replay) draws nothing: it is never shown.
 void Submit(DrawnPrimitive& p) {
     KitState& k = Kit();
-    if (!k.surface) return;
+    if (!k.surface || k.fastForward) return;
     p.red = k.draw.red;
     p.green = k.draw.green;
     p.blue = k.draw.blue;

@@ -6,6 +6,7 @@
 
 #include "platform/detail/draw_state.hpp"
 #include "platform/detail/image_store.hpp"
+#include "platform/run_options.hpp"
 #include "kit_fixture.hpp"
 
 namespace quorvale {
@@ -46,6 +47,23 @@ TEST(DrawState, DefaultsOnOpening) {
     EXPECT_EQ(p.lineWidth, 1.0f);
     ExpectNear(p.corners[0], {1, 2});
     ExpectNear(p.corners[1], {3, 4});
+}
+
+// Seeking in a replay works frames out unseen: they submit nothing to draw, and the frame after
+// the seek draws as ever.
+TEST(DrawState, FramesWorkedOutUnseenDrawNothing) {
+    OpenFresh();
+    FastForward(true);
+    Cls();
+    DrawLine(1, 2, 3, 4, 1);
+    DrawOval(0, 0, 5, 5);
+    DrawString("seek", 10, 10);
+    EXPECT_TRUE(RecordedPrimitives().empty());
+    Flip(-1);
+    FastForward(false);
+    Cls();
+    DrawOval(0, 0, 5, 5);
+    EXPECT_EQ(RecordedPrimitives().size(), 1u);
 }
 
 TEST(DrawState, ColourAndAlphaAreClamped) {
