@@ -51,6 +51,8 @@ struct Session {
     std::optional<LiveCollision> live;
     CPVect camera;
     bool leftDown = false, rightDown = false;
+    // A button held when the editor opens, or through Tab or E, does nothing until it is let go.
+    bool leftSpent = false, rightSpent = false;
     bool rectangle = false;  // the button down drags a rectangle (Shift was held when it went down)
     Cell dragStart;
     bool dragging = false;  // the right button scrolls the view
@@ -115,8 +117,22 @@ void ReadCamera(Session& s) {
     s.camera.y = std::clamp(s.camera.y, 0.0f, maxY);
 }
 
+// A drag in progress stops where it is: a stroke keeps what it has painted as one undo step (it
+// is already in the world), a rectangle, which paints only when let go, paints nothing. The
+// buttons held are spent until they are let go.
+void DropDrag(Session& s) {
+    s.model->EndStroke();
+    s.leftSpent = s.leftDown;
+    s.rightSpent = s.rightDown;
+    s.rectangle = s.dragging = false;
+}
+
 std::string ReadLeftButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kPaintButton) != 0;
+    if (s.leftSpent) {
+        s.leftSpent = s.leftDown = down;
+        return {};
+    }
     std::string note;
     if (down && !s.leftDown) {
         s.rectangle = KeyHeld(kKeyShift) != 0;
@@ -139,6 +155,10 @@ std::string ReadLeftButton(Session& s, Cell cell) {
 std::string ReadRightButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kEraseButton) != 0;
     const int32_t x = MouseXPos(), y = MouseYPos();
+    if (s.rightSpent) {
+        s.rightSpent = s.rightDown = down;
+        return {};
+    }
     std::string note;
     if (down && !s.rightDown) {
         s.rectangle = KeyHeld(kKeyShift) != 0;
@@ -184,7 +204,9 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     auto keep = [&note](std::string line) {
         if (!line.empty()) note = std::move(line);
     };
-    for (int32_t n = KeyPressed(kKeyTab); n > 0; --n) s.model->CycleLayer();
+    const int32_t tabs = KeyPressed(kKeyTab);
+    if (tabs > 0) DropDrag(s);
+    for (int32_t n = tabs; n > 0; --n) s.model->CycleLayer();
     const bool ctrl = KeyHeld(kKeyCtrl) != 0;
     const int32_t undo = KeyPressed(kKeyUndo), redo = KeyPressed(kKeyRedo), save = KeyPressed(kKeySave);
     if (ctrl) {
@@ -220,10 +242,11 @@ std::optional<EditorNote> EditorFrame() {
         if (s.on) {
             const TLayer& fg = *CurrentLevel->_FGLayer;
             s.camera = Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY));
-        } else {
-            s.model->EndStroke();
-            s.leftDown = s.rightDown = s.rectangle = s.dragging = false;
+            // A button already down (raining balls, say) paints nothing until it is pressed anew.
+            s.leftDown = MouseHeld(kPaintButton) != 0;
+            s.rightDown = MouseHeld(kEraseButton) != 0;
         }
+        DropDrag(s);
     }
     if (!s.on) {
         DropEditKeys();
