@@ -1,7 +1,9 @@
 // The editor in the real binary, headless, driven by input scripts: painting, erasing, filling,
-// undo and redo as the state JSON tells them, a recorded editing run replayed exactly, and what
-// the screen shows.
+// undo and redo as the state JSON tells them, a recorded editing run replayed exactly, what the
+// screen shows, Ctrl+S and the saved map played again, saves that cannot be written, and Tab or E
+// in the middle of a drag.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -327,6 +329,73 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
             onTheBlock += std::abs(balls[i][1].asNumber() - (288.0 - 15.0)) < 1.0;
         }
         EXPECT_EQ(onTheBlock, 1) << Text(balls);
+    }
+}
+
+// Pixels of the note line at the bottom in the colour of a refusal (a save that failed), or of a
+// plain note (a save that went through).
+int64_t NotePixels(const Picture& p, bool error) {
+    int64_t n = 0;
+    for (int y = 740; y < 762; ++y) {
+        for (int x = 8; x < 500; ++x) {
+            const auto c = test::PixelAt(p, x, y);
+            n += error ? (c[0] > 230 && c[1] > 90 && c[1] < 130 && c[2] < 110)
+                       : (c[0] > 120 && c[0] < 160 && c[1] > 240 && c[2] > 140 && c[2] < 180);
+        }
+    }
+    return n;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Contents(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FilesIn(dir)) files[name] = test::ReadTextFile((dir / name).string());
+    return files;
+}
+
+// A save that cannot be written changes no file and says so on the note line, in the colour of a
+// refusal: a built-in level saved from a folder nothing can be written in (/proc, even for root),
+// a map whose save meets a folder where one of its pictures goes, and (not as root, who may write
+// anything) a map in a read-only folder.
+TEST(EditorEndToEnd, AnUnwritableSaveKeepsEveryFileAndSaysSo) {
+    const std::string script = kOpen + kStroke + CtrlPress(20, 83);
+    struct Case {
+        const char* what;
+        bool fromFile;
+        bool folderInTheWay;
+        bool readOnly;
+    };
+    std::vector<Case> cases = {{"a built-in level from /proc", false, false, false},
+                               {"a map with a folder where its picture goes", true, true, false}};
+    if (geteuid() != 0) cases.push_back({"a map in a read-only folder", true, false, true});
+    for (const Case& c : cases) {
+        TempDir dir, work;
+        std::vector<std::string> args = {"--headless",           "--frames", "26", "--input",
+                                         work.File("input.txt"), "--state",  "-",  "--screenshot",
+                                         work.File("shot.png")};
+        if (c.fromFile) {
+            const test::RunResult exported = test::RunQuorvale({"--export-level", "level0", dir.Path().string()}, 300);
+            ASSERT_EQ(exported.exitCode, 0) << exported.err;
+            args.insert(args.end(), {"--level", dir.File("level0.tmj")});
+        }
+        // The save names a map's pictures after its tile sets; the export named this one otherwise.
+        if (c.folderInTheWay) std::filesystem::create_directory(dir.File("L1.png"));
+        const std::map<std::string, std::string> before = Contents(dir.Path());
+        test::WriteTextFile(work.File("input.txt"), script);
+        if (c.readOnly)
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        const test::RunResult run = test::RunQuorvaleIn(c.fromFile ? work.Path().string() : "/proc", args, 300);
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+        std::string error;
+        const Json state = Json::Parse(run.out, error);
+        EXPECT_EQ(state["edited_cells"].asInt(), 9) << c.what << ": the edit stays, unsaved";
+        EXPECT_EQ(Contents(dir.Path()), before) << c.what;
+        const Picture shot = test::ReadPngFile(work.File("shot.png"));
+        EXPECT_GT(NotePixels(shot, true), 100) << c.what;
+        EXPECT_EQ(NotePixels(shot, false), 0) << c.what;
+        EXPECT_EQ(FilesIn(work.Path()), (std::vector<std::string>{"input.txt", "shot.png"})) << c.what;
     }
 }
 
