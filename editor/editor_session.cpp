@@ -129,12 +129,17 @@ void DropDrag(Session& s) {
 
 std::string ReadLeftButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kPaintButton) != 0;
+    const int32_t clicks = MouseClicked(kPaintButton);
     if (s.leftSpent) {
         s.leftSpent = s.leftDown = down;
         return {};
     }
     std::string note;
-    if (down && !s.leftDown) {
+    if (!down && !s.leftDown && clicks > 0) {
+        // Pressed and let go between two frames (a tap on a touchpad): the cell, as a press held
+        // for a frame would paint it.
+        note = Take(s, s.model->Paint(cell));
+    } else if (down && !s.leftDown) {
         s.rectangle = KeyHeld(kKeyShift) != 0;
         s.dragStart = cell;
         if (!s.rectangle) note = Take(s, s.model->BeginStroke(cell, false));
@@ -155,12 +160,15 @@ std::string ReadLeftButton(Session& s, Cell cell) {
 std::string ReadRightButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kEraseButton) != 0;
     const int32_t x = MouseXPos(), y = MouseYPos();
+    const int32_t clicks = MouseClicked(kEraseButton);
     if (s.rightSpent) {
         s.rightSpent = s.rightDown = down;
         return {};
     }
     std::string note;
-    if (down && !s.rightDown) {
+    if (!down && !s.rightDown && clicks > 0) {
+        note = Take(s, s.model->Erase(cell));
+    } else if (down && !s.rightDown) {
         s.rectangle = KeyHeld(kKeyShift) != 0;
         s.dragStart = cell;
         s.dragging = false;
@@ -227,9 +235,12 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     return note;
 }
 
-// Presses of the editor's keys while it is off are dropped, so that none of them acts later.
+// Presses of the editor's keys while it is off are dropped, so that none of them acts later; so
+// are the paint button's clicks (the game reads that button only as held). The erase button's
+// clicks are the game's (a squid's release) while the editor is off.
 void DropEditKeys() {
     for (const int32_t key : {kKeyTab, kKeyFill, kKeyUndo, kKeyRedo, kKeySave}) KeyPressed(key);
+    MouseClicked(kPaintButton);
 }
 
 }  // namespace
@@ -242,9 +253,12 @@ std::optional<EditorNote> EditorFrame() {
         if (s.on) {
             const TLayer& fg = *CurrentLevel->_FGLayer;
             s.camera = Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY));
-            // A button already down (raining balls, say) paints nothing until it is pressed anew.
+            // A button already down (raining balls, say) paints nothing until it is pressed anew,
+            // and clicks from before the editor was on do nothing in it.
             s.leftDown = MouseHeld(kPaintButton) != 0;
             s.rightDown = MouseHeld(kEraseButton) != 0;
+            MouseClicked(kPaintButton);
+            MouseClicked(kEraseButton);
         }
         DropDrag(s);
     }
