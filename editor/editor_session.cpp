@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kKeyTab = 9;
 constexpr int32_t kKeyShift = 16;
-constexpr int32_t kKeyCtrl = 17;
 constexpr int32_t kKeyLeft = 37;
 constexpr int32_t kKeyUp = 38;
 constexpr int32_t kKeyRight = 39;
@@ -215,19 +214,24 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     const int32_t tabs = KeyPressed(kKeyTab);
     if (tabs > 0) DropDrag(s);
     for (int32_t n = tabs; n > 0; --n) s.model->CycleLayer();
-    const bool ctrl = KeyHeld(kKeyCtrl) != 0;
-    const int32_t undo = KeyPressed(kKeyUndo), redo = KeyPressed(kKeyRedo), save = KeyPressed(kKeySave);
-    if (ctrl) {
-        const bool shift = KeyHeld(kKeyShift) != 0;
-        for (int32_t n = undo; n > 0; --n) keep(Take(s, shift ? s.model->Redo() : s.model->Undo()));
-        for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
-        if (KeyPressed(kKeyNew) > 0) keep(Take(s, s.model->Clear()));
-    }
-    if (save > 0 && ctrl) {
+    // Chords are read as they were pressed (the modifiers held as the key went down), however
+    // quickly they were let go again. Ctrl+Shift+S is not a save: the page shares a run with it.
+    const int32_t undo = KeyPressedInChord(kKeyUndo, kChordCtrl);
+    const int32_t redo = KeyPressedInChord(kKeyUndo, kChordCtrl | kChordShift) +
+                         KeyPressedInChord(kKeyRedo, kChordCtrl) +
+                         KeyPressedInChord(kKeyRedo, kChordCtrl | kChordShift);
+    const int32_t clear = KeyPressedInChord(kKeyNew, kChordCtrl) + KeyPressedInChord(kKeyNew, kChordCtrl | kChordShift);
+    const int32_t save = KeyPressedInChord(kKeySave, kChordCtrl);
+    const int32_t start = KeyPressedInChord(kKeySave, 0) + KeyPressedInChord(kKeySave, kChordShift);
+    KeyPressedInChord(kKeySave, kChordCtrl | kChordShift);
+    for (int32_t n = undo; n > 0; --n) keep(Take(s, s.model->Undo()));
+    for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
+    if (clear > 0) keep(Take(s, s.model->Clear()));
+    if (save > 0) {
         const std::string& name = ChosenLevel().name;
         s.saveNote =
             SaveLevel(s.model->Level(), SaveTarget(name, name.empty() || IsBuiltInLevel(name), std::time(nullptr)));
-    } else if (save > 0) {
+    } else if (start > 0) {
         keep(MoveStart(s));
     }
     if (KeyPressed(kKeyFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
@@ -240,6 +244,9 @@ std::string ReadEditKeys(Session& s, Cell cell) {
 // clicks are the game's (a squid's release) while the editor is off.
 void DropEditKeys() {
     for (const int32_t key : {kKeyTab, kKeyFill, kKeyUndo, kKeyRedo, kKeySave}) KeyPressed(key);
+    for (const int32_t key : {kKeyUndo, kKeyRedo, kKeySave, kKeyNew}) {
+        for (int32_t chord = 0; chord <= (kChordCtrl | kChordShift); ++chord) KeyPressedInChord(key, chord);
+    }
     MouseClicked(kPaintButton);
 }
 
