@@ -81,7 +81,7 @@ async function watchDownloads(dir) {
   return { session, done };
 }
 
-test('E opens the editor in the page; a real press paints, Ctrl+Z undoes, and Ctrl+S, Ctrl+Z and Tab stay the game\'s', { timeout: 300000 }, async () => {
+test('E opens the editor in the page; a real press paints, Ctrl+Z undoes, and Ctrl+Z and Tab stay the game\'s', { timeout: 300000 }, async () => {
   const page = await openGame(browser, server.url);
   await page.evaluate(watchKeys);
   await page.focus('canvas');
