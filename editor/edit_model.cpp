@@ -82,11 +82,17 @@ IntTable* EditModel::TableOf(EditLayer layer) {
 }
 
 void EditModel::CycleLayer() {
+    EndStroke();
     switch (layer_) {
         case EditLayer::Foreground: layer_ = EditLayer::Bounds; break;
         case EditLayer::Bounds: layer_ = EditLayer::Background; break;
         case EditLayer::Background: layer_ = EditLayer::Foreground; break;
     }
+}
+
+void EditModel::SetLayer(EditLayer layer) {
+    EndStroke();
+    layer_ = layer;
 }
 
 int32_t EditModel::ChosenTile() const { return chosen_[static_cast<int>(layer_)]; }

@@ -62,8 +62,9 @@ public:
 
     const LevelDescription& Level() const { return level_; }
     EditLayer Layer() const { return layer_; }
+    // Another layer ends any stroke first: a stroke stays in the layer it began in.
     void CycleLayer();  // foreground, bounds, background, foreground...
-    void SetLayer(EditLayer layer) { layer_ = layer; }
+    void SetLayer(EditLayer layer);
     // The value painted in the active layer (each layer keeps its own choice).
     int32_t ChosenTile() const;
     void Choose(int32_t value);

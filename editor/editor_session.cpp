@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kKeyTab = 9;
 constexpr int32_t kKeyShift = 16;
-constexpr int32_t kKeyCtrl = 17;
 constexpr int32_t kKeyLeft = 37;
 constexpr int32_t kKeyUp = 38;
 constexpr int32_t kKeyRight = 39;
@@ -51,6 +50,8 @@ struct Session {
     std::optional<LiveCollision> live;
     CPVect camera;
     bool leftDown = false, rightDown = false;
+    // A button held when the editor opens, or through Tab or E, does nothing until it is let go.
+    bool leftSpent = false, rightSpent = false;
     bool rectangle = false;  // the button down drags a rectangle (Shift was held when it went down)
     Cell dragStart;
     bool dragging = false;  // the right button scrolls the view
@@ -115,10 +116,29 @@ void ReadCamera(Session& s) {
     s.camera.y = std::clamp(s.camera.y, 0.0f, maxY);
 }
 
+// A drag in progress stops where it is: a stroke keeps what it has painted as one undo step (it
+// is already in the world), a rectangle, which paints only when let go, paints nothing. The
+// buttons held are spent until they are let go.
+void DropDrag(Session& s) {
+    s.model->EndStroke();
+    s.leftSpent = s.leftDown;
+    s.rightSpent = s.rightDown;
+    s.rectangle = s.dragging = false;
+}
+
 std::string ReadLeftButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kPaintButton) != 0;
+    const int32_t clicks = MouseClicked(kPaintButton);
+    if (s.leftSpent) {
+        s.leftSpent = s.leftDown = down;
+        return {};
+    }
     std::string note;
-    if (down && !s.leftDown) {
+    if (!down && !s.leftDown && clicks > 0) {
+        // Pressed and let go between two frames (a tap on a touchpad): the cell, as a press held
+        // for a frame would paint it.
+        note = Take(s, s.model->Paint(cell));
+    } else if (down && !s.leftDown) {
         s.rectangle = KeyHeld(kKeyShift) != 0;
         s.dragStart = cell;
         if (!s.rectangle) note = Take(s, s.model->BeginStroke(cell, false));
@@ -139,8 +159,15 @@ std::string ReadLeftButton(Session& s, Cell cell) {
 std::string ReadRightButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kEraseButton) != 0;
     const int32_t x = MouseXPos(), y = MouseYPos();
+    const int32_t clicks = MouseClicked(kEraseButton);
+    if (s.rightSpent) {
+        s.rightSpent = s.rightDown = down;
+        return {};
+    }
     std::string note;
-    if (down && !s.rightDown) {
+    if (!down && !s.rightDown && clicks > 0) {
+        note = Take(s, s.model->Erase(cell));
+    } else if (down && !s.rightDown) {
         s.rectangle = KeyHeld(kKeyShift) != 0;
         s.dragStart = cell;
         s.dragging = false;
@@ -184,20 +211,27 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     auto keep = [&note](std::string line) {
         if (!line.empty()) note = std::move(line);
     };
-    for (int32_t n = KeyPressed(kKeyTab); n > 0; --n) s.model->CycleLayer();
-    const bool ctrl = KeyHeld(kKeyCtrl) != 0;
-    const int32_t undo = KeyPressed(kKeyUndo), redo = KeyPressed(kKeyRedo), save = KeyPressed(kKeySave);
-    if (ctrl) {
-        const bool shift = KeyHeld(kKeyShift) != 0;
-        for (int32_t n = undo; n > 0; --n) keep(Take(s, shift ? s.model->Redo() : s.model->Undo()));
-        for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
-        if (KeyPressed(kKeyNew) > 0) keep(Take(s, s.model->Clear()));
-    }
-    if (save > 0 && ctrl) {
+    const int32_t tabs = KeyPressed(kKeyTab);
+    if (tabs > 0) DropDrag(s);
+    for (int32_t n = tabs; n > 0; --n) s.model->CycleLayer();
+    // Chords are read as they were pressed (the modifiers held as the key went down), however
+    // quickly they were let go again. Ctrl+Shift+S is not a save: the page shares a run with it.
+    const int32_t undo = KeyPressedInChord(kKeyUndo, kChordCtrl);
+    const int32_t redo = KeyPressedInChord(kKeyUndo, kChordCtrl | kChordShift) +
+                         KeyPressedInChord(kKeyRedo, kChordCtrl) +
+                         KeyPressedInChord(kKeyRedo, kChordCtrl | kChordShift);
+    const int32_t clear = KeyPressedInChord(kKeyNew, kChordCtrl) + KeyPressedInChord(kKeyNew, kChordCtrl | kChordShift);
+    const int32_t save = KeyPressedInChord(kKeySave, kChordCtrl);
+    const int32_t start = KeyPressedInChord(kKeySave, 0) + KeyPressedInChord(kKeySave, kChordShift);
+    KeyPressedInChord(kKeySave, kChordCtrl | kChordShift);
+    for (int32_t n = undo; n > 0; --n) keep(Take(s, s.model->Undo()));
+    for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
+    if (clear > 0) keep(Take(s, s.model->Clear()));
+    if (save > 0) {
         const std::string& name = ChosenLevel().name;
         s.saveNote =
             SaveLevel(s.model->Level(), SaveTarget(name, name.empty() || IsBuiltInLevel(name), std::time(nullptr)));
-    } else if (save > 0) {
+    } else if (start > 0) {
         keep(MoveStart(s));
     }
     if (KeyPressed(kKeyFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
@@ -205,9 +239,15 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     return note;
 }
 
-// Presses of the editor's keys while it is off are dropped, so that none of them acts later.
+// Presses of the editor's keys while it is off are dropped, so that none of them acts later; so
+// are the paint button's clicks (the game reads that button only as held). The erase button's
+// clicks are the game's (a squid's release) while the editor is off.
 void DropEditKeys() {
     for (const int32_t key : {kKeyTab, kKeyFill, kKeyUndo, kKeyRedo, kKeySave}) KeyPressed(key);
+    for (const int32_t key : {kKeyUndo, kKeyRedo, kKeySave, kKeyNew}) {
+        for (int32_t chord = 0; chord <= (kChordCtrl | kChordShift); ++chord) KeyPressedInChord(key, chord);
+    }
+    MouseClicked(kPaintButton);
 }
 
 }  // namespace
@@ -220,10 +260,14 @@ std::optional<EditorNote> EditorFrame() {
         if (s.on) {
             const TLayer& fg = *CurrentLevel->_FGLayer;
             s.camera = Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY));
-        } else {
-            s.model->EndStroke();
-            s.leftDown = s.rightDown = s.rectangle = s.dragging = false;
+            // A button already down (raining balls, say) paints nothing until it is pressed anew,
+            // and clicks from before the editor was on do nothing in it.
+            s.leftDown = MouseHeld(kPaintButton) != 0;
+            s.rightDown = MouseHeld(kEraseButton) != 0;
+            MouseClicked(kPaintButton);
+            MouseClicked(kEraseButton);
         }
+        DropDrag(s);
     }
     if (!s.on) {
         DropEditKeys();

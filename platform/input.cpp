@@ -18,6 +18,7 @@ void InputState::Apply(const ScriptEvent& event) {
         case ScriptEvent::Kind::KeyDown:
             if (!ValidKey(event.a)) return;
             Count(keyPresses_[static_cast<std::size_t>(event.a)]);
+            Count(chordPresses_[static_cast<std::size_t>(event.a)][HeldChord()]);
             keyDown_[static_cast<std::size_t>(event.a)] = true;
             return;
         case ScriptEvent::Kind::KeyUp:
@@ -68,6 +69,19 @@ int32_t InputState::TakeKeyPresses(int32_t key) {
     const int32_t n = keyPresses_[static_cast<std::size_t>(key)];
     keyPresses_[static_cast<std::size_t>(key)] = 0;
     return n;
+}
+
+int32_t InputState::TakeChordPresses(int32_t key, int32_t chord) {
+    if (!ValidKey(key) || chord < 0 || chord > 3) return 0;
+    int32_t& presses = chordPresses_[static_cast<std::size_t>(key)][static_cast<std::size_t>(chord)];
+    const int32_t n = presses;
+    presses = 0;
+    return n;
+}
+
+std::size_t InputState::HeldChord() const {
+    return (keyDown_[kCtrlKey] ? static_cast<std::size_t>(kChordCtrl) : 0u) |
+           (keyDown_[kShiftKey] ? static_cast<std::size_t>(kChordShift) : 0u);
 }
 
 bool InputState::KeyDown(int32_t key) const { return ValidKey(key) && keyDown_[static_cast<std::size_t>(key)]; }

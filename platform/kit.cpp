@@ -557,6 +557,7 @@ void SleepMillis(int32_t milliseconds) { Kit().clock.Sleep(milliseconds); }
 
 int32_t KeyPressed(int32_t key) { return Input().TakeKeyPresses(key); }
 int32_t KeyHeld(int32_t key) { return Input().KeyDown(key) ? 1 : 0; }
+int32_t KeyPressedInChord(int32_t key, int32_t chord) { return Input().TakeChordPresses(key, chord); }
 int32_t MouseClicked(int32_t button) { return Input().TakeClicks(button); }
 int32_t MouseHeld(int32_t button) { return Input().ButtonDown(button) ? 1 : 0; }
 int32_t MouseXPos() { return Input().MouseX(); }

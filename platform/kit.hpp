@@ -97,6 +97,12 @@ void SleepMillis(int32_t milliseconds);
 // --- Input (Windows virtual-key codes; button 1 left, 2 right) ------------------------------
 int32_t KeyPressed(int32_t key);      // presses since the last call, then 0
 int32_t KeyHeld(int32_t key);         // 1 while down
+// Presses of `key` made while exactly the modifiers `chord` (kChordCtrl | kChordShift, or 0) were
+// held, since the last call for that chord, then 0. The modifiers are taken as the key went down,
+// so a chord pressed and let go between two frames still counts.
+inline constexpr int32_t kChordCtrl = 1;   // key 17 held
+inline constexpr int32_t kChordShift = 2;  // key 16 held
+int32_t KeyPressedInChord(int32_t key, int32_t chord);
 int32_t MouseClicked(int32_t button); // clicks since the last call, then 0
 int32_t MouseHeld(int32_t button);
 int32_t MouseXPos();

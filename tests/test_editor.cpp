@@ -152,6 +152,34 @@ TEST(EditorModel, AStrokeIsOneUndoStepAndRedoRepeatsIt) {
     EXPECT_EQ(model.Redo().note, "nothing to redo");
 }
 
+// Before, a stroke went on in the layer Tab moved to, drawing a line from a cell of the old grid
+// to one of the new (cells of other sizes) and mixing two layers in one step.
+TEST(EditorModel, AnotherLayerEndsTheStrokeAsOneStepInItsOwnLayer) {
+    for (const bool byCycle : {true, false}) {
+        EditModel model(SmallLevel());
+        const LevelDescription loaded = model.Level();
+        model.Choose(4);
+        model.BeginStroke({0, 0}, false);
+        model.ContinueStroke({2, 0});
+        if (byCycle) {
+            model.CycleLayer();
+        } else {
+            model.SetLayer(EditLayer::Background);
+        }
+        EXPECT_FALSE(model.Stroking());
+        EXPECT_TRUE(model.ContinueStroke({1, 1}).changes.empty()) << "the drag goes on in the new layer";
+        model.EndStroke();
+        EXPECT_EQ(model.UndoDepth(), 1u);
+        EXPECT_EQ(model.EditedCells(), 3);
+        EXPECT_EQ(model.Level().Background()->tiles, loaded.Background()->tiles);
+        EXPECT_EQ(model.Level().Foreground()->bounds, loaded.Foreground()->bounds);
+        const EditResult undone = model.Undo();
+        EXPECT_EQ(undone.changes.size(), 3u);
+        for (const CellChange& change : undone.changes) EXPECT_EQ(change.layer, EditLayer::Foreground);
+        EXPECT_EQ(FgTiles(model), loaded.Foreground()->tiles);
+    }
+}
+
 TEST(EditorModel, RectangleAndErasedRectangle) {
     EditModel model(SmallLevel());
     model.Choose(1);

@@ -1,10 +1,17 @@
 // The editor in the real binary, headless, driven by input scripts: painting, erasing, filling,
-// undo and redo as the state JSON tells them, a recorded editing run replayed exactly, and what
-// the screen shows.
+// undo and redo as the state JSON tells them, a recorded editing run replayed exactly, what the
+// screen shows, Ctrl+S and the saved map played again, saves that cannot be written, and Tab or E
+// in the middle of a drag.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "support/test_support.hpp"
 
@@ -66,6 +73,17 @@ TEST(EditorEndToEnd, PaintEraseFillAndUndoAsTheStateTellsThem) {
          true, "foreground", 6},
         {"Tab twice: the background", kOpen + "10 key-down 9\n11 key-up 9\n12 key-down 9\n13 key-up 9\n", true,
          "background", 0},
+        {"a press and release within one frame (a tap)",
+         kOpen + "10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n", true, "foreground", 1},
+        {"a tap, then a right tap on the same cell",
+         kOpen + "10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n12 mouse-down 2\n12 mouse-up 2\n", true,
+         "foreground", 0},
+        {"rain before the editor opens paints nothing", "1 mouse-move 108 444\n1 mouse-down 1\n2 mouse-up 1\n" + kOpen,
+         true, "foreground", 0},
+        {"a stroke undone by a Ctrl+Z pressed and let go within one frame",
+         kOpen + kStroke + "20 key-down 17\n20 key-down 90\n20 key-up 90\n20 key-up 17\n", true, "foreground", 0},
+        {"Z alone after Ctrl was let go undoes nothing",
+         kOpen + kStroke + "20 key-down 17\n20 key-up 17\n20 key-down 90\n21 key-up 90\n", true, "foreground", 9},
         {"F in the open air fills it", kOpen + "10 mouse-move 108 444\n11 key-down 70\n12 key-up 70\n", true,
          "foreground", -1},
         {"a fill undone",
@@ -131,6 +149,310 @@ TEST(EditorEndToEnd, ASavedMapHoldsWhatWasPaintedWhenLoadedAgain) {
     ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
     EXPECT_EQ(again.state["edited_cells"].asNumber(), 0.0);
     EXPECT_EQ(again.state["level"].asString(), map);
+}
+
+// A key pressed at `frame` and let go the frame after; with Ctrl (17) held around it.
+std::string Press(int frame, int key) {
+    return std::to_string(frame) + " key-down " + std::to_string(key) + "\n" + std::to_string(frame + 1) + " key-up " +
+           std::to_string(key) + "\n";
+}
+std::string CtrlPress(int frame, int key) {
+    return std::to_string(frame) + " key-down 17\n" + Press(frame + 1, key) + std::to_string(frame + 3) +
+           " key-up 17\n";
+}
+
+// A value written back as text, numbers as the shortest that read back the same.
+std::string Text(const Json& v) {
+    switch (v.type()) {
+        case Json::Type::Null: return "null";
+        case Json::Type::Bool: return v.asBool() ? "true" : "false";
+        case Json::Type::Number: {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.17g", v.asNumber());
+            return number;
+        }
+        case Json::Type::String: return "\"" + v.asString() + "\"";
+        case Json::Type::Array: {
+            std::string out = "[";
+            for (const Json& item : v.items()) out += Text(item) + ",";
+            return out + "]";
+        }
+        case Json::Type::Object: {
+            std::string out = "{";
+            for (const auto& [key, item] : v.members()) out += key + ":" + Text(item) + ",";
+            return out + "}";
+        }
+    }
+    return {};
+}
+
+// The world's part of a state: the camera, the bodies and where they are.
+std::string WorldOf(const Json& state) {
+    std::string out;
+    for (const char* key : {"scroll", "background_scroll", "balls", "squids", "tentacles", "segments", "ball_positions",
+                            "squid_positions", "segment_positions", "player"}) {
+        out += std::string(key) + "=" + Text(state[key]) + "\n";
+    }
+    return out;
+}
+
+// The states --state-every wrote, one a line, by frame.
+std::map<int64_t, Json> StatesByFrame(const std::string& lines) {
+    std::map<int64_t, Json> states;
+    size_t at = 0;
+    while (at < lines.size()) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos) end = lines.size();
+        std::string error;
+        Json state = Json::Parse(lines.substr(at, end - at), error);
+        EXPECT_EQ(error, "");
+        states[state["frame"].asInt()] = std::move(state);
+        at = end + 1;
+    }
+    return states;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The debug view's shapes on (F2) and the world unpaused at frame 60; a screenshot (F12) of frame
+// 116, once the save's note has gone, then balls rained over the painted block (cells 20..22 of
+// rows 12 and 13).
+constexpr int kRainFrom = 118;
+const std::string kPlayOn = Press(58, 113) + Press(60, 80) + Press(115, 123) + "118 mouse-move 516 150\n" +
+                            "118 mouse-down 1\n122 mouse-up 1\n";
+
+// Paused from the first frame, the editor paints a stroke in the foreground, fills the open air
+// around the pointer there and undoes the fill, then paints the bounds (level 0's collision): a
+// ledge along row 18 with one cell erased from it and a 3 x 2 block. Ctrl+S saves; the editor
+// closes. The same pause, rain and frames on the saved map are the reload.
+const std::string kEditAndSave =
+    Press(0, 80) + Press(2, 69) + kStroke + "16 mouse-move 700 200\n" + Press(17, 70) + CtrlPress(19, 90) +
+    Press(24, 9) + "26 mouse-move 108 444\n27 mouse-down 1\n28 mouse-move 300 444\n29 mouse-up 1\n" +  // the ledge
+    "31 mouse-move 156 444\n32 mouse-down 2\n33 mouse-up 2\n" +                                        // a gap in it
+    "35 mouse-move 492 300\n36 key-down 16\n37 mouse-down 1\n38 mouse-move 540 324\n39 mouse-up 1\n40 key-up 16\n" +
+    CtrlPress(50, 83) + Press(56, 69) + kPlayOn;
+constexpr int kFrames = 200;
+
+struct EditedRun {
+    test::RunResult result;
+    std::map<int64_t, Json> states;
+    Picture screenshot;
+};
+
+EditedRun RunIn(const TempDir& dir, const std::string& script, std::vector<std::string> extra) {
+    test::WriteTextFile(dir.File("input.txt"), script);
+    std::vector<std::string> args = {"--headless", "--frames",     std::to_string(kFrames), "--input", "input.txt",
+                                     "--state",    "states.jsonl", "--state-every",         "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EditedRun run{test::RunQuorvaleIn(dir.Path().string(), args, 600), {}, {}};
+    if (run.result.exitCode != 0) return run;
+    run.states = StatesByFrame(test::ReadTextFile(dir.File("states.jsonl")));
+    // F12's picture, quorvale-YYYYMMDD-HHMMSS-mmm.png, taken out of the folder.
+    for (const std::string& name : FilesIn(dir.Path())) {
+        if (name.rfind("quorvale-", 0) != 0 || !name.ends_with(".png")) continue;
+        run.screenshot = test::ReadPngFile(dir.File(name));
+        std::filesystem::remove(dir.File(name));
+    }
+    return run;
+}
+
+// The number of pixels in which two pictures of the same size differ.
+int64_t DifferingPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int64_t differ = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) differ += test::PixelAt(a, x, y) != test::PixelAt(b, x, y);
+    }
+    return differ;
+}
+
+// The whole chain in the real program, for a built-in level (saved under a stamped name in the
+// current folder) and for a map loaded from a file (saved over it): paint, erase, fill, undo,
+// save, then the saved map played again gives the world the edited one went on to be, body for
+// body and pixel for pixel.
+TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
+    for (const bool builtIn : {true, false}) {
+        SCOPED_TRACE(builtIn ? "a built-in level" : "a map loaded from a file");
+        TempDir dir;
+        std::vector<std::string> level;
+        std::string mapFile;
+        if (!builtIn) {
+            const test::RunResult exported = test::RunQuorvale({"--export-level", "level0", dir.Path().string()}, 300);
+            ASSERT_EQ(exported.exitCode, 0) << exported.err;
+            mapFile = "level0.tmj";
+            level = {"--level", mapFile};
+        }
+        const std::vector<std::string> before = FilesIn(dir.Path());
+        const std::string exportedMap = builtIn ? "" : test::ReadTextFile(dir.File(mapFile));
+        const EditedRun edited = RunIn(dir, kEditAndSave, level);
+        ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
+        const Json& last = edited.states.at(kFrames);
+        EXPECT_EQ(last["editing"].asBool(), false);
+        EXPECT_EQ(last["edited_cells"].asInt(), 9 + 9 - 1 + 6) << "the fill was undone";
+
+        if (builtIn) {
+            std::vector<std::string> saved;
+            for (const std::string& name : FilesIn(dir.Path())) {
+                if (name.rfind("quorvale-level-", 0) == 0 && name.size() == 34 && name.ends_with(".tmj")) {
+                    saved.push_back(name);
+                }
+            }
+            ASSERT_EQ(saved.size(), 1u) << "one stamped map in the current folder";
+            mapFile = saved[0];
+        } else {
+            EXPECT_NE(test::ReadTextFile(dir.File(mapFile)), exportedMap) << "saved over the map it came from";
+            auto maps = [](const std::vector<std::string>& names) {
+                std::vector<std::string> kept;
+                for (const std::string& name : names) {
+                    if (name.ends_with(".tmj") || name.ends_with(".tsj")) kept.push_back(name);
+                }
+                return kept;
+            };
+            EXPECT_EQ(maps(FilesIn(dir.Path())), maps(before)) << "the map and its tile sets saved over, no new map";
+        }
+
+        const EditedRun reloaded = RunIn(dir, Press(0, 80) + kPlayOn, {"--level", mapFile});
+        ASSERT_EQ(reloaded.result.exitCode, 0) << reloaded.result.err;
+        EXPECT_EQ(reloaded.states.at(kFrames)["edited_cells"].asInt(), 0);
+        // Paused until frame 60 both: the same world in every frame up to the rain, and the same
+        // picture of the static shapes the debug view draws. Once bodies touch, the two may part by
+        // rounding: the edited space has numbered its shapes further (each segment the edits put in
+        // took a number), and the space's index orders pairs, hence contacts, by those numbers.
+        for (int64_t frame = 1; frame <= kRainFrom; ++frame) {
+            ASSERT_EQ(WorldOf(reloaded.states.at(frame)), WorldOf(edited.states.at(frame))) << "frame " << frame;
+        }
+        ASSERT_GT(edited.screenshot.width, 0);
+        EXPECT_EQ(DifferingPixels(edited.screenshot, reloaded.screenshot), 0);
+        const Json& balls = reloaded.states.at(kFrames)["ball_positions"];
+        const Json& editedBalls = edited.states.at(kFrames)["ball_positions"];
+        ASSERT_EQ(balls.size(), editedBalls.size());
+        ASSERT_GE(balls.size(), 3u);
+        int64_t onTheBlock = 0;  // its top at y 288, a ball's radius 15
+        for (size_t i = 0; i < balls.size(); ++i) {
+            EXPECT_NEAR(balls[i][0].asNumber(), editedBalls[i][0].asNumber(), 0.05) << "ball " << i;
+            EXPECT_NEAR(balls[i][1].asNumber(), editedBalls[i][1].asNumber(), 0.05) << "ball " << i;
+            onTheBlock += std::abs(balls[i][1].asNumber() - (288.0 - 15.0)) < 1.0;
+        }
+        EXPECT_EQ(onTheBlock, 1) << Text(balls);
+    }
+}
+
+// Pixels of the note line at the bottom in the colour of a refusal (a save that failed), or of a
+// plain note (a save that went through).
+int64_t NotePixels(const Picture& p, bool error) {
+    int64_t n = 0;
+    for (int y = 740; y < 762; ++y) {
+        for (int x = 8; x < 500; ++x) {
+            const auto c = test::PixelAt(p, x, y);
+            n += error ? (c[0] > 230 && c[1] > 90 && c[1] < 130 && c[2] < 110)
+                       : (c[0] > 120 && c[0] < 160 && c[1] > 240 && c[2] > 140 && c[2] < 180);
+        }
+    }
+    return n;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Contents(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FilesIn(dir)) files[name] = test::ReadTextFile((dir / name).string());
+    return files;
+}
+
+// A save that cannot be written changes no file and says so on the note line, in the colour of a
+// refusal: a built-in level saved from a folder nothing can be written in (/proc, even for root),
+// a map whose save meets a folder where one of its pictures goes, and (not as root, who may write
+// anything) a map in a read-only folder.
+TEST(EditorEndToEnd, AnUnwritableSaveKeepsEveryFileAndSaysSo) {
+    const std::string script = kOpen + kStroke + CtrlPress(20, 83);
+    struct Case {
+        const char* what;
+        bool fromFile;
+        bool folderInTheWay;
+        bool readOnly;
+    };
+    std::vector<Case> cases = {{"a built-in level from /proc", false, false, false},
+                               {"a map with a folder where its picture goes", true, true, false}};
+    if (geteuid() != 0) cases.push_back({"a map in a read-only folder", true, false, true});
+    for (const Case& c : cases) {
+        TempDir dir, work;
+        std::vector<std::string> args = {"--headless",           "--frames", "26", "--input",
+                                         work.File("input.txt"), "--state",  "-",  "--screenshot",
+                                         work.File("shot.png")};
+        if (c.fromFile) {
+            const test::RunResult exported = test::RunQuorvale({"--export-level", "level0", dir.Path().string()}, 300);
+            ASSERT_EQ(exported.exitCode, 0) << exported.err;
+            args.insert(args.end(), {"--level", dir.File("level0.tmj")});
+        }
+        // The save names a map's pictures after its tile sets; the export named this one otherwise.
+        if (c.folderInTheWay) std::filesystem::create_directory(dir.File("L1.png"));
+        const std::map<std::string, std::string> before = Contents(dir.Path());
+        test::WriteTextFile(work.File("input.txt"), script);
+        if (c.readOnly)
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        const test::RunResult run = test::RunQuorvaleIn(c.fromFile ? work.Path().string() : "/proc", args, 300);
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+        std::string error;
+        const Json state = Json::Parse(run.out, error);
+        EXPECT_EQ(state["edited_cells"].asInt(), 9) << c.what << ": the edit stays, unsaved";
+        EXPECT_EQ(Contents(dir.Path()), before) << c.what;
+        const Picture shot = test::ReadPngFile(work.File("shot.png"));
+        EXPECT_GT(NotePixels(shot, true), 100) << c.what;
+        EXPECT_EQ(NotePixels(shot, false), 0) << c.what;
+        EXPECT_EQ(FilesIn(work.Path()), (std::vector<std::string>{"input.txt", "shot.png"})) << c.what;
+    }
+}
+
+// Tab or E in the middle of a drag: a stroke keeps the cells it painted before as one undo step, a
+// rectangle (painted only when let go) is dropped whole, and the button held on paints nothing
+// more, in the new layer or in a reopened editor, until it is pressed anew. The rectangle used to
+// be painted on release in the layer Tab moved to, from a corner taken on the old layer's grid,
+// and a stroke went on painting in the new layer.
+TEST(EditorEndToEnd, TabOrEInTheMiddleOfADragLeaveNoHalfEdit) {
+    // Cells 4..6 of row 18 are painted before the key; the pointer goes on to cell 12. A click
+    // before paints cell 4 of row 16: the undo step an undo after a dropped rectangle takes back.
+    const std::string click = "7 mouse-move 108 396\n7 mouse-down 1\n8 mouse-up 1\n";
+    const std::string strokeTo6 = "10 mouse-move 108 444\n11 mouse-down 1\n12 mouse-move 156 444\n";
+    const std::string rectangleTo6 = "10 mouse-move 108 444\n11 key-down 16\n12 mouse-down 1\n13 mouse-move 156 468\n";
+    const std::string goOn = "19 mouse-move 300 444\n20 mouse-move 300 468\n21 mouse-up 1\n22 key-up 16\n";
+    const std::string reopen = Press(16, 69);  // E again while the button is still held
+    const std::string undo = CtrlPress(30, 90);
+    struct Case {
+        const char* what;
+        std::string script;
+        bool editing;
+        const char* layer;
+        int64_t edited;
+    };
+    const std::vector<Case> cases = {
+        {"a stroke, Tab", kOpen + strokeTo6 + Press(14, 9) + goOn, true, "bounds", 3},
+        {"a stroke, Tab, undo", kOpen + strokeTo6 + Press(14, 9) + goOn + undo, true, "bounds", 0},
+        {"a stroke, E", kOpen + strokeTo6 + Press(14, 69) + goOn, false, "foreground", 3},
+        {"a stroke, E, E", kOpen + strokeTo6 + Press(14, 69) + reopen + goOn, true, "foreground", 3},
+        {"a stroke, E, E, undo", kOpen + strokeTo6 + Press(14, 69) + reopen + goOn + undo, true, "foreground", 0},
+        {"a click, a rectangle, Tab", kOpen + click + rectangleTo6 + Press(14, 9) + goOn, true, "bounds", 1},
+        {"a click, a rectangle, Tab, undo", kOpen + click + rectangleTo6 + Press(14, 9) + goOn + undo, true, "bounds",
+         0},
+        {"a click, a rectangle, E, E", kOpen + click + rectangleTo6 + Press(14, 69) + reopen + goOn, true, "foreground",
+         1},
+        {"a click, a rectangle, E, E, undo", kOpen + click + rectangleTo6 + Press(14, 69) + reopen + goOn + undo, true,
+         "foreground", 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const HeadlessRun run = RunScript(dir, c.script, 40);
+        ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
+        EXPECT_EQ(run.state["editing"].asBool(), c.editing) << c.what;
+        EXPECT_EQ(run.state["edit_layer"].asString(), c.layer) << c.what;
+        EXPECT_EQ(run.state["edited_cells"].asInt(), c.edited) << c.what;
+    }
 }
 
 }  // namespace

@@ -33,6 +33,32 @@ TEST(Input, KeyPressCountedOnceAndClearedByReading) {
     EXPECT_EQ(KeyHeld(100000), 0);
 }
 
+// A chord counts with the modifiers held as its key went down, even when every key of it is let
+// go again before anything reads it (between two frames).
+TEST(Input, ChordsCountWithTheModifiersHeldAtThePress) {
+    OpenFresh();
+    const auto down = [](int32_t key) { InjectInput(Event(0, ScriptEvent::Kind::KeyDown, key)); };
+    const auto up = [](int32_t key) { InjectInput(Event(0, ScriptEvent::Kind::KeyUp, key)); };
+    down(17);
+    down(90);
+    up(90);
+    up(17);    // Ctrl+Z, all let go
+    down(90);  // Z alone
+    down(16);
+    down(17);
+    up(90);
+    down(90);  // Ctrl+Shift+Z
+    EXPECT_EQ(KeyHeld(17), 1);
+    EXPECT_EQ(KeyPressedInChord(90, kChordCtrl), 1);
+    EXPECT_EQ(KeyPressedInChord(90, kChordCtrl), 0);
+    EXPECT_EQ(KeyPressedInChord(90, 0), 1);
+    EXPECT_EQ(KeyPressedInChord(90, kChordCtrl | kChordShift), 1);
+    EXPECT_EQ(KeyPressedInChord(90, kChordShift), 0);
+    EXPECT_EQ(KeyPressed(90), 3) << "the plain count is read apart from the chords";
+    EXPECT_EQ(KeyPressedInChord(90, 4), 0);
+    EXPECT_EQ(KeyPressedInChord(256, 0), 0);
+}
+
 TEST(Input, ClicksCountedOnceAndPointerMoves) {
     OpenFresh();
     InjectInput(Event(0, ScriptEvent::Kind::MouseMove, 120, 340));

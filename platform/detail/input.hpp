@@ -11,6 +11,7 @@
 #endif
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/kit.hpp"
@@ -27,6 +28,8 @@ public:
     void Apply(const ScriptEvent& event);
 
     int32_t TakeKeyPresses(int32_t key);
+    // Presses of `key` with exactly the modifiers `chord` held (kChordCtrl, kChordShift).
+    int32_t TakeChordPresses(int32_t key, int32_t chord);
     bool KeyDown(int32_t key) const;
     int32_t TakeClicks(int32_t button);
     bool ButtonDown(int32_t button) const;
@@ -49,8 +52,12 @@ public:
     bool PadInUse() const { return padInUse_; }
 
 private:
+    static constexpr std::size_t kShiftKey = 16, kCtrlKey = 17;
+    std::size_t HeldChord() const;  // the chord index of the modifiers held now
+
     std::array<int32_t, kKeyCount> keyPresses_{};
     std::array<bool, kKeyCount> keyDown_{};
+    std::array<std::array<int32_t, 4>, kKeyCount> chordPresses_{};  // by the modifiers held at the press
     std::array<int32_t, kButtonCount + 1> clicks_{};
     std::array<bool, kButtonCount + 1> buttonDown_{};
     int32_t mouseX_ = 0, mouseY_ = 0;
