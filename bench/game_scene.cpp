@@ -16,6 +16,7 @@ namespace quorvale::bench {
 namespace {
 
 constexpr int32_t kMostTopUpsPerFrame = 16;
+constexpr int32_t kViewWidth = 1024, kViewHeight = 768;
 
 CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
 
@@ -50,7 +51,7 @@ bool OpenBenchWindow(bool keepFrames, std::string& error) {
     options.headless = true;
     options.keepFrames = keepFrames;
     ConfigureKit(options);
-    if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) {
+    if (OpenGraphicsWindow(kViewWidth, kViewHeight, 0, 60, 0) == 0) {
         error = KitError();
         return false;
     }
@@ -77,6 +78,16 @@ GameScene::GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase b
 GameScene::~GameScene() { EndGame(); }
 
 std::vector<LevelSegment> GameScene::Level() const { return level_; }
+
+Sight GameScene::WhatAUserSees() const {
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    return Sight{Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY)),
+                 Vec2(static_cast<float>(kViewWidth), static_cast<float>(kViewHeight)),
+                 Vec2(static_cast<float>(fg.maxLevelW), static_cast<float>(fg.maxLevelH)),
+                 kDroppedBall.radius,
+                 ballPlaces_,
+                 level_};
+}
 
 std::string GameScene::Screenshot(const std::string& path) const { return WriteScreenshot(path); }
 
@@ -144,11 +155,12 @@ FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFa
     return t;
 }
 
-// After the frame: speeds, crossings since the last frame, squids that left, and the highest ball,
-// above which the next top-ups appear.
+// After the frame: speeds, crossings since the last frame, squids that left, the highest ball,
+// above which the next top-ups appear, and where the balls are (what a user sees).
 void GameScene::Observe(FrameFacts& facts) {
     facts = FrameFacts{};
     highestBall_ = 0.0f;
+    ballPlaces_.clear();
     std::unordered_map<const TBall*, CPVect> now;
     if (BallList) {
         for (const auto& ball : *BallList) {
@@ -156,6 +168,7 @@ void GameScene::Observe(FrameFacts& facts) {
             const CPVect p = ball->_body->GetPosition();
             if (auto last = lastPlace_.find(ball.get()); last != lastPlace_.end()) facts.crossings += crossings_->Count(last->second, p);
             now[ball.get()] = p;
+            ballPlaces_.push_back(p);
             facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*ball->_body));
             highestBall_ = std::fmin(highestBall_, p.y);
             ++facts.balls;

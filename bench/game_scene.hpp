@@ -11,6 +11,7 @@
 #include "bench/frame_times.hpp"
 #include "bench/measure.hpp"
 #include "bench/scene_plan.hpp"
+#include "bench/user_hand.hpp"
 #include "overlays/debug_view.hpp"
 
 namespace quorvale {
@@ -41,6 +42,8 @@ public:
     FrameTimes ControlledFrame(FrameFacts& facts, Made& made);
     bool AllSquidsReleased() const { return released_ >= scene_.squids; }
     std::vector<LevelSegment> Level() const;
+    // What a user sees of the level: the view and the balls after the last frame.
+    Sight WhatAUserSees() const;
     std::string Screenshot(const std::string& path) const;
 
 private:
@@ -55,6 +58,7 @@ private:
     std::optional<CrossingCounter> crossings_;
     std::vector<LevelSegment> level_;
     std::unordered_map<const TBall*, CPVect> lastPlace_;
+    std::vector<CPVect> ballPlaces_;
     int32_t released_ = 0;
     int32_t rained_ = 0;
     int32_t topUps_ = 0;

@@ -167,7 +167,7 @@ void FinishFrameDrawing(FrameTimes& g) {
 // the raw scene given what the controls made, stepped once the driver has drawn the game's frame.
 void ControlledFrame(UserHand& hand, GameScene& game, RawScene& raw, FrameFacts& gf, FrameFacts& rf,
                      FrameTimes& g, RawTimes& r) {
-    for (const ScriptEvent& event : hand.NextFrame()) InjectInput(event);
+    for (const ScriptEvent& event : hand.NextFrame(game.WhatAUserSees())) InjectInput(event);
     GameScene::Made made;
     g = game.ControlledFrame(gf, made);
     if (made.ball) raw.AddBall(*made.ball);
@@ -184,10 +184,11 @@ void FilledFrame(bool setup, bool rain, GameScene& game, RawScene& raw, FrameFac
     r = raw.Frame(setup, rain, rf);
 }
 
-bool Built(const SceneSpec& scene, const FrameFacts& facts) {
+// A pile is built when the level holds its target or the hand found no more room in it.
+bool Built(const SceneSpec& scene, const FrameFacts& facts, const UserHand& hand) {
     switch (scene.kind) {
         case SceneSpec::Kind::Filled: return true;
-        case SceneSpec::Kind::Pile: return facts.ballsInLevel >= scene.target;
+        case SceneSpec::Kind::Pile: return facts.ballsInLevel >= scene.target || hand.LevelFull();
         case SceneSpec::Kind::Squids: return facts.squids - 1 >= scene.target;  // beside the player's
     }
     return true;
@@ -203,11 +204,11 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
     UserHand hand;
     int32_t buildFrames = 0;
     if (controlled) {
-        hand.Do(scene.kind == SceneSpec::Kind::Pile ? UserHand::Doing::RainBalls : UserHand::Doing::ClickSquids);
-        for (; buildFrames < kMostBuildFrames && !Built(scene, gf); ++buildFrames) {
+        hand.Do(scene.kind == SceneSpec::Kind::Pile ? UserHand::Doing::FillLevel : UserHand::Doing::ClickSquids);
+        for (; buildFrames < kMostBuildFrames && !Built(scene, gf, hand); ++buildFrames) {
             ControlledFrame(hand, game, raw, gf, rf, g, r);
         }
-        if (!Built(scene, gf)) std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
+        if (!Built(scene, gf, hand)) std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
         hand.Do(UserHand::Doing::Nothing);
     } else {
         for (int32_t i = 0; i < kMostSetupFrames && !(game.AllSquidsReleased() && raw.AllSquidsReleased()); ++i) {
@@ -227,7 +228,7 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
     // what the controls made and stays paused.
     auto stepInFlight = [&](bool rain) {
         if (controlled) {
-            for (const ScriptEvent& event : hand.NextFrame()) InjectInput(event);
+            for (const ScriptEvent& event : hand.NextFrame(game.WhatAUserSees())) InjectInput(event);
             GameScene::Made made;
             g = game.ControlledFrame(gf, made);
             if (made.ball) raw.AddBall(*made.ball);

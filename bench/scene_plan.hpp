@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game.hpp"
+#include "bench/level_segment.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "physics/vect.hpp"
@@ -34,15 +35,6 @@ struct SceneSpec {
     int32_t balls = 0;    // Filled: kept topped up to this number
     int32_t squids = 0;   // Filled: released squids, beside the player's
     int32_t target = 0;   // Pile, Squids: what the level holds when measuring starts
-};
-
-// A static segment of the level as the world holds it.
-struct LevelSegment {
-    CPVect a, b;
-    float radius = 0.0f;
-    int32_t collisionType = 0;
-    float elasticity = 0.0f;
-    float friction = 0.0f;
 };
 
 // Where a held left button rains balls in the rain mode.
