@@ -11,6 +11,7 @@
 #include "objects/tentacle.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
+#include "tiles/static_map.hpp"
 
 namespace quorvale::bench {
 namespace {
@@ -70,6 +71,9 @@ GameScene::GameScene(const ScenePlan& plan, const SceneSpec& scene, Broadphase b
             level_.push_back({s.a, s.b, s.radius, s.collisionType, s.elasticity, s.friction});
     });
     crossings_.emplace(level_);
+    // Balls pass through the border: a user sees them leave the level there.
+    for (const LevelSegment& s : level_)
+        if (s.collisionType != kBorderCollisionType) ballSolids_.push_back(s);
     for (int32_t k = 0; k < scene_.balls; ++k) AddBall(plan_.BallPlace(k));
     FrameFacts ignored;
     Observe(ignored);
@@ -86,7 +90,7 @@ Sight GameScene::WhatAUserSees() const {
                  Vec2(static_cast<float>(fg.maxLevelW), static_cast<float>(fg.maxLevelH)),
                  kDroppedBall.radius,
                  ballPlaces_,
-                 level_};
+                 ballSolids_};
 }
 
 std::string GameScene::Screenshot(const std::string& path) const { return WriteScreenshot(path); }

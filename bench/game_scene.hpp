@@ -57,6 +57,7 @@ private:
     DebugView debugView_;
     std::optional<CrossingCounter> crossings_;
     std::vector<LevelSegment> level_;
+    std::vector<LevelSegment> ballSolids_;  // the level's segments that balls meet
     std::unordered_map<const TBall*, CPVect> lastPlace_;
     std::vector<CPVect> ballPlaces_;
     int32_t released_ = 0;

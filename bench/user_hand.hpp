@@ -1,10 +1,9 @@
 // A scripted user for the pile scenes: the input a person gives while building a pile, as kit
-// input events for one frame at a time. The left button is held with the pointer over the lowest
-// part of the heap in view; squids are released with right clicks at places in turn.
+// input events for one frame at a time. The left button is held with the pointer sweeping along
+// the view over the places where the heap has room; squids are released with right clicks at places in turn.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "bench/level_segment.hpp"
@@ -28,15 +27,17 @@ public:
     // What the hand does from now on.
     enum class Doing {
         Nothing,     // both buttons up
-        RainBalls,   // the left button held, the pointer over the lowest column of the heap in view
-        FillLevel,   // as RainBalls while a column has room, the button up while it has none; full
-                     // once no column has had room for a while (the pile has settled)
+        RainBalls,   // the left button held, the pointer sweeping the columns of the view that have
+                     // room (all of them when none has)
+        FillLevel,   // as RainBalls while enough columns have room and the rain still adds to the
+                     // level, the button up otherwise; full once that has held for a while (the pile
+                     // has settled)
         ClickSquids  // right clicks at the squid places in turn, the left button up
     };
     void Do(Doing doing) { doing_ = doing; }
     // The events of the next frame (applied before it reads the controls).
     const std::vector<ScriptEvent>& NextFrame(const Sight& sight);
-    // FillLevel found no room in the level, the pile settled.
+    // FillLevel found no more room in the level once the pile had settled.
     bool LevelFull() const { return full_; }
 
     // A column of the view where a ball would fall: its window x and where the ball's centre first
@@ -45,22 +46,38 @@ public:
         int32_t windowX = 0;
         float touchY = 0.0f;
     };
-    // The column of the view whose heap is lowest (the leftmost of equals); none when no column
-    // has anything under it inside the level.
-    static std::optional<Column> LowestColumn(const Sight& sight);
+    // The columns of the view, left to right, that have something under them inside the level
+    // (not a pit where balls leave it).
+    static std::vector<Column> Columns(const Sight& sight);
     // True when a ball dropped in the column would leave the top of the heap there more than a
     // ball's diameter below the level's top.
     static bool HasRoom(const Column& column, float ballRadius);
-    // Frames in a row without room before the level is full.
+    // The level counts as full while at most this share of its columns has room: where balls
+    // roll out of the level, at its open sides, a heap never reaches the top.
+    static constexpr float kRoomyShareWhenFull = 0.1f;
+    // The level also counts as full once the rain no longer adds to it: its balls have not grown
+    // by a fiftieth over this many frames (they roll out of the level as fast as they come).
+    static constexpr int32_t kStallFrames = 300;
+    // Frames in a row that the level counts as full before the hand stops.
     static constexpr int32_t kSettleFrames = 90;
+    // Window points the pointer moves on along the columns after each ball: over two balls' width,
+    // so that balls of consecutive frames fall apart.
+    static constexpr int32_t kSweepStep = 74;
 
 private:
-    void Rain(const Sight& sight);
+    // Moves the pointer to the next of `columns` (those with room, or all) along the sweep.
+    void Rain(const Sight& sight, const std::vector<Column>& columns);
+    // Whether the rain has stopped adding to the balls in the level.
+    bool Stalled(const Sight& sight);
 
     Doing doing_ = Doing::Nothing;
     bool leftHeld_ = false;
     bool full_ = false;
     int32_t framesWithoutRoom_ = 0;
+    bool stalled_ = false;
+    int32_t growthMark_ = 0;  // balls in the level when they last grew by a fiftieth
+    int32_t framesSinceGrowth_ = 0;
+    int32_t sweepX_ = 0;  // the window x from which the next ball's column is looked for
     int32_t frame_ = 0;
     int32_t clicks_ = 0;
     std::vector<ScriptEvent> events_;

@@ -1,5 +1,5 @@
 // The benchmark's scripted user building a pile (bench/user_hand, bench/heap_top): where a dropped
-// ball first meets the heap, the column the hand rains over, and when it calls the level full.
+// ball first meets the heap, the columns the hand rains over, and when it calls the level full.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,18 +69,30 @@ bool Has(const std::vector<ScriptEvent>& events, ScriptEvent::Kind kind, int32_t
     return false;
 }
 
-TEST_F(HandFixture, RainsOverTheLowestColumnAndMovesOffAHeap) {
+TEST_F(HandFixture, SweepsTheColumnsThatHaveRoom) {
     hand.Do(UserHand::Doing::FillLevel);
-    // An even floor: the leftmost column, the pointer just inside the level's top (radius + 1).
+    // The leftmost column first, the pointer just inside the level's top (a radius and a point).
     const std::vector<ScriptEvent> first = hand.NextFrame(Look());
     EXPECT_TRUE(Has(first, ScriptEvent::Kind::MouseMove, 11, 11));
     EXPECT_TRUE(Has(first, ScriptEvent::Kind::MouseDown, 1));
-    // A ball lying there raises every column less than a diameter from it (x < 31).
-    balls = {{11, 90}};
+    // A ball held up at y = 35 leaves no room within a diameter of it (x 67 to 87): the sweep,
+    // due at 85, goes round from the left, to the first column with room from 11 + (85 - 63 - 4).
+    balls = {{85, 35}};
     const std::vector<ScriptEvent> second = hand.NextFrame(Look());
     EXPECT_TRUE(Has(second, ScriptEvent::Kind::MouseMove, 31, 11));
     EXPECT_FALSE(Has(second, ScriptEvent::Kind::MouseDown, 1)) << "the button is still held";
     EXPECT_FALSE(hand.LevelFull());
+}
+
+TEST_F(HandFixture, ColumnsOverTheLevelOnly) {
+    EXPECT_EQ(UserHand::Columns(Look()).size(), 20u);  // x = 11, 15, ..., 87
+    // The view's left 50 points lie left of the level: columns start a radius and a point inside.
+    const Sight pastTheSide{{-50, 0}, {100, 100}, {100, 100}, kRadius, balls, solids};
+    ASSERT_FALSE(UserHand::Columns(pastTheSide).empty());
+    EXPECT_EQ(UserHand::Columns(pastTheSide).front().windowX, 61);
+    // Over a floor below the level (a pit where balls leave it) there is no column.
+    FillTo(150.0f);
+    EXPECT_TRUE(UserHand::Columns(Look()).empty());
 }
 
 TEST_F(HandFixture, RoomLeftIsMoreThanADiameterUnderTheTop) {
@@ -88,8 +100,8 @@ TEST_F(HandFixture, RoomLeftIsMoreThanADiameterUnderTheTop) {
     EXPECT_TRUE(UserHand::HasRoom({11, 31.0f}, kRadius));
     EXPECT_FALSE(UserHand::HasRoom({11, 29.0f}, kRadius));
     FillTo(40.0f);  // touch at 30: the last room
-    ASSERT_TRUE(UserHand::LowestColumn(Look()).has_value());
-    EXPECT_TRUE(UserHand::HasRoom(*UserHand::LowestColumn(Look()), kRadius));
+    ASSERT_FALSE(UserHand::Columns(Look()).empty());
+    EXPECT_TRUE(UserHand::HasRoom(UserHand::Columns(Look()).front(), kRadius));
 }
 
 TEST_F(HandFixture, AFullLevelStopsTheRainOnceThePileHasSettled) {
@@ -112,23 +124,34 @@ TEST_F(HandFixture, AFullLevelStopsTheRainOnceThePileHasSettled) {
     EXPECT_TRUE(hand.NextFrame(Look()).empty()) << "a full level is not rained into";
 }
 
-TEST_F(HandFixture, HeldRainKeepsRainingOnAFullLevelButNotIntoAPit) {
+TEST_F(HandFixture, RainThatNoLongerAddsToTheLevelStops) {
+    // Room everywhere, and the same 10 balls in the level frame after frame (the rest run off).
+    for (int32_t i = 0; i < 10; ++i) balls.push_back({11.0f + 8.0f * static_cast<float>(i), 90.0f});
+    hand.Do(UserHand::Doing::FillLevel);
+    // The first frame sets the mark; the 300th after it finds no growth and starts the settling,
+    // whose 90th frame calls the level full: frame 1 + 300 + 89.
+    hand.NextFrame(Look());
+    for (int32_t i = 0; i < UserHand::kStallFrames + UserHand::kSettleFrames - 2; ++i) hand.NextFrame(Look());
+    EXPECT_FALSE(hand.LevelFull());
+    hand.NextFrame(Look());
+    EXPECT_TRUE(hand.LevelFull());
+    // A level that keeps gaining a fiftieth of its balls is rained into on and on.
+    UserHand growing;
+    growing.Do(UserHand::Doing::FillLevel);
+    balls.clear();
+    for (int32_t i = 0; i < 2 * (UserHand::kStallFrames + UserHand::kSettleFrames); ++i) {
+        balls.push_back({11.0f + static_cast<float>(i % 78), 90.0f});
+        growing.NextFrame(Look());
+    }
+    EXPECT_FALSE(growing.LevelFull());
+}
+
+TEST_F(HandFixture, HeldRainKeepsRainingOnAFullLevel) {
     hand.Do(UserHand::Doing::RainBalls);
     FillTo(35.0f);
     const std::vector<ScriptEvent> full = hand.NextFrame(Look());
     EXPECT_TRUE(Has(full, ScriptEvent::Kind::MouseMove, 11, 11));
     EXPECT_TRUE(Has(full, ScriptEvent::Kind::MouseDown, 1));
-    // Under a floor below the level (a pit) there is no column to rain over.
-    FillTo(150.0f);
-    EXPECT_FALSE(UserHand::LowestColumn(Look()).has_value());
-}
-
-TEST_F(HandFixture, ColumnsStayInsideTheLevelWhenTheViewReachesPastIt) {
-    // The view's left 50 points lie left of the level: columns start a radius and a point inside.
-    solids = {Segment({0, 100}, {100, 100})};
-    const Sight sight{{-50, 0}, {100, 100}, {100, 100}, kRadius, balls, solids};
-    ASSERT_TRUE(UserHand::LowestColumn(sight).has_value());
-    EXPECT_EQ(UserHand::LowestColumn(sight)->windowX, 61);
 }
 
 }  // namespace
