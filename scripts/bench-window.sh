@@ -1,7 +1,7 @@
 #!/bin/sh
 # The game as a user plays it: the real binary in a window (Xvfb, software GL), the left button
 # held with the pointer moved between three places of the view, as the pile scenes of the
-# benchmark do. Each row is a run of its own, stopped after a number of frames: the balls it holds
+# benchmark did until they swept the heap. Each row is a run of its own, stopped after a number of frames: the balls it holds
 # then, and the frames per second its heads-up line shows (the last whole second) with the frame
 # time that gives. A second is a short sample, so each row is run RUNS times (default 2) and every
 # reading is printed; the headline (at the end) says up to how many balls every reading held.
