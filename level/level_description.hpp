@@ -24,9 +24,20 @@ struct TilePicture {
     bool operator==(const TilePicture&) const = default;
 };
 
+// The files a tile set was read from, as the map named them, so that a save writes it back under
+// the same names. Both empty for a tile set no map gave as it is (built in, or composed from
+// several of a map's tile sets).
+struct TileSetFiles {
+    std::string source;  // the external tile set's path as the map wrote it; empty inside the map
+    std::string image;   // its picture's path as written, relative to the file that names it
+
+    bool operator==(const TileSetFiles&) const = default;
+};
+
 struct TileSetDescription {
     std::string name;  // "L1"; also names the files it is exported as
     TilePicture picture;
+    TileSetFiles files;
     int32_t tileW = 0, tileH = 0;
     int32_t overlap = 0;    // rows are drawn tileH - overlap apart
     int32_t tileCount = 0;  // cells cut from the picture, left to right then down
@@ -86,6 +97,7 @@ struct LevelDescription {
     CPVect gravity{0.0f, 600.0f};
     CPVect playerStart{450.0f, 300.0f};
     tiled::Properties properties;  // the map's own properties that the game does not read
+    TileSetFiles boundFiles;       // the bound-code tile set's files, when a map had one
 
     const LayerDescription* Foreground() const;
     const LayerDescription* Background() const;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
@@ -87,7 +89,8 @@ TEST_F(EditorWorld, ASavedMapLoadsIntoTheWorldItWasSavedFrom) {
     Apply(model_->FillRectangle({2, 8}, {5, 9}, false));
     test::TempDir dir;
     const std::string file = dir.File("edited.tmj");
-    EXPECT_EQ(SaveLevel(model_->Level(), file), "Saved " + file);
+    std::vector<std::string> own;
+    EXPECT_EQ(SaveLevel(model_->Level(), file, own), "Saved " + file);
 
     const MapLevel read = ReadLevel(file);
     ASSERT_EQ(DescriptionProblem(read.level), "");
@@ -107,13 +110,17 @@ TEST_F(EditorWorld, ASaveThatCannotBeWrittenWritesNothing) {
     Load(ShapesLevel());
     test::TempDir dir;
     std::filesystem::create_directory(dir.File("taken.tmj"));  // a folder where the map would go
-    const std::string note = SaveLevel(model_->Level(), dir.File("taken.tmj"));
+    std::vector<std::string> own;
+    const std::string note = SaveLevel(model_->Level(), dir.File("taken.tmj"), own);
     EXPECT_EQ(note.rfind("Not saved: ", 0), 0u) << note;
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 1u) << "no tile set or picture written beside it";
 
     EXPECT_EQ(SaveTarget("maps/mine.tmj", false, 0), "maps/mine.tmj");
+    // A TMX map is kept: the JSON map goes beside it.
+    EXPECT_EQ(SaveTarget("maps/mine.tmx", false, 0), "maps/mine.tmj");
+    EXPECT_EQ(SaveTarget("maps/mine.tmx.gz", false, 0), "maps/mine.tmj");
     const std::string stamped = SaveTarget("level0", true, 0);
     EXPECT_EQ(stamped.rfind("quorvale-level-", 0), 0u);
     EXPECT_EQ(stamped.size(), std::string("quorvale-level-YYYYMMDD-HHMMSS.tmj").size());
