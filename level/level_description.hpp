@@ -37,7 +37,6 @@ struct TileSetFiles {
 struct TileSetDescription {
     std::string name;  // "L1"; also names the files it is exported as
     TilePicture picture;
-    TileSetFiles files;
     int32_t tileW = 0, tileH = 0;
     int32_t overlap = 0;    // rows are drawn tileH - overlap apart
     int32_t tileCount = 0;  // cells cut from the picture, left to right then down
@@ -48,6 +47,7 @@ struct TileSetDescription {
     // number): Tiled's collision shapes in the tile's pixels.
     std::map<int32_t, std::vector<tiled::MapObject>> shapes;
     tiled::Properties properties;  // kept for writing back
+    TileSetFiles files;            // where a map had it; a save writes it back there
 
     bool operator==(const TileSetDescription&) const = default;
 };

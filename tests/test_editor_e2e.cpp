@@ -446,13 +446,17 @@ TEST(EditorEndToEnd, ASaveOverALoadedMapWritesOnlyItsOwnFiles) {
         const test::RunResult exported = test::RunQuorvale({"--export-level", c.level, dir.Path().string()}, 300);
         ASSERT_EQ(exported.exitCode, 0) << exported.err;
         const std::string map = std::string(c.level) + ".tmj";
-        std::vector<std::string> unrelated = {"bounds.png", "bounds.tsj"};
+        std::vector<std::string> unrelated;
+        std::vector<std::string> candidates = {"bounds.png", "bounds.tsj"};
         for (const std::string& name : FilesIn(dir.Path())) {
-            if (name.ends_with(".tsj")) unrelated.push_back(name.substr(0, name.size() - 4) + ".png");
+            if (name.ends_with(".tsj")) candidates.push_back(name.substr(0, name.size() - 4) + ".png");
         }
-        for (const std::string& name : unrelated) {
-            if (!std::filesystem::exists(dir.File(name))) test::WriteTextFile(dir.File(name), "not the map's: " + name);
+        for (const std::string& name : candidates) {
+            if (std::filesystem::exists(dir.File(name))) continue;
+            test::WriteTextFile(dir.File(name), "not the map's: " + name);
+            unrelated.push_back(name);
         }
+        ASSERT_FALSE(unrelated.empty());
         const std::map<std::string, std::string> before = Contents(dir.Path());
 
         const std::string script = kOpen + c.strokes + CtrlPress(20, 83) + CtrlPress(32, 83);
@@ -506,7 +510,9 @@ TEST(EditorEndToEnd, ABuiltInLevelSavedAgainLeavesEveryEarlierSave) {
     const std::vector<std::string> maps = stamped();
     ASSERT_EQ(maps.size(), 3u) << "three maps";
     for (const auto& [name, bytes] : firstSave) {
-        if (name != "input.txt") EXPECT_EQ(test::ReadTextFile(dir.File(name)), bytes) << name << " was replaced";
+        if (name != "input.txt") {
+            EXPECT_EQ(test::ReadTextFile(dir.File(name)), bytes) << name << " was replaced";
+        }
     }
     for (const std::string& name : FilesIn(dir.Path())) {
         const bool ofAMap = std::any_of(maps.begin(), maps.end(), [&](const std::string& m) {
