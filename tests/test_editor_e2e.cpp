@@ -253,9 +253,11 @@ EditedRun RunIn(const TempDir& dir, const std::string& script, std::vector<std::
     EditedRun run{test::RunQuorvaleIn(dir.Path().string(), args, 600), {}, {}};
     if (run.result.exitCode != 0) return run;
     run.states = StatesByFrame(test::ReadTextFile(dir.File("states.jsonl")));
-    // F12's picture, quorvale-YYYYMMDD-HHMMSS-mmm.png, taken out of the folder.
+    // F12's picture, quorvale-YYYYMMDD-HHMMSS-mmm.png, taken out of the folder (a saved map's
+    // pictures, quorvale-level-..., stay).
     for (const std::string& name : FilesIn(dir.Path())) {
-        if (name.rfind("quorvale-", 0) != 0 || !name.ends_with(".png")) continue;
+        if (name.rfind("quorvale-", 0) != 0 || name.rfind("quorvale-level-", 0) == 0 || !name.ends_with(".png"))
+            continue;
         run.screenshot = test::ReadPngFile(dir.File(name));
         std::filesystem::remove(dir.File(name));
     }
@@ -305,6 +307,12 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
             }
             ASSERT_EQ(saved.size(), 1u) << "one stamped map in the current folder";
             mapFile = saved[0];
+            // Its tile sets and pictures are named after it: nothing else was written.
+            const std::string stem = mapFile.substr(0, mapFile.size() - 4) + "-";
+            for (const std::string& name : FilesIn(dir.Path())) {
+                const bool written = name.ends_with(".tsj") || name.ends_with(".png");
+                EXPECT_TRUE(!written || name.rfind(stem, 0) == 0) << name;
+            }
         } else {
             EXPECT_NE(test::ReadTextFile(dir.File(mapFile)), exportedMap) << "saved over the map it came from";
             auto maps = [](const std::vector<std::string>& names) {
