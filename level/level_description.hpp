@@ -35,7 +35,7 @@ struct TileSetFiles {
 };
 
 struct TileSetDescription {
-    std::string name;  // "L1"; also names the files it is exported as
+    std::string name;  // "L1"; also names its files when no map gave them (TileSetFiles)
     TilePicture picture;
     int32_t tileW = 0, tileH = 0;
     int32_t overlap = 0;    // rows are drawn tileH - overlap apart
