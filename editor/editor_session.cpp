@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/controls.hpp"
 #include "app/game.hpp"
@@ -58,6 +61,13 @@ struct Session {
     int32_t pressX = 0, pressY = 0, lastX = 0, lastY = 0;
     std::string saveNote;  // what the last save said, until it is shown
 };
+
+// Files earlier saves wrote: the map's own from then on (a save over a loaded map may write a
+// tile set it did not have, which the next save writes again).
+std::vector<std::string>& FilesSavesWrote() {
+    static std::vector<std::string> files;
+    return files;
+}
 
 Session& TheSession() {
     static Session session;
@@ -229,8 +239,13 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     if (clear > 0) keep(Take(s, s.model->Clear()));
     if (save > 0) {
         const std::string& name = ChosenLevel().name;
-        s.saveNote =
-            SaveLevel(s.model->Level(), SaveTarget(name, name.empty() || IsBuiltInLevel(name), std::time(nullptr)));
+        const bool builtIn = name.empty() || IsBuiltInLevel(name);
+        const LevelDescription& level = s.model->Level();
+        std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
+        own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
+        const size_t before = own.size();
+        s.saveNote = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own);
+        FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
     } else if (start > 0) {
         keep(MoveStart(s));
     }

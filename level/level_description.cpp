@@ -236,7 +236,7 @@ LevelDescription Level0Description() {
     LayerDescription background;
     background.name = "background";
     background.role = LayerRole::Background;
-    background.tileSet = {"BACK1", {"BACK1TileSet.png", {}}, 40, 24, 0, 28, Back1Sequences, {}, {}};
+    background.tileSet = {"BACK1", {"BACK1TileSet.png", {}}, 40, 24, 0, 28, Back1Sequences, {}, {}, {}};
     background.mapW = 18;
     background.mapH = 19;
     background.tiles = Back1Map;
@@ -251,7 +251,7 @@ LevelDescription Level0Description() {
     LayerDescription foreground;
     foreground.name = "foreground";
     foreground.role = LayerRole::Foreground;
-    foreground.tileSet = {"L1", {"L1TileSet.png", {}}, 24, 24, 0, 19, L1Sequences, {}, {}};
+    foreground.tileSet = {"L1", {"L1TileSet.png", {}}, 24, 24, 0, 19, L1Sequences, {}, {}, {}};
     foreground.mapW = 84;
     foreground.mapH = 32;
     foreground.tiles = L1Map;

@@ -24,8 +24,18 @@ struct TilePicture {
     bool operator==(const TilePicture&) const = default;
 };
 
+// The files a tile set was read from, as the map named them, so that a save writes it back under
+// the same names. Both empty for a tile set no map gave as it is (built in, or composed from
+// several of a map's tile sets).
+struct TileSetFiles {
+    std::string source;  // the external tile set's path as the map wrote it; empty inside the map
+    std::string image;   // its picture's path as written, relative to the file that names it
+
+    bool operator==(const TileSetFiles&) const = default;
+};
+
 struct TileSetDescription {
-    std::string name;  // "L1"; also names the files it is exported as
+    std::string name;  // "L1"; also names its files when no map gave them (TileSetFiles)
     TilePicture picture;
     int32_t tileW = 0, tileH = 0;
     int32_t overlap = 0;    // rows are drawn tileH - overlap apart
@@ -37,6 +47,7 @@ struct TileSetDescription {
     // number): Tiled's collision shapes in the tile's pixels.
     std::map<int32_t, std::vector<tiled::MapObject>> shapes;
     tiled::Properties properties;  // kept for writing back
+    TileSetFiles files;            // where a map had it; a save writes it back there
 
     bool operator==(const TileSetDescription&) const = default;
 };
@@ -86,6 +97,7 @@ struct LevelDescription {
     CPVect gravity{0.0f, 600.0f};
     CPVect playerStart{450.0f, 300.0f};
     tiled::Properties properties;  // the map's own properties that the game does not read
+    TileSetFiles boundFiles;       // the bound-code tile set's files, when a map had one
 
     const LayerDescription* Foreground() const;
     const LayerDescription* Background() const;

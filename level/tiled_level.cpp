@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -254,6 +255,7 @@ void TilesDirect(LayerContext& c, const tiled::Layer& layer, size_t index, Layer
     TileSetDescription& ts = out.tileSet;
     ts.name = set.name;
     ts.picture.png = c.pictures.Bytes(index);
+    ts.files = {set.source, set.image};
     ts.tileW = set.tileWidth;
     ts.tileH = set.tileHeight;
     ts.overlap = RoundToInt(NumberProperty(set.properties, kOverlap, 0.0, c.file, where));
@@ -579,6 +581,8 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
     if (roles.bounds) {
         foreground.bounds =
             BoundCodes(context, *roles.bounds, foreground, foregroundLayer->startX, foregroundLayer->startY);
+        const auto boundSet = std::find_if(map.tilesets.begin(), map.tilesets.end(), IsBoundTileSet);
+        if (boundSet != map.tilesets.end()) level.boundFiles = {boundSet->source, boundSet->image};
     }
     if (!roles.bounds && CollisionSegments(foreground).empty()) {
         result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
@@ -650,6 +654,32 @@ tiled::Property StringProperty(const std::string& name, const std::string& value
     return p;
 }
 
+// Where a tile set and its picture go, as the map names them: under the names the map it was read
+// from gave them (a picture's path relative to its tile set's file), or, for a tile set no map
+// gave as it is, under names of the export's own: `prefix` and its name. A .tsx the map named is
+// written anew as a .tsj of the export's own (a JSON map names JSON tile sets; the .tsx stays as
+// it was) that shows the same picture.
+struct TileSetNames {
+    std::string source;       // empty: written inside the map
+    std::string image;        // as the tile set's file names it
+    std::string picturePath;  // relative to the map's folder
+};
+
+bool IsJsonTileSet(const std::string& source) { return source.ends_with(".tsj") || source.ends_with(".json"); }
+
+std::string Joined(const std::string& fileBeside, const std::string& relative) {
+    return (std::filesystem::path(fileBeside).parent_path() / relative).lexically_normal().generic_string();
+}
+
+TileSetNames NamesOf(const TileSetFiles& files, const std::string& name, const std::string& pictureName,
+                     const std::string& prefix) {
+    if (files.image.empty()) return {prefix + name + ".tsj", prefix + pictureName, prefix + pictureName};
+    if (files.source.empty()) return {"", files.image, files.image};
+    if (IsJsonTileSet(files.source)) return {files.source, files.image, Joined(files.source, files.image)};
+    const std::string picture = Joined(files.source, files.image);
+    return {prefix + name + ".tsj", picture, picture};
+}
+
 struct WrittenTileSet {
     const TileSetDescription* description = nullptr;
     size_t mapIndex = 0;
@@ -658,7 +688,7 @@ struct WrittenTileSet {
 
 }  // namespace
 
-ExportedLevel MapFromLevel(const LevelDescription& level) {
+ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& prefix) {
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(level.name, "level", problem);
     const LayerDescription& foreground = *level.Foreground();
@@ -691,20 +721,27 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
         const std::vector<std::uint8_t> bytes = TilePictureBytes(ts.picture);
         const Picture picture = DecodeBytes(bytes);
         if (picture.empty()) Refuse(level.name, "tile set '" + ts.name + "'", "its picture cannot be read");
+        // Two tile sets read from one file (which the level has since told apart) cannot both go
+        // back to it: the second takes names of the export's own.
+        const bool fileTaken = !ts.files.source.empty() &&
+                               std::any_of(map.tilesets.begin(), map.tilesets.end(),
+                                           [&](const tiled::Tileset& s) { return s.source == ts.files.source; });
+        const TileSetNames names = NamesOf(fileTaken ? TileSetFiles{} : ts.files, name,
+                                           ts.picture.builtIn.empty() ? name + ".png" : ts.picture.builtIn, prefix);
         tiled::Tileset set;
         set.firstGid = nextGid;
         set.name = name;
-        set.source = name + ".tsj";
+        set.source = names.source;
         set.tileWidth = ts.tileW;
         set.tileHeight = ts.tileH;
         set.tileCount = ts.tileCount;
         set.columns = std::max(1, picture.width / ts.tileW);
-        set.image = ts.picture.builtIn.empty() ? name + ".png" : ts.picture.builtIn;
+        set.image = names.image;
         set.imageWidth = picture.width;
         set.imageHeight = picture.height;
         if (ts.overlap != 0) set.properties.push_back(StringProperty(kOverlap, std::to_string(ts.overlap), "int"));
         set.properties.insert(set.properties.end(), ts.properties.begin(), ts.properties.end());
-        out.pictures.emplace_back(set.image, bytes);
+        out.pictures.emplace_back(names.picturePath, bytes);
         nextGid += static_cast<uint32_t>(std::max(ts.tileCount, 0));
         map.tilesets.push_back(std::move(set));
         written.push_back({&ts, map.tilesets.size() - 1, {}});
@@ -777,15 +814,16 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
     uint32_t boundFirstGid = 0;
     if (hasBounds) {
         constexpr int32_t kBoundColumns = 6;
+        const TileSetNames names = NamesOf(level.boundFiles, kBoundTileSetName, kBoundTileSetName + ".png", prefix);
         tiled::Tileset set;
         set.firstGid = boundFirstGid = nextGid;
         set.name = kBoundTileSetName;
-        set.source = kBoundTileSetName + ".tsj";
+        set.source = names.source;
         set.tileWidth = foreground.tileSet.tileW;
         set.tileHeight = foreground.tileSet.tileH;
         set.tileCount = static_cast<int32_t>(BoundTileSetCodes().size());
         set.columns = kBoundColumns;
-        set.image = kBoundTileSetName + ".png";
+        set.image = names.image;
         set.imageWidth = kBoundColumns * set.tileWidth;
         set.imageHeight = ((set.tileCount + kBoundColumns - 1) / kBoundColumns) * set.tileHeight;
         set.properties.push_back(StringProperty(kBoundTileSetProperty, "true", "bool"));
@@ -796,7 +834,7 @@ ExportedLevel MapFromLevel(const LevelDescription& level) {
             info.properties.push_back(StringProperty("code", std::to_string(BoundTileSetCodes()[k]), "int"));
             set.tiles.push_back(std::move(info));
         }
-        out.pictures.emplace_back(set.image, PaintBoundTiles(set.tileWidth, set.tileHeight, kBoundColumns));
+        out.pictures.emplace_back(names.picturePath, PaintBoundTiles(set.tileWidth, set.tileHeight, kBoundColumns));
         map.tilesets.push_back(std::move(set));
     }
 

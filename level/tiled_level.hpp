@@ -42,14 +42,17 @@ struct MapLevel {
 // Throws tiled::MapError with one line for a map that cannot be a level.
 MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read);
 
-// A level as a map, with every file it names beside it.
+// A level as a map, with every file it names. The map's external tile sets are named by their
+// `source`; the pictures by their paths relative to the map's folder.
 struct ExportedLevel {
     tiled::Map map;
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;  // file name, PNG bytes
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;  // path, PNG bytes
 };
 
+// Tile sets read from a map keep the files that map named (TileSetFiles); every other tile set
+// and its picture are named `prefix` + its name (.tsj, and .png or its built-in picture's name).
 // Throws tiled::MapError when the level holds something a map cannot say (an animated sequence
 // that no tile can carry).
-ExportedLevel MapFromLevel(const LevelDescription& level);
+ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& prefix = "");
 
 }  // namespace quorvale

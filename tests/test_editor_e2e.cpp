@@ -31,7 +31,7 @@ HeadlessRun RunScript(const TempDir& dir, const std::string& script, int frames,
     std::vector<std::string> args = {"--headless", "--frames", std::to_string(frames), "--state",
                                      "-",          "--input",  dir.File("input.txt")};
     args.insert(args.end(), extra.begin(), extra.end());
-    HeadlessRun run{test::RunQuorvale(args, 600), {}};
+    HeadlessRun run{test::RunQuorvaleIn(dir.Path().string(), args, 600), {}};
     std::string error;
     run.state = Json::Parse(run.result.out, error);
     EXPECT_EQ(error, "") << run.result.err;
@@ -253,9 +253,11 @@ EditedRun RunIn(const TempDir& dir, const std::string& script, std::vector<std::
     EditedRun run{test::RunQuorvaleIn(dir.Path().string(), args, 600), {}, {}};
     if (run.result.exitCode != 0) return run;
     run.states = StatesByFrame(test::ReadTextFile(dir.File("states.jsonl")));
-    // F12's picture, quorvale-YYYYMMDD-HHMMSS-mmm.png, taken out of the folder.
+    // F12's picture, quorvale-YYYYMMDD-HHMMSS-mmm.png, taken out of the folder (a saved map's
+    // pictures, quorvale-level-..., stay).
     for (const std::string& name : FilesIn(dir.Path())) {
-        if (name.rfind("quorvale-", 0) != 0 || !name.ends_with(".png")) continue;
+        if (name.rfind("quorvale-", 0) != 0 || name.rfind("quorvale-level-", 0) == 0 || !name.ends_with(".png"))
+            continue;
         run.screenshot = test::ReadPngFile(dir.File(name));
         std::filesystem::remove(dir.File(name));
     }
@@ -305,6 +307,12 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
             }
             ASSERT_EQ(saved.size(), 1u) << "one stamped map in the current folder";
             mapFile = saved[0];
+            // Its tile sets and pictures are named after it: nothing else was written.
+            const std::string stem = mapFile.substr(0, mapFile.size() - 4) + "-";
+            for (const std::string& name : FilesIn(dir.Path())) {
+                const bool written = name.ends_with(".tsj") || name.ends_with(".png");
+                EXPECT_TRUE(!written || name.rfind(stem, 0) == 0) << name;
+            }
         } else {
             EXPECT_NE(test::ReadTextFile(dir.File(mapFile)), exportedMap) << "saved over the map it came from";
             auto maps = [](const std::vector<std::string>& names) {
@@ -364,39 +372,54 @@ std::map<std::string, std::string> Contents(const std::filesystem::path& dir) {
     return files;
 }
 
+// The same stroke as kStroke, in the bounds layer (Tab from the foreground), and a second one along
+// row 16 (y 384..408), each followed by Ctrl+S.
+const std::string kBoundsStroke = Press(7, 9) + kStroke;
+const std::string kSecondStroke = "26 mouse-move 108 396\n27 mouse-down 1\n28 mouse-move 300 396\n29 mouse-up 1\n";
+
 // A save that cannot be written changes no file and says so on the note line, in the colour of a
 // refusal: a built-in level saved from a folder nothing can be written in (/proc, even for root),
-// a map whose save meets a folder where one of its pictures goes, and (not as root, who may write
-// anything) a map in a read-only folder.
+// a map whose save meets a folder, or an unrelated file, where a tile set it did not have goes (the
+// bounds painted on a map without them), and (not as root, who may write anything) a map in a
+// read-only folder.
 TEST(EditorEndToEnd, AnUnwritableSaveKeepsEveryFileAndSaysSo) {
-    const std::string script = kOpen + kStroke + CtrlPress(20, 83);
+    enum class InTheWay { Nothing, Folder, File };
     struct Case {
         const char* what;
-        bool fromFile;
-        bool folderInTheWay;
+        const char* level;  // exported into the folder and loaded; none: the built-in level 0
+        std::string script;
+        InTheWay inTheWay;
         bool readOnly;
     };
-    std::vector<Case> cases = {{"a built-in level from /proc", false, false, false},
-                               {"a map with a folder where its picture goes", true, true, false}};
-    if (geteuid() != 0) cases.push_back({"a map in a read-only folder", true, false, true});
+    const std::string save = CtrlPress(20, 83);
+    std::vector<Case> cases = {
+        {"a built-in level from /proc", nullptr, kOpen + kStroke + save, InTheWay::Nothing, false},
+        {"a map with a folder where its new bounds picture goes", "shapes", kOpen + kBoundsStroke + save,
+         InTheWay::Folder, false},
+        {"a map with an unrelated file where its new bounds picture goes", "shapes", kOpen + kBoundsStroke + save,
+         InTheWay::File, false}};
+    if (geteuid() != 0)
+        cases.push_back({"a map in a read-only folder", "level0", kOpen + kStroke + save, InTheWay::Nothing, true});
     for (const Case& c : cases) {
         TempDir dir, work;
         std::vector<std::string> args = {"--headless",           "--frames", "26", "--input",
                                          work.File("input.txt"), "--state",  "-",  "--screenshot",
                                          work.File("shot.png")};
-        if (c.fromFile) {
-            const test::RunResult exported = test::RunQuorvale({"--export-level", "level0", dir.Path().string()}, 300);
+        if (c.level) {
+            const test::RunResult exported = test::RunQuorvale({"--export-level", c.level, dir.Path().string()}, 300);
             ASSERT_EQ(exported.exitCode, 0) << exported.err;
-            args.insert(args.end(), {"--level", dir.File("level0.tmj")});
+            args.insert(args.end(), {"--level", dir.File(std::string(c.level) + ".tmj")});
         }
-        // The save names a map's pictures after its tile sets; the export named this one otherwise.
-        if (c.folderInTheWay) std::filesystem::create_directory(dir.File("L1.png"));
+        // The bound-code tile set the save adds is named after the map.
+        const std::string boundsPicture = dir.File(std::string(c.level ? c.level : "") + "-bounds.png");
+        if (c.inTheWay == InTheWay::Folder) std::filesystem::create_directory(boundsPicture);
+        if (c.inTheWay == InTheWay::File) test::WriteTextFile(boundsPicture, "someone else's picture");
         const std::map<std::string, std::string> before = Contents(dir.Path());
-        test::WriteTextFile(work.File("input.txt"), script);
+        test::WriteTextFile(work.File("input.txt"), c.script);
         if (c.readOnly)
             std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write,
                                          std::filesystem::perm_options::remove);
-        const test::RunResult run = test::RunQuorvaleIn(c.fromFile ? work.Path().string() : "/proc", args, 300);
+        const test::RunResult run = test::RunQuorvaleIn(c.level ? work.Path().string() : "/proc", args, 300);
         std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
         std::string error;
@@ -408,6 +431,121 @@ TEST(EditorEndToEnd, AnUnwritableSaveKeepsEveryFileAndSaysSo) {
         EXPECT_EQ(NotePixels(shot, false), 0) << c.what;
         EXPECT_EQ(FilesIn(work.Path()), (std::vector<std::string>{"input.txt", "shot.png"})) << c.what;
     }
+}
+
+// Ctrl+S over a loaded map writes the map and only its own files: its tile sets and pictures keep
+// the names the map gave them (an unchanged picture is not written again), a tile set it did not
+// have (the bounds painted on a map without them) is named after the map, and files of names a
+// save might have chosen (a tile set's name with .png, bounds.tsj) that the map does not name are
+// left byte for byte. Saved twice, the map plays again holding both strokes.
+TEST(EditorEndToEnd, ASaveOverALoadedMapWritesOnlyItsOwnFiles) {
+    struct Case {
+        const char* level;
+        std::string stroke;  // the first stroke; then kSecondStroke
+        int64_t edited;      // cells the two change (level 0 shows the painted tile in one of row 16)
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"level0", kStroke, 9 + 8, {}},
+        {"shapes", kBoundsStroke, 9 + 9, {"shapes-bounds.png", "shapes-bounds.tsj"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        TempDir dir;
+        const test::RunResult exported = test::RunQuorvale({"--export-level", c.level, dir.Path().string()}, 300);
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        const std::string map = std::string(c.level) + ".tmj";
+        std::vector<std::string> unrelated;
+        std::vector<std::string> candidates = {"bounds.png", "bounds.tsj"};
+        for (const std::string& name : FilesIn(dir.Path())) {
+            if (name.ends_with(".tsj")) candidates.push_back(name.substr(0, name.size() - 4) + ".png");
+        }
+        for (const std::string& name : candidates) {
+            if (std::filesystem::exists(dir.File(name))) continue;
+            test::WriteTextFile(dir.File(name), "not the map's: " + name);
+            unrelated.push_back(name);
+        }
+        ASSERT_FALSE(unrelated.empty());
+        const std::map<std::string, std::string> before = Contents(dir.Path());
+
+        const std::string script = kOpen + c.stroke + CtrlPress(20, 83) + kSecondStroke + CtrlPress(32, 83);
+        const HeadlessRun edited = RunScript(dir, script, 40, {"--level", dir.File(map)});
+        ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
+        EXPECT_EQ(edited.state["edited_cells"].asInt(), c.edited);
+        std::filesystem::remove(dir.File("input.txt"));
+
+        std::map<std::string, std::string> after = Contents(dir.Path());
+        std::vector<std::string> expected = c.added;
+        for (const auto& [name, bytes] : before) expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesIn(dir.Path()), expected) << "no other file";
+        EXPECT_NE(after[map], before.at(map)) << "the map was saved over";
+        for (const auto& [name, bytes] : before) {
+            // The map's own tile sets may be written again; nothing else the map had.
+            const bool unrelatedName = std::count(unrelated.begin(), unrelated.end(), name) > 0;
+            if (name != map && (!name.ends_with(".tsj") || unrelatedName)) {
+                EXPECT_EQ(after[name], bytes) << name << " was written";
+            }
+        }
+
+        const HeadlessRun again = RunScript(dir, kOpen + c.stroke + kSecondStroke, 40, {"--level", dir.File(map)});
+        ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
+        EXPECT_EQ(again.state["edited_cells"].asInt(), 0) << "the saved map holds both strokes";
+    }
+}
+
+// A built-in level saved again and again into one folder (twice in one second, and by a second
+// run) leaves every save as it was: each map's tile sets and pictures are named after it, none is
+// replaced, and each map plays again holding what was painted before it was saved.
+TEST(EditorEndToEnd, ABuiltInLevelSavedAgainLeavesEveryEarlierSave) {
+    TempDir dir;
+    auto stamped = [&dir] {
+        std::vector<std::string> maps;
+        for (const std::string& name : FilesIn(dir.Path())) {
+            if (name.rfind("quorvale-level-", 0) == 0 && name.ends_with(".tmj")) maps.push_back(name);
+        }
+        return maps;
+    };
+    const HeadlessRun first = RunScript(dir, kOpen + kStroke + CtrlPress(20, 83), 26);
+    ASSERT_EQ(first.result.exitCode, 0) << first.result.err;
+    ASSERT_EQ(stamped().size(), 1u);
+    const std::string firstMap = stamped()[0];
+    const std::map<std::string, std::string> firstSave = Contents(dir.Path());
+
+    // Saved, painted on and saved again at once: the second save takes the next name.
+    const HeadlessRun second =
+        RunScript(dir, kOpen + kStroke + CtrlPress(20, 83) + kSecondStroke + CtrlPress(32, 83), 40);
+    ASSERT_EQ(second.result.exitCode, 0) << second.result.err;
+    const std::vector<std::string> maps = stamped();
+    ASSERT_EQ(maps.size(), 3u) << "three maps";
+    const int64_t secondStroke = second.state["edited_cells"].asInt() - 9;
+    EXPECT_GT(secondStroke, 0);
+    for (const auto& [name, bytes] : firstSave) {
+        if (name != "input.txt") {
+            EXPECT_EQ(test::ReadTextFile(dir.File(name)), bytes) << name << " was replaced";
+        }
+    }
+    for (const std::string& name : FilesIn(dir.Path())) {
+        const bool ofAMap = std::any_of(maps.begin(), maps.end(), [&](const std::string& m) {
+            return name == m || name.rfind(m.substr(0, m.size() - 4) + "-", 0) == 0;
+        });
+        EXPECT_TRUE(ofAMap || name == "input.txt") << name << " is named after no map";
+    }
+    // The first run's map holds its stroke; of the second run's, one holds the first stroke and
+    // one both.
+    std::vector<int64_t> left;
+    for (const std::string& map : maps) {
+        const std::string strokes = map == firstMap ? kStroke : kStroke + kSecondStroke;
+        const HeadlessRun again = RunScript(dir, kOpen + strokes, 40, {"--level", dir.File(map)});
+        ASSERT_EQ(again.result.exitCode, 0) << map << ": " << again.result.err;
+        if (map == firstMap) {
+            EXPECT_EQ(again.state["edited_cells"].asInt(), 0) << map;
+        } else {
+            left.push_back(again.state["edited_cells"].asInt());
+        }
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<int64_t>{0, secondStroke}));
 }
 
 // Tab or E in the middle of a drag: a stroke keeps the cells it painted before as one undo step, a

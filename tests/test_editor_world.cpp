@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
@@ -87,7 +90,8 @@ TEST_F(EditorWorld, ASavedMapLoadsIntoTheWorldItWasSavedFrom) {
     Apply(model_->FillRectangle({2, 8}, {5, 9}, false));
     test::TempDir dir;
     const std::string file = dir.File("edited.tmj");
-    EXPECT_EQ(SaveLevel(model_->Level(), file), "Saved " + file);
+    std::vector<std::string> own;
+    EXPECT_EQ(SaveLevel(model_->Level(), file, own), "Saved " + file);
 
     const MapLevel read = ReadLevel(file);
     ASSERT_EQ(DescriptionProblem(read.level), "");
@@ -107,16 +111,60 @@ TEST_F(EditorWorld, ASaveThatCannotBeWrittenWritesNothing) {
     Load(ShapesLevel());
     test::TempDir dir;
     std::filesystem::create_directory(dir.File("taken.tmj"));  // a folder where the map would go
-    const std::string note = SaveLevel(model_->Level(), dir.File("taken.tmj"));
+    std::vector<std::string> own;
+    const std::string note = SaveLevel(model_->Level(), dir.File("taken.tmj"), own);
     EXPECT_EQ(note.rfind("Not saved: ", 0), 0u) << note;
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 1u) << "no tile set or picture written beside it";
 
     EXPECT_EQ(SaveTarget("maps/mine.tmj", false, 0), "maps/mine.tmj");
+    // A TMX map is kept: the JSON map goes beside it.
+    EXPECT_EQ(SaveTarget("maps/mine.tmx", false, 0), "maps/mine.tmj");
+    EXPECT_EQ(SaveTarget("maps/mine.tmx.gz", false, 0), "maps/mine.tmj");
     const std::string stamped = SaveTarget("level0", true, 0);
     EXPECT_EQ(stamped.rfind("quorvale-level-", 0), 0u);
     EXPECT_EQ(stamped.size(), std::string("quorvale-level-YYYYMMDD-HHMMSS.tmj").size());
+}
+
+// A TMX map and its .tsx tile set are kept as they are: the save is a .tmj of the map's name beside
+// them, whose tile set is a .tsj named after it showing the very picture the .tsx named (not
+// written again), and it reads back as the same level.
+TEST(EditorSave, ATmxMapIsSavedBesideItselfAndKept) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("pictures"));
+    std::filesystem::copy_file(std::string(QUORVALE_SOURCE_DIR) + "/tests/data/maps/pictures/a.png",
+                               dir.File("pictures/a.png"));
+    test::WriteTextFile(dir.File("rock.tsx"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<tileset name=\"a\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" columns=\"4\">\n"
+                        " <image source=\"pictures/a.png\" width=\"64\" height=\"32\"/>\n</tileset>\n");
+    test::WriteTextFile(dir.File("cave.tmx"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<map orientation=\"orthogonal\" width=\"4\" height=\"2\" tilewidth=\"16\" tileheight=\"16\">\n"
+                        " <tileset firstgid=\"1\" source=\"rock.tsx\"/>\n"
+                        " <layer id=\"1\" name=\"ground\" width=\"4\" height=\"2\">\n"
+                        "  <data encoding=\"csv\">1,2,3,4,\n5,6,7,8</data>\n </layer>\n</map>\n");
+    const std::string map = dir.File("cave.tmx");
+    const MapLevel loaded = ReadLevel(map);
+    std::map<std::string, std::string> before;
+    for (const char* name : {"cave.tmx", "rock.tsx", "pictures/a.png"})
+        before[name] = test::ReadTextFile(dir.File(name));
+
+    const std::string target = SaveTarget(map, false, 0);
+    EXPECT_EQ(target, dir.File("cave.tmj"));
+    std::vector<std::string> own = FilesOfLoadedMap(loaded.level, map);
+    EXPECT_EQ(SaveLevel(loaded.level, target, own), "Saved " + target);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(test::ReadTextFile(dir.File(name)), bytes) << name;
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+        files.insert(std::filesystem::relative(entry.path(), dir.Path()).generic_string());
+    }
+    EXPECT_EQ(files,
+              (std::set<std::string>{"cave.tmj", "cave.tmx", "cave-a.tsj", "pictures", "pictures/a.png", "rock.tsx"}));
+    const MapLevel saved = ReadLevel(target);
+    EXPECT_EQ(saved.level.Foreground()->tiles, loaded.level.Foreground()->tiles);
+    EXPECT_EQ(saved.level.Foreground()->tileSet.picture, loaded.level.Foreground()->tileSet.picture);
 }
 
 // The game on the small level, with its player's squid at (36, 60).

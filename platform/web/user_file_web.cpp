@@ -2,6 +2,8 @@
 // the browser, which puts it where its downloads go.
 #include <emscripten/emscripten.h>
 
+#include <filesystem>
+
 #include "platform/user_file.hpp"
 
 namespace quorvale {
@@ -29,9 +31,16 @@ EM_JS(int, OfferDownload, (const char* name, const unsigned char* bytes, int len
 
 bool PlayerFileExists(const std::string& /*name*/) { return false; }
 
+bool PlayerFileHolds(const std::string& /*name*/, std::string_view /*bytes*/) { return false; }
+
+// A download is named by the file's last part: the browser puts downloads in one folder (and
+// would turn a path's slashes into other characters), and a map dropped back on the page finds
+// its tile sets and pictures by those names.
 std::string SaveForPlayer(const std::string& name, std::string_view bytes) {
-    if (OfferDownload(name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) == 0) {
-        return "the browser refused the download of " + name;
+    const std::string file = std::filesystem::path(name).filename().string();
+    if (OfferDownload(file.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int>(bytes.size())) == 0) {
+        return "the browser refused the download of " + file;
     }
     return "";
 }

@@ -155,8 +155,12 @@ test('Ctrl+S in the page downloads the map, its tile sets and pictures, and the 
   const tiled = JSON.parse(fs.readFileSync(path.join(downloads, map.name), 'utf8'));
   assert.equal(tiled.type, 'map');
   assert.ok(tiled.layers.length >= 2 && tiled.tilesets.length >= 2, 'layers and tile sets');
+  // Named after the map, as the desktop names them: no download takes a name of its own choosing.
+  const stem = map.name.slice(0, -'.tmj'.length) + '-';
   for (const { source } of tiled.tilesets) {
+    assert.ok(source.startsWith(stem), `${source} is named after ${map.name}`);
     const set = JSON.parse(fs.readFileSync(path.join(downloads, source), 'utf8'));
+    assert.ok(set.image.startsWith(stem), `${set.image} is named after ${map.name}`);
     assert.equal(set.type, 'tileset', source);
     const picture = readPng(path.join(downloads, set.image));
     assert.equal(picture.width, set.imagewidth, set.image);
