@@ -23,10 +23,6 @@ std::string Stem(const std::string& file) {
     return name;
 }
 
-std::string Beside(const std::string& mapFile, const std::string& relative) {
-    return (std::filesystem::path(mapFile).parent_path() / relative).lexically_normal().string();
-}
-
 bool IsOwn(const std::string& file, const std::vector<std::string>& own) {
     for (const std::string& mine : own) {
         if (SameOutputFile(file, mine)) return true;
@@ -39,7 +35,7 @@ bool IsOwn(const std::string& file, const std::vector<std::string>& own) {
 std::string SaveTarget(const std::string& loadedFrom, bool builtIn, std::time_t now) {
     if (!builtIn && !loadedFrom.empty()) {
         if (IsJsonMap(loadedFrom)) return loadedFrom;
-        return Beside(loadedFrom, Stem(loadedFrom) + ".tmj");
+        return FileBeside(loadedFrom, Stem(loadedFrom) + ".tmj");
     }
     std::tm local{};
     localtime_r(&now, &local);
@@ -58,10 +54,10 @@ std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDesc
     const ExportedLevel exported = MapFromLevel(level, Stem(mapFile) + "-");
     files.emplace_back(mapFile, tiled::WriteMapJson(exported.map));
     for (const tiled::Tileset& set : exported.map.tilesets) {
-        if (!set.source.empty()) files.emplace_back(Beside(mapFile, set.source), tiled::WriteTilesetJson(set));
+        if (!set.source.empty()) files.emplace_back(FileBeside(mapFile, set.source), tiled::WriteTilesetJson(set));
     }
     for (const auto& [file, bytes] : exported.pictures) {
-        files.emplace_back(Beside(mapFile, file), std::string(bytes.begin(), bytes.end()));
+        files.emplace_back(FileBeside(mapFile, file), std::string(bytes.begin(), bytes.end()));
     }
 #else
     (void)level;
@@ -74,10 +70,8 @@ std::vector<std::string> FilesOfLoadedMap(const LevelDescription& level, const s
     std::vector<std::string> files = {mapFile};
     auto add = [&](const TileSetFiles& named) {
         if (named.image.empty()) return;
-        if (!named.source.empty()) files.push_back(Beside(mapFile, named.source));
-        const std::string picture =
-            (std::filesystem::path(named.source).parent_path() / named.image).lexically_normal().string();
-        files.push_back(Beside(mapFile, picture));
+        if (!named.source.empty()) files.push_back(FileBeside(mapFile, named.source));
+        files.push_back(FileBeside(mapFile, FileBeside(named.source, named.image)));
     };
     for (const LayerDescription& layer : level.layers) add(layer.tileSet.files);
     add(level.boundFiles);

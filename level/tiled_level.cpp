@@ -667,16 +667,12 @@ struct TileSetNames {
 
 bool IsJsonTileSet(const std::string& source) { return source.ends_with(".tsj") || source.ends_with(".json"); }
 
-std::string Joined(const std::string& fileBeside, const std::string& relative) {
-    return (std::filesystem::path(fileBeside).parent_path() / relative).lexically_normal().generic_string();
-}
-
 TileSetNames NamesOf(const TileSetFiles& files, const std::string& name, const std::string& pictureName,
                      const std::string& prefix) {
     if (files.image.empty()) return {prefix + name + ".tsj", prefix + pictureName, prefix + pictureName};
     if (files.source.empty()) return {"", files.image, files.image};
-    if (IsJsonTileSet(files.source)) return {files.source, files.image, Joined(files.source, files.image)};
-    const std::string picture = Joined(files.source, files.image);
+    if (IsJsonTileSet(files.source)) return {files.source, files.image, FileBeside(files.source, files.image)};
+    const std::string picture = FileBeside(files.source, files.image);
     return {prefix + name + ".tsj", picture, picture};
 }
 
@@ -687,6 +683,10 @@ struct WrittenTileSet {
 };
 
 }  // namespace
+
+std::string FileBeside(const std::string& namingFile, const std::string& relative) {
+    return (std::filesystem::path(namingFile).parent_path() / relative).lexically_normal().generic_string();
+}
 
 ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& prefix) {
     const std::string problem = DescriptionProblem(level);

@@ -42,6 +42,10 @@ struct MapLevel {
 // Throws tiled::MapError with one line for a map that cannot be a level.
 MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read);
 
+// A file named by another (a map or a tile set, as Tiled names its files: relative to the naming
+// file's folder): `relative` resolved against `namingFile`'s folder, "a/../" folded away.
+std::string FileBeside(const std::string& namingFile, const std::string& relative);
+
 // A level as a map, with every file it names. The map's external tile sets are named by their
 // `source`; the pictures by their paths relative to the map's folder.
 struct ExportedLevel {
