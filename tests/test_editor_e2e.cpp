@@ -38,6 +38,30 @@ HeadlessRun RunScript(const TempDir& dir, const std::string& script, int frames,
     return run;
 }
 
+// Where a script leaves the editor, as the state tells it.
+struct EditorEnd {
+    const char* what;
+    std::string script;
+    bool editing;
+    const char* layer;
+    int64_t edited;  // -1: more than 100
+};
+
+void ExpectEditorEnds(const std::vector<EditorEnd>& cases, int frames) {
+    TempDir dir;
+    for (const EditorEnd& c : cases) {
+        const HeadlessRun run = RunScript(dir, c.script, frames);
+        ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
+        EXPECT_EQ(run.state["editing"].asBool(), c.editing) << c.what;
+        EXPECT_EQ(run.state["edit_layer"].asString(), c.layer) << c.what;
+        if (c.edited < 0) {
+            EXPECT_GT(run.state["edited_cells"].asNumber(), 100.0) << c.what;
+        } else {
+            EXPECT_EQ(run.state["edited_cells"].asNumber(), static_cast<double>(c.edited)) << c.what;
+        }
+    }
+}
+
 // E at frame 5, then a stroke with the left button along row 18 of level 0 (open air, y 432..456)
 // from column 4 to column 12: nine cells, jumps of the pointer filled in.
 const std::string kOpen = "5 key-down 69\n6 key-up 69\n";
@@ -46,14 +70,7 @@ const std::string kStroke =
     "14 mouse-move 300 444\n15 mouse-up 1\n";
 
 TEST(EditorEndToEnd, PaintEraseFillAndUndoAsTheStateTellsThem) {
-    struct Case {
-        const char* what;
-        std::string script;
-        bool editing;
-        const char* layer;
-        int64_t edited;  // -1: more than 100
-    };
-    const std::vector<Case> cases = {
+    const std::vector<EditorEnd> cases = {
         {"never opened", "", false, "foreground", 0},
         {"opened and closed", kOpen + "40 key-down 69\n41 key-up 69\n", false, "foreground", 0},
         {"a stroke", kOpen + kStroke, true, "foreground", 9},
@@ -91,18 +108,7 @@ TEST(EditorEndToEnd, PaintEraseFillAndUndoAsTheStateTellsThem) {
                  "90\n16 key-up 17\n",
          true, "foreground", 0},
     };
-    TempDir dir;
-    for (const Case& c : cases) {
-        const HeadlessRun run = RunScript(dir, c.script, 50);
-        ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
-        EXPECT_EQ(run.state["editing"].asBool(), c.editing) << c.what;
-        EXPECT_EQ(run.state["edit_layer"].asString(), c.layer) << c.what;
-        if (c.edited < 0) {
-            EXPECT_GT(run.state["edited_cells"].asNumber(), 100.0) << c.what;
-        } else {
-            EXPECT_EQ(run.state["edited_cells"].asNumber(), static_cast<double>(c.edited)) << c.what;
-        }
-    }
+    ExpectEditorEnds(cases, 50);
 }
 
 // Balls rained before the editor opens land on the ledge painted under them as they fall (level 0's
@@ -562,14 +568,7 @@ TEST(EditorEndToEnd, TabOrEInTheMiddleOfADragLeaveNoHalfEdit) {
     const std::string goOn = "19 mouse-move 300 444\n20 mouse-move 300 468\n21 mouse-up 1\n22 key-up 16\n";
     const std::string reopen = Press(16, 69);  // E again while the button is still held
     const std::string undo = CtrlPress(30, 90);
-    struct Case {
-        const char* what;
-        std::string script;
-        bool editing;
-        const char* layer;
-        int64_t edited;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<EditorEnd> cases = {
         {"a stroke, Tab", kOpen + strokeTo6 + Press(14, 9) + goOn, true, "bounds", 3},
         {"a stroke, Tab, undo", kOpen + strokeTo6 + Press(14, 9) + goOn + undo, true, "bounds", 0},
         {"a stroke, E", kOpen + strokeTo6 + Press(14, 69) + goOn, false, "foreground", 3},
@@ -583,14 +582,7 @@ TEST(EditorEndToEnd, TabOrEInTheMiddleOfADragLeaveNoHalfEdit) {
         {"a click, a rectangle, E, E, undo", kOpen + click + rectangleTo6 + Press(14, 69) + reopen + goOn + undo, true,
          "foreground", 0},
     };
-    TempDir dir;
-    for (const Case& c : cases) {
-        const HeadlessRun run = RunScript(dir, c.script, 40);
-        ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
-        EXPECT_EQ(run.state["editing"].asBool(), c.editing) << c.what;
-        EXPECT_EQ(run.state["edit_layer"].asString(), c.layer) << c.what;
-        EXPECT_EQ(run.state["edited_cells"].asInt(), c.edited) << c.what;
-    }
+    ExpectEditorEnds(cases, 40);
 }
 
 }  // namespace
