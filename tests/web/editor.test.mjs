@@ -4,34 +4,17 @@
 // its tile sets and pictures, and the native program plays the downloaded map.
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame, pictureBox, onPicture } from './harness.mjs';
+import { openGame, pictureBox, onPicture } from './harness.mjs';
+import { browserSuite } from './suite.mjs';
 import { readPng } from './png.mjs';
 
-const WEB_DIR = process.env.QUORVALE_WEB_DIR;
-const BINARY = process.env.QUORVALE_BINARY;
-assert.ok(WEB_DIR && fs.existsSync(path.join(WEB_DIR, 'quorvale.wasm')), 'QUORVALE_WEB_DIR must hold the built page');
-assert.ok(BINARY && fs.existsSync(BINARY), 'QUORVALE_BINARY must be the native program');
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-editor-test-'));
-let server;
-let browser;
-
-before(async () => {
-  server = await serve(path.resolve(WEB_DIR));
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const suite = browserSuite('quorvale-editor-test-');
+const { binary: BINARY, work } = suite;
 
 async function stateOf(page) {
   return JSON.parse(await page.evaluate(() => window.quorvale.state()));
@@ -69,7 +52,7 @@ async function ctrlPress(page, code) {
 
 // The browser's downloads into `dir`, as they complete: { name, file }.
 async function watchDownloads(dir) {
-  const session = await browser.target().createCDPSession();
+  const session = await suite.browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });
   const names = new Map();
   const done = [];
@@ -82,7 +65,7 @@ async function watchDownloads(dir) {
 }
 
 test('E opens the editor in the page; a real press paints, Ctrl+Z undoes, and Ctrl+Z and Tab stay the game\'s', { timeout: 300000 }, async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   await page.evaluate(watchKeys);
   await page.focus('canvas');
   const box = await pictureBox(page);
@@ -120,7 +103,7 @@ test('Ctrl+S in the page downloads the map, its tile sets and pictures, and the 
   const downloads = path.join(work, 'downloads');
   fs.mkdirSync(downloads);
   const { session, done } = await watchDownloads(downloads);
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   await page.evaluate(watchKeys);
   await page.focus('canvas');
   const box = await pictureBox(page);

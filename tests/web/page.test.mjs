@@ -8,34 +8,17 @@
 // states at every 1,000th frame, byte for byte the native program's.
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame, pictureBox, onPicture } from './harness.mjs';
+import { launch, openGame, pictureBox, onPicture } from './harness.mjs';
+import { browserSuite } from './suite.mjs';
 import { readPng, matchingShare } from './png.mjs';
 
-const WEB_DIR = process.env.QUORVALE_WEB_DIR;
-const BINARY = process.env.QUORVALE_BINARY;
-assert.ok(WEB_DIR && fs.existsSync(path.join(WEB_DIR, 'quorvale.wasm')), 'QUORVALE_WEB_DIR must hold the built page');
-assert.ok(BINARY && fs.existsSync(BINARY), 'QUORVALE_BINARY must be the native program');
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-web-test-'));
-let server;
-let browser;
-
-before(async () => {
-  server = await serve(path.resolve(WEB_DIR));
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const suite = browserSuite('quorvale-web-test-');
+const { binary: BINARY, work } = suite;
 
 // Runs the native program headless; answers its standard output.
 function native(args) {
@@ -61,7 +44,7 @@ async function pageState(page, script) {
 }
 
 test('the page loads without errors and its first frames are the native ones', async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   console.log(`# load to first frame: ${(await page.evaluate(() => window.quorvale.firstFrameMs)).toFixed(0)} ms`);
   // The first frame of a fresh start, read back before anything else runs, is drawn whole; by
   // the twelfth the level's tiles are copied from the frames before while the camera rests.
@@ -112,7 +95,7 @@ function assertNear(actual, expected, tolerance, what) {
 }
 
 test('a scripted run gives the native run\'s lists, counts, text and positions', async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   const differences = [];
   for (const frames of [60, 120, 300]) {
     const script = upTo(frames);
@@ -153,7 +136,7 @@ async function framesLater(page, count) {
 
 test('a real pointer press rains balls at the pointer through the letterbox; an arrow key moves the player', async () => {
   // A window smaller than the game: the picture is scaled down and centred in the canvas.
-  const page = await openGame(browser, server.url, { width: 900, height: 700 });
+  const page = await openGame(suite.browser, suite.server.url, { width: 900, height: 700 });
   await page.evaluate(() => window.quorvale.run(''));
   await framesLater(page, 3);
   const box = await pictureBox(page);
@@ -202,7 +185,7 @@ test('a real pointer press rains balls at the pointer through the letterbox; an 
 });
 
 test('the sound starts with the first key press; M mutes, - and + step the volume, and the page remembers them', async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   await page.evaluate(() => window.localStorage.clear());
   await page.evaluate(() => window.quorvale.run(''));
   await framesLater(page, 3);
@@ -238,7 +221,7 @@ test('the sound starts with the first key press; M mutes, - and + step the volum
 });
 
 test('on a touch screen one finger rains balls and a two-finger tap releases a squid', async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   const touch = await page.createCDPSession();
   await touch.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   await page.evaluate(() => window.quorvale.run(''));
@@ -267,7 +250,7 @@ test('on a touch screen one finger rains balls and a two-finger tap releases a s
 });
 
 test('Esc ends the run with its state kept, and any key restarts it', async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   await page.evaluate(() => window.quorvale.run(''));
   await framesLater(page, 5);
   await page.keyboard.press('Escape');
@@ -296,9 +279,9 @@ function installManualFrames() {
 }
 
 test('at 120 animation frames per second, 120 animation frames run 60 game frames', async () => {
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   await page.evaluateOnNewDocument(installManualFrames);
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(suite.server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.quorvale && window.__animationFrame, { timeout: 60000 });
   // The first animation frame after loading runs the first game frame. Polled by time, not by
   // animation frames (they are the test's own): on a slow machine the module is still loading at
@@ -341,12 +324,12 @@ function installManualClock() {
 // frames an animation frame, the backlog dropped) shows the game frames it really ran.
 test('the FPS line is game frames per second of wall time, whatever the display\'s rate', { timeout: 300000 }, async () => {
   for (const { hertz, fps } of [{ hertz: 60, fps: 60 }, { hertz: 30, fps: 60 }, { hertz: 120, fps: 60 }, { hertz: 10, fps: 40 }]) {
-    const page = await browser.newPage();
+    const page = await suite.browser.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(e.message));
     await page.evaluateOnNewDocument(installManualFrames);
     await page.evaluateOnNewDocument(installManualClock);
-    await page.goto(server.url, { waitUntil: 'load' });
+    await page.goto(suite.server.url, { waitUntil: 'load' });
     // Polled by time: the page's own animation frames are the test's.
     await page.waitForFunction(() => window.quorvale && window.quorvale.limits, { timeout: 60000, polling: 100 });
     // Read two animation frames after each second's end, once the line has been drawn.
@@ -378,7 +361,7 @@ test('without WebGL2 the page says so instead of staying blank', async () => {
   const plain = await launch(['--disable-3d-apis']);
   try {
     const page = await plain.newPage();
-    await page.goto(server.url, { waitUntil: 'load' });
+    await page.goto(suite.server.url, { waitUntil: 'load' });
     const { message, hintShown } = await page.evaluate(() => {
       const problem = document.getElementById('problem');
       return {
@@ -460,7 +443,7 @@ test('the page\'s run answers as --input does for the same bytes: NUL, control a
     { what: 'bytes that are not UTF-8, in an event', input: bytes('0 cl\xFFose\n') },
     { what: 'a NUL among bytes', input: bytes('0 close\x00\n') },
   ];
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   const errors = [];
   for (const c of cases) {
     const want = nativeAnswer(Buffer.from(c.input));
@@ -475,7 +458,7 @@ test('the page\'s run answers as --input does for the same bytes: NUL, control a
 });
 
 test('a large script goes through the heap, one over the stated limit is refused, and the page keeps working', { timeout: 600000 }, async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
 
   // About 1.4 MB: pointer moves over the first 70 frames, then the close.
   const moves = [];
@@ -530,7 +513,7 @@ test('a large script goes through the heap, one over the stated limit is refused
 });
 
 test('step takes 0 to 60 frames a call and refuses anything else at once; advance runs a long stretch without holding the page', { timeout: 600000 }, async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   // Refused before any frame runs; the hanging request last, so that a page that takes the
   // others shows the fault without hanging.
   const refused = await page.evaluate((limit) => {
@@ -654,23 +637,23 @@ async function stateAfter(page, frames) {
 }
 
 test('the page plays built-in levels by address and by run(), and a dropped map; a bad one is one line and changes nothing', { timeout: 300000 }, async () => {
-  const cavern = await openGame(browser, `${server.url}?level=cavern`);
+  const cavern = await openGame(suite.browser, `${suite.server.url}?level=cavern`);
   assert.equal((await stateOf(cavern)).level, 'cavern');
   assert.deepEqual(cavern.problems, []);
   await cavern.close();
 
-  const nope = await openGame(browser, `${server.url}?level=nope`);
+  const nope = await openGame(suite.browser, `${suite.server.url}?level=nope`);
   assert.equal((await stateOf(nope)).level, 'level0', 'an unknown level in the address plays level 0');
   assert.equal(await nope.evaluate(() => document.getElementById('note').textContent), '?level=nope: nope: no such built-in level');
   await nope.close();
 
   // Only the test's steps run game frames here, so that runs can be compared frame for frame.
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   page.problems = [];
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
   await page.evaluateOnNewDocument(installManualFrames);
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(suite.server.url, { waitUntil: 'load' });
   // Polled by a timer: the page's animation frames are held.
   await page.waitForFunction(() => window.quorvale && window.quorvale.limits && window.quorvale.running(), { timeout: 60000, polling: 100 });
   assert.equal((await stateOf(page)).level, 'level0');
@@ -748,7 +731,7 @@ test('the storm gives the native states byte for byte at every 1,000th frame', {
   const withoutFps = (line) => line.replace(/"( ?FPS : )[0-9]*"/, '"$1"');
   const want = run.stdout.trim().split('\n');
   assert.equal(want.length, 10);
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   // Only step() may move this world: the page's own loop, left running, would add frames between
   // the calls and land past each 1,000th. Its next animation frame goes nowhere.
   await page.evaluate(() => { window.requestAnimationFrame = () => 0; });

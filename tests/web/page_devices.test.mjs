@@ -4,35 +4,18 @@
 // phone (the stick against the arrow key, the squid button, rain under another finger, the hint).
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame, pictureBox, onPicture } from './harness.mjs';
+import { openGame, pictureBox, onPicture } from './harness.mjs';
+import { browserSuite } from './suite.mjs';
 import { readPng, decodePng, matchingShare } from './png.mjs';
 
-const WEB_DIR = process.env.QUORVALE_WEB_DIR;
-const BINARY = process.env.QUORVALE_BINARY;
-assert.ok(WEB_DIR && fs.existsSync(path.join(WEB_DIR, 'quorvale.wasm')), 'QUORVALE_WEB_DIR must hold the built page');
-assert.ok(BINARY && fs.existsSync(BINARY), 'QUORVALE_BINARY must be the native program');
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-web-devices-'));
-let server;
-let browser;
-
-before(async () => {
-  server = await serve(path.resolve(WEB_DIR));
-  // Screenshots in the page's own colours, as the native program writes them.
-  browser = await launch(['--force-color-profile=srgb']);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+// Screenshots in the page's own colours, as the native program writes them.
+const suite = browserSuite('quorvale-web-devices-', ['--force-color-profile=srgb']);
+const { binary: BINARY, work } = suite;
 
 function native(args) {
   const run = spawnSync(BINARY, ['--headless', ...args], { encoding: 'utf8', timeout: 300000 });
@@ -61,11 +44,11 @@ test('the canvas is drawn at its device pixels and its heads-up text is the desk
   fs.writeFileSync(script, PAUSED);
   for (const c of cases) {
     const what = `${c.width} x ${c.height} at ${c.ratio}`;
-    const page = await browser.newPage();
+    const page = await suite.browser.newPage();
     page.problems = [];
     page.on('pageerror', (e) => page.problems.push(e.message));
     await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.ratio });
-    await page.goto(server.url, { waitUntil: 'load' });
+    await page.goto(suite.server.url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.quorvale && window.quorvale.firstFrameMs !== null, { timeout: 60000 });
     await page.evaluate((s) => window.quorvale.run(s), PAUSED);
     await page.waitForFunction(() => window.quorvale.frames() >= 5, { timeout: 60000 });
@@ -135,9 +118,9 @@ async function keptFromBrowser(page, code, control = false) {
 
 test('while the canvas has the focus the browser gets none of the game\'s keys, and F12 downloads the frame as a PNG', { timeout: 300000 }, async () => {
   const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-  const session = await browser.target().createCDPSession();
+  const session = await suite.browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  const page = await openGame(browser, server.url, { beforeLoad: recordKeys });
+  const page = await openGame(suite.browser, suite.server.url, { beforeLoad: recordKeys });
   await page.evaluate(() => window.quorvale.run(''));
   assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
 
@@ -195,12 +178,12 @@ function installManualFrames() {
 
 // A phone upright (390 x 844 CSS pixels at 3 device pixels each) with a touch screen.
 async function openPhone() {
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   page.problems = [];
   page.on('pageerror', (e) => page.problems.push(e.message));
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await page.evaluateOnNewDocument(installManualFrames);
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(suite.server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.quorvale && window.quorvale.limits, { timeout: 60000, polling: 100 });
   const touch = await page.createCDPSession();
   return { page, touch };
@@ -304,16 +287,16 @@ async function told(page) {
 }
 
 test('without a touch the hint speaks of keys and no controls show; a phone held sideways is not asked to turn', { timeout: 120000 }, async () => {
-  const page = await openGame(browser, server.url, { width: 1280, height: 800 });
+  const page = await openGame(suite.browser, suite.server.url, { width: 1280, height: 800 });
   const desktop = await told(page);
   assert.match(desktop.how, /Arrow keys/);
   assert.equal(desktop.turn, false);
   assert.equal(desktop.stick, false);
   await page.close();
 
-  const phone = await browser.newPage();
+  const phone = await suite.browser.newPage();
   await phone.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  await phone.goto(server.url, { waitUntil: 'load' });
+  await phone.goto(suite.server.url, { waitUntil: 'load' });
   const touch = await phone.createCDPSession();
   await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 20, y: 10, id: 1 }] });
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });

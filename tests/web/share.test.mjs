@@ -5,36 +5,20 @@
 // short of where the two builds' worlds still part today; nothing here depends on the length.
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame } from './harness.mjs';
+import { openGame } from './harness.mjs';
+import { browserSuite } from './suite.mjs';
 
-const WEB_DIR = process.env.QUORVALE_WEB_DIR;
-const BINARY = process.env.QUORVALE_BINARY;
-assert.ok(WEB_DIR && fs.existsSync(path.join(WEB_DIR, 'quorvale.wasm')), 'QUORVALE_WEB_DIR must hold the built page');
-assert.ok(BINARY && fs.existsSync(BINARY), 'QUORVALE_BINARY must be the native program');
+const suite = browserSuite('quorvale-share-test-');
+const { binary: BINARY, work } = suite;
 
 const FRAMES = 90;
 const SCRIPT = '0 mouse-move 600 200\n2 mouse-down 1\n40 mouse-up 1\n45 mouse-move 700 300\n' +
   '45 mouse-down 2\n46 mouse-up 2\n50 key-down 39\n80 key-up 39\n';
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-share-test-'));
-let server;
-let browser;
-
-before(async () => {
-  server = await serve(path.resolve(WEB_DIR));
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
 
 function native(args) {
   const run = spawnSync(BINARY, args, { encoding: 'utf8', timeout: 300000 });
@@ -57,7 +41,7 @@ async function stepTo(page, frames) {
 }
 
 test('a run shared with the page\'s button replays natively to the same world', async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   // The run, its frames, the button's click and the state in one task: no frame of the page's own
   // runs between them.
   const { address, state } = await page.evaluate((script, n) => {
@@ -85,7 +69,7 @@ test('a link made natively replays in the page from its address to the same worl
   fs.writeFileSync(file, SCRIPT);
   const link = native(['--share', file, '--frames', String(FRAMES)]).trim();
   const want = JSON.parse(native(['--headless', '--state', '-', '--input', file, '--frames', String(FRAMES)]));
-  const page = await openGame(browser, `${server.url}#run=${link}`);
+  const page = await openGame(suite.browser, `${suite.server.url}#run=${link}`);
   // It plays at normal speed from frame 0, with the replay's bar under the picture.
   const start = await page.evaluate(() => window.quorvale.replaying());
   assert.ok(start && start.frames === FRAMES && start.frame < 30, JSON.stringify(start));
@@ -120,14 +104,14 @@ test('a malformed or oversized link is refused with one clear line', async () =>
     ['Q7.Llevel0.F90.H0000000000000000.SeNo', 'format 7'],
   ];
   for (const [link, says] of cases) {
-    const page = await openGame(browser, `${server.url}#run=${link}`);
+    const page = await openGame(suite.browser, `${suite.server.url}#run=${link}`);
     const note = await page.evaluate(() => document.getElementById('note').textContent);
     assert.ok(note.startsWith('This link cannot be played: ') && note.includes(says), note);
     assert.equal(await page.evaluate(() => window.quorvale.replaying()), null);
     assert.equal(await page.evaluate(() => window.quorvale.running()), true, 'the page plays on');
     await page.close();
   }
-  const page = await openGame(browser, server.url);
+  const page = await openGame(suite.browser, suite.server.url);
   const error = await page.evaluate(() => {
     try {
       window.quorvale.replay('Q'.repeat(2 * 1024 * 1024 + 1));
