@@ -70,4 +70,5 @@ done
 awk -v skipFirst="$([ "$first" -le 100 ] && echo 1 || echo 0)" '{ rows[$1]++; if (skipFirst && rows[$1] == 1) next
        if ($NF < 60) broke[$1] = 1; else if (!broke[$1]) best[$1] = $3
        if ($NF < 58) brokeNear[$1] = 1; else if (!brokeNear[$1]) near[$1] = $3 }
-     END { for (b in rows) printf "%s: 60 fps in every run up to %d balls; 58 or more up to %d\n", b, best[b] + 0, near[b] + 0 }' "$work/rows"
+     function upTo(balls) { return balls > 0 ? sprintf("up to %d balls", balls) : "in no row (not even the first)" }
+     END { for (b in rows) printf "%s: 60 fps in every run %s; 58 or more %s\n", b, upTo(best[b] + 0), upTo(near[b] + 0) }' "$work/rows"
