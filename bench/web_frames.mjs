@@ -1,8 +1,14 @@
 // Frame times of the browser build in headless Chromium beside the native program, on the same
-// scenes in one run: balls rained at one point (the left button held) until there are N, then M
-// frames measured. Native: the headless program run to N and to N + M frames, the difference over
-// M (its start-up cancels out). Browser: the page runs N frames, then M frames are timed at once
-// (quorvale.step) up to a read-back of the last frame, so the GPU work is inside the time too.
+// scenes in one run: balls rained at one point (the left button held) until there are N, then
+// frames measured. Native: the headless program run to N and to N + 240 frames, the difference
+// over 240; each length is run three times and the quickest taken, since a process's start-up
+// varies by more than a frame's cost. Browser: the page runs N frames, then 60 frames are timed at
+// once (quorvale.step) up to a read-back of the last frame, so the GPU work is inside the time too.
+// A page's own animation loop runs only while that page is measured: left running, an idle page
+// keeps its GPU process drawing on one of the cores while the native program or another page is
+// measured. Stopped during its own measurement too, the page lost the overlap of its script and
+// its GPU process that a person's page has (the drawing then waited for the read-back: 93 against
+// 39 ms a frame at 500 balls).
 // With --compare OTHER_WEB_DIR (once or more) other builds of the page (say, the one before a
 // change) are measured beside the first, scene by scene, so that their rows share the machine's
 // load; with --repeat K every row is measured K times, in turn.
@@ -30,6 +36,8 @@ if (!webDir || !binary || !(repeat >= 1)) {
 }
 const sceneBalls = ballArgs.length ? ballArgs.map(Number) : [500, 2000];
 const MEASURED = 60;
+const NATIVE_MEASURED = 240;
+const NATIVE_TRIES = 3;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-web-bench-'));
 
 function rainScript(balls) {
@@ -46,22 +54,63 @@ function nativeSeconds(script, frames) {
   return { seconds: Number(process.hrtime.bigint() - start) / 1e9, state: JSON.parse(run.stdout) };
 }
 
+function quickestNative(script, frames) {
+  let best = null;
+  for (let i = 0; i < NATIVE_TRIES; ++i) {
+    const run = nativeSeconds(script, frames);
+    if (!best || run.seconds < best.seconds) best = run;
+  }
+  return best;
+}
+
+// The native program's ms per frame from frame `setup` on, and what it held at the end.
+function nativeMs(script, setup) {
+  const before = quickestNative(script, setup);
+  const after = quickestNative(script, setup + NATIVE_MEASURED);
+  return { ms: (after.seconds - before.seconds) * 1000 / NATIVE_MEASURED, balls: after.state.balls };
+}
+
 // One page per build, each in a browser of its own, measured in turn on every scene.
 async function openBuild(label, dir) {
   const server = await serve(path.resolve(dir));
   const browser = await launch();
   const page = await openGame(browser, server.url);
+  // The page waits, paused, until it is measured: its loop's next animation frame is held while
+  // it is paused and handed over on resume.
+  await page.evaluate(() => {
+    const own = window.requestAnimationFrame.bind(window);
+    let held = null;
+    window.__paused = false;
+    window.requestAnimationFrame = (callback) => {
+      if (!window.__paused) return own(callback);
+      held = callback;
+      return 0;
+    };
+    window.__resume = () => {
+      window.__paused = false;
+      if (held) own(held);
+      held = null;
+    };
+  });
+  await pause(page);
   console.log(`${label}: load to first frame ${(await page.evaluate(() => window.quorvale.firstFrameMs)).toFixed(0)} ms`);
   return { label, page, close: async () => { await page.close(); await browser.close(); await server.close(); } };
 }
 
+async function pause(page) {
+  await page.evaluate(() => { window.__paused = true; });
+  // The frame already asked for runs once more; after it the loop holds.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+}
+
 async function browserMs(page, script, setup) {
+  await page.evaluate(() => window.__resume());
   await page.evaluate((text) => window.quorvale.run(text), script);
   await page.waitForFunction((n) => {
     const q = window.quorvale;
     if (q.frames() < n) q.step(Math.min(25, n - q.frames()));
     return q.frames() >= n;
-  }, { timeout: 1800000, polling: 'raf' }, setup);
+  }, { timeout: 1800000, polling: 10 }, setup);
   const ms = await page.evaluate((m) => {
     const start = performance.now();
     window.quorvale.step(m);
@@ -69,6 +118,7 @@ async function browserMs(page, script, setup) {
     return (performance.now() - start) / m;
   }, MEASURED);
   const counted = JSON.parse(await page.evaluate(() => window.quorvale.state())).balls;
+  await pause(page);
   return { ms, counted };
 }
 
@@ -81,14 +131,12 @@ try {
     const setup = balls + 10;
     const script = rainScript(balls);
     for (let round = 0; round < repeat; ++round) {
+      const native = nativeMs(script, setup);
       for (const build of builds) {
-        const before = nativeSeconds(script, setup);
-        const afterNative = nativeSeconds(script, setup + MEASURED);
-        const nativeMs = (afterNative.seconds - before.seconds) * 1000 / MEASURED;
         const { ms, counted } = await browserMs(build.page, script, setup);
         console.log(`rain ${String(balls).padEnd(7)} ${build.label.padEnd(8)} ${String(counted).padStart(5)}  ` +
-          `${nativeMs.toFixed(2).padStart(15)}  ${ms.toFixed(2).padStart(16)}  ${(ms / nativeMs).toFixed(2).padStart(14)}` +
-          `   (native balls ${afterNative.state.balls})`);
+          `${native.ms.toFixed(2).padStart(15)}  ${ms.toFixed(2).padStart(16)}  ${(ms / native.ms).toFixed(2).padStart(14)}` +
+          `   (native balls ${native.balls})`);
       }
     }
   }
