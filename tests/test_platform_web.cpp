@@ -169,6 +169,22 @@ TEST(PageKeys, TheGamesKeysWithBrowserDefaultsAreKeptAndNoOthers) {
     }
 }
 
+TEST(PageKeys, CmdIsCtrlOnAMacOnly) {
+    struct Case {
+        uint32_t code;
+        bool mac;
+        uint32_t game;
+    };
+    const Case cases[] = {
+        {91, true, 17},  {93, true, 17},  {224, true, 17},  // Cmd, left, right and Firefox's
+        {91, false, 91}, {93, false, 93}, {224, false, 224},  // the Windows key and the menu key stay apart
+        {17, true, 17},  {17, false, 17}, {90, true, 90},     // Ctrl is Ctrl everywhere; Z is Z
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameKeyCode(c.code, c.mac), c.game) << "key " << c.code << (c.mac ? " on a Mac" : "");
+    }
+}
+
 // --- Float text --------------------------------------------------------------------------------
 
 std::string ByToChars(float v) {

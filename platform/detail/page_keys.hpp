@@ -31,4 +31,14 @@ inline bool KeptFromBrowser(const PageKey& key) {
     return key.control && (key.code == kS || key.code == kZ || key.code == kY);
 }
 
+// The key code the game is given for a key the page saw. On a Mac, Cmd is what Ctrl is elsewhere
+// (Cmd+S saves, Cmd+Z undoes), so the Cmd keys reach the game as Ctrl; elsewhere that key is the
+// system's (Windows' Start menu takes it and its release may never reach the page), so it stays
+// apart. The Cmd keys: 91 and 93 (left and right), 224 in Firefox.
+inline uint32_t GameKeyCode(uint32_t code, bool mac) {
+    constexpr uint32_t kCtrl = 17, kCmdLeft = 91, kCmdRight = 93, kCmdFirefox = 224;
+    if (mac && (code == kCmdLeft || code == kCmdRight || code == kCmdFirefox)) return kCtrl;
+    return code;
+}
+
 }  // namespace quorvale

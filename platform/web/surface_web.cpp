@@ -32,6 +32,9 @@
 namespace quorvale {
 namespace {
 
+// Whether the page runs on a Mac (or an iPad or iPhone with a keyboard), whose shortcuts use Cmd.
+EM_JS(int, PageOnMac, (), { return /Mac|iPhone|iPad|iPod/.test(navigator.platform || '') ? 1 : 0; });
+
 constexpr const char* kCanvas = "#canvas";
 
 // The GL functions are linked into the page, not looked up: the renderer's table is filled with
@@ -184,7 +187,8 @@ private:
 
     static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
         auto* surface = static_cast<WebSurface*>(self);
-        const auto code = static_cast<uint32_t>(e->keyCode);
+        static const bool mac = PageOnMac() != 0;
+        const uint32_t code = GameKeyCode(static_cast<uint32_t>(e->keyCode), mac);
         if (code == 0 || code > 255) return EM_FALSE;
         if (e->repeat == EM_FALSE) {  // key repeat is not a press
             surface->Queue(type == EMSCRIPTEN_EVENT_KEYDOWN ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp,

@@ -1,7 +1,8 @@
 // The level editor in the page, in Debian's Chromium (headless): E opens it, a real left-button
 // press paints a cell and Ctrl+Z takes it back; the browser's own Ctrl+S, Ctrl+Z and Tab do not
-// act while the game has the focus (the focus stays on the game); Ctrl+S downloads the map with
-// its tile sets and pictures, and the native program plays the downloaded map.
+// act while the game has the focus (the focus stays on the game); on a Mac, Cmd does what Ctrl
+// does; Ctrl+S downloads the map with its tile sets and pictures, and the native program plays
+// the downloaded map.
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
 import { test } from 'node:test';
@@ -95,6 +96,30 @@ test('E opens the editor in the page; a real press paints, Ctrl+Z undoes, and Ct
   assert.equal(seen('KeyZ', true)?.prevented, true, 'Ctrl+Z must not reach the browser');
   assert.equal(seen('Tab', false)?.prevented, true, 'Tab must not reach the browser');
   assert.equal(seen('KeyE', false)?.prevented, false, 'E is a letter the browser may have');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('On a Mac, Cmd does what Ctrl does: Cmd+Z undoes a painted cell and stays the game\'s', { timeout: 300000 }, async () => {
+  const onMac = () => Object.defineProperty(Navigator.prototype, 'platform', { get: () => 'MacIntel' });
+  const page = await openGame(suite.browser, suite.server.url, { beforeLoad: onMac });
+  await page.evaluate(watchKeys);
+  await page.focus('canvas');
+  const box = await pictureBox(page);
+  await page.keyboard.press('KeyE');
+  await until(page, 'the editor on', () => JSON.parse(window.quorvale.state()).editing === true);
+  const over = onPicture(box, 204, 444);
+  await page.mouse.move(over.x, over.y);
+  await page.mouse.down();
+  await page.mouse.up();
+  await until(page, 'a cell painted', () => JSON.parse(window.quorvale.state()).edited_cells === 1);
+
+  await page.keyboard.down('Meta');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Meta');
+  await until(page, 'undone', () => JSON.parse(window.quorvale.state()).edited_cells === 0);
+  const keys = await keysSeen(page);
+  assert.equal(keys.find((k) => k.code === 'KeyZ')?.prevented, true, 'Cmd+Z must not reach the browser');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
