@@ -8,8 +8,8 @@
 
 namespace quorvale {
 
-// Whether `name` is already taken where SaveForPlayer puts files (never in the page: each download
-// is its own file, which the browser renames if it must).
+// Whether `name` is already taken where SaveForPlayer puts files (in the page: whether this page
+// has offered a download of that name, which the browser would rename).
 bool PlayerFileExists(const std::string& name);
 // Whether `name` already holds exactly `bytes` (never in the page, where nothing is kept).
 bool PlayerFileHolds(const std::string& name, std::string_view bytes);

@@ -3,6 +3,8 @@
 #include <emscripten/emscripten.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "platform/user_file.hpp"
 
@@ -27,9 +29,19 @@ EM_JS(int, OfferDownload, (const char* name, const unsigned char* bytes, int len
     }
 });
 
+// The names of this page's downloads so far. The browser keeps them in one folder and renames a
+// second download of a name, which would cut a saved map off from its tile sets and pictures (the
+// map names them as they were offered): a name downloaded before counts as taken.
+std::set<std::string>& Downloaded() {
+    static std::set<std::string> names;
+    return names;
+}
+
+std::string DownloadName(const std::string& name) { return std::filesystem::path(name).filename().string(); }
+
 }  // namespace
 
-bool PlayerFileExists(const std::string& /*name*/) { return false; }
+bool PlayerFileExists(const std::string& name) { return Downloaded().contains(DownloadName(name)); }
 
 bool PlayerFileHolds(const std::string& /*name*/, std::string_view /*bytes*/) { return false; }
 
@@ -37,11 +49,12 @@ bool PlayerFileHolds(const std::string& /*name*/, std::string_view /*bytes*/) { 
 // would turn a path's slashes into other characters), and a map dropped back on the page finds
 // its tile sets and pictures by those names.
 std::string SaveForPlayer(const std::string& name, std::string_view bytes) {
-    const std::string file = std::filesystem::path(name).filename().string();
+    const std::string file = DownloadName(name);
     if (OfferDownload(file.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
                       static_cast<int>(bytes.size())) == 0) {
         return "the browser refused the download of " + file;
     }
+    Downloaded().insert(file);
     return "";
 }
 

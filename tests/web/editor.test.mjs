@@ -186,3 +186,50 @@ test('Ctrl+S in the page downloads the map, its tile sets and pictures, and the 
   await page.close();
   await session.detach();
 });
+
+// The browser renames a second download of a name ("map (1).tmj"), and a map so renamed would name
+// the first save's tile sets and pictures. Two saves in one second (the page's clock held still)
+// must come as two maps, each with files of its own under the names it gives them.
+test('Two saves of a built-in level in the same second download two maps, neither renamed', { timeout: 300000 }, async () => {
+  const downloads = path.join(work, 'downloads-twice');
+  fs.mkdirSync(downloads);
+  const { session, done } = await watchDownloads(downloads);
+  const stillClock = () => { const now = Date.now(); Date.now = () => now; };
+  const page = await openGame(suite.browser, suite.server.url, { beforeLoad: stillClock });
+  await page.focus('canvas');
+  const box = await pictureBox(page);
+  await page.keyboard.press('KeyE');
+  await until(page, 'the editor on', () => JSON.parse(window.quorvale.state()).editing === true);
+  const over = onPicture(box, 204, 444);
+  await page.mouse.move(over.x, over.y);
+  await page.mouse.down();
+  await page.mouse.up();
+  await until(page, 'a cell painted', () => JSON.parse(window.quorvale.state()).edited_cells === 1);
+
+  const maps = () => done.filter((d) => d.name && d.name.endsWith('.tmj'));
+  const settle = async (count) => {
+    const deadline = Date.now() + 60000;
+    while (maps().length < count && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+    await new Promise((resolve) => setTimeout(resolve, 1000));  // the files the map names
+  };
+  await ctrlPress(page, 'KeyS');
+  await settle(1);
+  await ctrlPress(page, 'KeyS');
+  await settle(2);
+
+  const names = maps().map((d) => d.name).sort();
+  assert.equal(names.length, 2, JSON.stringify(done));
+  assert.match(names[0], /^quorvale-level-\d{8}-\d{6}-2\.tmj$/);
+  assert.equal(names[1], names[0].replace(/-2\.tmj$/, '.tmj'));
+  assert.deepEqual(fs.readdirSync(downloads).filter((f) => / \(\d+\)/.test(f)), [], 'no download was renamed');
+  for (const name of names) {
+    const tiled = JSON.parse(fs.readFileSync(path.join(downloads, name), 'utf8'));
+    for (const { source } of tiled.tilesets) {
+      assert.ok(source.startsWith(name.slice(0, -'.tmj'.length) + '-'), `${source} belongs to ${name}`);
+      assert.ok(fs.existsSync(path.join(downloads, source)), source);
+    }
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  await session.detach();
+});
