@@ -32,8 +32,8 @@
 namespace quorvale {
 namespace {
 
-// Whether the page runs on a Mac (or an iPad or iPhone with a keyboard), whose shortcuts use Cmd.
-EM_JS(int, PageOnMac, (), { return /Mac|iPhone|iPad|iPod/.test(navigator.platform || '') ? 1 : 0; });
+// Whether the page runs on a Mac, whose shortcuts use Cmd (the page tells, index.html).
+EM_JS(int, PageOnMac, (), { return Module['onMac'] ? 1 : 0; });
 
 constexpr const char* kCanvas = "#canvas";
 
