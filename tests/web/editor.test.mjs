@@ -51,6 +51,29 @@ async function ctrlPress(page, code) {
   await page.keyboard.up('Control');
 }
 
+// The editor opened, and one cell of open air (row 18 of level 0 at the view's start) painted by
+// a click.
+async function paintOneCell(page) {
+  const box = await pictureBox(page);
+  await page.keyboard.press('KeyE');
+  await until(page, 'the editor on', () => JSON.parse(window.quorvale.state()).editing === true);
+  const over = onPicture(box, 204, 444);
+  await page.mouse.move(over.x, over.y);
+  await page.mouse.down();
+  await page.mouse.up();
+  await until(page, 'a cell painted', () => JSON.parse(window.quorvale.state()).edited_cells === 1);
+}
+
+// The maps among the downloads once `count` of them have come (or a minute has passed), and a
+// second more for the files they name.
+async function downloadedMaps(done, count) {
+  const maps = () => done.filter((d) => d.name && d.name.endsWith('.tmj'));
+  const deadline = Date.now() + 60000;
+  while (maps().length < count && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  return maps();
+}
+
 // The browser's downloads into `dir`, as they complete: { name, file }.
 async function watchDownloads(dir) {
   const session = await suite.browser.target().createCDPSession();
@@ -105,14 +128,7 @@ test('On a Mac, Cmd does what Ctrl does: Cmd+Z undoes a painted cell and stays t
   const page = await openGame(suite.browser, suite.server.url, { beforeLoad: onMac });
   await page.evaluate(watchKeys);
   await page.focus('canvas');
-  const box = await pictureBox(page);
-  await page.keyboard.press('KeyE');
-  await until(page, 'the editor on', () => JSON.parse(window.quorvale.state()).editing === true);
-  const over = onPicture(box, 204, 444);
-  await page.mouse.move(over.x, over.y);
-  await page.mouse.down();
-  await page.mouse.up();
-  await until(page, 'a cell painted', () => JSON.parse(window.quorvale.state()).edited_cells === 1);
+  await paintOneCell(page);
 
   await page.keyboard.down('Meta');
   await page.keyboard.press('KeyZ');
@@ -150,13 +166,7 @@ test('Ctrl+S in the page downloads the map, its tile sets and pictures, and the 
   await ctrlPress(page, 'KeyS');
   const keys = await keysSeen(page);
   assert.equal(keys.find((k) => k.code === 'KeyS' && k.ctrl)?.prevented, true, 'Ctrl+S must not open the browser\'s save');
-  const deadline = Date.now() + 60000;
-  while (!done.some((d) => d.name && d.name.endsWith('.tmj')) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  // Every file the map names has come too.
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  const map = done.find((d) => d.name && d.name.endsWith('.tmj'));
+  const [map] = await downloadedMaps(done, 1);
   assert.ok(map, `a map was downloaded: ${JSON.stringify(done)}`);
   assert.match(map.name, /^quorvale-level-\d{8}-\d{6}\.tmj$/);
   assert.deepEqual(done.filter((d) => d.state !== 'completed'), [], 'no download was cancelled');
@@ -197,27 +207,12 @@ test('Two saves of a built-in level in the same second download two maps, neithe
   const stillClock = () => { const now = Date.now(); Date.now = () => now; };
   const page = await openGame(suite.browser, suite.server.url, { beforeLoad: stillClock });
   await page.focus('canvas');
-  const box = await pictureBox(page);
-  await page.keyboard.press('KeyE');
-  await until(page, 'the editor on', () => JSON.parse(window.quorvale.state()).editing === true);
-  const over = onPicture(box, 204, 444);
-  await page.mouse.move(over.x, over.y);
-  await page.mouse.down();
-  await page.mouse.up();
-  await until(page, 'a cell painted', () => JSON.parse(window.quorvale.state()).edited_cells === 1);
+  await paintOneCell(page);
 
-  const maps = () => done.filter((d) => d.name && d.name.endsWith('.tmj'));
-  const settle = async (count) => {
-    const deadline = Date.now() + 60000;
-    while (maps().length < count && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
-    await new Promise((resolve) => setTimeout(resolve, 1000));  // the files the map names
-  };
   await ctrlPress(page, 'KeyS');
-  await settle(1);
+  await downloadedMaps(done, 1);
   await ctrlPress(page, 'KeyS');
-  await settle(2);
-
-  const names = maps().map((d) => d.name).sort();
+  const names = (await downloadedMaps(done, 2)).map((d) => d.name).sort();
   assert.equal(names.length, 2, JSON.stringify(done));
   assert.match(names[0], /^quorvale-level-\d{8}-\d{6}-2\.tmj$/);
   assert.equal(names[1], names[0].replace(/-2\.tmj$/, '.tmj'));
