@@ -2,8 +2,8 @@
 # its sanitizer build and the page step the same world bit for bit (README, "Exact everywhere"):
 #
 # - Chipmunk is compiled here from Debian's source package, its patches applied, as
-#   scripts/web-sources.sh unpacks it into QUORVALE_WEB_SOURCES/chipmunk (fetched at configure
-#   time when missing; the page's build fetches it with its other sources).
+#   scripts/web-sources.sh unpacks it into QUORVALE_WEB_SOURCES/chipmunk (scripts/install-deps.sh
+#   runs it; the page's build fetches it with its other sources).
 # - Chipmunk's sin, cos, acos, atan2, exp and pow are renamed to maths/'s own (sqrt, floor, ceil
 #   and fmod are exact operations and stay the system's).
 # - No build contracts a multiply and an add into one rounding or uses fast-math: the top-level
@@ -12,16 +12,9 @@
 set(QUORVALE_WEB_SOURCES "${CMAKE_SOURCE_DIR}/build/web-src" CACHE PATH
     "Unpacked Debian sources (scripts/web-sources.sh): Chipmunk for every build, the page's other libraries")
 set(CHIPMUNK_DIR "${QUORVALE_WEB_SOURCES}/chipmunk")
-if(NOT EXISTS "${CHIPMUNK_DIR}/.unpacked" AND NOT EMSCRIPTEN)
-  message(STATUS "Fetching Chipmunk's Debian source into ${QUORVALE_WEB_SOURCES}")
-  execute_process(COMMAND "${CMAKE_SOURCE_DIR}/scripts/web-sources.sh" "${QUORVALE_WEB_SOURCES}" chipmunk
-                  RESULT_VARIABLE fetched)
-  if(NOT fetched EQUAL 0)
-    message(FATAL_ERROR "cannot fetch Chipmunk's source (scripts/install-deps.sh build sets up what it needs)")
-  endif()
-endif()
+# Configuring never downloads: fetching is an install step (scripts/install-deps.sh build).
 if(NOT EXISTS "${CHIPMUNK_DIR}/.unpacked")
-  message(FATAL_ERROR "Chipmunk's source missing in ${QUORVALE_WEB_SOURCES}: run scripts/web-sources.sh")
+  message(FATAL_ERROR "Chipmunk's source is missing in ${QUORVALE_WEB_SOURCES}: run scripts/install-deps.sh build")
 endif()
 
 enable_language(C)

@@ -8,7 +8,7 @@ set(QUORVALE_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page 
 
 foreach(package libpng zlib pugixml)
   if(NOT EXISTS "${QUORVALE_WEB_SOURCES}/${package}/.unpacked")
-    message(FATAL_ERROR "${package} sources missing in ${QUORVALE_WEB_SOURCES}: run scripts/web-sources.sh")
+    message(FATAL_ERROR "${package}'s source is missing in ${QUORVALE_WEB_SOURCES}: run scripts/install-deps.sh web")
   endif()
 endforeach()
 

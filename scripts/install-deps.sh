@@ -27,21 +27,75 @@ web_packages=(emscripten python3)
 # the map editor itself, whose command line converts the levels in the interop tests.
 test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3)
 
-# `apt-get source` needs deb-src entries: the same archives as the deb entries, for sources.
+updated=no
+
+# `apt-get source` needs deb-src entries: the same archives as the deb entries, for sources. Every
+# enabled file counts, whatever its name: sources.list, debian.sources, or the file a bootstrap tool
+# wrote (both the one-line and the deb822 formats).
+source_files() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && printf '%s\n' "$f"
+  done
+  return 0
+}
+
+has_source_entries() {
+  local f
+  while IFS= read -r f; do
+    grep -qs -e '^Types:.*deb-src' -e '^[[:space:]]*deb-src[[:space:]]' "$f" && return 0
+  done < <(source_files)
+  return 1
+}
+
+# The deb-src twin of one file's deb entries on standard output (nothing for a file without any).
+source_twin() {
+  case "$1" in
+    *.sources)
+      # deb822: each stanza whose Types has deb is repeated with Types: deb-src.
+      awk 'BEGIN { RS = ""; ORS = "\n\n" }
+           {
+             n = split($0, lines, "\n"); out = ""; keep = 0
+             for (i = 1; i <= n; i++) {
+               line = lines[i]
+               if (line ~ /^[Ee]nabled:[[:space:]]*no/) { keep = 0; out = ""; break }
+               if (line ~ /^Types:/) { if (line ~ /[[:space:]]deb([[:space:]]|$)/) keep = 1; line = "Types: deb-src" }
+               out = out line "\n"
+             }
+             if (keep) printf "%s\n", out
+           }' "$1"
+      ;;
+    *) sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$1" ;;
+  esac
+}
+
+# Writes quorvale-src.sources or .list beside the entries it copies, unless deb-src entries are
+# there already. Called as a plain command (not in a condition), so that a failing step ends the
+# script under set -e.
 add_source_entries() {
-  if grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    return 1
-  fi
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      $sudo tee /etc/apt/sources.list.d/quorvale-src.sources >/dev/null
-  elif [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo tee /etc/apt/sources.list.d/quorvale-src.list >/dev/null
-  else
-    echo "install-deps: no Debian archive entry to derive a deb-src entry from" >&2
+  if has_source_entries; then return 0; fi
+  local f twin list="" deb822=""
+  while IFS= read -r f; do
+    twin=$(source_twin "$f")
+    [ -n "$twin" ] || continue
+    case "$f" in
+      *.sources) deb822+="$twin"$'\n' ;;
+      *) list+="$twin"$'\n' ;;
+    esac
+  done < <(source_files)
+  if [ -z "$list$deb822" ]; then
+    echo "install-deps: no enabled deb entry in /etc/apt/sources.list or /etc/apt/sources.list.d/ to derive a deb-src entry from" >&2
     exit 1
   fi
+  if [ -n "$deb822" ]; then
+    printf '%s' "$deb822" | $sudo tee /etc/apt/sources.list.d/quorvale-src.sources >/dev/null
+  fi
+  if [ -n "$list" ]; then
+    printf '%s' "$list" | $sudo tee /etc/apt/sources.list.d/quorvale-src.list >/dev/null
+  fi
   echo "Added deb-src entries for the sources the builds compile (Chipmunk; the page's libraries)"
+  $sudo apt-get update -qq
+  updated=yes
 }
 
 # The browser tests' npm packages (puppeteer-core, no browser download), as locked.
@@ -53,7 +107,6 @@ install_test_tooling() {
   fi
 }
 
-updated=no
 # Installs whichever of the given packages are not installed yet.
 install_missing() {
   local missing=()
@@ -78,10 +131,7 @@ case "$what" in
   test) packages=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
   *) echo "install-deps: unknown kind '$what' (build, web or test)" >&2; exit 2 ;;
 esac
-if add_source_entries; then
-  $sudo apt-get update -qq
-  updated=yes
-fi
+add_source_entries
 if [ "$what" != build ]; then
   # Node and npm drive the browser tests and the page's build scripts; a node that is already
   # there (Debian's or not) is kept.
@@ -94,4 +144,11 @@ if [ "$what" = test ]; then
   # named after the major version of the clang that is installed.
   install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
   install_test_tooling
+fi
+# The sources every build compiles, fetched now so that configuring a build never downloads:
+# Chipmunk for every build, libpng's, zlib's and pugixml's for the page, into the folder CMake reads.
+if [ "$what" = build ]; then
+  "$here/scripts/web-sources.sh" "$here/build/web-src" chipmunk
+else
+  "$here/scripts/web-sources.sh" "$here/build/web-src"
 fi

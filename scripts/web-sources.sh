@@ -9,45 +9,61 @@
 set -euo pipefail
 
 dest=${1:-build/web-src}
-shift || true
+if [ $# -gt 0 ]; then shift; fi
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
 
-installed_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
+# The installed version of a binary package, or nothing when it is not installed.
+installed_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
+
+# The versions of a source package apt knows, newest first.
+archive_versions() { apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV -u || true; }
 
 # fetch NAME SOURCE-PACKAGE BINARY-PACKAGE
 fetch() {
   local name=$1 source=$2 binary=$3
   [ -f "$dest/$name/.unpacked" ] && return 0
-  local version work
+  if ! command -v dpkg-source >/dev/null; then
+    echo "web-sources: dpkg-source is missing to unpack $source's source: run scripts/install-deps.sh build" >&2
+    exit 1
+  fi
+  # The installed version first (the build then matches the library on this machine), then every
+  # version the archive has, newest first (a security archive may list a source it does not serve).
+  local candidates=() version
   version=$(installed_version "$binary")
+  [ -n "$version" ] && candidates+=("$version")
+  mapfile -t -O ${#candidates[@]} candidates < <(archive_versions "$source")
+  if [ ${#candidates[@]} -eq 0 ]; then
+    echo "web-sources: apt knows no source package $source (no deb-src entry, or no 'apt-get update' since): run scripts/install-deps.sh build" >&2
+    exit 1
+  fi
+  echo "web-sources: fetching Debian's source of $source into $dest/$name"
+  local work log fetched=no candidate
   work=$(mktemp -d "$dest/.fetch-$name.XXXXXX")
-  # The installed version first, then any version the archive has, newest first (a security
-  # archive may list a source it does not serve).
-  local candidates=("$version")
-  mapfile -t -O 1 candidates < <(apt-cache showsrc "$source" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV)
-  candidates[0]=$version
-  local fetched=no candidate
+  log="$dest/.fetch-$name.log"
   for candidate in "${candidates[@]}"; do
-    [ -n "$candidate" ] || continue
     rm -rf "${work:?}"/*
-    if (cd "$work" && apt-get source -qq "$source=$candidate" >/dev/null 2>"$work/../.fetch-$name.log"); then
+    if (cd "$work" && apt-get source -qq "$source=$candidate" >/dev/null 2>"$log"); then
       fetched=yes
       break
     fi
   done
   if [ "$fetched" = no ]; then
-    echo "web-sources: cannot fetch the source of $source (wanted ${version:-any version}; is there a deb-src entry? scripts/install-deps.sh adds one)" >&2
-    sed -n '1,5p' "$dest/.fetch-$name.log" >&2
-    rm -rf "$work"
+    echo "web-sources: cannot fetch the source of $source (tried ${candidates[*]}): $(grep -m1 . "$log" || echo 'apt-get source failed')" >&2
+    rm -rf "$work" "$log"
     exit 1
   fi
-  rm -f "$dest/.fetch-$name.log"
-  local unpacked
+  rm -f "$log"
+  local unpacked dsc
   unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  dsc=$(find "$work" -maxdepth 1 -name '*.dsc' -printf '%f\n' | head -n 1)
+  if [ -z "$unpacked" ] || [ -z "$dsc" ]; then
+    echo "web-sources: apt-get source of $source unpacked nothing in $work" >&2
+    exit 1
+  fi
   rm -rf "${dest:?}/$name"
   mv "$unpacked" "$dest/$name"
-  ls "$work"/*.dsc | xargs -n1 basename > "$dest/$name/.unpacked"
+  printf '%s\n' "$dsc" >"$dest/$name/.unpacked"
   rm -rf "$work"
 }
 
