@@ -20,6 +20,27 @@ IntTable Resized(const IntTable& table, LayerSize size) {
 
 std::string CellText(Cell cell) { return std::to_string(cell.x) + "," + std::to_string(cell.y); }
 
+// For each tile value of a foreground, the bound code its cells hold most often, 0 included: a tile
+// that mostly stands on no code brings none. Of two codes as common the solid one wins, then the
+// lower.
+std::map<int32_t, int32_t> MostCommonBoundCodes(const LayerDescription& fg) {
+    std::map<int32_t, std::map<int32_t, int64_t>> seen;
+    for (size_t y = 0; y < fg.tiles.size() && y < fg.bounds.size(); ++y) {
+        for (size_t x = 0; x < fg.tiles[y].size() && x < fg.bounds[y].size(); ++x) {
+            if (fg.tiles[y][x] != 0) ++seen[fg.tiles[y][x]][fg.bounds[y][x]];
+        }
+    }
+    std::map<int32_t, int32_t> learned;
+    for (const auto& [tile, codes] : seen) {
+        auto most = codes.begin();
+        for (auto it = codes.begin(); it != codes.end(); ++it) {
+            if (it->second > most->second || (it->second == most->second && most->first == 0)) most = it;
+        }
+        learned[tile] = most->first;
+    }
+    return learned;
+}
+
 }  // namespace
 
 const char* EditLayerName(EditLayer layer) {
@@ -65,6 +86,17 @@ EditModel::EditModel(LevelDescription level) : level_(std::move(level)) {
         fg->bounds = Resized({}, {fg->mapW, fg->mapH});
     }
     loaded_ = level_;
+    if (const LayerDescription* fg = loaded_.Foreground()) learnedBoundCodes_ = MostCommonBoundCodes(*fg);
+}
+
+bool EditModel::BoundsFollowTiles() const {
+    const LayerDescription* fg = LayerOf(EditLayer::Foreground);
+    return fg && fg->tileSet.shapes.empty();
+}
+
+int32_t EditModel::BoundCodeFor(int32_t tile) const {
+    const auto found = learnedBoundCodes_.find(tile);
+    return found == learnedBoundCodes_.end() ? 0 : found->second;
 }
 
 LayerDescription* EditModel::LayerOf(EditLayer layer) {
@@ -105,6 +137,8 @@ std::vector<int32_t> EditModel::Palette() const {
     std::vector<int32_t> values;
     if (!described) return values;
     for (int32_t t = 1; t <= described->tileSet.tileCount; ++t) values.push_back(t);
+    const auto sequences = static_cast<int32_t>(described->tileSet.sequences.size());
+    for (int32_t s = 1; s <= sequences; ++s) values.push_back(-s);
     return values;
 }
 
@@ -178,17 +212,20 @@ bool EditModel::GrowToHold(EditLayer layer, Cell cell, Step& step) {
     return owner == EditLayer::Foreground;
 }
 
-void EditModel::CountEdit(EditLayer layer, Cell cell, int32_t before, int32_t after) {
-    const int32_t loaded = LoadedValue(layer, cell);
-    editedCells_ += (after != loaded ? 1 : 0) - (before != loaded ? 1 : 0);
+// A foreground cell differs when its tile or its bound code does; a background cell by its tile.
+bool EditModel::CellDiffers(EditLayer layer, Cell cell) const {
+    if (layer == EditLayer::Background) return ValueAt(layer, cell) != LoadedValue(layer, cell);
+    return ValueAt(EditLayer::Foreground, cell) != LoadedValue(EditLayer::Foreground, cell) ||
+           ValueAt(EditLayer::Bounds, cell) != LoadedValue(EditLayer::Bounds, cell);
 }
 
 void EditModel::Set(EditLayer layer, Cell cell, int32_t value, Step& step, EditResult& result) {
     int32_t& slot = (*TableOf(layer))[Index(cell.y)][Index(cell.x)];
     if (slot == value) return;
     const CellChange change{layer, cell, slot, value};
-    CountEdit(layer, cell, slot, value);
+    const bool differed = CellDiffers(layer, cell);
     slot = value;
+    editedCells_ += (CellDiffers(layer, cell) ? 1 : 0) - (differed ? 1 : 0);
     step.changes.push_back(change);
     result.changes.push_back(change);
 }
@@ -200,7 +237,15 @@ void EditModel::PaintInto(Cell cell, int32_t value, Step& step, EditResult& resu
         return;
     }
     if (GrowToHold(layer_, cell, step)) result.foregroundResized = true;
+    SetFollowed(cell, value, step, result);
+}
+
+// A cell of the active layer, and on the foreground its bound code when the bounds follow.
+void EditModel::SetFollowed(Cell cell, int32_t value, Step& step, EditResult& result) {
     Set(layer_, cell, value, step, result);
+    if (layer_ == EditLayer::Foreground && boundsFollow_ && BoundsFollowTiles()) {
+        Set(EditLayer::Bounds, cell, BoundCodeFor(value), step, result);
+    }
 }
 
 void EditModel::Commit(Step step) {
@@ -300,7 +345,7 @@ EditResult EditModel::FloodFill(Cell cell) {
     while (!pending.empty()) {
         const Cell at = pending.back();
         pending.pop_back();
-        Set(layer_, at, value, step, result);
+        SetFollowed(at, value, step, result);
         for (const Cell next :
              {Cell{at.x + 1, at.y}, Cell{at.x - 1, at.y}, Cell{at.x, at.y + 1}, Cell{at.x, at.y - 1}}) {
             if (!joins(next)) continue;

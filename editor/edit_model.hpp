@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,9 +69,19 @@ public:
     // The value painted in the active layer (each layer keeps its own choice).
     int32_t ChosenTile() const;
     void Choose(int32_t value);
-    // The values the active layer's palette offers: its tile set's tiles 1..count, or the bound
-    // codes; empty for a layer the level does not have.
+    // The values the active layer's palette offers: its tile set's tiles 1..count and then its
+    // animated tiles -1..-sequences, or the bound codes; empty for a layer the level does not have.
     std::vector<int32_t> Palette() const;
+
+    // On a level whose collision comes from bound codes (its foreground's tiles carry no collision
+    // shapes), painting a foreground tile paints the bound code that tile stands on most often in
+    // the level as loaded, and erasing a tile clears its code; a tile the loaded level never has
+    // brings no code. Off, the foreground is painted alone.
+    bool BoundsFollowTiles() const;
+    void SetBoundsFollow(bool on) { boundsFollow_ = on; }
+    bool BoundsFollowOn() const { return boundsFollow_; }
+    // The code painting `tile` brings (0 for none).
+    int32_t BoundCodeFor(int32_t tile) const;
     // The active layer's size, or none when the level has no such layer.
     std::optional<LayerSize> Size(EditLayer layer) const;
     // The value of a cell of a layer (0 outside it).
@@ -104,8 +115,8 @@ public:
     std::size_t UndoDepth() const { return undo_.size(); }
     std::size_t RedoDepth() const { return redo_.size(); }
 
-    // Cells whose value differs from the level as it was loaded (a cell outside the loaded map
-    // counts as 0 there).
+    // Cells that differ from the level as it was loaded (a cell outside the loaded map counts as
+    // empty there): a foreground cell once, whether its tile, its bound code or both differ.
     int64_t EditedCells() const { return editedCells_; }
 
 private:
@@ -126,9 +137,10 @@ private:
     void ResizeLayer(EditLayer layer, LayerSize size);
     void Set(EditLayer layer, Cell cell, int32_t value, Step& step, EditResult& result);
     void PaintInto(Cell cell, int32_t value, Step& step, EditResult& result);
+    void SetFollowed(Cell cell, int32_t value, Step& step, EditResult& result);
     EditResult Single(Cell cell, int32_t value);
     void Commit(Step step);
-    void CountEdit(EditLayer layer, Cell cell, int32_t before, int32_t after);
+    bool CellDiffers(EditLayer layer, Cell cell) const;
     int32_t LoadedValue(EditLayer layer, Cell cell) const;
 
     LevelDescription level_;
@@ -143,6 +155,8 @@ private:
     };
     std::optional<Stroke> stroke_;
     int64_t editedCells_ = 0;
+    std::map<int32_t, int32_t> learnedBoundCodes_;  // tile value -> code, from the loaded level
+    bool boundsFollow_ = true;
 };
 
 }  // namespace quorvale

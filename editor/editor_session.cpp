@@ -15,6 +15,7 @@
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
+#include "editor/palette.hpp"
 #include "editor/live_collision.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/squid.hpp"
@@ -31,6 +32,7 @@ constexpr int32_t kKeyLeft = 37;
 constexpr int32_t kKeyUp = 38;
 constexpr int32_t kKeyRight = 39;
 constexpr int32_t kKeyDown = 40;
+constexpr int32_t kKeyBounds = 66;  // B: the bounds follow the painted tiles, or not
 constexpr int32_t kKeyFill = 70;  // F
 constexpr int32_t kKeyNew = 78;   // N, with Ctrl (alone it is the sandbox's step)
 constexpr int32_t kKeySave = 83;  // S: the player's start; with Ctrl, save
@@ -60,6 +62,10 @@ struct Session {
     bool dragging = false;  // the right button scrolls the view
     int32_t pressX = 0, pressY = 0, lastX = 0, lastY = 0;
     std::string saveNote;  // what the last save said, until it is shown
+    std::string infoNote;  // a line that reports (a tile chosen), shown unless an error is
+    size_t palettePage[3] = {0, 0, 0};  // each layer's palette page
+    // A press that began on the palette: its button chooses there and paints nothing until let go.
+    bool leftOnPalette = false, rightOnPalette = false;
 };
 
 // Files earlier saves wrote: the map's own from then on (a save over a loaded map may write a
@@ -136,12 +142,86 @@ void DropDrag(Session& s) {
     s.rectangle = s.dragging = false;
 }
 
+const TLayer* ActiveTileLayer(const EditModel& model) {
+    if (model.Layer() == EditLayer::Bounds) return nullptr;
+    return model.Layer() == EditLayer::Background ? CurrentLevel->_BGLayer.get() : CurrentLevel->_FGLayer.get();
+}
+
+PaletteLayout LayoutOf(const Session& s) {
+    const EditModel& model = *s.model;
+    const TLayer* layer = ActiveTileLayer(model);
+    PaletteInput in;
+    in.windowW = WindowWidth();
+    in.windowH = WindowHeight();
+    if (layer && layer->TileSet) {
+        in.tileW = layer->TileSet->TileW;
+        in.tileH = layer->TileSet->TileH;
+    }
+    in.entries = model.Palette().size();
+    in.page = s.palettePage[static_cast<int>(model.Layer())];
+    return PaletteLayout(in);
+}
+
+// What the chosen tile is called on the note line and the label: its number and its tile set.
+std::string TileName(const EditModel& model, int32_t value) {
+    if (model.Layer() == EditLayer::Bounds) return "bound code " + std::to_string(value);
+    const LayerDescription* layer =
+        model.Layer() == EditLayer::Background ? model.Level().Background() : model.Level().Foreground();
+    const std::string set = layer && !layer->tileSet.name.empty() ? " of " + layer->tileSet.name : "";
+    if (value < 0) return "animated tile " + std::to_string(-value) + set;
+    return "tile " + std::to_string(value) + set;
+}
+
+// What choosing a tile says: its name, and on the foreground which bound code goes with it.
+std::string ChoiceNote(const EditModel& model) {
+    const int32_t tile = model.ChosenTile();
+    std::string note = TileName(model, tile) + " chosen";
+    if (model.Layer() != EditLayer::Foreground || !model.BoundsFollowTiles()) return note;
+    if (!model.BoundsFollowOn()) return note + " (bounds left alone: B)";
+    const int32_t code = model.BoundCodeFor(tile);
+    return note + (code == 0 ? ": no bound code goes with it" : ": bound code " + std::to_string(code) + " goes with it");
+}
+
+// A press on the palette chooses an entry or turns a page; it never reaches the map behind.
+std::string PressPalette(Session& s, const PaletteLayout::Hit& hit) {
+    size_t& page = s.palettePage[static_cast<int>(s.model->Layer())];
+    const PaletteLayout layout = LayoutOf(s);
+    switch (hit.kind) {
+        case PaletteLayout::Hit::Kind::Entry:
+            s.model->Choose(s.model->Palette()[hit.entry]);
+            s.infoNote = ChoiceNote(*s.model);
+            return {};
+        case PaletteLayout::Hit::Kind::Previous:
+            page = layout.Page() == 0 ? layout.Pages() - 1 : layout.Page() - 1;
+            return {};
+        case PaletteLayout::Hit::Kind::Next: page = (layout.Page() + 1) % layout.Pages(); return {};
+        case PaletteLayout::Hit::Kind::Panel:
+        case PaletteLayout::Hit::Kind::None: return {};
+    }
+    return {};
+}
+
+PaletteLayout::Hit PaletteUnderPointer(const Session& s) {
+    return LayoutOf(s).At(static_cast<float>(MouseXPos()), static_cast<float>(MouseYPos()));
+}
+
+bool OverPalette(const Session& s) { return PaletteUnderPointer(s).kind != PaletteLayout::Hit::Kind::None; }
+
 std::string ReadLeftButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kPaintButton) != 0;
     const int32_t clicks = MouseClicked(kPaintButton);
     if (s.leftSpent) {
         s.leftSpent = s.leftDown = down;
         return {};
+    }
+    if (s.leftOnPalette) {
+        s.leftOnPalette = s.leftDown = down;
+        return {};
+    }
+    const bool pressed = (down && !s.leftDown) || (!down && !s.leftDown && clicks > 0);
+    if (pressed && OverPalette(s)) {
+        s.leftOnPalette = s.leftDown = down;
+        return PressPalette(s, PaletteUnderPointer(s));
     }
     std::string note;
     if (!down && !s.leftDown && clicks > 0) {
@@ -173,6 +253,15 @@ std::string ReadRightButton(Session& s, Cell cell) {
     if (s.rightSpent) {
         s.rightSpent = s.rightDown = down;
         return {};
+    }
+    if (s.rightOnPalette) {
+        s.rightOnPalette = s.rightDown = down;
+        return {};
+    }
+    const bool pressed = (down && !s.rightDown) || (!down && !s.rightDown && clicks > 0);
+    if (pressed && OverPalette(s)) {
+        s.rightOnPalette = s.rightDown = down;
+        return "the palette: a left click chooses a tile";
     }
     std::string note;
     if (!down && !s.rightDown && clicks > 0) {
@@ -216,6 +305,15 @@ std::string MoveStart(Session& s) {
     return {};
 }
 
+std::string ToggleBoundsFollow(Session& s) {
+    EditModel& model = *s.model;
+    if (!model.BoundsFollowTiles()) return "this level's collision comes from its tiles' shapes: no bounds to follow";
+    model.SetBoundsFollow(!model.BoundsFollowOn());
+    s.infoNote = model.BoundsFollowOn() ? "painted tiles bring their bound codes (B: leave the bounds alone)"
+                                        : "painted tiles leave the bounds alone (B: bring their codes)";
+    return {};
+}
+
 std::string ReadEditKeys(Session& s, Cell cell) {
     std::string note;
     auto keep = [&note](std::string line) {
@@ -250,7 +348,16 @@ std::string ReadEditKeys(Session& s, Cell cell) {
         keep(MoveStart(s));
     }
     if (KeyPressed(kKeyFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
-    if (MouseClicked(kPickButton) > 0) keep(s.model->Pick(cell));
+    if (KeyPressed(kKeyBounds) % 2 == 1) keep(ToggleBoundsFollow(s));
+    if (MouseClicked(kPickButton) > 0) {
+        if (OverPalette(s)) {
+            keep(PressPalette(s, PaletteUnderPointer(s)));
+        } else {
+            const std::string refusal = s.model->Pick(cell);
+            if (refusal.empty()) s.infoNote = ChoiceNote(*s.model);
+            keep(refusal);
+        }
+    }
     return note;
 }
 
@@ -258,7 +365,7 @@ std::string ReadEditKeys(Session& s, Cell cell) {
 // are the paint button's clicks (the game reads that button only as held). The erase button's
 // clicks are the game's (a squid's release) while the editor is off.
 void DropEditKeys() {
-    for (const int32_t key : {kKeyTab, kKeyFill, kKeyUndo, kKeyRedo, kKeySave}) KeyPressed(key);
+    for (const int32_t key : {kKeyTab, kKeyFill, kKeyBounds, kKeyUndo, kKeyRedo, kKeySave}) KeyPressed(key);
     for (const int32_t key : {kKeyUndo, kKeyRedo, kKeySave, kKeyNew}) {
         for (int32_t chord = 0; chord <= (kChordCtrl | kChordShift); ++chord) KeyPressedInChord(key, chord);
     }
@@ -301,8 +408,11 @@ std::optional<EditorNote> EditorFrame() {
         s.saveNote.clear();
         return said;
     }
-    if (note.empty()) return std::nullopt;
-    return EditorNote{note, true};
+    std::string info = std::move(s.infoNote);
+    s.infoNote.clear();
+    if (!note.empty()) return EditorNote{note, true};
+    if (!info.empty()) return EditorNote{info, false};
+    return std::nullopt;
 }
 
 bool Editing() { return TheSession().on; }
@@ -328,9 +438,6 @@ constexpr Rgb kGridColour{255, 255, 255};
 constexpr Rgb kBoundColour{255, 220, 0};
 constexpr Rgb kPanelColour{16, 20, 32};
 constexpr Rgb kChosenColour{255, 80, 40};
-constexpr float kPaletteCell = 28.0f;  // a palette entry's box, pixels
-constexpr int32_t kPaletteColumns = 2;
-constexpr float kPanelPadding = 6.0f;
 
 struct GridView {
     float cellW, cellH;      // screen pixels of a cell
@@ -411,51 +518,58 @@ void DrawBounds(const GridView& g) {
     }
 }
 
-struct PaletteBox {
-    float x, y;
-};
-
-PaletteBox PaletteEntry(size_t index, size_t count) {
-    const auto rows = static_cast<float>((count + kPaletteColumns - 1) / kPaletteColumns);
-    const float panelH = rows * kPaletteCell + 2.0f * kPanelPadding;
-    const float top = std::max(40.0f, (static_cast<float>(WindowHeight()) - panelH) / 2.0f);
-    const float left = static_cast<float>(WindowWidth()) - kPaletteColumns * kPaletteCell - 2.0f * kPanelPadding;
-    return {left + kPanelPadding + static_cast<float>(index % kPaletteColumns) * kPaletteCell,
-            top + kPanelPadding + static_cast<float>(index / kPaletteColumns) * kPaletteCell};
-}
-
 // The active layer's tiles (or bound codes) down the right edge, the chosen one framed.
-void DrawPalette(const EditModel& model) {
+void DrawPalette(const Session& s) {
+    const EditModel& model = *s.model;
     const std::vector<int32_t> values = model.Palette();
     if (values.empty()) return;
-    const PaletteBox first = PaletteEntry(0, values.size());
-    const PaletteBox last = PaletteEntry(values.size() - 1, values.size());
-    FillBox(first.x - kPanelPadding, first.y - kPanelPadding, kPaletteColumns * kPaletteCell + 2.0f * kPanelPadding,
-            last.y - first.y + kPaletteCell + 2.0f * kPanelPadding, kPanelColour, 0.85f);
+    const PaletteLayout layout = LayoutOf(s);
+    const PaletteBox panel = layout.Panel();
+    FillBox(panel.x, panel.y, panel.w, panel.h, kPanelColour, 0.85f);
     const bool bounds = model.Layer() == EditLayer::Bounds;
-    const TLayer* layer =
-        model.Layer() == EditLayer::Background ? CurrentLevel->_BGLayer.get() : CurrentLevel->_FGLayer.get();
+    const TLayer* layer = ActiveTileLayer(model);
     TImage* image = layer && layer->TileSet ? layer->TileSet->TileSetImage.get() : nullptr;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const PaletteBox box = PaletteEntry(i, values.size());
-        const float inner = kPaletteCell - 4.0f;
+    for (size_t i = layout.First(); i < layout.First() + layout.Count(); ++i) {
+        const PaletteBox box = layout.Entry(i);
         if (bounds) {
+            const float inner = box.w - 4.0f;
             FillBox(box.x + 2.0f, box.y + 2.0f, inner, inner, kPanelColour, 1.0f);
             const BoundSegments made =
                 SegmentsOfBoundCode(values[i], 0, 0, static_cast<int32_t>(inner) - 4, static_cast<int32_t>(inner) - 4);
             for (int32_t k = 0; k < made.count; ++k)
                 DrawBoundSide(made.segment[static_cast<size_t>(k)], box.x + 4.0f, box.y + 4.0f);
-        } else if (image && values[i] <= image->frameCount) {
-            // The tile scaled to the box about its centre.
-            const float scale = inner / static_cast<float>(std::max(layer->TileSet->TileW, layer->TileSet->TileH));
-            SetImageHandlePoint(*image, static_cast<float>(layer->TileSet->TileW / 2),
-                                static_cast<float>(layer->TileSet->TileH / 2));
-            SetDrawScale(scale, scale);
-            DrawImageFrame(*image, box.x + kPaletteCell / 2.0f, box.y + kPaletteCell / 2.0f, values[i] - 1);
-            SetDrawScale(1.0f, 1.0f);
+        } else if (image) {
+            // An animated tile shows its first frame.
+            const int32_t frame = values[i] < 0 ? layer->TileSet->GetSequenceFrame(values[i], 0) : values[i];
+            if (frame > 0 && frame <= image->frameCount) {
+                const float scale = layout.TileScale();
+                SetImageHandlePoint(*image, static_cast<float>(layer->TileSet->TileW / 2),
+                                    static_cast<float>(layer->TileSet->TileH / 2));
+                SetDrawScale(scale, scale);
+                DrawImageFrame(*image, std::floor(box.x + box.w / 2.0f), std::floor(box.y + box.h / 2.0f), frame - 1);
+                SetDrawScale(1.0f, 1.0f);
+            }
         }
-        if (values[i] == model.ChosenTile()) FrameBox(box.x, box.y, kPaletteCell, kPaletteCell, kChosenColour, 1.0f);
+        if (values[i] == model.ChosenTile()) FrameBox(box.x, box.y, box.w, box.h, kChosenColour, 1.0f);
     }
+    if (layout.Pages() > 1) {
+        for (const PaletteBox button : {layout.Previous(), layout.Next()})
+            FillBox(button.x, button.y, button.w, button.h, kGridColour, 0.2f);
+    }
+}
+
+// The page line under the palette's tiles: "<  2/3  >".
+void DrawPaletteText(const Session& s) {
+    if (s.model->Palette().empty()) return;
+    const PaletteLayout layout = LayoutOf(s);
+    if (layout.Pages() <= 1) return;
+    const PaletteBox previous = layout.Previous(), next = layout.Next();
+    const Rgb white{255, 255, 255};
+    DrawTextLine("<", previous.x + 7.0f, previous.y + 1.0f, white);
+    DrawTextLine(">", next.x + 7.0f, next.y + 1.0f, white);
+    const std::string page = std::to_string(layout.Page() + 1) + "/" + std::to_string(layout.Pages());
+    const PaletteBox panel = layout.Panel();
+    DrawTextLine(page, panel.x + (panel.w - TextWidth(page)) / 2.0f, previous.y + 1.0f, white);
 }
 
 // The label sits at the top right, clear of the heads-up text and of the note line at the bottom.
@@ -467,11 +581,6 @@ LabelPlace LabelAt(const std::string& label) {
     return {static_cast<float>(WindowWidth()) - TextWidth(label) - 10.0f, 8.0f};
 }
 
-std::string ChosenText(const EditModel& model) {
-    const int32_t v = model.ChosenTile();
-    if (model.Layer() == EditLayer::Bounds) return "bound code " + std::to_string(v);
-    return "tile " + std::to_string(v);
-}
 
 }  // namespace
 
@@ -481,7 +590,7 @@ void DrawEditor() {
     const GridView grid = ActiveGrid(*s.model);
     DrawGrid(grid);
     if (s.model->Layer() == EditLayer::Bounds) DrawBounds(grid);
-    DrawPalette(*s.model);
+    DrawPalette(s);
     const std::string label = EditorLabel();
     const LabelPlace at = LabelAt(label);
     FillBox(at.x - 6.0f, at.y - 4.0f, TextWidth(label) + 12.0f, static_cast<float>(kTextLineHeight) + 8.0f,
@@ -492,7 +601,7 @@ void DrawEditor() {
 std::string EditorLabel() {
     const Session& s = TheSession();
     if (!s.on || !s.model) return {};
-    return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + ChosenText(*s.model) +
+    return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + TileName(*s.model, s.model->ChosenTile()) +
            "  (E leaves, Tab: next layer)";
 }
 
@@ -501,6 +610,7 @@ void DrawEditorText() {
     if (label.empty()) return;
     const LabelPlace at = LabelAt(label);
     DrawTextLine(label, at.x, at.y, Rgb{255, 255, 255});
+    DrawPaletteText(TheSession());
 }
 
 }  // namespace quorvale

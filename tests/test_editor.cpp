@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/edit_model.hpp"
+#include "editor/palette.hpp"
 
 namespace quorvale {
 namespace {
@@ -125,6 +126,7 @@ TEST(EditorModel, StrokeLinesHaveNoCornerGaps) {
 
 TEST(EditorModel, AStrokeIsOneUndoStepAndRedoRepeatsIt) {
     EditModel model(SmallLevel());
+    model.SetBoundsFollow(false);  // the foreground's cells alone (the bounds' own test is below)
     const IntTable loaded = FgTiles(model);
     model.Choose(4);
     model.BeginStroke({0, 0}, false);
@@ -201,6 +203,7 @@ TEST(EditorModel, FloodFillTakesTheJoinedRegionOfEqualCells) {
     LayerDescription& fg = level.layers[1];
     fg.tiles = Table({{2, 2, 0, 2}, {0, 2, 0, 2}, {2, 0, 2, 2}});
     EditModel model(level);
+    model.SetBoundsFollow(false);  // the foreground's cells alone (the bounds' own test is below)
     model.Choose(5);
     const EditResult filled = model.FloodFill({1, 1});
     EXPECT_EQ(filled.changes.size(), 3u);
@@ -294,7 +297,9 @@ TEST(EditorModel, RefusalsChangeNothingAndSayWhy) {
 TEST(EditorModel, ClearEmptiesEveryLayerAsOneStep) {
     EditModel model(SmallLevel());
     model.Clear();
-    EXPECT_EQ(model.EditedCells(), 7 + 3 + 4);
+    // The foreground's 7 tiles (its 3 bound codes stand on cells among them, each cell counted
+    // once) and the background's 4.
+    EXPECT_EQ(model.EditedCells(), 7 + 4);
     EXPECT_EQ(model.Size(EditLayer::Foreground), (LayerSize{4, 3}));
     EXPECT_EQ(model.Level().Foreground()->tileSet, SmallLevel().layers[1].tileSet);
     for (const EditLayer layer : {EditLayer::Foreground, EditLayer::Bounds, EditLayer::Background}) {
@@ -321,6 +326,116 @@ TEST(EditorModel, ManyUndoStepsRestoreTheLoadedLevel) {
     EXPECT_GE(undone, 1000);
     EXPECT_EQ(model.EditedCells(), 0);
     EXPECT_EQ(model.Level().layers, loaded.layers);
+}
+
+// On a level whose collision is its bound codes, the code a tile stands on most often in the
+// level as loaded goes with it: painted, filled or stroked, and taken away with it on erasing.
+TEST(EditorModel, PaintedTilesBringTheBoundCodeTheyStandOnMostOften) {
+    LevelDescription level = SmallLevel();
+    LayerDescription& fg = level.layers[1];
+    // Tile 1 stands on 15 twice and on 0 once; tile 2 on 1 and 0 as often (the solid code wins);
+    // tile 3 only on 0; tiles 4 and 5 nowhere.
+    fg.tiles = Table({{1, 1, 0, 0}, {1, 2, 2, 0}, {3, 0, 0, 0}});
+    fg.bounds = Table({{15, 15, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}});
+    struct Case {
+        int32_t tile;
+        int32_t code;
+    };
+    for (const Case c : {Case{1, 15}, Case{2, 1}, Case{3, 0}, Case{4, 0}}) {
+        EditModel model(level);
+        ASSERT_TRUE(model.BoundsFollowTiles());
+        EXPECT_EQ(model.BoundCodeFor(c.tile), c.code) << "tile " << c.tile;
+        model.Choose(c.tile);
+        model.Paint({3, 0});
+        EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {3, 0}), c.code) << "painted tile " << c.tile;
+        EXPECT_EQ(model.EditedCells(), 1) << "a cell counts once, tile and code together";
+        model.Erase({0, 0});
+        EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {0, 0}), 0) << "erasing takes the code away";
+        model.Undo();
+        model.Undo();
+        EXPECT_EQ(model.Level().Foreground()->bounds, fg.bounds) << "undo gives both layers back";
+        EXPECT_EQ(model.EditedCells(), 0);
+    }
+
+    EditModel model(level);
+    model.Choose(1);
+    model.BeginStroke({3, 0}, false);
+    model.ContinueStroke({3, 2});
+    model.EndStroke();
+    model.FloodFill({1, 2});  // the empty cells joined to (1, 2)
+    for (const Cell cell : {Cell{3, 0}, Cell{3, 1}, Cell{3, 2}, Cell{1, 2}, Cell{2, 2}})
+        EXPECT_EQ(model.ValueAt(EditLayer::Bounds, cell), 15) << cell.x << "," << cell.y;
+
+    model.SetBoundsFollow(false);
+    model.Erase({0, 0});
+    EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {0, 0}), 15) << "off, the bounds are left alone";
+}
+
+// A level solid by its tiles' shapes has no bounds to follow: painting changes the tiles alone.
+TEST(EditorModel, TileShapeLevelsPaintTheForegroundAlone) {
+    LevelDescription level = SmallLevel();
+    level.layers[1].tileSet.shapes[2] = {tiled::MapObject{}};
+    EditModel model(level);
+    EXPECT_FALSE(model.BoundsFollowTiles());
+    model.Choose(2);
+    const EditResult painted = model.Paint({3, 0});
+    ASSERT_EQ(painted.changes.size(), 1u);
+    EXPECT_EQ(painted.changes[0].layer, EditLayer::Foreground);
+}
+
+// Every tile the tile set has, animated ones after the still ones.
+TEST(EditorModel, ThePaletteOffersAnimatedTilesToo) {
+    LevelDescription level = SmallLevel();
+    level.layers[0].tileSet.sequences = {{1, 10, 0, 2, 10, 0}, {3, 5, 0}};
+    EditModel model(level);
+    model.SetLayer(EditLayer::Background);
+    EXPECT_EQ(model.Palette(), (std::vector<int32_t>{1, 2, 3, -1, -2}));
+}
+
+// The palette's boxes: each entry on exactly one page, inside the window and clear of the label
+// and the note line, a tile at most kPaletteTileMax pixels a side, and a click finds its entry.
+TEST(EditorPalette, EveryEntryHasOneBoxThatAClickFinds) {
+    struct Case {
+        const char* what;
+        int32_t tileW, tileH;
+        size_t entries;
+        int32_t windowH;
+        size_t pages;
+    };
+    const std::vector<Case> cases = {
+        {"level 0's foreground", 32, 32, 17, 768, 1},
+        {"flat background tiles", 40, 24, 27, 768, 1},
+        {"bound codes", 0, 0, 17, 768, 1},
+        {"a large tile set", 16, 16, 300, 768, 3},
+        {"big tiles in a short window", 96, 96, 20, 300, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> seen(c.entries, 0);
+        PaletteLayout first({1024, c.windowH, c.tileW, c.tileH, c.entries, 0});
+        EXPECT_EQ(first.Pages(), c.pages) << c.what;
+        for (size_t page = 0; page < first.Pages(); ++page) {
+            const PaletteLayout layout({1024, c.windowH, c.tileW, c.tileH, c.entries, page});
+            const PaletteBox panel = layout.Panel();
+            EXPECT_GE(panel.y, 40.0f) << c.what;
+            EXPECT_LE(panel.y + panel.h, static_cast<float>(c.windowH) - 40.0f + 1.0f) << c.what;
+            EXPECT_LE(panel.x + panel.w, 1024.0f) << c.what;
+            EXPECT_LE(layout.TileScale() * static_cast<float>(std::max(c.tileW, c.tileH)), 48.0f) << c.what;
+            for (size_t i = layout.First(); i < layout.First() + layout.Count(); ++i) {
+                ++seen[i];
+                const PaletteBox box = layout.Entry(i);
+                const PaletteLayout::Hit hit = layout.At(box.x + box.w / 2, box.y + box.h / 2);
+                EXPECT_EQ(hit.kind, PaletteLayout::Hit::Kind::Entry) << c.what << " entry " << i;
+                EXPECT_EQ(hit.entry, i) << c.what;
+            }
+            if (layout.Pages() > 1) {
+                const PaletteBox next = layout.Next();
+                EXPECT_EQ(layout.At(next.x + 1, next.y + 1).kind, PaletteLayout::Hit::Kind::Next) << c.what;
+            }
+            EXPECT_EQ(layout.At(10, 300).kind, PaletteLayout::Hit::Kind::None) << c.what;
+        }
+        EXPECT_EQ(seen, std::vector<int>(c.entries, 1)) << c.what;
+    }
+    EXPECT_EQ(PaletteLayout({1024, 768, 32, 32, 17, 99}).Page(), 0u) << "a page past the last is the last";
 }
 
 }  // namespace

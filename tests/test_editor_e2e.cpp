@@ -126,7 +126,8 @@ TEST(EditorEndToEnd, ARecordedEditingRunReplaysExactly) {
     const HeadlessRun replay = RunScript(dir, recorded, 120);
     ASSERT_EQ(replay.result.exitCode, 0) << replay.result.err;
     EXPECT_EQ(replay.result.out, first.result.out);
-    EXPECT_EQ(first.state["edited_cells"].asNumber(), 9.0 + 9.0 - 1.0);
+    // The nine cells of the ledge: each counts once, for its tile and its bound code together.
+    EXPECT_EQ(first.state["edited_cells"].asNumber(), 9.0);
     EXPECT_EQ(first.state["edit_layer"].asString(), "bounds");
     // The balls stand on the ledge (its top at y 432, a ball's radius 15), not on the floor below.
     const Json& balls = first.state["ball_positions"];
@@ -235,10 +236,12 @@ const std::string kPlayOn = Press(58, 113) + Press(60, 80) + Press(115, 123) + "
 
 // Paused from the first frame, the editor paints a stroke in the foreground, fills the open air
 // around the pointer there and undoes the fill, then paints the bounds (level 0's collision): a
-// ledge along row 18 with one cell erased from it and a 3 x 2 block. Ctrl+S saves; the editor
-// closes. The same pause, rain and frames on the saved map are the reload.
+// ledge along row 18 with one cell erased from it and a 3 x 2 block. B first: the foreground is
+// painted alone and the bounds by hand (a fill that brought its codes would take the player's squid
+// out). Ctrl+S saves; the editor closes. The same pause, rain and frames on the saved map are the
+// reload.
 const std::string kEditAndSave =
-    Press(0, 80) + Press(2, 69) + kStroke + "16 mouse-move 700 200\n" + Press(17, 70) + CtrlPress(19, 90) +
+    Press(0, 80) + Press(2, 69) + Press(4, 66) + kStroke + "16 mouse-move 700 200\n" + Press(17, 70) + CtrlPress(19, 90) +
     Press(24, 9) + "26 mouse-move 108 444\n27 mouse-down 1\n28 mouse-move 300 444\n29 mouse-up 1\n" +  // the ledge
     "31 mouse-move 156 444\n32 mouse-down 2\n33 mouse-up 2\n" +                                        // a gap in it
     "35 mouse-move 492 300\n36 key-down 16\n37 mouse-down 1\n38 mouse-move 540 324\n39 mouse-up 1\n40 key-up 16\n" +
@@ -302,7 +305,9 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
         ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
         const Json& last = edited.states.at(kFrames);
         EXPECT_EQ(last["editing"].asBool(), false);
-        EXPECT_EQ(last["edited_cells"].asInt(), 9 + 9 - 1 + 6) << "the fill was undone";
+        // The ledge's nine cells (tile and bound code, or tile alone where the gap is) and the
+        // block's six: the fill was undone.
+        EXPECT_EQ(last["edited_cells"].asInt(), 9 + 6) << "the fill was undone";
 
         if (builtIn) {
             std::vector<std::string> saved;
