@@ -5,6 +5,7 @@
 #include "app/game.hpp"
 #include "app/gamepad.hpp"
 #include "app/sound.hpp"
+#include "editor/editor_session.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "platform/kit.hpp"
@@ -30,8 +31,10 @@ float Push(int32_t keys, float pad) {
 
 CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
 
+// Esc with unsaved edits in the editor asks first; a second Esc soon after quits.
 void ReadQuitKey() {
-    if (KeyPressed(kKeyEsc) != 0 || PadAsksToQuit()) EndProgram(0);
+    const bool esc = KeyPressed(kKeyEsc) != 0 && MayDiscardEdits(kKeyEsc);
+    if (esc || PadAsksToQuit()) EndProgram(0);
 }
 
 void DiscardWorldClicks() {

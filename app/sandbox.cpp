@@ -37,9 +37,9 @@ Sandbox& TheSandbox() {
     return sandbox;
 }
 
-void ShowNote(Sandbox& s, Note note) {
+void ShowNote(Sandbox& s, Note note, int32_t milliseconds = kNoteMilliseconds) {
     s.note = std::move(note);
-    s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + kNoteMilliseconds);
+    s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + static_cast<uint32_t>(milliseconds));
 }
 
 // A level that cannot be built leaves the game as it is, and the note says why.
@@ -58,12 +58,12 @@ void ReadSandboxKeys(Sandbox& s) {
     for (int32_t presses = KeyPressed(kKeyDebugView) % 3; presses > 0; --presses) s.debugView = NextDebugView(s.debugView);
     if (ToggledBy(kKeyPause)) s.paused = !s.paused;
     s.stepping = KeyPressed(kKeyStep) > 0 && s.paused;
-    if (KeyPressed(kKeyRestart) > 0) {
+    if (KeyPressed(kKeyRestart) > 0 && MayDiscardEdits(kKeyRestart)) {
         s.grab.Drop();
         RestartGame();
         RestartSound();
     }
-    if (KeyPressed(kKeyLevel) > 0) SwitchLevel(s, KeyHeld(kKeyShift) != 0 ? -1 : 1);
+    if (KeyPressed(kKeyLevel) > 0 && MayDiscardEdits(kKeyLevel)) SwitchLevel(s, KeyHeld(kKeyShift) != 0 ? -1 : 1);
     if (KeyPressed(kKeyScreenshot) > 0) {
         s.screenshotAsked = true;
         KeepNextFrame();
@@ -114,7 +114,7 @@ void WriteAskedScreenshot(Sandbox& s) {
 void SandboxFrame() {
     Sandbox& s = TheSandbox();
     const Stopwatch frame;
-    if (std::optional<EditorNote> said = EditorFrame()) ShowNote(s, Note{said->text, said->isError});
+    if (std::optional<EditorNote> said = EditorFrame()) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
     ReadSandboxKeys(s);
     Cls();
     if (Editing()) {

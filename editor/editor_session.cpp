@@ -63,6 +63,12 @@ struct Session {
     int32_t pressX = 0, pressY = 0, lastX = 0, lastY = 0;
     std::string saveNote;  // what the last save said, until it is shown
     std::string infoNote;  // a line that reports (a tile chosen), shown unless an error is
+    // Edits since the level was loaded or saved; the key whose discarding was asked, and until when
+    // a second press acts (kit clock).
+    bool unsaved = false;
+    int32_t discardKey = 0;
+    int32_t discardUntil = 0;
+    bool discardAsked = false;  // the question is due on the note line
     size_t palettePage[3] = {0, 0, 0};  // each layer's palette page
     // A press that began on the palette: its button chooses there and paints nothing until let go.
     bool leftOnPalette = false, rightOnPalette = false;
@@ -118,6 +124,7 @@ Cell PointerCell(const Session& s) {
 
 // The world follows the edit at once; the note is why it did nothing, if it did not.
 std::string Take(Session& s, const EditResult& result) {
+    if (!result.changes.empty()) s.unsaved = true;
     s.live->Apply(*s.model, result);
     ClearBodiesCutBy(s.live->Added());
     return result.note;
@@ -302,6 +309,7 @@ std::string MoveStart(Session& s) {
     }
     s.model->SetPlayerStart(at);
     MovePlayerStart(at);
+    s.unsaved = true;
     return {};
 }
 
@@ -334,7 +342,7 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     KeyPressedInChord(kKeySave, kChordCtrl | kChordShift);
     for (int32_t n = undo; n > 0; --n) keep(Take(s, s.model->Undo()));
     for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
-    if (clear > 0) keep(Take(s, s.model->Clear()));
+    if (clear > 0 && MayDiscardEdits(kKeyNew)) keep(Take(s, s.model->Clear()));
     if (save > 0) {
         const std::string& name = ChosenLevel().name;
         const bool builtIn = name.empty() || IsBuiltInLevel(name);
@@ -343,6 +351,7 @@ std::string ReadEditKeys(Session& s, Cell cell) {
         own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
         const size_t before = own.size();
         s.saveNote = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own);
+        if (s.saveNote.rfind("Saved ", 0) == 0) s.unsaved = false;
         FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
     } else if (start > 0) {
         keep(MoveStart(s));
@@ -372,6 +381,12 @@ void DropEditKeys() {
     MouseClicked(kPaintButton);
 }
 
+std::optional<EditorNote> DiscardQuestion(Session& s) {
+    if (!s.discardAsked) return std::nullopt;
+    s.discardAsked = false;
+    return EditorNote{"unsaved changes: press again to discard, Ctrl+S to save", true, kDiscardMilliseconds};
+}
+
 }  // namespace
 
 std::optional<EditorNote> EditorFrame() {
@@ -393,7 +408,7 @@ std::optional<EditorNote> EditorFrame() {
     }
     if (!s.on) {
         DropEditKeys();
-        return std::nullopt;
+        return DiscardQuestion(s);
     }
     ReadCamera(s);
     const Cell cell = PointerCell(s);
@@ -402,6 +417,7 @@ std::optional<EditorNote> EditorFrame() {
     std::string right = ReadRightButton(s, cell);
     if (!left.empty()) note = left;
     if (!right.empty()) note = right;
+    if (std::optional<EditorNote> asked = DiscardQuestion(s)) return asked;
     if (!s.saveNote.empty()) {
         const bool saved = s.saveNote.rfind("Saved ", 0) == 0;
         EditorNote said{std::move(s.saveNote), !saved};
@@ -431,6 +447,27 @@ EditorState CurrentEditorState() {
 }
 
 void ResetEditor() { TheSession() = Session{}; }
+
+bool UnsavedEdits() {
+    const Session& s = TheSession();
+    return s.model && s.unsaved;
+}
+
+bool MayDiscardEdits(int32_t key) {
+    Session& s = TheSession();
+    if (!UnsavedEdits()) return true;
+    const int32_t now = MillisecondClock();
+    const bool again = s.discardKey == key &&
+                       static_cast<int32_t>(static_cast<uint32_t>(s.discardUntil) - static_cast<uint32_t>(now)) > 0;
+    if (again) {
+        s.discardKey = 0;
+        return true;
+    }
+    s.discardKey = key;
+    s.discardUntil = static_cast<int32_t>(static_cast<uint32_t>(now) + kDiscardMilliseconds);
+    s.discardAsked = true;
+    return false;
+}
 
 namespace {
 

@@ -26,6 +26,7 @@ struct EditorState {
 struct EditorNote {
     std::string text;
     bool isError = true;
+    int32_t milliseconds = 1000;  // how long it stays on the note line
 };
 std::optional<EditorNote> EditorFrame();
 bool Editing();
@@ -40,5 +41,14 @@ void DrawEditorText();
 std::string EditorLabel();
 // Forgets the edits and turns the editor off (a restart or another level).
 void ResetEditor();
+
+// Edits made since the level was loaded or last saved, which a restart, another level, a new map
+// or quitting would throw away.
+bool UnsavedEdits();
+// Whether the action of `key` that would throw the edits away may go ahead: always without unsaved
+// edits; with them, the first press only asks on the note line (shown from the next frame on) and a
+// second press of the same key within kDiscardMilliseconds acts.
+inline constexpr int32_t kDiscardMilliseconds = 2000;
+bool MayDiscardEdits(int32_t key);
 
 }  // namespace quorvale

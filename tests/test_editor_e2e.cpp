@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -166,6 +167,94 @@ std::string Press(int frame, int key) {
 std::string CtrlPress(int frame, int key) {
     return std::to_string(frame) + " key-down 17\n" + Press(frame + 1, key) + std::to_string(frame + 3) +
            " key-up 17\n";
+}
+
+// Where the rain ends on level 0 after an edit made with the foreground alone: a painted tile
+// brings the bound code it stands on in the level (bricks are solid on every side, tile 7 is
+// scenery), so the ledge painted under the rain holds it or not; B paints the tiles alone; erased
+// ground lets the balls down into the hole; a click on the palette chooses a tile and paints nothing
+// behind it.
+TEST(EditorEndToEnd, PaintedTilesAreAsSolidAsTheLevelMakesThem) {
+    const std::string close = Press(20, 69);
+    // Under the player's tentacle, which lies across y 320 at the start.
+    const std::string rain = "25 mouse-move 200 400\n25 mouse-down 1\n28 mouse-up 1\n";
+    // Level 0's foreground palette: 19 tiles and 2 animated ones in two columns of 28-pixel boxes,
+    // the panel at the right edge and centred (its first box at 962, 230).
+    auto paletteEntry = [](int index, int frame) {
+        const int x = 976 + 28 * (index % 2), y = 244 + 28 * (index / 2);
+        return std::to_string(frame) + " mouse-move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+               std::to_string(frame + 1) + " mouse-down 1\n" + std::to_string(frame + 2) + " mouse-up 1\n";
+    };
+    // The ground's top is at y 552 there (row 23); a 3 x 4 hole in it, erased as a rectangle.
+    const std::string hole =
+        "10 mouse-move 180 564\n11 key-down 16\n12 mouse-down 2\n13 mouse-move 228 636\n14 mouse-up 2\n15 key-up 16\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        double lowestAbove, lowestBelow;  // where the lowest ball ends: between the two
+        int64_t edited;
+    };
+    const double ledgeRest = 432.0 - 15.0, groundRest = 552.0 - 15.0;
+    const std::vector<Case> cases = {
+        {"a ledge of bricks", kOpen + kStroke + close + rain, ledgeRest - 2, ledgeRest + 2, 9},
+        {"a ledge of tile 7", kOpen + paletteEntry(6, 7) + kStroke + close + rain, groundRest - 2, groundRest + 2, 9},
+        {"a ledge of bricks with B", kOpen + Press(8, 66) + kStroke + close + rain, groundRest - 2, groundRest + 2, 9},
+        {"a hole in the ground", kOpen + hole + close + rain, groundRest + 24, std::numeric_limits<double>::infinity(), 12},
+        {"a click on the palette", kOpen + paletteEntry(6, 7) + close + rain, groundRest - 2, groundRest + 2, 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const HeadlessRun run = RunScript(dir, c.script, 150);
+        ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
+        EXPECT_EQ(run.state["edited_cells"].asInt(), c.edited) << c.what;
+        // Balls that fall through the bottom of the level (they pass its border) are gone: as low
+        // as can be.
+        const Json& balls = run.state["ball_positions"];
+        double lowest = balls.size() == 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        for (size_t i = 0; i < balls.size(); ++i) lowest = std::max(lowest, balls[i][1].asNumber());
+        EXPECT_GT(lowest, c.lowestAbove) << c.what;
+        EXPECT_LE(lowest, c.lowestBelow) << c.what;
+    }
+}
+
+// With unsaved edits, R, L, Ctrl+N and Esc ask first and act on a second press within two seconds
+// (120 frames); a press after that asks again. Saved, or with nothing edited, they act at once.
+TEST(EditorEndToEnd, UnsavedEditsAreNotThrownAwayByOnePress) {
+    const std::string edit = kOpen + "10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        int64_t frame;    // the frame the run ended on
+        int64_t edited;   // -1: more than 100 (a new empty map)
+        const char* level;
+    };
+    const int frames = 300;
+    const std::vector<Case> cases = {
+        {"Esc once", edit + Press(20, 27), frames, 1, "level0"},
+        {"Esc twice", edit + Press(20, 27) + Press(30, 27), 30, 1, "level0"},
+        {"Esc, then Esc three seconds later", edit + Press(20, 27) + Press(200, 27), frames, 1, "level0"},
+        {"Esc with nothing edited", kOpen + Press(20, 27), 20, 0, "level0"},
+        {"R once", edit + Press(20, 82), frames, 1, "level0"},
+        {"R twice: restarted", edit + Press(20, 82) + Press(30, 82), frames, 0, "level0"},
+        {"R, then Esc: each asks for itself", edit + Press(20, 82) + Press(30, 27), frames, 1, "level0"},
+        {"L once", edit + Press(20, 76), frames, 1, "level0"},
+        {"L twice: the next level", edit + Press(20, 76) + Press(30, 76), frames, 0, "cavern"},
+        {"Ctrl+N once", edit + CtrlPress(20, 78), frames, 1, "level0"},
+        {"Ctrl+N twice: a new map", edit + CtrlPress(20, 78) + CtrlPress(30, 78), frames, -1, "level0"},
+        {"saved, then R", edit + CtrlPress(20, 83) + Press(30, 82), frames, 0, "level0"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const HeadlessRun run = RunScript(dir, c.script, frames);
+        ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
+        EXPECT_EQ(run.state["frame"].asInt(), c.frame) << c.what;
+        if (c.edited < 0) {
+            EXPECT_GT(run.state["edited_cells"].asInt(), 100) << c.what;
+        } else {
+            EXPECT_EQ(run.state["edited_cells"].asInt(), c.edited) << c.what;
+        }
+        EXPECT_EQ(run.state["level"].asString(), c.level) << c.what;
+    }
 }
 
 // A value written back as text, numbers as the shortest that read back the same.
