@@ -1,6 +1,7 @@
 #include "app/controls.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/game.hpp"
 #include "app/gamepad.hpp"
@@ -27,7 +28,14 @@ float Push(int32_t keys, float pad) {
     return std::clamp(static_cast<float>(keys) + pad, -1.0f, 1.0f) * static_cast<float>(kImpulse);
 }
 
+bool& ReleaseRefused() {
+    static bool refused = false;
+    return refused;
+}
+
 }  // namespace
+
+bool TakeRefusedRelease() { return std::exchange(ReleaseRefused(), false); }
 
 CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
 
@@ -52,7 +60,10 @@ void DropBallAt(CPVect place) { TBall::Spawn(CurrentLevel->_FGLayer, place, kDro
 void ReleaseSquidAt(CPVect place) {
     // In or against rock, the border or another squid, or outside the level, there is no room for
     // a squid: a release there makes nothing.
-    if (!TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) return;
+    if (!TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) {
+        ReleaseRefused() = true;
+        return;
+    }
     TSquid::Spawn(CurrentLevel->_FGLayer, place, kReleasedSquid);
     CueSound(Sound::Pop, place);
 }

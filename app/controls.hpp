@@ -14,6 +14,8 @@ CPVect ScreenToLevel(int32_t x, int32_t y);
 // What the buttons do, at a place in the level.
 void DropBallAt(CPVect place);
 void ReleaseSquidAt(CPVect place);
+// Whether a release found no room since the last call (the sandbox says so on its note line).
+bool TakeRefusedRelease();
 // The pointer in level coordinates, with the scroll that the previous frame left.
 CPVect PointerInLevel();
 // Esc ends the program; read by every frame, also those in which the world stands still.

@@ -235,7 +235,10 @@ int ProgramMain(const CommandLine& given) {
         }
         ConfigureKit(run);
         CheckOutputs(options);
-        if (!options.level.empty()) ChooseStartLevel(options.level);
+        if (!options.level.empty()) {
+            ChooseStartLevel(options.level);
+            AnnounceLevel();
+        }
     } catch (const Failure& failure) {
         Report(failure.message);
         return kExitBadInput;

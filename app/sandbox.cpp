@@ -19,6 +19,7 @@ namespace quorvale {
 namespace {
 
 constexpr int32_t kNoteMilliseconds = 1000;
+constexpr int32_t kLevelNoteMilliseconds = 2000;
 
 struct Sandbox {
     bool paused = false;
@@ -37,16 +38,35 @@ Sandbox& TheSandbox() {
     return sandbox;
 }
 
+// Set before the first frame (a reset of the sandbox at the start keeps it).
+bool& LevelToAnnounce() {
+    static bool announce = false;
+    return announce;
+}
+
 void ShowNote(Sandbox& s, Note note, int32_t milliseconds = kNoteMilliseconds) {
     s.note = std::move(note);
     s.noteUntil = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) + static_cast<uint32_t>(milliseconds));
 }
 
+// A map file by its file name, a built-in level by its own.
+std::string LevelNameShown() {
+    const std::string& name = ChosenLevel().name;
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+void ShowLevelName(Sandbox& s) { ShowNote(s, Note{"level: " + LevelNameShown(), false}, kLevelNoteMilliseconds); }
+
 // A level that cannot be built leaves the game as it is, and the note says why.
 void SwitchLevel(Sandbox& s, int32_t step) {
     s.grab.Drop();
     const std::string problem = StepBuiltInLevel(step);
-    if (!problem.empty()) ShowNote(s, Note{"Level not loaded: " + problem, true});
+    if (!problem.empty()) {
+        ShowNote(s, Note{"Level not loaded: " + problem, true});
+    } else {
+        ShowLevelName(s);
+    }
 }
 
 // Each press toggles: two presses within one frame cancel out.
@@ -114,6 +134,10 @@ void WriteAskedScreenshot(Sandbox& s) {
 void SandboxFrame() {
     Sandbox& s = TheSandbox();
     const Stopwatch frame;
+    if (LevelToAnnounce()) {
+        LevelToAnnounce() = false;
+        ShowLevelName(s);
+    }
     if (std::optional<EditorNote> said = EditorFrame()) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
     ReadSandboxKeys(s);
     Cls();
@@ -130,6 +154,7 @@ void SandboxFrame() {
         s.grab.Follow();
         PlayWorld();
         s.grab.LetGoOfRemovedBody();
+        if (TakeRefusedRelease()) ShowNote(s, Note{"No squid released: there is no room for one there", true});
     } else {
         ReadQuitKey();
         DiscardWorldClicks();
@@ -153,6 +178,8 @@ SandboxState CurrentSandboxState() {
     return {s.paused, static_cast<int32_t>(s.debugView), s.profile, s.help, s.grab.Grabbing(),
             NoteShowing(s) ? s.note.text : std::string()};
 }
+
+void AnnounceLevel() { LevelToAnnounce() = true; }
 
 void ResetSandbox() {
     TheSandbox().grab.Drop();

@@ -35,5 +35,8 @@ void SandboxFrame();
 SandboxState CurrentSandboxState();
 // Lets go of any grab and turns everything off, as at start-up. Call before EndGame.
 void ResetSandbox();
+// The chosen level's name on the note line for two seconds from the next frame (a level given on
+// the command line; L and Shift+L say theirs themselves).
+void AnnounceLevel();
 
 }  // namespace quorvale

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
@@ -12,31 +15,77 @@ namespace {
 const std::string kTitle = "Quorvale - keys and mouse";
 const std::string kFooter = "F1 closes this panel";
 constexpr float kPadding = 12.0f;
-constexpr float kKeyColumn = 20.0f * kGlyphAdvance;
+constexpr float kColumnGap = 3.0f * kGlyphAdvance;  // between a key and its action, and two columns
+constexpr float kWindowMargin = 20.0f;
 constexpr Rgb kTitleColour{255, 220, 90};
 constexpr Rgb kKeyColour{140, 210, 255};
 constexpr Rgb kTextColour{255, 255, 255};
 constexpr Rgb kBackdrop{10, 14, 30};
 constexpr Rgb kEdge{140, 160, 210};
 
-struct Layout {
-    float x, y, width, height;
+using Row = std::pair<std::string, std::string>;
+
+// A column of rows: its keys' width sets where its actions start, so that no key runs into its
+// action.
+struct Column {
+    size_t first = 0, count = 0;  // rows of HelpRows()
+    float keyWidth = 0, width = 0;
 };
 
-Layout PanelLayout() {
-    float widest = std::max(TextWidth(kTitle), TextWidth(kFooter));
-    for (const auto& [key, action] : HelpRows()) widest = std::max(widest, kKeyColumn + TextWidth(action));
-    const auto rows = static_cast<float>(HelpRows().size() + 3);  // title, a gap, the rows, the footer
-    const float width = widest + 2.0f * kPadding;
-    const float height = rows * kTextLineHeight + 2.0f * kPadding;
-    return {std::floor((static_cast<float>(WindowWidth()) - width) / 2.0f),
-            std::floor((static_cast<float>(WindowHeight()) - height) / 2.0f), width, height};
+Column MeasureColumn(size_t first, size_t count) {
+    Column c{first, count, 0, 0};
+    const auto& rows = HelpRows();
+    for (size_t i = first; i < first + count; ++i) c.keyWidth = std::max(c.keyWidth, TextWidth(rows[i].first));
+    for (size_t i = first; i < first + count; ++i) {
+        const Row& row = rows[i];
+        // A heading ("Editor:") has no action: it is not what spaces the actions out.
+        const float width = row.second.empty() ? TextWidth(row.first) : c.keyWidth + kColumnGap + TextWidth(row.second);
+        c.width = std::max(c.width, width);
+    }
+    return c;
 }
+
+struct Layout {
+    float x, y, width, height;
+    std::vector<Column> columns;
+};
+
+// Two columns side by side where the window is wide enough (the game's keys, then the editor's
+// from E on), else one.
+Layout PanelLayout() {
+    const auto& rows = HelpRows();
+    const auto heightFor = [](size_t lines) { return static_cast<float>(lines + 3) * kTextLineHeight + 2.0f * kPadding; };
+    const auto split = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.first == "E"; });
+    const auto left = static_cast<size_t>(split - rows.begin());
+    Layout l{0, 0, 0, heightFor(std::max(left, rows.size() - left)),
+             {MeasureColumn(0, left), MeasureColumn(left, rows.size() - left)}};
+    const float twoWide = l.columns[0].width + kColumnGap + l.columns[1].width + 2.0f * kPadding;
+    if (twoWide > static_cast<float>(WindowWidth()) - kWindowMargin) {
+        l.columns = {MeasureColumn(0, rows.size())};
+        l.height = heightFor(rows.size());
+    }
+    float width = 0;
+    for (const Column& c : l.columns) width += c.width;
+    width += kColumnGap * static_cast<float>(l.columns.size() - 1);
+    l.width = std::max({width, TextWidth(kTitle), TextWidth(kFooter)}) + 2.0f * kPadding;
+    l.x = std::floor((static_cast<float>(WindowWidth()) - l.width) / 2.0f);
+    l.y = std::floor((static_cast<float>(WindowHeight()) - l.height) / 2.0f);
+    return l;
+}
+
+// What F12 and Esc do where the game runs: the page downloads the screenshot and cannot close.
+#ifdef __EMSCRIPTEN__
+const char* const kScreenshotAction = "screenshot, downloaded";
+const char* const kQuitAction = "end the run (a key starts it again)";
+#else
+const char* const kScreenshotAction = "screenshot to the current folder";
+const char* const kQuitAction = "quit";
+#endif
 
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& HelpRows() {
-    static const std::vector<std::pair<std::string, std::string>> rows = {
+    static const std::vector<Row> rows = {
         {"Arrow keys", "push your squid"},
         {"Left button, held", "rain balls"},
         {"Right click", "release a squid"},
@@ -51,10 +100,26 @@ const std::vector<std::pair<std::string, std::string>>& HelpRows() {
         {"F2", "debug view: shapes and joints,"},
         {"", "then contacts too, then off"},
         {"F3", "profile: times and counts"},
-        {"F12", "screenshot to the current folder"},
+        {"F12", kScreenshotAction},
+        {"F11, Alt+Enter", "full screen on and off"},
+        {"M", "sound off and on"},
+        {"-, +", "sound volume, ten steps"},
+        {"Esc", kQuitAction},
+        {"Replaying a link:", ""},
+        {"  Space", "pause / go on"},
+        {"  Home, End", "to the start, to the end"},
+        {"  Alt+Left/Right", "a second back / on"},
+        {"Ctrl+Shift+S", "in the page: share this run"},
+        {"Gamepad:", ""},
+        {"  left stick, d-pad", "push your squid"},
+        {"  right stick", "move the pad's pointer"},
+        {"  right trigger", "rain balls at the pointer"},
+        {"  right shoulder", "release a squid there"},
+        {"  Back, twice", "quit"},
         {"E", "level editor on and off"},
         {"Editor:", ""},
-        {"  left button", "paint the chosen tile; drag a line"},
+        {"  left button", "paint the chosen tile; drag a line;"},
+        {"", "on the palette, choose a tile"},
         {"  right button", "erase; dragged, scroll the view"},
         {"  middle button", "pick the tile under the pointer"},
         {"  Shift+drag", "paint (or erase) a rectangle"},
@@ -67,21 +132,8 @@ const std::vector<std::pair<std::string, std::string>>& HelpRows() {
         {"  Ctrl+N", "a new empty map of this size"},
         {"  S", "the player's start at the pointer"},
         {"  Ctrl+S", "save the level as a .tmj map"},
-        {"F11, Alt+Enter", "full screen on and off"},
-        {"M", "sound off and on"},
-        {"-, +", "sound volume, ten steps"},
-        {"Esc", "quit"},
-        {"Replaying a link:", ""},
-        {"  Space", "pause / go on"},
-        {"  Home, End", "to the start, to the end"},
-        {"  Alt+Left/Right", "a second back / on"},
-        {"Ctrl+Shift+S", "in the page: share this run"},
-        {"Gamepad:", ""},
-        {"  left stick, d-pad", "push your squid"},
-        {"  right stick", "move the pad's pointer"},
-        {"  right trigger", "rain balls at the pointer"},
-        {"  right shoulder", "release a squid there"},
-        {"  Back, twice", "quit"},
+        {"  B", "painted tiles bring their bound codes,"},
+        {"", "or leave the bounds alone"},
     };
     return rows;
 }
@@ -94,16 +146,20 @@ void DrawHelpBackdrop() {
 
 void DrawHelpText() {
     const Layout l = PanelLayout();
-    const float x = l.x + kPadding;
-    float y = l.y + kPadding;
-    DrawTextLine(kTitle, x, y, kTitleColour);
-    y += 2.0f * kTextLineHeight;
-    for (const auto& [key, action] : HelpRows()) {
-        DrawTextLine(key, x, y, kKeyColour);
-        DrawTextLine(action, x + kKeyColumn, y, kTextColour);
-        y += kTextLineHeight;
+    float x = l.x + kPadding;
+    const float top = l.y + kPadding;
+    DrawTextLine(kTitle, x, top, kTitleColour);
+    const auto& rows = HelpRows();
+    for (const Column& c : l.columns) {
+        float y = top + 2.0f * kTextLineHeight;
+        for (size_t i = c.first; i < c.first + c.count; ++i) {
+            DrawTextLine(rows[i].first, x, y, kKeyColour);
+            DrawTextLine(rows[i].second, x + c.keyWidth + kColumnGap, y, kTextColour);
+            y += kTextLineHeight;
+        }
+        x += c.width + kColumnGap;
     }
-    DrawTextLine(kFooter, x, y, kEdge);
+    DrawTextLine(kFooter, l.x + kPadding, l.y + l.height - kPadding - kTextLineHeight, kEdge);
 }
 
 }  // namespace quorvale

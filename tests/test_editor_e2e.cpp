@@ -317,11 +317,11 @@ std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
 }
 
 // The debug view's shapes on (F2) and the world unpaused at frame 60; a screenshot (F12) of frame
-// 116, once the save's note has gone, then balls rained over the painted block (cells 20..22 of
-// rows 12 and 13).
-constexpr int kRainFrom = 118;
-const std::string kPlayOn = Press(58, 113) + Press(60, 80) + Press(115, 123) + "118 mouse-move 516 150\n" +
-                            "118 mouse-down 1\n122 mouse-up 1\n";
+// 122, once the save's note and the reloaded map's name (two seconds from the start) have gone,
+// then balls rained over the painted block (cells 20..22 of rows 12 and 13).
+constexpr int kRainFrom = 124;
+const std::string kPlayOn = Press(58, 113) + Press(60, 80) + Press(121, 123) + "124 mouse-move 516 150\n" +
+                            "124 mouse-down 1\n128 mouse-up 1\n";
 
 // Paused from the first frame, the editor paints a stroke in the foreground, fills the open air
 // around the pointer there and undoes the fill, then paints the bounds (level 0's collision): a

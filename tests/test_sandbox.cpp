@@ -14,6 +14,7 @@
 #include "app/state.hpp"
 #include "level/builtin_levels.hpp"
 #include "overlays/help.hpp"
+#include "overlays/panel.hpp"
 #include "platform/run_options.hpp"
 #include "tiles/static_map.hpp"
 #include "world_fixture.hpp"
@@ -150,10 +151,38 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
     StartScripted({Press(20, kKeyLevel)});
     for (int32_t i = 0; i < 22; ++i) SandboxFrame();
     const std::string switched = StateJson(22);
-    EXPECT_EQ(CurrentSandboxState().note, "");
+    EXPECT_EQ(CurrentSandboxState().note, "level: " + next) << "the new level's name, not the old trouble";
     EndScripted();
     ChooseLevel({nullptr, kLevel0Name});  // the next test starts on level 0
     EXPECT_NE(switched.find("\"level\": \"" + next + "\""), std::string::npos) << switched;
+}
+
+// The level's name stays on the note line for two seconds after L; a right click where no squid
+// fits says so there (and releases nothing).
+TEST(Sandbox, TheNoteLineNamesANewLevelAndARefusedRelease) {
+    const std::string next = BuiltInLevelNames().at(1);
+    StartScripted({Press(2, kKeyLevel)});
+    std::vector<std::string> notes;
+    for (int32_t i = 0; i < 130; ++i) {
+        SandboxFrame();
+        notes.push_back(CurrentSandboxState().note);
+    }
+    EndScripted();
+    ChooseLevel({nullptr, kLevel0Name});
+    EXPECT_EQ(notes.at(3), "level: " + next);
+    EXPECT_EQ(notes.at(110), "level: " + next) << "still there after 1.8 s";
+    EXPECT_EQ(notes.at(129), "") << "gone after 2 s";
+
+    // (50, 650) is in level 0's ground.
+    StartScripted({At(1, Kind::MouseMove, 50, 650), At(2, Kind::MouseDown, 2), At(3, Kind::MouseUp, 2)});
+    SandboxFrame();
+    const int32_t before = TSquid::Count();
+    for (int32_t i = 1; i < 6; ++i) SandboxFrame();
+    const std::string refused = CurrentSandboxState().note;
+    const int32_t after = TSquid::Count();
+    EndScripted();
+    EXPECT_EQ(refused, "No squid released: there is no room for one there");
+    EXPECT_EQ(after, before) << "nothing released";
 }
 
 struct Census {
@@ -351,6 +380,28 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
     EXPECT_FALSE(Shows(help, "PAUSED"));
     SandboxFrame();
     EXPECT_TRUE(Shows(DrawnText(), "PAUSED"));
+    EndScripted();
+}
+
+// The panel's text: no glyph drawn over another (a long key ran into its action once) and every
+// glyph inside the window.
+TEST(Sandbox, HelpTextNeitherOverlapsNorLeavesTheWindow) {
+    StartScripted({Press(1, kKeyHelp)});
+    SandboxFrame();
+    SandboxFrame();
+    std::map<float, std::vector<float>> lines;  // glyphs' left edges by their line
+    for (const DrawnPrimitive& p : RecordedPrimitives()) {
+        if (p.kind != DrawnPrimitive::Kind::Glyph) continue;
+        lines[p.corners[0].y].push_back(p.corners[0].x);
+        EXPECT_GE(p.corners[0].x, 0.0f);
+        EXPECT_LE(p.corners[0].x + kGlyphAdvance, static_cast<float>(WindowWidth()));
+        EXPECT_LE(p.corners[0].y + kTextLineHeight, static_cast<float>(WindowHeight()));
+    }
+    ASSERT_GT(lines.size(), HelpRows().size() / 2);
+    for (auto& [y, xs] : lines) {
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i] - xs[i - 1], kGlyphAdvance) << "line at y " << y;
+    }
     EndScripted();
 }
 
