@@ -122,9 +122,36 @@ Cell PointerCell(const Session& s) {
             static_cast<int32_t>(std::floor(p.y / static_cast<float>(std::max(cell.h, 1))))};
 }
 
+// A background cell on an edge the layer holds shows all the way past it (and again at every
+// repeat): painting it changes far more of the view than one cell, so the note says so.
+std::string HeldEdgeNote(const LayerDescription& layer, Cell cell) {
+    std::string edge;
+    if (layer.repeatY == kRepeatHold && cell.y == layer.mapH - 1) edge = "the bottom row goes on below the map";
+    else if (layer.repeatY == kRepeatHold && cell.y == 0) edge = "the top row goes on above the map";
+    else if (layer.repeatX == kRepeatHold && cell.x == layer.mapW - 1) edge = "the last column goes on to the right";
+    else if (layer.repeatX == kRepeatHold && cell.x == 0) edge = "the first column goes on to the left";
+    if (edge.empty()) return {};
+    std::string note = "background: " + edge;
+    if (layer.repeatX == kRepeatWrap) note += ", repeated every " + std::to_string(layer.mapW * layer.tileSet.tileW) + " px";
+    return note;
+}
+
+void NoteHeldEdges(Session& s, const EditResult& result) {
+    const LayerDescription* background = s.model->Level().Background();
+    if (!background) return;
+    for (const CellChange& change : result.changes) {
+        if (change.layer != EditLayer::Background) continue;
+        if (std::string note = HeldEdgeNote(*background, change.cell); !note.empty()) {
+            s.infoNote = std::move(note);
+            return;
+        }
+    }
+}
+
 // The world follows the edit at once; the note is why it did nothing, if it did not.
 std::string Take(Session& s, const EditResult& result) {
     if (!result.changes.empty()) s.unsaved = true;
+    NoteHeldEdges(s, result);
     s.live->Apply(*s.model, result);
     ClearBodiesCutBy(s.live->Added());
     return result.note;

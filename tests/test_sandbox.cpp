@@ -12,6 +12,7 @@
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
+#include "editor/editor_session.hpp"
 #include "level/builtin_levels.hpp"
 #include "overlays/help.hpp"
 #include "overlays/panel.hpp"
@@ -183,6 +184,30 @@ TEST(Sandbox, TheNoteLineNamesANewLevelAndARefusedRelease) {
     EndScripted();
     EXPECT_EQ(refused, "No squid released: there is no room for one there");
     EXPECT_EQ(after, before) << "nothing released";
+}
+
+// Erasing (as painting) level 0's background on its bottom row, which the layer holds down to the
+// level's bottom, says that the cell shows all the way down and at every repeat; a middle row says
+// nothing.
+// The background starts 20 pixels up, so its row 18 is at y 412..435 of the view.
+TEST(Sandbox, PaintingAHeldEdgeOfTheBackgroundSaysSo) {
+    struct Case {
+        int32_t y;
+        const char* note;
+    };
+    for (const Case c : {Case{424, "background: the bottom row goes on below the map, repeated every 720 px"},
+                         Case{200, ""}}) {
+        StartScripted({Press(1, 69), Press(3, 9), Press(5, 9), At(6, Kind::MouseMove, 300, c.y),
+                       At(7, Kind::MouseDown, 2), At(8, Kind::MouseUp, 2)});
+        for (int32_t i = 0; i < 12; ++i) SandboxFrame();
+        const std::string note = CurrentSandboxState().note;
+        const std::string layer = CurrentEditorState().layer;
+        const int64_t edited = CurrentEditorState().editedCells;
+        EndScripted();
+        EXPECT_EQ(layer, "background");
+        EXPECT_EQ(edited, 1) << "y " << c.y;
+        EXPECT_EQ(note, c.note) << "y " << c.y;
+    }
 }
 
 struct Census {

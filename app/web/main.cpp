@@ -29,6 +29,7 @@
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
+#include "editor/editor_session.hpp"
 #include "level/builtin_levels.hpp"
 #include "level/level.hpp"
 #include "objects/ball.hpp"
@@ -352,6 +353,9 @@ const char* quorvale_state() {
 int quorvale_frames() { return quorvale::Run().frames; }
 
 int quorvale_running() { return quorvale::Run().running ? 1 : 0; }
+
+// 1 while the editor holds edits that no save has kept: the page then asks before the tab closes.
+int quorvale_unsaved() { return quorvale::UnsavedEdits() ? 1 : 0; }
 
 // The last presented frame, 1024 x 768 RGBA, top row first; null when there is none.
 const std::uint8_t* quorvale_frame() {

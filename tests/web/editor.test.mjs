@@ -1,8 +1,8 @@
 // The level editor in the page, in Debian's Chromium (headless): E opens it, a real left-button
 // press paints a cell and Ctrl+Z takes it back; the browser's own Ctrl+S, Ctrl+Z and Tab do not
 // act while the game has the focus (the focus stays on the game); on a Mac, Cmd does what Ctrl
-// does; Ctrl+S downloads the map with its tile sets and pictures, and the native program plays
-// the downloaded map.
+// does; a tab with unsaved edits asks before it closes; Ctrl+S downloads the map with its tile
+// sets and pictures, and the native program plays the downloaded map.
 //
 // QUORVALE_WEB_DIR is the built page (make web), QUORVALE_BINARY the native program.
 import { test } from 'node:test';
@@ -138,6 +138,28 @@ test('On a Mac, Cmd does what Ctrl does: Cmd+Z undoes a painted cell and stays t
   assert.equal(keys.find((k) => k.code === 'KeyZ')?.prevented, true, 'Cmd+Z must not reach the browser');
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+// A tab holding unsaved edits asks the browser's own question before it closes; one with none
+// closes at once. Puppeteer's close with runBeforeUnload lets the page ask.
+test('A tab with unsaved edits asks before it closes; without edits it does not', { timeout: 300000 }, async () => {
+  for (const edited of [false, true]) {
+    const page = await openGame(suite.browser, suite.server.url);
+    await page.focus('canvas');
+    if (edited) await paintOneCell(page);
+    // Chromium lets a page ask only once it has had a gesture from the person: the painting click
+    // is one; the untouched page gets a key press that the game ignores.
+    if (!edited) await page.keyboard.press('KeyQ');
+    const asked = [];
+    page.on('dialog', async (dialog) => {
+      asked.push(dialog.type());
+      await dialog.accept();
+    });
+    const closed = new Promise((resolve) => page.once('close', resolve));
+    await page.close({ runBeforeUnload: true });
+    await Promise.race([closed, new Promise((resolve) => setTimeout(resolve, 10000))]);
+    assert.deepEqual(asked, edited ? ['beforeunload'] : [], edited ? 'unsaved edits' : 'nothing edited');
+  }
 });
 
 test('Ctrl+S in the page downloads the map, its tile sets and pictures, and the native program plays the map', { timeout: 300000 }, async () => {
