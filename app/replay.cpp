@@ -119,6 +119,44 @@ std::vector<uint64_t> RunCheckpoints(int32_t framesCompleted) {
 
 void ForgetRunHashes() { KeptHashes().clear(); }
 
+namespace {
+
+// The tile sets and pictures a map file names that the program does not have built in (a map the
+// editor saved names its own), read as the level reads them, by their paths relative to the map.
+// A file outside the map's folder cannot ride in a link.
+std::vector<share::CarriedFile> FilesTheMapNames(const std::filesystem::path& mapFile) {
+    const std::filesystem::path map = mapFile.lexically_normal();
+    const std::filesystem::path folder = map.parent_path();
+    std::vector<share::CarriedFile> files;
+    const tiled::FileReader disk = tiled::DiskReader();
+    const tiled::FileReader recording = [&](const std::filesystem::path& path) -> std::optional<std::string> {
+        std::optional<std::string> bytes = disk(path);
+        const std::filesystem::path normal = path.lexically_normal();
+        if (!bytes || normal == map) return bytes;
+        const std::string relative = normal.lexically_relative(folder).generic_string();
+        const auto builtIn = BuiltInResource("levels/" + relative);
+        if (builtIn && std::string(builtIn->begin(), builtIn->end()) == *bytes) return bytes;
+        if (!share::PlainCarriedPath(relative)) {
+            throw std::runtime_error("'" + mapFile.string() + "': it names '" + path.string() +
+                                     "', which a link cannot carry (only files beside the map or in folders below it, "
+                                     "of plain names)");
+        }
+        const bool seen = std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.path == relative; });
+        if (!seen) files.push_back({relative, *bytes});
+        return bytes;
+    };
+    static const bool registered = (RegisterEmbeddedLevelFiles(), true);
+    (void)registered;
+    LevelFromMap(tiled::ReadMap(map, recording), map.string(), recording);
+    if (files.size() > share::kMaxCarriedFiles) {
+        throw std::runtime_error("'" + mapFile.string() + "': it names " + std::to_string(files.size()) +
+                                 " files; a link carries at most " + std::to_string(share::kMaxCarriedFiles));
+    }
+    return files;
+}
+
+}  // namespace
+
 share::RunLevel LevelToShare(const std::string& nameOrFile) {
     if (nameOrFile.empty()) return {false, ChosenLevel().name, ""};
     if (IsBuiltInLevel(nameOrFile)) return {false, nameOrFile, ""};
@@ -136,7 +174,15 @@ share::RunLevel LevelToShare(const std::string& nameOrFile) {
         throw std::runtime_error("'" + nameOrFile + "': a map that rides in a link is at most " +
                                  std::to_string(share::kMaxUnpackedBytes - 1024) + " bytes");
     }
-    return {true, LinkFileName(nameOrFile), std::move(text)};
+    share::RunLevel level{true, LinkFileName(nameOrFile), std::move(text), {}};
+    level.files = FilesTheMapNames(nameOrFile);
+    std::size_t bytes = level.mapText.size();
+    for (const share::CarriedFile& file : level.files) bytes += file.path.size() + file.bytes.size() + 32;
+    if (bytes > share::kMaxUnpackedBytes - 1024) {
+        throw std::runtime_error("'" + nameOrFile + "': the map and the files it names are " + std::to_string(bytes) +
+                                 " bytes; a link carries at most " + std::to_string(share::kMaxUnpackedBytes - 1024));
+    }
+    return level;
 }
 
 std::string ChooseSharedLevel(const share::RunLevel& level) {
@@ -151,6 +197,9 @@ std::string ChooseSharedLevel(const share::RunLevel& level) {
             const tiled::FileReader reader = [&](const std::filesystem::path& path) -> std::optional<std::string> {
                 const std::string wanted = path.lexically_normal().generic_string();
                 if (wanted == file) return level.mapText;
+                for (const share::CarriedFile& carried : level.files) {
+                    if (wanted == "levels/" + carried.path) return carried.bytes;
+                }
                 const auto bytes = BuiltInResource(wanted);
                 if (!bytes) return std::nullopt;
                 return std::string(bytes->begin(), bytes->end());

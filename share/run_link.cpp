@@ -79,6 +79,15 @@ bool PlainName(std::string_view name, bool dotAllowed) {
     return true;
 }
 
+// "name\nsize\nbytes" for the map and each file it names, in that order.
+std::string PackFiles(const RunLevel& level) {
+    std::string packed = level.name + "\n" + std::to_string(level.mapText.size()) + "\n" + level.mapText;
+    for (const CarriedFile& file : level.files) {
+        packed += file.path + "\n" + std::to_string(file.bytes.size()) + "\n" + file.bytes;
+    }
+    return packed;
+}
+
 struct Reader {
     std::string error;
 
@@ -128,7 +137,48 @@ struct Reader {
             level.mapText = bytes.substr(newline + 1);
             return true;
         }
-        return Fail("the level part is neither a built-in level (L...) nor a map (M...)");
+        if (part.size() > 1 && part.front() == 'P') return Files(part.substr(1), level);
+        return Fail("the level part is neither a built-in level (L...) nor a map (M... or P...)");
+    }
+
+    // One entry of a P part: its path, its size and its bytes, taken off the front of `rest`.
+    bool Entry(std::string_view& rest, std::string& path, std::string& bytes) {
+        const std::size_t pathEnd = rest.find('\n');
+        if (pathEnd == std::string_view::npos) return Fail("the carried files are cut short");
+        path = std::string(rest.substr(0, pathEnd));
+        rest.remove_prefix(pathEnd + 1);
+        const std::size_t sizeEnd = rest.find('\n');
+        std::size_t size = 0;
+        const auto [end, failed] =
+            std::from_chars(rest.data(), rest.data() + (sizeEnd == std::string_view::npos ? 0 : sizeEnd), size);
+        if (sizeEnd == std::string_view::npos || sizeEnd == 0 || failed != std::errc() || end != rest.data() + sizeEnd ||
+            size > rest.size() - sizeEnd - 1) {
+            return Fail("the carried file '" + path.substr(0, kMaxNameLength) + "' has no size or is cut short");
+        }
+        bytes = std::string(rest.substr(sizeEnd + 1, size));
+        rest.remove_prefix(sizeEnd + 1 + size);
+        return true;
+    }
+
+    bool Files(std::string_view text, RunLevel& level) {
+        std::string bytes;
+        if (!Unpack(text, "carried files", bytes)) return false;
+        std::string_view rest = bytes;
+        level = RunLevel{true, "", ""};
+        if (!Entry(rest, level.name, level.mapText)) return false;
+        if (!PlainName(level.name, true)) return Fail("the carried map's file name is not a plain file name");
+        while (!rest.empty()) {
+            if (level.files.size() == kMaxCarriedFiles) {
+                return Fail("the map carries more than " + std::to_string(kMaxCarriedFiles) + " files");
+            }
+            CarriedFile file;
+            if (!Entry(rest, file.path, file.bytes)) return false;
+            if (!PlainCarriedPath(file.path)) {
+                return Fail("a carried file's path is not a plain path below the map: '" + file.path.substr(0, 80) + "'");
+            }
+            level.files.push_back(std::move(file));
+        }
+        return true;
     }
 
     bool Frames(std::string_view part, int32_t& frames) {
@@ -183,6 +233,17 @@ std::string_view Fragment(std::string_view text) {
 }
 
 }  // namespace
+
+bool PlainCarriedPath(std::string_view path) {
+    if (path.empty() || path.size() > 4 * kMaxNameLength) return false;
+    for (;;) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (!PlainName(part, true) || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
 
 std::size_t CheckpointCount(int32_t frames) { return frames > 0 ? static_cast<std::size_t>(frames / kHashEvery) : 0; }
 
@@ -286,8 +347,13 @@ bool Uncompress(std::string_view packed, std::size_t limit, std::string& bytes, 
 
 std::string EncodeRun(const SharedRun& run) {
     std::string text = "Q" + std::to_string(kFormatVersion) + ".";
-    text += run.level.isMap ? "M" + Base64UrlEncode(Compress(run.level.name + "\n" + run.level.mapText))
-                            : "L" + run.level.name;
+    if (!run.level.isMap) {
+        text += "L" + run.level.name;
+    } else if (run.level.files.empty()) {
+        text += "M" + Base64UrlEncode(Compress(run.level.name + "\n" + run.level.mapText));
+    } else {
+        text += "P" + Base64UrlEncode(Compress(PackFiles(run.level)));
+    }
     text += ".F" + std::to_string(run.frames) + ".H" + HashText(run.endHash);
     for (uint64_t hash : run.checkpoints) text += HashText(hash);
     text += ".S" + Base64UrlEncode(Compress(PackScript(ParseInputScriptBytes(run.script, "script").events)));

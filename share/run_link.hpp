@@ -3,6 +3,11 @@
 //
 //   Q1.L<level name>.F<frames>.H<hashes>.S<script>      a built-in level
 //   Q1.M<map>.F<frames>.H<hashes>.S<script>             a map carried inside
+//   Q1.P<files>.F<frames>.H<hashes>.S<script>           a map and the files it names carried inside
+//
+// A P part holds the map first, then the tile sets and pictures it names that the program does not
+// have built in, each as its path (relative to the map, folders allowed), a line break, its size in
+// bytes, a line break and its bytes.
 //
 // The script's events are packed (packed_script.hpp), and they (and the map, with its file name on
 // the first line) are zlib-compressed and written in base64url without padding, so that the whole text is made of A-Z a-z 0-9 - _ and '.' and
@@ -33,11 +38,24 @@ inline constexpr int32_t kHashEvery = 600;
 // The longest run a link may hold: an hour of game time.
 inline constexpr int32_t kMaxFrames = 216000;
 
+// A file a carried map names, by its path relative to the map.
+struct CarriedFile {
+    std::string path;
+    std::string bytes;
+    bool operator==(const CarriedFile&) const = default;
+};
+// The most files a P part holds beside its map.
+inline constexpr std::size_t kMaxCarriedFiles = 64;
+
 struct RunLevel {
     bool isMap = false;
     std::string name;     // a built-in level's name, or the map's file name (no folders)
     std::string mapText;  // the map file's bytes when isMap
+    std::vector<CarriedFile> files = {};  // what the map names beyond the built-in files (P part)
 };
+
+// Whether a carried file's path is one a link may hold: relative, below the map, of plain names.
+bool PlainCarriedPath(std::string_view path);
 
 struct SharedRun {
     RunLevel level;

@@ -41,6 +41,7 @@ void ExpectSameRun(const SharedRun& a, const SharedRun& b) {
     EXPECT_EQ(a.level.isMap, b.level.isMap);
     EXPECT_EQ(a.level.name, b.level.name);
     EXPECT_EQ(a.level.mapText, b.level.mapText);
+    EXPECT_EQ(a.level.files, b.level.files);
     EXPECT_EQ(a.frames, b.frames);
     EXPECT_EQ(a.endHash, b.endHash);
     EXPECT_EQ(a.checkpoints, b.checkpoints);
@@ -65,6 +66,14 @@ std::string Joined(const std::vector<std::string>& parts) {
 }
 
 std::string ScriptPart(const std::string& bytes) { return "S" + share::Base64UrlEncode(share::Compress(bytes)); }
+std::string CarriedPart(const std::string& bytes) { return "P" + share::Base64UrlEncode(share::Compress(bytes)); }
+
+// A carried map and `count` empty files beside it.
+std::string ManyFiles(std::size_t count) {
+    std::string bytes = "m.tmj\n2\n{}";
+    for (std::size_t i = 0; i < count; ++i) bytes += "f" + std::to_string(i) + ".tsj\n0\n";
+    return bytes;
+}
 
 TEST(ShareFormat, Base64UrlAndHashFollowTheirPublishedVectors) {
     const std::pair<std::string, std::string> vectors[] = {
@@ -103,6 +112,15 @@ TEST(ShareFormat, ARunComesBackWholeFromItsTextOrAnAddress) {
     ASSERT_EQ(decoded.error, "");
     ExpectSameRun(decoded.run, map);
     EXPECT_TRUE(decoded.run.checkpoints.empty());
+    // With the files it names (bytes of every value, an empty one, one in a folder): a P part.
+    map.level.files = {{"my-map-L1.tsj", "{\"tilewidth\": 24}"},
+                       {"pictures/my-map-L1.png", std::string("\x89PNG\r\n\x1a\n\0\n12\n", 13)},
+                       {"empty.tsj", ""}};
+    const std::string carried = EncodeRun(map);
+    EXPECT_EQ(Parts(carried).at(1).front(), 'P');
+    const share::RunDecode back = DecodeRun(carried);
+    ASSERT_EQ(back.error, "");
+    ExpectSameRun(back.run, map);
 }
 
 // Every kind of event, with values at their limits, comes back from its packed bytes; pointer moves
@@ -174,6 +192,12 @@ TEST(ShareFormat, EveryKindOfBadLinkIsRefusedWithOneLine) {
         {"level neither L nor M", with(1, "Xcavern"), "neither a built-in level"},
         {"level with an empty name", with(1, "L"), "neither a built-in level"},
         {"map without a name", with(1, "M" + share::Base64UrlEncode(share::Compress("no newline"))), "no file name"},
+        {"carried files cut short", with(1, CarriedPart("m.tmj\n10\nabc")), "cut short"},
+        {"a carried size not a number", with(1, CarriedPart("m.tmj\n2\n{}a.tsj\nx\n")), "no size"},
+        {"a carried map's name with a folder", with(1, CarriedPart("d/m.tmj\n2\n{}")), "not a plain file name"},
+        {"a carried file above the map", with(1, CarriedPart("m.tmj\n2\n{}../a.tsj\n0\n")), "not a plain path"},
+        {"a carried file at the root", with(1, CarriedPart("m.tmj\n2\n{}/etc/a.tsj\n0\n")), "not a plain path"},
+        {"too many carried files", with(1, CarriedPart(ManyFiles(share::kMaxCarriedFiles + 1))), "more than 64 files"},
         {"frames zero", with(2, "F0"), "from 1 to 216000"},
         {"frames over an hour", with(2, "F216001"), "from 1 to 216000"},
         {"frames not a number", with(2, "F12x"), "from 1 to 216000"},
@@ -238,6 +262,19 @@ TEST(ShareLevel, AMapInALinkIsReadAmongTheBuiltInLevelFilesOrRefusedWithItsLine)
     }();
     ASSERT_TRUE(cavern.has_value());
     EXPECT_EQ(ChooseSharedLevel({true, "mine.tmj", std::string(cavern->begin(), cavern->end())}), "");
+    // A map naming a tile set the program lacks plays when the link carries it, and the carried
+    // file is the one read (it is not among the built-in files).
+    const std::string tileSet = "levels/terrain.tsj";
+    const auto terrain = BuiltInResource(tileSet);
+    ASSERT_TRUE(terrain.has_value()) << "cavern's tile set";
+    std::string renamed(cavern->begin(), cavern->end());
+    ASSERT_NE(renamed.find("terrain.tsj"), std::string::npos);
+    renamed.replace(renamed.find("terrain.tsj"), 11, "my-own.tsj");
+    EXPECT_NE(ChooseSharedLevel({true, "mine.tmj", renamed}), "") << "its tile set is nowhere";
+    share::RunLevel carried{true, "mine.tmj", renamed};
+    carried.files = {{"my-own.tsj", std::string(terrain->begin(), terrain->end())}};
+    EXPECT_EQ(ChooseSharedLevel(carried), "");
+    ChooseLevel({nullptr, kLevel0Name});
 }
 
 // Rain, a squid released, the player steered, and L at frame 70: the next level from there on.

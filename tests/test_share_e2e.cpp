@@ -3,6 +3,8 @@
 // bad link with one line and status 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,54 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         test::WriteTextFile(dir.File("link.txt"), "https://quorvale.dresk.dev/#run=" + link + "\n");
         EXPECT_EQ(RunQuorvale({"--headless", "--state", "-", "--replay", dir.File("link.txt")}).out, replay.out);
     }
+}
+
+// A map the editor saved names tile sets and pictures of its own: the link carries them, so the run
+// replays from the link alone in a folder that has none of them. A map naming a file above its folder
+// cannot ride in a link, and --share says so in one line.
+TEST(ShareEndToEnd, ARunOnAMapTheEditorSavedReplaysFromTheLinkAlone) {
+    TempDir dir;
+    const std::string edit =
+        "2 key-down 69\n3 key-up 69\n10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n"
+        "12 key-down 17\n13 key-down 83\n14 key-up 83\n15 key-up 17\n";
+    test::WriteTextFile(dir.File("edit.txt"), edit);
+    const test::RunResult saved = test::RunQuorvaleIn(dir.Path().string(), {"--headless", "--frames", "20", "--input", "edit.txt"}, 300);
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    std::string map;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("quorvale-level-", 0) == 0 && name.ends_with(".tmj")) map = entry.path().string();
+    }
+    ASSERT_FALSE(map.empty()) << "the editor saved no map";
+
+    const std::string link = ShareLink(dir, {"--level", map, "--frames", "100"});
+    ASSERT_EQ(link.rfind("Q1.P", 0), 0u) << link.substr(0, 40);
+    const test::RunResult original =
+        RunQuorvale({"--headless", "--state", "-", "--input", dir.File("run.txt"), "--frames", "100", "--level", map});
+    TempDir elsewhere;
+    test::WriteTextFile(elsewhere.File("link.txt"), link);
+    const test::RunResult replay =
+        test::RunQuorvaleIn(elsewhere.Path().string(), {"--headless", "--state", "-", "--replay", "link.txt"}, 300);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;
+    EXPECT_EQ(StateOf(replay)["balls"].asInt(), 45);
+    // The same world, where only the level's name differs (the link names the map by its file name).
+    EXPECT_EQ(test::WithoutLinesOf(replay.out, {"\"replay_diverged\"", "\"level\""}),
+              test::WithoutLinesOf(original.out, {"\"level\""}));
+
+    // The same map, naming its foreground's tile set one folder up.
+    std::string text = test::ReadTextFile(map);
+    const std::size_t tileSet = text.find("quorvale-level-");
+    ASSERT_NE(tileSet, std::string::npos);
+    text.insert(tileSet, "../");
+    std::filesystem::create_directory(dir.File("inner"));
+    test::WriteTextFile(dir.File("inner/above.tmj"), text);
+    test::WriteTextFile(dir.File("run.txt"), kScript);
+    const test::RunResult refused = RunQuorvale({"--share", dir.File("run.txt"), "--level", dir.File("inner/above.tmj")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("which a link cannot carry"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_EQ(refused.out, "");
 }
 
 // 700 frames carry two hashes, the 600th frame's and the end's: altering either is found at its frame,
