@@ -462,6 +462,7 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"Editor: Ctrl+N", "Ctrl+N"},
         {"Editor: S", "S"},
         {"Editor: Ctrl+S", "Ctrl+S"},
+        {"Editor: B", "B"},
         {"Space, in a replay", "Space"}, {"Home, End, in a replay", "Home, End"},
         {"Alt+← and Alt+→, in a replay", "Alt+Left/Right"}, {"Ctrl+Shift+S, in the page", "Ctrl+Shift+S"},
     };
