@@ -229,7 +229,7 @@ std::string PressPalette(Session& s, const PaletteLayout::Hit& hit) {
             page = layout.Page() == 0 ? layout.Pages() - 1 : layout.Page() - 1;
             return {};
         case PaletteLayout::Hit::Kind::Next: page = (layout.Page() + 1) % layout.Pages(); return {};
-        case PaletteLayout::Hit::Kind::Panel:
+        case PaletteLayout::Hit::Kind::Panel: return "the palette: click on a tile to choose it";
         case PaletteLayout::Hit::Kind::None: return {};
     }
     return {};
