@@ -8,7 +8,8 @@
 #   scripts/install-deps.sh web     the page as well: Emscripten and the other sources it compiles
 #                                   (libpng's, zlib's and pugixml's)
 #   scripts/install-deps.sh test    everything the whole test suite runs: the above, GoogleTest,
-#                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling
+#                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling,
+#                                   mmdebstrap (make fresh-check)
 # With no argument it installs for `test`.
 set -euo pipefail
 
@@ -24,8 +25,9 @@ build_packages=(
 )
 web_packages=(emscripten python3)
 # openbox and xprop: a window manager for the window tests, and a way to see that it runs; tiled:
-# the map editor itself, whose command line converts the levels in the interop tests.
-test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3)
+# the map editor itself, whose command line converts the levels in the interop tests; mmdebstrap:
+# the new Debian system that `make fresh-check` builds the program in.
+test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3 mmdebstrap)
 
 updated=no
 
