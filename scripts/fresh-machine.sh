@@ -172,7 +172,9 @@ copy_into() {
   local stage=$1 path
   shift
   for path in "$@"; do
-    if [ -e "$path" ]; then cp -a --parents -- "$path" "$stage/"; fi
+    [ -e "$path" ] || continue
+    mkdir -p "$stage$(dirname "$path")"
+    cp -a "$path" "$stage$path"
   done
 }
 
