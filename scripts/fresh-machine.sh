@@ -102,7 +102,7 @@ run_step() {
   step_start=$SECONDS
   "$@" >"$logs/$step.log" 2>&1
   timings+=("$(printf '%6d s  %s' $((SECONDS - step_start)) "$step")")
-  echo "$program: $step: $((SECONDS - step_start)) s"
+  echo "$program: $step: $((SECONDS - step_start)) s ($(grep . "$logs/$step.log" | tail -n 1 || true))"
   step=""
 }
 
@@ -119,7 +119,8 @@ inside() {
 # This machine's deb entries as apt reads them (every sources file, enabled ones only), one line
 # each: URI SUITE COMPONENT FILE:ENTRY.
 deb_targets() {
-  apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT) $(SOURCESENTRY)' 'Identifier: Packages' |
+  apt-get indextargets --no-release-info --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT) $(SOURCESENTRY)' \
+    'Identifier: Packages' |
     awk '$1 == "deb" { print $2, $3, $4, $5 }' | sort -u
 }
 
@@ -232,7 +233,7 @@ give_settings_and_checkout() {
   git -C "$here" archive --format=tar "$commit" | tar -C "$root$inside_dir" -xf -
   mount -t proc proc "$root/proc"
   mounts+=("$root/proc")
-  echo "checked: $(git -C "$here" rev-parse --short "$commit") ($commit), into $inside_dir"
+  echo "$(git -C "$here" rev-parse --short "$commit") unpacked into $inside_dir"
 }
 
 # The stored untouched run ends in the stored world: every value the stored state holds (the
@@ -256,7 +257,7 @@ EOF
 read_mirrors
 stage_apt_settings
 stage_npm_settings
-echo "$program: checking $commit in a new $suite system under $work ($jobs jobs)"
+echo "$program: checking $(git -C "$here" rev-parse --short "$commit") ($commit, as committed) in a new $suite system under $work, $jobs jobs"
 run_step "make the system" make_system
 run_step "settings and checkout" give_settings_and_checkout
 run_step "install-deps build" inside "scripts/install-deps.sh build"
@@ -265,4 +266,4 @@ run_step "untouched run" untouched_run
 run_step "install-deps test" inside "scripts/install-deps.sh test"
 run_step "make test-build" inside "make test-build"
 run_step "ctest quick" inside "cd build/test && ctest -L quick --output-on-failure -j $jobs"
-printf '%s\n' "$program: passed; the steps' times:" "${timings[@]}"
+printf '%s\n' "$program: passed in $SECONDS s; the steps' times:" "${timings[@]}"
