@@ -26,33 +26,22 @@
 set -euo pipefail
 
 program=fresh-machine
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fail() { echo "$program: $*" >&2; exit 1; }
 
 # Debian 12, the system the README's commands are written for.
 suite=bookworm
-commit=${1:-HEAD}
-jobs=${JOBS:-$(nproc)}
-# Generous limits for a loaded 2-core machine: a step that hangs fails instead of holding CI.
-step_limit=${FRESH_STEP_LIMIT:-3600}
 inside_dir=/root/quorvale
 inside_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-
-[ "$(id -u)" -eq 0 ] || fail "needs root (mmdebstrap and chroot): run it as root, e.g. sudo make fresh-check"
-command -v mmdebstrap >/dev/null || fail "mmdebstrap is missing: run scripts/install-deps.sh test"
-command -v python3 >/dev/null || fail "python3 is missing: run scripts/install-deps.sh test"
-git -C "$here" rev-parse --verify -q "$commit^{commit}" >/dev/null || fail "no commit '$commit' in $here"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorvale-fresh.XXXXXX")
-# mmdebstrap's special hooks split their arguments at spaces.
-[[ "$work" != *[[:space:]]* ]] || { rmdir "$work"; fail "the temporary folder '$work' holds a space: set TMPDIR"; }
-root=$work/root
-logs=$work/logs
-mkdir -p "$logs"
+# What the steps below share (main sets them; the EXIT trap reads them after it).
+work=""
+root=""
+logs=""
 mounts=()
 step=""
 step_start=0
 timings=()
+passed_env=()
 
 # Processes still running inside the new system (a step that was interrupted): they hold its
 # mounts, so they are ended before the mounts go.
@@ -89,9 +78,6 @@ cleanup() {
   fi
   exit "$status"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # run_step NAME COMMAND...: runs COMMAND (a plain call, so that set -e holds inside it) with its
 # output in the step's log, and prints the time it took.
@@ -117,11 +103,12 @@ inside() {
 # --- The settings --------------------------------------------------------------------------------
 
 # This machine's deb entries as apt reads them (every sources file, enabled ones only), one line
-# each: URI SUITE COMPONENT FILE:ENTRY.
+# each in the order of the sources (each architecture's twin left out): URI SUITE COMPONENT
+# FILE:ENTRY.
 deb_targets() {
   apt-get indextargets --no-release-info --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT) $(SOURCESENTRY)' \
     'Identifier: Packages' |
-    awk '$1 == "deb" { print $2, $3, $4, $5 }' | sort -u
+    awk '$1 == "deb" && !seen[$2 " " $3 " " $4]++ { print $2, $3, $4, $5 }'
 }
 
 # The keyring a deb entry names: ENTRY is a stanza's number in a deb822 file, a line's in a
@@ -160,7 +147,7 @@ read_mirrors() {
     option=""
     if [ -n "$key" ]; then
       option="[signed-by=$key] "
-      keyrings+=("$key")
+      [[ " ${keyrings[*]-} " == *" $key "* ]] || keyrings+=("$key")
     fi
     components+=" $component"
   done < <(deb_targets)
@@ -254,16 +241,40 @@ print("the untouched run ends in the stored state (%d values compared)" % len(wa
 EOF
 }
 
-read_mirrors
-stage_apt_settings
-stage_npm_settings
-echo "$program: checking $(git -C "$here" rev-parse --short "$commit") ($commit, as committed) in a new $suite system under $work, $jobs jobs"
-run_step "make the system" make_system
-run_step "settings and checkout" give_settings_and_checkout
-run_step "install-deps build" inside "scripts/install-deps.sh build"
-run_step "make build" inside "make build"
-run_step "untouched run" untouched_run
-run_step "install-deps test" inside "scripts/install-deps.sh test"
-run_step "make test-build" inside "make test-build"
-run_step "ctest quick" inside "cd build/test && ctest -L quick --output-on-failure -j $jobs"
-printf '%s\n' "$program: passed in $SECONDS s; the steps' times:" "${timings[@]}"
+main() {
+  commit=${1:-HEAD}
+  jobs=${JOBS:-$(nproc)}
+  # Generous limits for a loaded 2-core machine: a step that hangs fails instead of holding CI.
+  step_limit=${FRESH_STEP_LIMIT:-3600}
+  [ "$(id -u)" -eq 0 ] || fail "needs root (mmdebstrap and chroot): run it as root, e.g. sudo make fresh-check"
+  command -v mmdebstrap >/dev/null || fail "mmdebstrap is missing: run scripts/install-deps.sh test"
+  command -v python3 >/dev/null || fail "python3 is missing: run scripts/install-deps.sh test"
+  git -C "$here" rev-parse --verify -q "$commit^{commit}" >/dev/null || fail "no commit '$commit' in $here"
+
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quorvale-fresh.XXXXXX")
+  # mmdebstrap's special hooks split their arguments at spaces.
+  [[ "$work" != *[[:space:]]* ]] || { rmdir "$work"; fail "the temporary folder '$work' holds a space: set TMPDIR"; }
+  root=$work/root
+  logs=$work/logs
+  mkdir -p "$logs"
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+
+  read_mirrors
+  stage_apt_settings
+  stage_npm_settings
+  echo "$program: checking $(git -C "$here" rev-parse --short "$commit") ($commit, as committed) in a new $suite system under $work, $jobs jobs"
+  run_step "make the system" make_system
+  run_step "settings and checkout" give_settings_and_checkout
+  run_step "install-deps build" inside "scripts/install-deps.sh build"
+  run_step "make build" inside "make build"
+  run_step "untouched run" untouched_run
+  run_step "install-deps test" inside "scripts/install-deps.sh test"
+  run_step "make test-build" inside "make test-build"
+  run_step "ctest quick" inside "cd build/test && ctest -L quick --output-on-failure -j $jobs"
+  printf '%s\n' "$program: passed in $SECONDS s; the steps' times:" "${timings[@]}"
+}
+
+# Sourced (its test reads the settings it gives), it only defines its functions.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi
