@@ -88,8 +88,16 @@ run_step() {
   step_start=$SECONDS
   "$@" >"$logs/$step.log" 2>&1
   timings+=("$(printf '%6d s  %s' $((SECONDS - step_start)) "$step")")
-  echo "$program: $step: $((SECONDS - step_start)) s ($(grep . "$logs/$step.log" | tail -n 1 || true))"
+  echo "$program: $step: $((SECONDS - step_start)) s ($(summary_line "$logs/$step.log"))"
   step=""
+}
+
+# What a step's log ends in: ctest's count of tests when it has one, else its last line.
+summary_line() {
+  local line
+  line=$(grep -E '[0-9]+% tests passed' "$1" | tail -n 1 || true)
+  [ -n "$line" ] || line=$(grep . "$1" | tail -n 1 || true)
+  printf '%s' "$line"
 }
 
 # inside COMMAND: a shell command run in the new system's checkout as root, with a clean
