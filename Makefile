@@ -4,8 +4,8 @@ JOBS ?= $(shell nproc)
 # cmake's builds run make inside make: keep its "Entering directory" lines out of the output.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run build test bench bench-window fuzz deps deps-build deps-web deps-test clean install uninstall \
-        web web-serve web-bench
+.PHONY: run build test test-build bench bench-window fuzz deps deps-build deps-web deps-test clean install uninstall \
+        web web-serve web-bench fresh-check
 
 deps-build:
 	@scripts/install-deps.sh build
@@ -23,10 +23,22 @@ build: build/release/quorvale
 run: build/release/quorvale
 	build/release/quorvale
 
-test: deps-test
+# The test tree alone (what `make test` runs its tests in; `cd build/test && ctest -L quick` then
+# runs the unit suites).
+test-build: deps-test
 	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON -DQUORVALE_WERROR=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
+
+test: test-build
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# The README's commands on a new minimal Debian 12 system, as root (scripts/fresh-machine.sh):
+# FRESH_COMMIT (default HEAD) is what is checked, as committed; it reaches the script through the
+# environment, as PREFIX does below.
+FRESH_COMMIT ?= HEAD
+export QUORVALE_FRESH_COMMIT := $(value FRESH_COMMIT)
+fresh-check: deps-test
+	JOBS=$(JOBS) scripts/fresh-machine.sh "$$QUORVALE_FRESH_COMMIT"
 
 bench: deps-build
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF -DQUORVALE_BENCH=ON >/dev/null

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # What full screen costs beside the 1024 x 768 window, on the same scene (16 balls rained in the
 # first 16 frames, then 600 frames in all): the CPU time of the game's process (its own thread and
 # the GL driver's, which draws in software here) and, in a real window, of the X server, per frame.
@@ -12,7 +12,7 @@
 # see the same load.
 #
 #   [RUNS=n] [FRAMES=n] scripts/bench-fullscreen.sh [BINARY...]
-set -eu
+set -euo pipefail
 [ $# -gt 0 ] || set -- build/release/quorvale
 runs=${RUNS:-3}
 frames=${FRAMES:-600}
@@ -33,8 +33,13 @@ process_ms() { awk -v t="$ticks" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/p
 run() {
   binary=$1; shift
   x0=0; [ -z "${xserver:-}" ] || x0=$(process_ms "$xserver")
-  /usr/bin/time -f '%U %S' -o "$work/time" "$binary" --frames "$frames" --input "$work/script.txt" \
-    --state "$work/state.json" "$@" >/dev/null 2>&1
+  # bash's own time: the user and system seconds of the run, with no package needed for it.
+  local TIMEFORMAT='%3U %3S'
+  if ! { time "$binary" --frames "$frames" --input "$work/script.txt" --state "$work/state.json" "$@" \
+    >"$work/run.log" 2>&1; } 2>"$work/time"; then
+    echo "bench-fullscreen: $binary $* failed: $(tail -n 1 "$work/run.log")" >&2
+    exit 1
+  fi
   x1=0; [ -z "${xserver:-}" ] || x1=$(process_ms "$xserver")
   fps=$(python3 -c "import json, sys; print(json.load(open(sys.argv[1]))['hud'][2].split(':')[1].strip())" "$work/state.json")
   awk -v f="$frames" -v x="$((x1 - x0))" -v fps="$fps" '{ printf "%.2f %.2f %s\n", ($1 + $2) * 1000 / f, x / f, fps }' "$work/time"

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # The game as a user plays it: the real binary in a window (Xvfb, software GL), the left button
 # held with the pointer moved between three places of the view, as the pile scenes of the
 # benchmark did until they swept the heap. Each row is a run of its own, stopped after a number of frames: the balls it holds
@@ -12,11 +12,11 @@
 #
 # Rows run from FIRST frames (default 100) to MOST_FRAMES in steps of STEP (default 100): a later
 # first row measures the larger piles alone, in less time.
-set -eu
+set -euo pipefail
 most=${1:-2000}
-shift || true
+if [ $# -gt 0 ]; then shift; fi
 [ $# -gt 0 ] || set -- build/release/quorvale
-binaries="$*"
+binaries=("$@")
 runs=${RUNS:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,12 +40,15 @@ first=${FIRST:-100}
 step=${STEP:-100}
 frames=$first
 while [ "$frames" -le "$most" ]; do
-  for binary in $binaries; do
+  for binary in "${binaries[@]}"; do
     run=1
     : > "$work/fps"
     while [ "$run" -le "$runs" ]; do
-      xvfb-run -a -s "-screen 0 1024x768x24" "$binary" --frames "$frames" --input "$script" \
-        --state "$work/state.json" >/dev/null 2>&1
+      if ! xvfb-run -a -s "-screen 0 1024x768x24" "$binary" --frames "$frames" --input "$script" \
+        --state "$work/state.json" >"$work/run.log" 2>&1; then
+        echo "bench-window: $binary failed at $frames frames: $(tail -n 1 "$work/run.log")" >&2
+        exit 1
+      fi
       python3 - "$work/state.json" >> "$work/fps" <<'PY'
 import json, sys
 state = json.load(open(sys.argv[1]))

@@ -29,6 +29,16 @@ fuzz_corpus() {
   mkdir -p "$corpus"
 }
 
+# fuzz_seed FILE...: each file into `corpus` unless one of its name is there already (a corpus
+# kept between runs keeps what it has). Not `cp -n`, whose status for a skipped file is 0 or 1
+# depending on coreutils' version.
+fuzz_seed() {
+  local f
+  for f in "$@"; do
+    if [ ! -e "$corpus/$(basename -- "$f")" ]; then cp -- "$f" "$corpus/"; fi
+  done
+}
+
 # fuzz_run NAME: FUZZ_RUNS inputs, or `seconds` seconds, of $out/NAME on `corpus`.
 fuzz_run() {
   if [ -n "${FUZZ_RUNS:-}" ]; then

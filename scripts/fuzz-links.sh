@@ -15,5 +15,5 @@ fuzz_build fuzz_run_link \
 
 options=(-max_len=16384 -print_final_stats=1 -artifact_prefix="$out/link-")
 fuzz_corpus "link-"
-cp -n "$root"/tests/fuzz/corpus/* "$root"/tests/fuzz/link-corpus/* "$corpus/"
+fuzz_seed "$root"/tests/fuzz/corpus/* "$root"/tests/fuzz/link-corpus/*
 fuzz_run fuzz_run_link

@@ -20,6 +20,6 @@ fuzz_build fuzz_map_reader \
 
 options=(-max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/map-")
 fuzz_corpus "map-"
-find "$root/tests/data/maps" -type f \( -name '*.tmj' -o -name '*.tsj' -o -name '*.tmx' -o -name '*.tsx' \) \
-  -exec cp -n {} "$corpus/" \;
+mapfile -d '' fixtures < <(find "$root/tests/data/maps" -type f \( -name '*.tmj' -o -name '*.tsj' -o -name '*.tmx' -o -name '*.tsx' \) -print0)
+fuzz_seed "${fixtures[@]}"
 fuzz_run fuzz_map_reader

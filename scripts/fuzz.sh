@@ -16,5 +16,5 @@ fuzz_build fuzz_input_script \
 
 options=(-max_len=16384 -print_final_stats=1 -artifact_prefix="$out/")
 fuzz_corpus ""
-cp -n "$root"/tests/fuzz/corpus/* "$corpus/"
+fuzz_seed "$root"/tests/fuzz/corpus/*
 fuzz_run fuzz_input_script

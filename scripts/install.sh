@@ -90,7 +90,9 @@ read_manifest() {
   while IFS= read -r line || [ -n "$line" ]; do
     kind=${line%% *}
     path=${line#* }
-    [ "$kind" = dir ] && manifest_dirs+=("$path")
+    # An if, not `&&`: a last line that is not a folder would end the loop, and so the function,
+    # with a failure, and set -e the install with it.
+    if [ "$kind" = dir ]; then manifest_dirs+=("$path"); fi
   done < "$manifest"
 }
 

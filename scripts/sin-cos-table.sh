@@ -1,20 +1,25 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Writes maths/sin_cos_table.inc: the table of sin and cos at k/128 (k = 0..109), each as a double
 # and the rest, that glibc's double sin and cos (sysdeps/ieee754/dbl-64/sincostab.c) look up.
 # maths/sin_cos.cpp follows glibc's algorithm operation for operation, and to give its bits it needs
 # its table exactly: the rests in it are not all the correctly rounded ones, so the table is taken
 # from Debian's glibc source rather than worked out again. Needs deb-src (scripts/install-deps.sh
-# build sets it up); run from the project's folder.
-set -eu
+# build sets it up). The table is written whole or not at all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
 out=maths/sin_cos_table.inc
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-(cd "$work" && apt-get source --download-only glibc >/dev/null 2>&1 || true)
-tarball=$(ls "$work"/glibc_*.orig.tar.xz 2>/dev/null | head -n 1)
-[ -n "$tarball" ] || { echo "sin-cos-table: cannot fetch glibc's source" >&2; exit 1; }
+trap 'rm -rf "$work" "$out.new"' EXIT
+if ! (cd "$work" && apt-get source --download-only glibc >/dev/null 2>"$work/apt.log"); then
+  echo "sin-cos-table: cannot fetch glibc's source: $(grep -m1 . "$work/apt.log" || echo 'apt-get source failed')" >&2
+  exit 1
+fi
+tarballs=("$work"/glibc_*.orig.tar.xz)
+tarball=${tarballs[0]}
+[ -f "$tarball" ] || { echo "sin-cos-table: apt-get source brought no glibc_*.orig.tar.xz" >&2; exit 1; }
 tar -xJf "$tarball" -C "$work" --wildcards '*/sysdeps/ieee754/dbl-64/sincostab.c'
 version=$(basename "$tarball" .orig.tar.xz)
-python3 - "$work"/*/sysdeps/ieee754/dbl-64/sincostab.c "$version" > "$out" <<'PY'
+python3 - "$work"/*/sysdeps/ieee754/dbl-64/sincostab.c "$version" > "$out.new" <<'PY'
 import re, struct, sys
 # The file holds the table twice, for big- and little-endian machines; the first is the big-endian
 # one, each double as its high word and then its low word.
@@ -28,4 +33,5 @@ for i in range(0, 440, 4):
     values = [struct.unpack('>d', bytes.fromhex(h + l))[0].hex() for h, l in words[i:i + 4]]
     print('    ' + ', '.join(values) + ',')
 PY
+mv "$out.new" "$out"
 echo "wrote $out"

@@ -55,8 +55,9 @@ fetch() {
   fi
   rm -f "$log"
   local unpacked dsc
-  unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  dsc=$(find "$work" -maxdepth 1 -name '*.dsc' -printf '%f\n' | head -n 1)
+  # find stops at the first (-quit): a `| head` would end it early and fail the pipe.
+  unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d -print -quit)
+  dsc=$(find "$work" -maxdepth 1 -name '*.dsc' -printf '%f\n' -quit)
   if [ -z "$unpacked" ] || [ -z "$dsc" ]; then
     echo "web-sources: apt-get source of $source unpacked nothing in $work" >&2
     exit 1
@@ -75,6 +76,11 @@ packages=(
   "pugixml pugixml libpugixml-dev"
 )
 wanted=("$@")
+# A name that is none of the packages' would otherwise fetch nothing and succeed.
+for name in "${wanted[@]}"; do
+  [[ " ${packages[*]%% *} " == *" $name "* ]] ||
+    { echo "web-sources: no source named '$name' (chipmunk, libpng, zlib or pugixml)" >&2; exit 2; }
+done
 for entry in "${packages[@]}"; do
   read -r name source binary <<<"$entry"
   if [ ${#wanted[@]} -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then continue; fi

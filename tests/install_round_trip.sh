@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `make install PREFIX=...` then `make uninstall PREFIX=...` leaves the disk as it was, for a table
-# of prefixes: empty, lived in, not yet there (folders above it made and removed again), installed
-# twice, with characters the desktop entry's Exec key must quote, relative, under DESTDIR. The
-# Exec line is read back by the desktop-entry rules and must name the installed program; prefixes
-# that cannot be written are refused with one line and change nothing; a file install did not put
-# there is neither replaced nor removed; an install that fails part way takes back what it made.
+# of prefixes: empty, every folder there already (installed twice), lived in, not yet there
+# (folders above it made and removed again), installed twice, with characters the desktop entry's
+# Exec key must quote, relative, under DESTDIR. The Exec line is read back by the desktop-entry
+# rules and must name the installed program; prefixes that cannot be written are refused with one
+# line and change nothing; a file install did not put there is neither replaced nor removed; an
+# install that fails part way takes back what it made.
 #   install_round_trip.sh SOURCE_DIR BINARY
 set -euo pipefail
 source_dir=$1
@@ -127,6 +128,10 @@ echo mine > "$work/lived-in/p/share/applications/other.desktop"
 mkdir -p "$work/empty/p"
 
 round_trip empty "$work/empty/p"
+# Every folder there already: the manifest records files alone, and a second install reads it.
+mkdir -p "$work/folders-there/p/bin" "$work/folders-there/p/share/applications" \
+  "$work/folders-there/p/share/icons/hicolor/32x32/apps" "$work/folders-there/p/share/quorvale"
+round_trip folders-there "$work/folders-there/p" 2
 round_trip lived-in "$work/lived-in/p"
 round_trip not-there "$work/not-there/new/a/b"
 round_trip twice-empty "$work/twice-empty/p" 2
