@@ -10,6 +10,7 @@
 
 #include "level/level0_tables.hpp"
 #include "maths/exact_maths.hpp"
+#include "tiles/static_map.hpp"
 
 namespace quorvale {
 
@@ -223,6 +224,36 @@ std::vector<SegmentDescription> JoinedEdges(const std::vector<SegmentDescription
 }
 
 }  // namespace
+
+int64_t CollisionEdgeCount(const LayerDescription& layer) {
+    std::map<int32_t, int64_t> edgesOfTile;
+    for (const auto& [tile, outlines] : OutlinesByTile(layer.tileSet.shapes)) {
+        int64_t edges = 0;
+        for (const ShapeOutline& outline : outlines) {
+            const auto n = static_cast<int64_t>(outline.points.size());
+            if (n >= 2) edges += outline.closed && n > 2 ? n : n - 1;
+        }
+        edgesOfTile[tile] = edges;
+    }
+    int64_t total = 0;
+    if (edgesOfTile.empty()) return total;
+    for (const IntRow& row : layer.tiles) {
+        for (int32_t value : row) {
+            if (value == 0) continue;
+            const auto found = edgesOfTile.find(value);
+            if (found != edgesOfTile.end()) total += found->second;
+        }
+    }
+    return total;
+}
+
+int64_t BoundSegmentCount(const LayerDescription& layer) {
+    int64_t total = 0;
+    for (const IntRow& row : layer.bounds) {
+        for (int32_t code : row) total += SidesOfBoundCode(code).count;
+    }
+    return total;
+}
 
 std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer) {
     if (layer.tileSet.shapes.empty()) return {};

@@ -110,6 +110,11 @@ struct LevelDescription {
 // Ellipses are polygons of kEllipseSides sides.
 inline constexpr int32_t kEllipseSides = 16;
 std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer);
+// What those segments cost before they are made: the edges of every cell's shapes (shared ones
+// and runs not yet taken out, so never fewer than CollisionSegments gives), and the segments a
+// layer's bound codes make, one per solid side.
+int64_t CollisionEdgeCount(const LayerDescription& layer);
+int64_t BoundSegmentCount(const LayerDescription& layer);
 // The outline of one collision shape in its tile's pixels, and whether it closes on itself.
 struct ShapeOutline {
     std::vector<tiled::Point> points;

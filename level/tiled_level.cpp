@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -106,6 +107,17 @@ public:
         return pictures_[tileset];
     }
 
+    // Every picture decoded or composed counts against kMaxPicturePixelsInAll, by its header's
+    // size before a pixel of it is decoded.
+    void TakePixels(int64_t width, int64_t height, const std::string& where) {
+        pixels_ += width * height;
+        if (pixels_ > tiled::kMaxPicturePixelsInAll) {
+            Refuse(file_, where,
+                   "the map's pictures hold more than " + std::to_string(tiled::kMaxPicturePixelsInAll) +
+                       " pixels in all");
+        }
+    }
+
 private:
     void Load(size_t index) {
         if (pictures_.count(index)) return;
@@ -114,12 +126,24 @@ private:
         if (set.image.empty()) Refuse(file_, where, "it has no picture (tile sets of single images are not read)");
         const std::optional<std::string> text = read_ ? read_(set.imagePath) : std::nullopt;
         if (!text) Refuse(file_, where, "its picture '" + set.image + "' cannot be read");
+        bytesRead_ += static_cast<int64_t>(text->size());
+        if (bytesRead_ > tiled::kMaxBytesInAll) {
+            Refuse(file_, where,
+                   "the map's pictures are more than " + std::to_string(tiled::kMaxBytesInAll) + " bytes in all");
+        }
         std::vector<std::uint8_t> bytes(text->begin(), text->end());
+        int32_t width = 0, height = 0;
+        if (!ReadPngSize(bytes.data(), bytes.size(), width, height)) {
+            Refuse(file_, where, "its picture '" + set.image + "' is not a readable PNG");
+        }
+        if (width > tiled::kMaxPictureSide || height > tiled::kMaxPictureSide) {
+            Refuse(file_, where,
+                   "its picture is " + std::to_string(width) + " x " + std::to_string(height) + ", larger than " +
+                       std::to_string(tiled::kMaxPictureSide) + " x " + std::to_string(tiled::kMaxPictureSide));
+        }
+        TakePixels(width, height, where);
         Picture picture = DecodeBytes(bytes);
         if (picture.empty()) Refuse(file_, where, "its picture '" + set.image + "' is not a readable PNG");
-        if (picture.width > tiled::kMaxPictureSide || picture.height > tiled::kMaxPictureSide) {
-            Refuse(file_, where, "its picture is larger than 8192 x 8192");
-        }
         bytes_[index] = std::move(bytes);
         pictures_[index] = std::move(picture);
     }
@@ -129,6 +153,7 @@ private:
     const tiled::FileReader& read_;
     std::map<size_t, std::vector<std::uint8_t>> bytes_;
     std::map<size_t, Picture> pictures_;
+    int64_t pixels_ = 0, bytesRead_ = 0;
 };
 
 int32_t ColumnsOf(const tiled::Tileset& set, int32_t pictureWidth) {
@@ -161,15 +186,21 @@ public:
     GidIndex(const tiled::Map& map, std::string file) : map_(map), file_(std::move(file)) {}
 
     TileRef Find(uint32_t gid, const std::string& where) const {
+        if (const std::optional<TileRef> tile = TryFind(gid)) return *tile;
+        Refuse(file_, where, "tile " + std::to_string(gid & ~tiled::kFlagBits) + " belongs to no tile set");
+    }
+
+    // In the tile set with the greatest first gid not above the id (the sets are in ascending
+    // first gid), found by halving: every cell is looked up, and a map may have many tile sets.
+    std::optional<TileRef> TryFind(uint32_t gid) const {
         const uint32_t id = gid & ~tiled::kFlagBits;
-        for (size_t i = map_.tilesets.size(); i-- > 0;) {
-            const tiled::Tileset& set = map_.tilesets[i];
-            if (id < set.firstGid) continue;
-            const uint32_t local = id - set.firstGid;
-            if (local >= static_cast<uint32_t>(std::max(set.tileCount, 0))) break;
-            return {i, local, gid & kFlipFlags};
-        }
-        Refuse(file_, where, "tile " + std::to_string(id) + " belongs to no tile set");
+        const auto after = std::upper_bound(map_.tilesets.begin(), map_.tilesets.end(), id,
+                                            [](uint32_t value, const tiled::Tileset& set) { return value < set.firstGid; });
+        if (after == map_.tilesets.begin()) return std::nullopt;
+        const auto set = std::prev(after);
+        const uint32_t local = id - set->firstGid;
+        if (local >= static_cast<uint32_t>(std::max(set->tileCount, 0))) return std::nullopt;
+        return TileRef{static_cast<size_t>(set - map_.tilesets.begin()), local, gid & kFlipFlags};
     }
 
 private:
@@ -277,12 +308,13 @@ void TilesDirect(LayerContext& c, const tiled::Layer& layer, size_t index, Layer
         const auto animated = sequenceOf.find(info.id);
         ts.shapes[animated != sequenceOf.end() ? animated->second : static_cast<int32_t>(info.id) + 1] = info.collision;
     }
+    const std::string layerWhere = "layer '" + layer.name + "'";
     for (int32_t r = 0; r < layer.height; ++r) {
         for (int32_t col = 0; col < layer.width; ++col) {
             const uint32_t gid =
                 layer.gids[static_cast<size_t>(r) * static_cast<size_t>(layer.width) + static_cast<size_t>(col)];
             if ((gid & ~tiled::kFlagBits) == 0) continue;
-            const TileRef tile = c.gids.Find(gid, "layer '" + layer.name + "'");
+            const TileRef tile = c.gids.Find(gid, layerWhere);
             const auto animated = sequenceOf.find(tile.local);
             out.tiles[static_cast<size_t>(r)][static_cast<size_t>(col)] =
                 animated != sequenceOf.end() ? animated->second : static_cast<int32_t>(tile.local) + 1;
@@ -351,6 +383,7 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
     if (composed.width > tiled::kMaxPictureSide || composed.height > tiled::kMaxPictureSide) {
         Refuse(c.file, where, "it shows more different tiles than one picture of 8192 x 8192 holds");
     }
+    c.pictures.TakePixels(composed.width, composed.height, where);
     composed.rgba.assign(static_cast<size_t>(composed.width) * static_cast<size_t>(composed.height) * 4, 0);
     for (size_t k = 0; k < cells.size(); ++k) {
         const TileRef& tile = cells[k];
@@ -503,16 +536,43 @@ IntTable BoundCodes(const LayerContext& c, const tiled::Layer& bounds, const Lay
             if (br < 0 || bc < 0 || br >= bounds.height || bc >= bounds.width) continue;
             const uint32_t gid = bounds.gids[static_cast<size_t>(br * bounds.width + bc)];
             if ((gid & ~tiled::kFlagBits) == 0) continue;
-            const std::string where =
-                "layer '" + bounds.name + "' cell (" + std::to_string(col) + ", " + std::to_string(r) + ")";
-            const TileRef tile = c.gids.Find(gid, where);
-            if (!IsBoundTileSet(c.map.tilesets[tile.tileset]) || tile.local >= codeOf.size()) {
+            // The cell's place is spelt out only for a refusal: building it for every cell costs
+            // more than the lookup.
+            const std::optional<TileRef> tile = c.gids.TryFind(gid);
+            if (!tile || !IsBoundTileSet(c.map.tilesets[tile->tileset]) || tile->local >= codeOf.size()) {
+                const std::string where =
+                    "layer '" + bounds.name + "' cell (" + std::to_string(col) + ", " + std::to_string(r) + ")";
+                if (!tile) c.gids.Find(gid, where);
                 Refuse(c.file, where, "a bounds layer holds only tiles of the bound-code tile set");
             }
-            codes[static_cast<size_t>(r)][static_cast<size_t>(col)] = codeOf[tile.local];
+            codes[static_cast<size_t>(r)][static_cast<size_t>(col)] = codeOf[tile->local];
         }
     }
     return codes;
+}
+
+// The world's pull, within what its bodies can fall through for an hour without leaving the
+// reach of Chipmunk's spatial hash.
+double GravityProperty(const tiled::Properties& properties, const std::string& name, double fallback,
+                       const std::string& file) {
+    const double value = NumberProperty(properties, name, fallback, file, "map");
+    if (std::fabs(value) > tiled::kMaxGravity) {
+        Refuse(file, "map property '" + name + "'",
+               tiled::FormatNumber(value) + " is beyond the " + tiled::FormatNumber(tiled::kMaxGravity) +
+                   " pixels per second squared gravity may have");
+    }
+    return value;
+}
+
+// The foreground's collision segments are counted before one of them is made: each costs a
+// static shape in the world's hash.
+void RequireFewSegments(const LayerDescription& foreground, const std::string& file) {
+    const int64_t segments = BoundSegmentCount(foreground) + CollisionEdgeCount(foreground);
+    if (segments > tiled::kMaxStaticSegments) {
+        Refuse(file, "layer '" + foreground.name + "'",
+               "its bound codes and tile collision shapes make " + std::to_string(segments) +
+                   " segments; at most " + std::to_string(tiled::kMaxStaticSegments) + " are made");
+    }
 }
 
 std::optional<CPVect> PlayerStart(const tiled::Map& map) {
@@ -584,11 +644,12 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
         const auto boundSet = std::find_if(map.tilesets.begin(), map.tilesets.end(), IsBoundTileSet);
         if (boundSet != map.tilesets.end()) level.boundFiles = {boundSet->source, boundSet->image};
     }
+    RequireFewSegments(foreground, file);
     if (!roles.bounds && CollisionSegments(foreground).empty()) {
         result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
     }
-    level.gravity = Vec2(static_cast<float>(NumberProperty(map.properties, kGravityX, 0.0, file, "map")),
-                         static_cast<float>(NumberProperty(map.properties, kGravityY, 600.0, file, "map")));
+    level.gravity = Vec2(static_cast<float>(GravityProperty(map.properties, kGravityX, 0.0, file)),
+                         static_cast<float>(GravityProperty(map.properties, kGravityY, 600.0, file)));
     if (const auto start = PlayerStart(map)) {
         level.playerStart = Vec2(static_cast<float>(start->x - originX), static_cast<float>(start->y - originY));
     }

@@ -12,51 +12,88 @@ namespace {
 
 using nlohmann::json;
 
-// Finds where and why a text fails to parse, without an exception: the browser build catches
-// exceptions only in its frame function, so nothing in maps/ may rely on catching one.
-class ErrorFinder : public nlohmann::json_sax<json> {
+// One pass over the text before it is parsed into values, with nothing kept but counts: where
+// and why it fails to parse (without an exception: the browser build catches exceptions only in
+// its frame function, so nothing in maps/ may rely on catching one), and whether it nests deeper,
+// holds more values or longer strings than the limits allow. Parsing with nlohmann's callback
+// instead costs time quadratic in the number of values; this pass, like the parse after it, is
+// linear. The depth matters beyond the parse: the library's dump and comparisons recurse, so a
+// deep value from outside would otherwise reach the stack's end.
+class TextScan : public nlohmann::json_sax<json> {
 public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    // Layer data is the one text that may be long: base64 cells, bounded by the cell limits.
+    bool string(string_t& text) override {
+        const bool data = lastKeyIsData_;
+        lastKeyIsData_ = false;
+        return Value() && (data || Text(text.size()));
+    }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Value() && Enter(); }
+    bool key(string_t& text) override {
+        lastKeyIsData_ = text == "data";
+        return Value() && Text(text.size());
+    }
+    bool end_object() override { return Leave(); }
+    bool start_array(std::size_t) override { return Value() && Enter(); }
+    bool end_array() override { return Leave(); }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
-        byte = position;
         // The library's text: "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
         const std::string what = error.what();
         const size_t colon = what.find(": ", what.find("parse error"));
-        reason = colon == std::string::npos ? what : what.substr(colon + 2);
+        problem = colon == std::string::npos ? what : what.substr(colon + 2);
+        line = LineAt(text_, static_cast<int64_t>(position) - 1);
         return false;
     }
 
-    std::size_t byte = 0;
-    std::string reason = "not JSON";
+    explicit TextScan(std::string_view text) : text_(text) {}
+    std::string problem;  // empty when the text is fit to parse
+    int64_t line = 0;     // where it failed to parse, or 0 for a limit
+
+private:
+    bool Value() {
+        if (++values_ <= kMaxValuesPerFile) return true;
+        return Stop("more than " + std::to_string(kMaxValuesPerFile) + " values");
+    }
+    bool Enter() {
+        lastKeyIsData_ = false;
+        if (++depth_ <= kMaxNesting) return true;
+        return Stop("nested more than " + std::to_string(kMaxNesting) + " deep");
+    }
+    bool Leave() {
+        --depth_;
+        lastKeyIsData_ = false;
+        return true;
+    }
+    bool Text(size_t bytes) {
+        if (static_cast<int64_t>(bytes) <= kMaxTextBytes) return true;
+        return Stop("a string of " + std::to_string(bytes) + " bytes; at most " + std::to_string(kMaxTextBytes) +
+                    " are read");
+    }
+    bool Stop(std::string why) {
+        problem = std::move(why);
+        return false;
+    }
+
+    std::string_view text_;
+    int64_t values_ = 0;
+    int32_t depth_ = 0;
+    bool lastKeyIsData_ = false;
 };
 
-// A parse that also refuses nesting deeper than the readers ever need: the library's dump and
-// comparisons recurse, so a deep value from outside would otherwise reach the stack's end.
 json ParseJson(const std::string& text, const Place& place) {
-    constexpr int kMaxDepth = 128;
-    bool tooDeep = false;
-    json::parser_callback_t watch = [&tooDeep](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    json value = json::parse(text, watch, /*allow_exceptions=*/false);
-    if (tooDeep) place.Fail("nested more than " + std::to_string(kMaxDepth) + " deep");
-    if (value.is_discarded()) {
-        ErrorFinder finder;
-        json::sax_parse(text, &finder, nlohmann::detail::input_format_t::json, /*strict=*/true);
-        place.At("line " + std::to_string(LineAt(text, static_cast<int64_t>(finder.byte) - 1))).Fail(finder.reason);
+    TextScan scan(text);
+    json::sax_parse(text, &scan, nlohmann::detail::input_format_t::json, /*strict=*/true);
+    if (!scan.problem.empty()) {
+        if (scan.line > 0) place.At("line " + std::to_string(scan.line)).Fail(scan.problem);
+        place.Fail(scan.problem);
     }
+    json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) place.Fail("not JSON");  // the scan has found every fault the parse finds
     return value;
 }
 
@@ -197,6 +234,7 @@ Properties ReadProperties(const Object& owner) {
 std::vector<Point> ReadPoints(const Object& o, const std::string& key) {
     std::vector<Point> points;
     const json& list = o.Array(key);
+    RequireShapePointCount(static_cast<int64_t>(list.size()), o.At(key));
     for (size_t i = 0; i < list.size(); ++i) {
         const Object p(list[i], Index(o.PathOf(key), i), o.File());
         points.push_back({p.Number("x", 0.0), p.Number("y", 0.0)});
@@ -230,6 +268,7 @@ MapObject ReadObject(const Object& o, const GidCheck* gids) {
         object.points = ReadPoints(o, "polyline");
     }
     object.properties = ReadProperties(o);
+    TakeObject(object, o.File().At(o.Where()));
     return object;
 }
 
@@ -248,6 +287,7 @@ TileInfo ReadTile(const Object& o) {
     tile.type = o.Has("class") ? o.String("class") : o.String("type");
     if (o.Has("image")) o.At("image").Fail("tile sets made of separate pictures are not supported");
     const json& frames = o.Array("animation");
+    TakeAnimation(static_cast<int64_t>(frames.size()), o.At("animation"));
     for (size_t i = 0; i < frames.size(); ++i) {
         const Object f(frames[i], Index(o.PathOf("animation"), i), o.File());
         tile.animation.push_back({static_cast<uint32_t>(f.RequiredInt("tileid", 0, kMaxGid)),
@@ -324,6 +364,7 @@ public:
 private:
     void ReadTilesets(const Object& top, Map& map) {
         const json& list = top.Array("tilesets");
+        RequireTileSetCount(static_cast<int64_t>(list.size()), top.At("tilesets"));
         for (size_t i = 0; i < list.size(); ++i) {
             const Object o(list[i], Index("tilesets", i), place_);
             const auto firstGid = static_cast<uint32_t>(o.RequiredInt("firstgid", 1, kMaxGid));

@@ -1,6 +1,8 @@
 // TMX maps and TSX tile sets read with pugixml. Every refusal names the line of the element it
 // is about (pugixml's byte offset, turned into a line only when a refusal needs it).
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -25,6 +27,7 @@ public:
         if (const int64_t bad = FirstBadUtf8(text); bad >= 0) {
             Place(file_, "line " + std::to_string(LineAt(text_, bad))).Fail("not UTF-8 text");
         }
+        RequireFewParts();
         const pugi::xml_parse_result result =
             doc_.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
         if (!result) {
@@ -76,6 +79,15 @@ public:
     static std::string String(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
 
 private:
+    // Each element and attribute costs tens of bytes once parsed: their number, bounded above by
+    // the text's '<' and '=' characters, is checked before the parse pays for them.
+    void RequireFewParts() const {
+        const auto parts = std::count_if(text_.begin(), text_.end(), [](char c) { return c == '<' || c == '='; });
+        if (parts > kMaxValuesPerFile) {
+            Place(file_, "").Fail("more than " + std::to_string(kMaxValuesPerFile) + " elements and attributes");
+        }
+    }
+
     // A character reference can still name what UTF-8 cannot hold (&#xD800; comes out as a
     // surrogate's bytes): every attribute and text is checked once, without recursion.
     void RequireUtf8Values() const {
@@ -84,8 +96,11 @@ private:
             const pugi::xml_node node = pending.back();
             pending.pop_back();
             if (FirstBadUtf8(node.value()) >= 0) Fail(node, "not UTF-8 text");
+            // Layer data is the one text that may be long: its cells are bounded by the cell limits.
+            if (std::string_view(node.parent().name()) != "data") RequireTextSize(std::strlen(node.value()), At(node));
             for (const pugi::xml_attribute& a : node.attributes()) {
                 if (FirstBadUtf8(a.value()) >= 0) Fail(node, std::string(a.name()) + ": not UTF-8 text");
+                RequireTextSize(std::strlen(a.value()), At(node));
             }
             for (const pugi::xml_node& child : node.children()) pending.push_back(child);
         }
@@ -228,6 +243,7 @@ MapObject ReadObject(const Document& doc, const pugi::xml_node& node, const GidC
         o.points = ReadPoints(doc, polyline);
     }
     o.properties = ReadProperties(doc, node);
+    TakeObject(o, doc.At(node));
     return o;
 }
 
@@ -244,7 +260,9 @@ TileInfo ReadTile(const Document& doc, const pugi::xml_node& node) {
     tile.id = static_cast<uint32_t>(doc.RequiredInt(node, "id", 0, kMaxGid));
     tile.type = ClassOf(node);
     if (node.child("image")) doc.Fail(node.child("image"), "tile sets made of separate pictures are not supported");
-    for (const pugi::xml_node& frame : node.child("animation").children("frame")) {
+    const auto frames = node.child("animation").children("frame");
+    TakeAnimation(std::distance(frames.begin(), frames.end()), doc.At(node.child("animation")));
+    for (const pugi::xml_node& frame : frames) {
         tile.animation.push_back({static_cast<uint32_t>(doc.RequiredInt(frame, "tileid", 0, kMaxGid)),
                                   static_cast<uint32_t>(doc.RequiredInt(frame, "duration", 0, kInt32Max))});
     }
@@ -305,7 +323,9 @@ public:
         map.nextLayerId = doc_.Int32(root, "nextlayerid", 1, 0, kInt32Max);
         map.nextObjectId = doc_.Int32(root, "nextobjectid", 1, 0, kInt32Max);
         map.properties = ReadProperties(doc_, root);
-        for (const pugi::xml_node& node : root.children("tileset")) map.tilesets.push_back(ReadTileset(node));
+        const auto tilesets = root.children("tileset");
+        RequireTileSetCount(std::distance(tilesets.begin(), tilesets.end()), doc_.At(root));
+        for (const pugi::xml_node& node : tilesets) map.tilesets.push_back(ReadTileset(node));
         OrderTilesets(map.tilesets, doc_.At(root));
         gids_.emplace(map.tilesets);
         ReadLayers(root, GroupFrame{}, map);

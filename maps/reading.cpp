@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -285,6 +286,84 @@ void SetInfiniteExtent(Map& map) {
     map.height = static_cast<int32_t>(std::min<int64_t>(bottom - top, kMax));
 }
 
+namespace {
+
+thread_local ReadTally* currentTally = nullptr;
+
+void TakeAgainst(int64_t& used, int64_t count, int64_t limit, const char* what, const Place& place) {
+    used += count;
+    if (used > limit) place.Fail("more than " + Thousands(limit) + " " + what + " in all");
+}
+
+bool WithinReach(double value) { return std::fabs(value) <= kMaxCoordinate; }
+
+}  // namespace
+
+ReadTally::ReadTally() : outer_(currentTally) { currentTally = this; }
+ReadTally::~ReadTally() { currentTally = outer_; }
+
+ReadTally& ReadTally::Current() {
+    if (currentTally != nullptr) return *currentTally;
+    thread_local ReadTally alone;  // for a reader used outside ReadMap: it only ever grows
+    return alone;
+}
+
+void ReadTally::TakeBytes(int64_t bytes, const Place& place) {
+    TakeAgainst(bytes_, bytes, kMaxBytesInAll, "bytes of map and tile set files", place);
+}
+void ReadTally::TakeObjects(int64_t count, const Place& place) {
+    TakeAgainst(objects_, count, kMaxObjects, "objects and collision shapes", place);
+}
+void ReadTally::TakeShapePoints(int64_t count, const Place& place) {
+    TakeAgainst(points_, count, kMaxShapePointsInAll, "polygon and polyline points", place);
+}
+void ReadTally::TakeAnimationFrames(int64_t count, const Place& place) {
+    TakeAgainst(frames_, count, kMaxAnimationFramesInAll, "animation frames", place);
+}
+
+void RequireShapePointCount(int64_t count, const Place& place) {
+    if (count > kMaxShapePoints) {
+        place.Fail(Thousands(count) + " points: a polygon or polyline has at most " + Thousands(kMaxShapePoints));
+    }
+}
+
+void TakeObject(const MapObject& object, const Place& place) {
+    const std::string reach = "beyond the " + Thousands(static_cast<int64_t>(kMaxCoordinate)) + " pixels an object may reach";
+    const std::pair<const char*, double> numbers[] = {{"x", object.x},         {"y", object.y},
+                                                      {"width", object.width}, {"height", object.height},
+                                                      {"rotation", object.rotation}};
+    for (const auto& [name, value] : numbers) {
+        if (!WithinReach(value)) place.Fail(std::string(name) + " " + FormatNumber(value) + " is " + reach);
+    }
+    RequireShapePointCount(static_cast<int64_t>(object.points.size()), place);
+    for (const Point& p : object.points) {
+        if (!WithinReach(p.x) || !WithinReach(p.y)) {
+            place.Fail("point " + FormatNumber(p.x) + "," + FormatNumber(p.y) + " is " + reach);
+        }
+    }
+    ReadTally& tally = ReadTally::Current();
+    tally.TakeObjects(1, place);
+    tally.TakeShapePoints(static_cast<int64_t>(object.points.size()), place);
+}
+
+void TakeAnimation(int64_t frames, const Place& place) {
+    if (frames > kMaxAnimationFrames) {
+        place.Fail(Thousands(frames) + " frames: an animation has at most " + Thousands(kMaxAnimationFrames));
+    }
+    ReadTally::Current().TakeAnimationFrames(frames, place);
+}
+
+void RequireTileSetCount(int64_t count, const Place& place) {
+    if (count > kMaxTileSets) place.Fail(Thousands(count) + " tile sets; a map has at most " + Thousands(kMaxTileSets));
+}
+
+void RequireTextSize(size_t bytes, const Place& place) {
+    if (static_cast<int64_t>(bytes) > kMaxTextBytes) {
+        place.Fail("a text of " + Thousands(static_cast<int64_t>(bytes)) + " bytes; at most " +
+                   Thousands(kMaxTextBytes) + " are read");
+    }
+}
+
 void RequireLayerSide(int64_t width, int64_t height, const Place& place) {
     if (width < 0 || height < 0) place.Fail("a negative layer size");
     if (width > kMaxLayerSide || height > kMaxLayerSide) {
@@ -414,6 +493,7 @@ std::string ReadWhole(const std::filesystem::path& file, const FileReader& read,
     if (static_cast<int64_t>(bytes->size()) > kMaxFileBytes) {
         place.Fail("larger than " + Thousands(kMaxFileBytes) + " bytes");
     }
+    ReadTally::Current().TakeBytes(static_cast<int64_t>(bytes->size()), place);
     return std::move(*bytes);
 }
 

@@ -93,6 +93,42 @@ private:
     int64_t used_ = 0;
 };
 
+// What one reading of a map has taken so far against the limits summed over all its files
+// (kMaxBytesInAll, kMaxObjects, kMaxShapePointsInAll, kMaxAnimationFramesInAll). ReadMap opens
+// one for the map and every tile set file it names; a reader used without one (a tile set read
+// alone) counts against a tally of its own.
+class ReadTally {
+public:
+    ReadTally();
+    ~ReadTally();
+    ReadTally(const ReadTally&) = delete;
+    ReadTally& operator=(const ReadTally&) = delete;
+
+    // The tally of the reading under way.
+    static ReadTally& Current();
+
+    void TakeBytes(int64_t bytes, const Place& place);
+    void TakeObjects(int64_t count, const Place& place);
+    void TakeShapePoints(int64_t count, const Place& place);
+    void TakeAnimationFrames(int64_t count, const Place& place);
+
+private:
+    ReadTally* outer_;
+    int64_t bytes_ = 0, objects_ = 0, points_ = 0, frames_ = 0;
+};
+
+// Refuses a polygon or polyline of more than kMaxShapePoints points, before they are read.
+void RequireShapePointCount(int64_t count, const Place& place);
+// Refuses an object whose place, size, turn or points are beyond kMaxCoordinate (the readers
+// have already refused what is not a finite number), and counts it and its points.
+void TakeObject(const MapObject& object, const Place& place);
+// Refuses an animation longer than kMaxAnimationFrames, before its frames are read, and counts it.
+void TakeAnimation(int64_t frames, const Place& place);
+// Refuses more than kMaxTileSets tile sets, before they are read.
+void RequireTileSetCount(int64_t count, const Place& place);
+// Refuses a string longer than kMaxTextBytes.
+void RequireTextSize(size_t bytes, const Place& place);
+
 // Checks a layer side against kMaxLayerSide.
 void RequireLayerSide(int64_t width, int64_t height, const Place& place);
 

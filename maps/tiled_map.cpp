@@ -50,6 +50,7 @@ FileReader DiskReader() {
 
 Map ReadMap(const std::filesystem::path& file, const FileReader& read) {
     using namespace reading;
+    const ReadTally tally;  // the map and every tile set file it names, together
     const Place place{DisplayName(file), ""};
     const std::string name = LowerName(file);
     if (EndsWith(name, ".tmj") || EndsWith(name, ".json")) return ReadJsonMap(file, ReadWhole(file, read, place), read);
@@ -58,6 +59,7 @@ Map ReadMap(const std::filesystem::path& file, const FileReader& read) {
         const std::string packed = ReadWhole(file, read, place);
         std::string text = Inflate(packed, "gzip", kMaxFileBytes, place);
         if (static_cast<int64_t>(text.size()) > kMaxFileBytes) place.Fail("inflates beyond the file size limit");
+        ReadTally::Current().TakeBytes(static_cast<int64_t>(text.size()), place);
         return ReadTmxMap(file, text, read);
     }
     place.Fail("not a map file Quorvale reads (.tmj, .json, .tmx, .tmx.gz)");
@@ -77,6 +79,7 @@ Tileset ReadExternalTileset(const std::filesystem::path& from, const std::string
     }
     const Place own{DisplayName(file), ""};
     if (static_cast<int64_t>(text.size()) > kMaxFileBytes) own.Fail("larger than the file size limit");
+    ReadTally::Current().TakeBytes(static_cast<int64_t>(text.size()), own);
     // Told by the first character rather than the name: a tile set written as JSON under a .tsx
     // name (a model read from TMX and written back) still reads.
     const size_t first = text.find_first_not_of(" \t\r\n");

@@ -33,6 +33,7 @@
 #include "platform/detail/recording_surface.hpp"
 #include "platform/detail/resources.hpp"
 #include "platform/run_options.hpp"
+#include "platform/stop_signals.hpp"
 #include "platform/detail/surface_sdl.hpp"
 
 namespace quorvale {
@@ -62,6 +63,7 @@ struct KitState {
     bool altHeld = false;               // in the window, for Alt+Left and Alt+Right
     bool fastForward = false;           // frames neither presented nor paced
     Picture closedFrame;   // the last presented frame of a window that has been closed
+    bool stopTaken = false;  // a stop signal's close has been handed on
     Picture closedWindow;  // and the whole window around it (keepWindow)
     std::string error;
     std::unique_ptr<Surface> surface;  // last: released first
@@ -178,6 +180,13 @@ void CollectWindowEvents(KitState& k) {
     if (!k.surface) return;
     const std::size_t before = k.pending.size();
     k.surface->PollEvents(k.pending);
+    // A stop signal closes the window, once.
+    if (StopRequested() && !k.stopTaken) {
+        k.stopTaken = true;
+        ScriptEvent close;
+        close.kind = ScriptEvent::Kind::Close;
+        k.pending.push_back(close);
+    }
     if (!k.options.script.empty()) {
         KeepTimelineKeys(k, before);
         // A scripted run takes its input from the script, but a person can always quit its window.

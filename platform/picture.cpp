@@ -30,6 +30,17 @@ struct ImageGuard {
 
 }  // namespace
 
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int32_t& width, int32_t& height) {
+    if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    ImageGuard guard;
+    // Reads the header chunks only; the pixels are read by png_image_finish_read, never called here.
+    if (png_image_begin_read_from_memory(&guard.image, data, size) == 0) return false;
+    if (guard.image.width > 0x7FFFFFFFu || guard.image.height > 0x7FFFFFFFu) return false;
+    width = static_cast<int32_t>(guard.image.width);
+    height = static_cast<int32_t>(guard.image.height);
+    return true;
+}
+
 Picture DecodePng(const std::uint8_t* data, std::size_t size) {
     Picture picture;
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return picture;

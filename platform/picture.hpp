@@ -16,6 +16,9 @@ struct Picture {
     bool empty() const { return width == 0 || height == 0; }
 };
 
+// The size a PNG's header gives, read without decoding a pixel; false if the bytes do not begin
+// as a PNG.
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int32_t& width, int32_t& height);
 // Decodes PNG bytes to 8-bit RGBA; an empty picture if they are not a readable PNG.
 Picture DecodePng(const std::uint8_t* data, std::size_t size);
 // Decodes a registered resource, by its plain name ("ball.png"); empty if missing or unreadable.

@@ -290,6 +290,9 @@ private:
     }
 
     void ShowFrame(const Letterbox& box) {
+        // Headless, only a kept window is ever looked at: a simulated window of another size than
+        // the frame that nothing reads back is not drawn, whatever size a script resizes it to.
+        if (headless_ && !keepWindow_ && !box.Identity()) return;
         if (keepWindow_ || (headless_ && !box.Identity())) {
             const GLuint kept = view_->KeptTarget(box.window.drawableWidth, box.window.drawableHeight);
             if (kept != 0) {

@@ -274,7 +274,7 @@ TEST(EditorModel, RefusalsChangeNothingAndSayWhy) {
          EditLayer::Foreground,
          {4095, 4095},
          false,
-         "cell 4095,4095 is past the map limit of 16777216 cells in all"},
+         "cell 4095,4095 is past the map limit of 4194304 cells in all"},
         {"no background", noBackground, EditLayer::Background, {0, 0}, false, "this level has no background layer"},
         {"no tile set", noTiles, EditLayer::Background, {0, 0}, false, "the background layer has no tile set"},
     };
