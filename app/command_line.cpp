@@ -109,6 +109,14 @@ const OptionRule kOptions[] = {
      }},
     {"--share", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.sharePath = v; return Taken(); }},
     {"--replay", 1, [](const std::string& v, const std::string&, CommandLine& o) { o.replay = v; return Taken(); }},
+    {"--renderer", 1,
+     [](const std::string& v, const std::string&, CommandLine& o) {
+         if (v == "cpu") o.renderer = RendererChoice::Cpu;
+         else if (v == "gl") o.renderer = RendererChoice::Gl;
+         else if (v == "auto") o.renderer = RendererChoice::Auto;
+         else return "--renderer needs cpu, gl or auto, not '" + v + "'";
+         return Taken();
+     }},
     {"--frames", 1,
      [](const std::string& v, const std::string&, CommandLine& o) {
          int32_t n = 0;
@@ -159,7 +167,7 @@ std::string UsageText() {
            "                [--screenshot FILE.png] [--state FILE.json|-] [--window WxH] [--fullscreen]\n"
            "                [--window-shot FILE.png] [--audio-out FILE.wav] [--pixel-ratio N] [--refresh HZ]\n"
            "                [--help] [--version] [--level NAME|FILE] [--list-levels] [--export-level NAME DIR]\n"
-           "                [--share FILE|-] [--replay TEXT|FILE] [--state-every N]\n"
+           "                [--share FILE|-] [--replay TEXT|FILE] [--state-every N] [--renderer cpu|gl|auto]\n"
            "\n"
            "  --headless         no visible window; a virtual clock, as fast as the machine allows\n"
            "  --frames N         stop after N frames, as if the window had been closed\n"
@@ -184,6 +192,8 @@ std::string UsageText() {
            "                     --frames frames (else to its last event), and print its link's text\n"
            "  --replay TEXT|FILE play a shared run (its text, a whole #run= address, or a file of it);\n"
            "                     Space pauses, and the state's replay_diverged says where it differs\n"
+           "  --renderer R       what draws the frames: cpu (exact, the same pixels everywhere), gl, or\n"
+           "                     auto (the CPU where GL is missing or drawn in software; the default: gl)\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"

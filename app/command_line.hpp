@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/run_options.hpp"
+
 namespace quorvale {
 
 struct CommandLine {
     bool headless = false;
+    RendererChoice renderer = RendererChoice::Gl;  // what draws the frames
     std::optional<int32_t> frames;  // stop after this many frames
     std::string inputPath;          // replay this input script
     std::string recordPath;         // write this run's input as a script

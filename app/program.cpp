@@ -48,6 +48,7 @@ void CheckScriptedDrawables(const CommandLine& options, const std::vector<Script
 RunOptions ReadRunOptions(const CommandLine& options) {
     RunOptions run;
     run.headless = options.headless;
+    run.renderer = options.renderer;
     run.recordInput = !options.recordPath.empty();
     run.keepFrames = !options.screenshotPath.empty();
     run.keepWindow = !options.windowShotPath.empty();

@@ -10,6 +10,7 @@
 #include "app/replay.hpp"
 #include "app/sound.hpp"
 #include "editor/editor_session.hpp"
+#include "platform/run_options.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
@@ -129,7 +130,7 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();
     out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
-    out += ",\n  \"level\": " + Quoted(ChosenLevel().name);
+    out += ",\n  \"level\": " + Quoted(ChosenLevel().name) + ", \"renderer\": " + Quoted(ActiveRenderer());
     out += ",\n  \"volume\": " + std::to_string(SoundVolume()) + ", \"muted\": " + Bool(SoundMuted());
     const EditorState editor = CurrentEditorState();
     out += ",\n  \"editing\": " + Bool(editor.editing) + ", \"edit_layer\": " + Quoted(editor.layer) +

@@ -65,6 +65,7 @@ struct KitState {
     Picture closedFrame;   // the last presented frame of a window that has been closed
     bool stopTaken = false;  // a stop signal's close has been handed on
     Picture closedWindow;  // and the whole window around it (keepWindow)
+    std::string renderer;  // what draws the open (or the last) window's frames
     std::string error;
     std::unique_ptr<Surface> surface;  // last: released first
 
@@ -336,11 +337,13 @@ int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t
     request.keepWindow = k.options.keepWindow;
     request.pixelRatio = k.options.pixelRatio;
     request.refreshHertz = k.options.refreshHertz;
+    request.renderer = k.options.renderer;
     k.surface = OpenWindowSurface(request, k.error);
     if (!k.surface) {
         ResetForOpening(k, 0, 0, hertz);
         return 0;
     }
+    k.renderer = k.surface->RendererName();
     ResetForOpening(k, width, height, hertz);
     return 1;
 }
@@ -671,6 +674,7 @@ std::string WriteWindowShot(const std::string& path) { return WritePresented(&Pr
 
 std::string WriteScreenshot(const std::string& path) { return WritePresented(&PresentedFrame, path); }
 
+const std::string& ActiveRenderer() { return Kit().renderer; }
 int32_t FramesPresented() { return Kit().frames; }
 int32_t DisplayPresents() { return Kit().presents; }
 

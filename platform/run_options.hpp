@@ -49,8 +49,13 @@ std::string InputScriptText(const std::vector<ScriptEvent>& events);
 // time (PresentedWindow then says why).
 inline constexpr int32_t kMaxDrawableSide = 16384;
 
+// Which renderer draws the frame: the CPU's (cpu_renderer.hpp), GL's, or, for auto, the CPU's
+// where GL is a software rasteriser or missing and GL's on a real GPU.
+enum class RendererChoice { Auto, Cpu, Gl };
+
 struct RunOptions {
     bool headless = false;               // SDL's offscreen driver and a virtual clock
+    RendererChoice renderer = RendererChoice::Gl;
     std::vector<ScriptEvent> script;     // replayed: events of frame F apply before frame F reads input
     bool recordInput = false;            // keep this run's input for RecordedInput()
     // Keep each presented frame where PresentedFrame and WriteScreenshot read it. It costs a copy
@@ -105,6 +110,9 @@ Picture PresentedFrame(std::string& error);
 std::string WriteWindowShot(const std::string& path);
 // The whole window as last presented (keepWindow); empty with a reason if none.
 Picture PresentedWindow(std::string& error);
+// The renderer drawing the open window's frames ("cpu" or "gl"), or the last window's once it has
+// closed; empty before any window opened.
+const std::string& ActiveRenderer();
 // Number of Flip calls since the window opened (game frames).
 int32_t FramesPresented();
 // Number of times a picture was handed to the display since the window opened: with vsync on a

@@ -5,7 +5,10 @@
 #include <link.h>
 
 #include <algorithm>
+#include <new>
 
+#include "platform/detail/cpu_renderer.hpp"
+#include "platform/detail/cpu_view.hpp"
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/renderer.hpp"
@@ -30,12 +33,13 @@ int PinLibrary(dl_phdr_info* info, std::size_t, void*) {
 
 void* GetGlProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
-// Mesa's CPU rasterizers (llvmpipe, softpipe, swrast): a swap there waits for the whole frame.
+// GL drawn by the CPU (Mesa's llvmpipe, softpipe, swrast; SwiftShader): a swap there waits for the
+// whole frame, and the CPU renderer draws the frame faster itself.
 bool IsSoftwareRenderer(const GlApi& gl) {
     const auto* name = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
     if (name == nullptr) return false;
     const std::string renderer = name;
-    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
         if (renderer.find(software) != std::string::npos) return true;
     }
     return false;
@@ -100,6 +104,54 @@ public:
         int32_t width = request.windowWidth, height = request.windowHeight;
         if (width <= 0 || height <= 0) DefaultWindowSize(frameWidth_, frameHeight_, UsableDisplayWidth(),
                                                          UsableDisplayHeight(), width, height);
+        simulatedRefresh_ = headless_ ? request.refreshHertz : 0;
+        if (request.renderer == RendererChoice::Cpu) return OpenForCpu(request, width, height, error);
+        if (OpenForGl(request, width, height, error)) return true;
+        if (request.renderer != RendererChoice::Auto || !fallBackToCpu_) return false;
+        // No GL, or GL drawn in software: the CPU renderer, in a window of its own.
+        error.clear();
+        CloseGl();
+        return OpenForCpu(request, width, height, error);
+    }
+
+    // A window without GL, whose frames the CPU renderer draws and the CPU's pass shows.
+    bool OpenForCpu(const WindowRequest& request, int32_t width, int32_t height, std::string& error) {
+        cpu_ = std::make_unique<CpuRenderer>(Images());
+        cpu_->Init(frameWidth_, frameHeight_);
+        if (headless_) {
+            // Nothing to show: the window around the frame is simulated (Geometry).
+            windowed_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};
+            geometry_ = windowed_;
+        } else {
+            const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+            window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, flags);
+            if (window_ == nullptr) {
+                error = std::string("cannot open a window: ") + SDL_GetError();
+                return false;
+            }
+            SetIcon(request.icon);
+        }
+        AskWindowSystem();
+        if (request.fullscreen) SetFullscreen(true);
+        return true;
+    }
+
+    // Releases what OpenForGl made, for the CPU renderer to open in its place.
+    void CloseGl() {
+        view_.reset();
+        renderer_.reset();
+        if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        gl_ = GlApi{};
+    }
+
+    // The GL window; with auto, fallBackToCpu_ says whether a failure (no GL, or software GL) leaves
+    // the CPU renderer to take over.
+    bool OpenForGl(const WindowRequest& request, int32_t width, int32_t height, std::string& error) {
+        const bool autoChoice = request.renderer == RendererChoice::Auto;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -125,34 +177,62 @@ public:
         }
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
+            fallBackToCpu_ = autoChoice;  // no GL to make one with, perhaps
             return false;
         }
         if (!headless_) SetIcon(request.icon);
         context_ = SDL_GL_CreateContext(window_);
         if (context_ == nullptr) {
             error = std::string("cannot get an OpenGL 3.3 core context: ") + SDL_GetError();
+            fallBackToCpu_ = autoChoice;
             return false;
         }
         dl_iterate_phdr(&PinLibrary, nullptr);
         SDL_GL_SetSwapInterval(0);  // no vertical sync unless UseVsync asks for it
-        if (!gl_.Load(&GetGlProc, error)) return false;
+        if (!gl_.Load(&GetGlProc, error)) {
+            fallBackToCpu_ = autoChoice;
+            return false;
+        }
+        if (autoChoice && IsSoftwareRenderer(gl_)) {
+            error = "GL is drawn in software";
+            fallBackToCpu_ = true;
+            return false;
+        }
         renderer_ = std::make_unique<GlRenderer>(gl_, Images());
         if (!renderer_->Init(frameWidth_, frameHeight_, request.keepFrames, request.plainDrawing, error)) return false;
         view_ = std::make_unique<WindowView>(gl_);
         if (!view_->Init(error)) return false;
-        simulatedRefresh_ = headless_ ? request.refreshHertz : 0;
         pipelined_ = !headless_ && IsSoftwareRenderer(gl_);
         AskWindowSystem();
         if (request.fullscreen) SetFullscreen(true);
         return true;
     }
 
-    void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
-    void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
+    const char* RendererName() const override { return cpu_ ? "cpu" : "gl"; }
+
+    void BeginFrame(int32_t red, int32_t green, int32_t blue) override {
+        if (cpu_) {
+            cpu_->BeginFrame(red, green, blue);
+            return;
+        }
+        renderer_->BeginFrame(red, green, blue);
+    }
+    void Submit(const DrawnPrimitive& primitive) override {
+        if (cpu_) {
+            cpu_->Add(primitive);
+            return;
+        }
+        renderer_->Add(primitive);
+    }
 
     // Headless too the frame is shown and swapped: the swap is what hands each frame's commands to
     // software GL, which otherwise keeps them queued and grows by tens of megabytes.
     void Present() override {
+        if (cpu_) {
+            cpu_->Render();
+            ShowCpuFrame(Letterbox::Fit(frameWidth_, frameHeight_, Geometry()));
+            return;
+        }
         SwapPendingFrame();
         const Letterbox box = Letterbox::Fit(frameWidth_, frameHeight_, Geometry());
         // Straight into the window only when it shows the frame one to one and nothing else
@@ -172,6 +252,10 @@ public:
     }
 
     void PresentAgain() override {
+        if (cpu_) {
+            if (!headless_) SDL_UpdateWindowSurface(window_);
+            return;
+        }
         SwapPendingFrame();
         ShowFrame(Letterbox::Fit(frameWidth_, frameHeight_, Geometry()));
         SDL_GL_SwapWindow(window_);
@@ -198,7 +282,11 @@ public:
         if (headless_) return geometry_;
         WindowGeometry g;
         SDL_GetWindowSize(window_, &g.windowWidth, &g.windowHeight);
-        SDL_GL_GetDrawableSize(window_, &g.drawableWidth, &g.drawableHeight);
+        if (cpu_) {
+            SDL_GetWindowSizeInPixels(window_, &g.drawableWidth, &g.drawableHeight);
+        } else {
+            SDL_GL_GetDrawableSize(window_, &g.drawableWidth, &g.drawableHeight);
+        }
         if (!systemSize_ || (systemSize_->width == g.windowWidth && systemSize_->height == g.windowHeight)) return g;
         const int32_t ratio = std::max(1, g.windowWidth > 0 ? g.drawableWidth / g.windowWidth : 1);
         return WindowGeometry{systemSize_->width, systemSize_->height, systemSize_->width * ratio,
@@ -233,7 +321,19 @@ public:
     }
     bool Fullscreen() const override { return fullscreen_; }
 
-    bool ReadWindow(Picture& picture, std::string& error) override { return view_->ReadKept(picture, error); }
+    bool ReadWindow(Picture& picture, std::string& error) override {
+        if (!cpu_) return view_->ReadKept(picture, error);
+        if (!cpuKeptError_.empty()) {
+            error = cpuKeptError_;
+            return false;
+        }
+        if (cpuKept_.empty()) {
+            error = "no window has been presented yet";
+            return false;
+        }
+        picture = cpuKept_;
+        return true;
+    }
 
     void PollEvents(std::vector<ScriptEvent>& events) override {
         SDL_Event e;
@@ -247,14 +347,19 @@ public:
         if (SDL_WaitEventTimeout(nullptr, milliseconds) != 0) PollEvents(events);
     }
 
-    bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
-    int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
-    void KeepNextFrame() override { renderer_->KeepNextFrame(); }
+    bool ReadFrame(Picture& picture, std::string& error) override {
+        return cpu_ ? cpu_->ReadFrame(picture, error) : renderer_->ReadFrame(picture, error);
+    }
+    int32_t LastDrawCalls() const override { return cpu_ ? 0 : renderer_->LastDrawCalls(); }
+    void KeepNextFrame() override {
+        if (!cpu_) renderer_->KeepNextFrame();  // the CPU renderer's frame is always at hand
+    }
     void Finish() override {
+        if (cpu_) return;  // drawn by the time Present returns
         SwapPendingFrame();
         renderer_->Finish();
     }
-    DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
+    DrawSavings LastSavings() const override { return cpu_ ? DrawSavings{} : renderer_->LastSavings(); }
 
 private:
     int32_t UsableDisplayWidth() const { return UsableDisplay().w; }
@@ -305,6 +410,64 @@ private:
             if (headless_) return;
         }
         view_->Draw(Frame(), box, 0);
+    }
+
+    // The CPU renderer's frame in the window, through the CPU's pass: into the window's surface
+    // (and the kept window, when one is kept); headless into the kept window alone, which is the
+    // simulated window whenever it does not show the frame one to one.
+    void ShowCpuFrame(const Letterbox& box) {
+        if (keepWindow_ || (headless_ && !box.Identity())) KeepCpuWindow(box);
+        if (headless_) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr) return;
+        Letterbox shown = box;
+        if (surface->w != box.window.drawableWidth || surface->h != box.window.drawableHeight) {
+            WindowGeometry g = box.window;
+            g.drawableWidth = surface->w;
+            g.drawableHeight = surface->h;
+            shown = Letterbox::Fit(frameWidth_, frameHeight_, g);
+        }
+        const Uint32 format = surface->format->format;
+        const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888 ||
+                            format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (direct) {
+            const bool blueFirst = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+            cpuView_.Draw(cpu_->Pixels().data(), shown, static_cast<std::uint32_t*>(surface->pixels),
+                          static_cast<std::size_t>(surface->pitch) / 4, blueFirst);
+        } else {
+            // Another layout: drawn in the frame's own order, then converted by SDL.
+            cpuScratch_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
+            cpuView_.Draw(cpu_->Pixels().data(), shown, cpuScratch_.data(), static_cast<std::size_t>(surface->w), false);
+            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGBA32, cpuScratch_.data(), surface->w * 4, format,
+                              surface->pixels, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+    }
+
+    void KeepCpuWindow(const Letterbox& box) {
+        const int32_t dw = box.window.drawableWidth, dh = box.window.drawableHeight;
+        cpuKeptError_.clear();
+        if (dw <= 0 || dh <= 0 || dw > kMaxDrawableSide || dh > kMaxDrawableSide) {
+            cpuKept_ = Picture{};
+            cpuKeptError_ = "the window's drawable, " + std::to_string(dw) + " x " + std::to_string(dh) +
+                            " pixels, is beyond what can be kept (at most " + std::to_string(kMaxDrawableSide) +
+                            " a side)";
+            return;
+        }
+        try {
+            cpuKept_.rgba.resize(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4);
+        } catch (const std::bad_alloc&) {
+            cpuKept_ = Picture{};
+            cpuKeptError_ = "not enough memory to keep the window's " + std::to_string(dw) + " x " +
+                            std::to_string(dh) + " pixels";
+            return;
+        }
+        cpuKept_.width = dw;
+        cpuKept_.height = dh;
+        cpuView_.Draw(cpu_->Pixels().data(), box, reinterpret_cast<std::uint32_t*>(cpuKept_.rgba.data()),
+                      static_cast<std::size_t>(dw), false);
     }
 
     void Translate(const SDL_Event& e, std::vector<ScriptEvent>& events) {
@@ -421,6 +584,13 @@ private:
     GlApi gl_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<WindowView> view_;
+    bool fallBackToCpu_ = false;  // auto: GL is missing or drawn in software
+    // The CPU renderer, when it draws the frames instead of GL, and its pass into the window.
+    std::unique_ptr<CpuRenderer> cpu_;
+    CpuView cpuView_;
+    Picture cpuKept_;           // the window as last presented (kept or simulated)
+    std::string cpuKeptError_;  // why it could not be kept
+    std::vector<std::uint32_t> cpuScratch_;
 };
 
 }  // namespace

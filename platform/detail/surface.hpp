@@ -44,6 +44,8 @@ public:
     virtual DrawSavings LastSavings() const { return {}; }
     // Returns once everything presented has been drawn.
     virtual void Finish() {}
+    // What draws its frames: "cpu", "gl", or "" for a surface that draws nothing.
+    virtual const char* RendererName() const { return ""; }
     // The recorder's primitives; nullptr for other surfaces.
     virtual const std::vector<DrawnPrimitive>* Recorded() const { return nullptr; }
 

@@ -31,6 +31,7 @@ struct WindowRequest {
     bool keepWindow = false;  // keep each presented window for ReadWindow
     int32_t pixelRatio = 1;   // headless: drawable pixels per point
     int32_t refreshHertz = 0;  // headless: the simulated display's refresh rate with vsync (0: none)
+    RendererChoice renderer = RendererChoice::Gl;
 };
 
 // Opens the window (headless: through the offscreen driver); nullptr with a one-line reason.

@@ -1,0 +1,355 @@
+#include "platform/detail/cpu_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "maths/exact_maths.hpp"
+#include "platform/detail/font.hpp"
+
+namespace quorvale {
+namespace {
+
+constexpr int64_t kSubpixels = 256;      // per pixel
+constexpr int64_t kHalfPixel = 128;      // a pixel's centre, from its corner
+constexpr int64_t kFarthest = 1 << 20;   // a million pixels: far outside any frame
+constexpr int64_t kTexelOne = 1 << 16;   // texel coordinates in 16.16
+
+int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
+    const int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+// x / 255 rounded to the nearest, for x in 0..255 * 255.
+std::uint32_t Div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// x * y / 255 for 8-bit x and y, as blending hardware and Mesa's llvmpipe round it: (t + t / 256 +
+// 128) / 256 for t = x y. It is x y / 255 to the nearest but just below some halves (229 x 152 gives
+// 136, where 136.502 rounds to 137); blending with it gives GL's bytes.
+std::uint32_t BlendProduct(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t t = x * y;
+    return (t + (t >> 8) + 128) >> 8;
+}
+
+std::uint32_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16 | 0xff000000u; }
+std::uint32_t Red(std::uint32_t p) { return p & 0xff; }
+std::uint32_t Green(std::uint32_t p) { return (p >> 8) & 0xff; }
+std::uint32_t Blue(std::uint32_t p) { return (p >> 16) & 0xff; }
+
+std::uint32_t AlphaByte(float alpha) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+}
+
+// As the GL renderer tells them (renderer.cpp): an upright rectangle at whole pixels, exactly as
+// large as its part of the atlas.
+bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t height) {
+    auto whole = [](float v) { return v == std::floor(v); };
+    return whole(c[0].x) && whole(c[0].y) && c[1].y == c[0].y && c[3].x == c[0].x && c[2].x == c[1].x &&
+           c[2].y == c[3].y && c[1].x - c[0].x == static_cast<float>(width) &&
+           c[3].y - c[0].y == static_cast<float>(height);
+}
+
+// The fill rule's choice for an edge from a to b of a polygon wound clockwise on the screen: a
+// pixel centre exactly on it is drawn for left edges (going up the screen) and top edges (going
+// right).
+bool TakesCentresOnIt(const FixedPoint& a, const FixedPoint& b) {
+    const int64_t dx = b.x - a.x, dy = b.y - a.y;
+    return dy < 0 || (dy == 0 && dx > 0);
+}
+
+}  // namespace
+
+int64_t SnapToSubpixel(float pixels) {
+    if (!(pixels == pixels)) return 0;  // NaN: nowhere in particular, and nothing is drawn there
+    const double fixed = std::clamp(static_cast<double>(pixels) * kSubpixels, -static_cast<double>(kFarthest) * kSubpixels,
+                                    static_cast<double>(kFarthest) * kSubpixels);
+    return std::llround(fixed);
+}
+
+void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t height, std::vector<Span>& spans) {
+    spans.clear();
+    const std::size_t n = corners.size();
+    if (n < 3) return;
+    int64_t area = 0;
+    int64_t minY = corners[0].y, maxY = corners[0].y;
+    for (std::size_t i = 0; i < n; ++i) {
+        const FixedPoint& a = corners[i];
+        const FixedPoint& b = corners[(i + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+        minY = std::min(minY, a.y);
+        maxY = std::max(maxY, a.y);
+    }
+    if (area == 0) return;  // no inside: GL draws nothing for it either
+    // Edges of the clockwise winding: a, b, and whether centres on it are drawn.
+    struct Edge {
+        FixedPoint a, b;
+        bool takes;
+    };
+    std::array<Edge, 16> edges{};
+    const std::size_t count = std::min<std::size_t>(n, edges.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        FixedPoint a = corners[i], b = corners[(i + 1) % n];
+        if (area < 0) std::swap(a, b);
+        edges[i] = Edge{a, b, TakesCentresOnIt(a, b)};
+    }
+    const int64_t firstRow = std::max<int64_t>(0, CeilDiv(minY - kHalfPixel, kSubpixels));
+    const int64_t lastRow = std::min<int64_t>(height - 1, FloorDiv(maxY - kHalfPixel, kSubpixels));
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+        const int64_t cy = y * kSubpixels + kHalfPixel;
+        int64_t left = 0, right = width;  // [left, right)
+        for (std::size_t i = 0; i < count && left < right; ++i) {
+            const Edge& e = edges[i];
+            // Inside is dx * (py - ay) - dy * (px - ax) > 0 (>= 0 where the edge takes centres):
+            // A * px >= K, with A = -dy.
+            const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+            const int64_t a = -dy;
+            const int64_t k = (e.takes ? 0 : 1) - (dx * (cy - e.a.y) + dy * e.a.x);
+            if (a == 0) {
+                if (k > 0) right = left;
+                continue;
+            }
+            // px = 256 x + 128.
+            if (a > 0) {
+                left = std::max(left, CeilDiv(k - kHalfPixel * a, kSubpixels * a));
+            } else {
+                const int64_t na = -a;
+                right = std::min(right, FloorDiv(-k - kHalfPixel * na, kSubpixels * na) + 1);
+            }
+        }
+        if (left < right) spans.push_back({static_cast<int32_t>(y), static_cast<int32_t>(left), static_cast<int32_t>(right)});
+    }
+}
+
+void CpuRenderer::Init(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Pack(0, 0, 0));
+    batch_.reserve(4096);
+}
+
+void CpuRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
+    batch_.clear();
+    auto channel = [](int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+    clear_ = Pack(channel(red), channel(green), channel(blue));
+}
+
+void CpuRenderer::Add(const DrawnPrimitive& primitive) { batch_.push_back(primitive); }
+
+void CpuRenderer::Render() {
+    Clear();
+    for (const DrawnPrimitive& p : batch_) Draw(p);
+    batch_.clear();
+    rendered_ = true;
+}
+
+void CpuRenderer::Clear() { std::fill(pixels_.begin(), pixels_.end(), clear_); }
+
+bool CpuRenderer::ReadFrame(Picture& picture, std::string& error) const {
+    if (!rendered_) {
+        error = "no frame has been presented yet";
+        return false;
+    }
+    picture.width = width_;
+    picture.height = height_;
+    picture.rgba.resize(pixels_.size() * 4);
+    std::memcpy(picture.rgba.data(), pixels_.data(), picture.rgba.size());
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;  // a screen is opaque
+    return true;
+}
+
+void CpuRenderer::Draw(const DrawnPrimitive& p) {
+    Style style;
+    style.r = static_cast<std::uint32_t>(std::clamp(p.red, 0, 255));
+    style.g = static_cast<std::uint32_t>(std::clamp(p.green, 0, 255));
+    style.b = static_cast<std::uint32_t>(std::clamp(p.blue, 0, 255));
+    style.a = AlphaByte(p.alpha);
+    style.solid = p.blend != 3;
+    switch (p.kind) {
+        case DrawnPrimitive::Kind::Image: {
+            const StoredImage* image = images_.Find(p.imageId);
+            if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
+            const auto frame = static_cast<std::size_t>(p.frame);
+            const AtlasSpot spot = image->frames[frame];
+            DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height},
+                        image->opaque[frame], style);
+            return;
+        }
+        case DrawnPrimitive::Kind::Glyph: {
+            if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
+            const AtlasSpot spot = images_.Glyph(p.frame);
+            DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + kFontCellWidth, spot.y + kFontCellHeight}, false,
+                        style);
+            return;
+        }
+        case DrawnPrimitive::Kind::Line: DrawLine(p, style); return;
+        case DrawnPrimitive::Kind::Oval: DrawOval(p, style); return;
+    }
+}
+
+void CpuRenderer::Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
+                        bool solid) const {
+    if (solid) {
+        if (a >= 128) pixel = Pack(r, g, b);
+        return;
+    }
+    const std::uint32_t keep = 255 - a;
+    auto mix = [a, keep](std::uint32_t source, std::uint32_t frame) {
+        return std::min<std::uint32_t>(255, BlendProduct(source, a) + BlendProduct(frame, keep));
+    };
+    pixel = Pack(mix(r, Red(pixel)), mix(g, Green(pixel)), mix(b, Blue(pixel)));
+}
+
+void CpuRenderer::DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque,
+                              const Style& style) {
+    if (ShownOneToOne(corners, rect.x1 - rect.x0, rect.y1 - rect.y0) && std::abs(corners[0].x) < kFarthest &&
+        std::abs(corners[0].y) < kFarthest) {
+        CopyExact(static_cast<int32_t>(corners[0].x), static_cast<int32_t>(corners[0].y), rect, opaque, style);
+        return;
+    }
+    SampleQuad(corners, rect, style);
+}
+
+// Texel (tx, ty) for screen pixel (tx - rect.x0 + left, ...): no filtering, as GL gives at texel
+// centres. An opaque picture drawn solid and untinted is a copy of its rows.
+void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style) {
+    const int32_t x0 = std::max(left, 0), x1 = std::min(left + rect.x1 - rect.x0, width_);
+    const int32_t y0 = std::max(top, 0), y1 = std::min(top + rect.y1 - rect.y0, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    const Atlas& atlas = images_.GetAtlas();
+    const auto* texels = reinterpret_cast<const std::uint8_t*>(atlas.Pixels().data());
+    const bool untinted = style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
+    for (int32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* src =
+            texels + (static_cast<std::size_t>(rect.y0 + y - top) * static_cast<std::size_t>(atlas.Width()) +
+                      static_cast<std::size_t>(rect.x0 + x0 - left)) * 4;
+        std::uint32_t* dst = &pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x0];
+        if (style.solid && opaque && untinted) {
+            std::memcpy(dst, src, static_cast<std::size_t>(x1 - x0) * 4);
+            continue;
+        }
+        for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
+            Shade(*dst, Div255(src[0] * style.r), Div255(src[1] * style.g), Div255(src[2] * style.b),
+                  Div255(src[3] * style.a), style.solid);
+        }
+    }
+}
+
+// A turned or scaled picture: each pixel centre is taken back to the picture's texels through the
+// quad's own affine map (corner 0 its texel corner, corners 1 and 3 along its rows and columns),
+// in 16.16 texels, and filtered bilinearly with 8-bit weights.
+void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRect& rect, const Style& style) {
+    std::array<FixedPoint, 4> fixed;
+    for (std::size_t i = 0; i < 4; ++i) fixed[i] = {SnapToSubpixel(c[i].x), SnapToSubpixel(c[i].y)};
+    ConvexSpans(fixed, width_, height_, spans_);
+    if (spans_.empty()) return;
+    const double e1x = static_cast<double>(c[1].x) - c[0].x, e1y = static_cast<double>(c[1].y) - c[0].y;
+    const double e2x = static_cast<double>(c[3].x) - c[0].x, e2y = static_cast<double>(c[3].y) - c[0].y;
+    const double det = e1x * e2y - e1y * e2x;
+    if (det == 0.0) return;
+    const double texelsU = rect.x1 - rect.x0, texelsV = rect.y1 - rect.y0;
+    // The map's steps per pixel, and its value at the centre of the first span's first pixel.
+    const double uPerX = e2y * texelsU / det, uPerY = -e2x * texelsU / det;
+    const double vPerX = -e1y * texelsV / det, vPerY = e1x * texelsV / det;
+    const int32_t originX = spans_.front().x0, originY = spans_.front().y;
+    const double ox = originX + 0.5 - c[0].x, oy = originY + 0.5 - c[0].y;
+    const double u0 = rect.x0 + (ox * e2y - oy * e2x) * texelsU / det;
+    const double v0 = rect.y0 + (e1x * oy - e1y * ox) * texelsV / det;
+    auto fixedTexels = [](double t) { return std::llround(std::clamp(t, -1.0e9, 1.0e9) * kTexelOne); };
+    const int64_t stepUX = fixedTexels(uPerX), stepUY = fixedTexels(uPerY);
+    const int64_t stepVX = fixedTexels(vPerX), stepVY = fixedTexels(vPerY);
+    const int64_t startU = fixedTexels(u0), startV = fixedTexels(v0);
+
+    const Atlas& atlas = images_.GetAtlas();
+    const auto* texels = atlas.Pixels().data();
+    const auto stride = static_cast<std::size_t>(atlas.Width());
+    // The gutter repeats the edge texels: the four taps stay within it.
+    const int64_t lowX = rect.x0 - 1, highX = rect.x1 - 1, lowY = rect.y0 - 1, highY = rect.y1 - 1;
+    for (const Span& s : spans_) {
+        int64_t u = startU + (s.x0 - originX) * stepUX + (s.y - originY) * stepUY - kTexelOne / 2;
+        int64_t v = startV + (s.x0 - originX) * stepVX + (s.y - originY) * stepVY - kTexelOne / 2;
+        std::uint32_t* dst = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_) + s.x0];
+        for (int32_t x = s.x0; x < s.x1; ++x, u += stepUX, v += stepVX, ++dst) {
+            const int64_t tx = std::clamp(u >> 16, lowX, highX), ty = std::clamp(v >> 16, lowY, highY);
+            const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff), fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
+            const std::uint8_t* t00 = &texels[(static_cast<std::size_t>(ty) * stride + static_cast<std::size_t>(tx)) * 4];
+            const std::uint8_t* t10 = t00 + 4;
+            const std::uint8_t* t01 = t00 + stride * 4;
+            const std::uint8_t* t11 = t01 + 4;
+            const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
+                                w11 = fx * fy;
+            std::uint32_t texel[4];
+            for (int k = 0; k < 4; ++k) {
+                texel[k] = (t00[k] * w00 + t10[k] * w10 + t01[k] * w01 + t11[k] * w11 + 32768) >> 16;
+            }
+            Shade(*dst, Div255(texel[0] * style.r), Div255(texel[1] * style.g), Div255(texel[2] * style.b),
+                  Div255(texel[3] * style.a), style.solid);
+        }
+    }
+}
+
+// Lines and ovals are drawn with the atlas's white block: the fragment is the colour and alpha.
+void CpuRenderer::FillPolygon(std::span<const FixedPoint> corners, const Style& style) {
+    ConvexSpans(corners, width_, height_, spans_);
+    for (const Span& s : spans_) {
+        std::uint32_t* row = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_)];
+        for (int32_t x = s.x0; x < s.x1; ++x) Shade(row[x], style.r, style.g, style.b, style.a, style.solid);
+    }
+}
+
+// The GL renderer's quad for a line (renderer.cpp, AddLine), operation for operation.
+void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style) {
+    if (!(p.lineWidth > 0.0f)) return;
+    const float x0 = p.corners[0].x + 0.5f, y0 = p.corners[0].y + 0.5f;
+    const float x1 = p.corners[1].x + 0.5f, y1 = p.corners[1].y + 0.5f;
+    float dx = x1 - x0, dy = y1 - y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const bool lastPixel = p.frame != 0;
+    if (length < 1.0e-4f) {
+        if (!lastPixel) return;
+        dx = 1.0f;
+        dy = 0.0f;
+    } else {
+        dx /= length;
+        dy /= length;
+    }
+    const float half = p.lineWidth * 0.5f;
+    const float nx = -dy * half, ny = dx * half;
+    const float sx = x0 - dx * 0.5f, sy = y0 - dy * 0.5f;
+    const float tail = lastPixel ? 0.5f : -0.5f;
+    const float ex = x1 + dx * tail, ey = y1 + dy * tail;
+    const std::array<FixedPoint, 4> quad{{{SnapToSubpixel(sx + nx), SnapToSubpixel(sy + ny)},
+                                          {SnapToSubpixel(ex + nx), SnapToSubpixel(ey + ny)},
+                                          {SnapToSubpixel(ex - nx), SnapToSubpixel(ey - ny)},
+                                          {SnapToSubpixel(sx - nx), SnapToSubpixel(sy - ny)}}};
+    FillPolygon(quad, style);
+}
+
+// The GL renderer's fan of triangles for an oval (renderer.cpp, AddOval), with this code's own
+// cosine and sine so that the corners are the same everywhere.
+void CpuRenderer::DrawOval(const DrawnPrimitive& p, const Style& style) {
+    const auto& c = p.corners;
+    const float cx = (c[0].x + c[2].x) * 0.5f, cy = (c[0].y + c[2].y) * 0.5f;
+    const float ux = (c[1].x - c[0].x) * 0.5f, uy = (c[1].y - c[0].y) * 0.5f;
+    const float vx = (c[3].x - c[0].x) * 0.5f, vy = (c[3].y - c[0].y) * 0.5f;
+    const float radius = std::max(std::sqrt(ux * ux + uy * uy), std::sqrt(vx * vx + vy * vy));
+    const int segments = std::clamp(static_cast<int>(radius * 2.0f) + 8, 12, 96);
+    const float step = 6.28318530717958647692f / static_cast<float>(segments);
+    const FixedPoint centre{SnapToSubpixel(cx), SnapToSubpixel(cy)};
+    float px = cx + ux, py = cy + uy;
+    for (int i = 1; i <= segments; ++i) {
+        const float t = step * static_cast<float>(i);
+        const auto ct = static_cast<float>(maths::Cos(t)), st = static_cast<float>(maths::Sin(t));
+        const float qx = cx + ct * ux + st * vx, qy = cy + ct * uy + st * vy;
+        const std::array<FixedPoint, 3> triangle{
+            {centre, {SnapToSubpixel(px), SnapToSubpixel(py)}, {SnapToSubpixel(qx), SnapToSubpixel(qy)}}};
+        FillPolygon(triangle, style);
+        px = qx;
+        py = qy;
+    }
+}
+
+}  // namespace quorvale

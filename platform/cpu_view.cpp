@@ -1,0 +1,116 @@
+#include "platform/detail/cpu_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvale {
+namespace {
+
+constexpr std::uint32_t kBlack = 0xff000000u;
+
+std::uint32_t BlueFirst(std::uint32_t p) { return (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu); }
+
+}  // namespace
+
+void CpuView::Plan(Axis& axis, int32_t frame, int32_t offset, int32_t extent, int32_t drawable, bool whole,
+                   double sharpness) {
+    const int mode = whole ? 0 : sharpness > 1.0 ? 1 : 2;
+    if (axis.mode == mode && axis.frame == frame && axis.offset == offset && axis.extent == extent &&
+        axis.drawable == drawable && axis.sharpness == sharpness) {
+        return;
+    }
+    axis = Axis{{}, {}, frame, offset, extent, drawable, sharpness, mode};
+    axis.places.resize(static_cast<std::size_t>(std::max(extent, 0)));
+    const double scale = static_cast<double>(extent) / frame;  // drawable pixels per frame pixel
+    auto clampIndex = [frame](double i) { return static_cast<int32_t>(std::clamp(i, 0.0, frame - 1.0)); };
+    for (int32_t d = 0; d < extent; ++d) {
+        Place& place = axis.places[static_cast<std::size_t>(d)];
+        place.first = static_cast<std::uint32_t>(axis.taps.size());
+        if (mode == 0) {
+            axis.taps.push_back({std::min(d / std::max(extent / frame, 1), frame - 1), 256});
+        } else if (mode == 1) {
+            // Flat inside a frame pixel, a seam of one drawable pixel at its edges.
+            const double p = (d + 0.5) / scale;
+            const double wholePart = std::floor(p);
+            const double fromCentre = p - wholePart - 0.5;
+            const double flat = 0.5 - 0.5 / sharpness;
+            const double f = (fromCentre - std::clamp(fromCentre, -flat, flat)) * sharpness + 0.5;
+            const double at = wholePart + f - 0.5;  // between the centres of two frame pixels
+            const double low = std::floor(at);
+            const auto second = static_cast<std::uint32_t>(std::lround((at - low) * 256.0));
+            axis.taps.push_back({clampIndex(low), 256 - second});
+            axis.taps.push_back({clampIndex(low + 1.0), second});
+        } else {
+            // Every frame pixel under the drawable pixel, by the share of it covered; the weights
+            // are rounded cumulatively so that they sum to 256 exactly.
+            const double low = d / scale, high = (d + 1) / scale;
+            double covered = 0.0;
+            std::uint32_t given = 0;
+            for (double i = std::floor(low); i < high; i += 1.0) {
+                covered += std::min(high, i + 1.0) - std::max(low, i);
+                const auto upTo = static_cast<std::uint32_t>(std::lround(covered / (high - low) * 256.0));
+                axis.taps.push_back({clampIndex(i), upTo - given});
+                given = upTo;
+            }
+        }
+        place.count = static_cast<std::uint32_t>(axis.taps.size()) - place.first;
+    }
+}
+
+void CpuView::Draw(const std::uint32_t* frame, const Letterbox& box, std::uint32_t* out, std::size_t outStride,
+                   bool blueFirst) {
+    const int32_t dw = box.window.drawableWidth, dh = box.window.drawableHeight;
+    auto put = [blueFirst](std::uint32_t p) { return blueFirst ? BlueFirst(p) : p; };
+    if (box.Identity()) {
+        for (int32_t y = 0; y < dh; ++y) {
+            const std::uint32_t* src = frame + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.frameWidth);
+            std::uint32_t* dst = out + static_cast<std::size_t>(y) * outStride;
+            for (int32_t x = 0; x < dw; ++x) dst[x] = put(src[x]) | kBlack;
+        }
+        return;
+    }
+    const double sharpness = std::max(box.scale, 1.0);
+    Plan(columns_, box.frameWidth, box.x, box.width, dw, box.whole, sharpness);
+    Plan(rows_, box.frameHeight, box.y, box.height, dh, box.whole, sharpness);
+    const auto frameStride = static_cast<std::size_t>(box.frameWidth);
+    for (int32_t y = 0; y < dh; ++y) {
+        std::uint32_t* dst = out + static_cast<std::size_t>(y) * outStride;
+        const int32_t inBoxY = y - box.y;
+        if (inBoxY < 0 || inBoxY >= box.height) {
+            std::fill(dst, dst + dw, kBlack);
+            continue;
+        }
+        std::fill(dst, dst + std::max(box.x, 0), kBlack);
+        std::fill(dst + std::min(box.x + box.width, dw), dst + dw, kBlack);
+        const Place& rowPlace = rows_.places[static_cast<std::size_t>(inBoxY)];
+        const Tap* rowTaps = &rows_.taps[rowPlace.first];
+        const int32_t x0 = std::max(box.x, 0), x1 = std::min(box.x + box.width, dw);
+        for (int32_t x = x0; x < x1; ++x) {
+            const Place& colPlace = columns_.places[static_cast<std::size_t>(x - box.x)];
+            const Tap* colTaps = &columns_.taps[colPlace.first];
+            if (rowPlace.count == 1 && colPlace.count == 1) {
+                dst[x] = put(frame[static_cast<std::size_t>(rowTaps[0].index) * frameStride +
+                                   static_cast<std::size_t>(colTaps[0].index)]) | kBlack;
+                continue;
+            }
+            std::uint32_t r = 0, g = 0, b = 0;
+            for (std::uint32_t j = 0; j < rowPlace.count; ++j) {
+                const std::uint32_t* src = frame + static_cast<std::size_t>(rowTaps[j].index) * frameStride;
+                std::uint32_t rr = 0, gg = 0, bb = 0;
+                for (std::uint32_t i = 0; i < colPlace.count; ++i) {
+                    const std::uint32_t p = src[colTaps[i].index], w = colTaps[i].weight;
+                    rr += (p & 0xff) * w;
+                    gg += (p >> 8 & 0xff) * w;
+                    bb += (p >> 16 & 0xff) * w;
+                }
+                r += rr * rowTaps[j].weight;
+                g += gg * rowTaps[j].weight;
+                b += bb * rowTaps[j].weight;
+            }
+            const std::uint32_t p = ((r + 32768) >> 16) | ((g + 32768) >> 16) << 8 | ((b + 32768) >> 16) << 16;
+            dst[x] = put(p) | kBlack;
+        }
+    }
+}
+
+}  // namespace quorvale

@@ -1,0 +1,101 @@
+// The CPU renderer: the kit's batch drawn into a frame in memory, with no GL at all. Every
+// primitive is drawn in submission order with integer arithmetic on positions snapped to 1/256 of
+// a pixel (and doubles only where IEEE rounds them exactly), so a frame's bytes are the same on
+// every build and processor.
+//
+// It draws what the GL renderer draws, the same way (renderer.hpp): pixels whose centres lie in a
+// primitive's triangles, the shared edge of two triangles drawn once; mode 1 writes a texel at
+// least half opaque and drops the rest, mode 3 blends with the fragment's alpha. Pictures shown one
+// to one (upright, at whole pixels, at their own size) are copied texel for texel, which is also
+// what GL gives there; turned or scaled pictures are sampled bilinearly with 8-bit weights. A
+// picture and the highlight over it are drawn as the two pictures they are.
+#pragma once
+
+// Private to platform/: every header in platform/detail/ carries this guard, which only the kit's
+// own target (and the suites that unit-test its internals) satisfy. Game code includes
+// platform/kit.hpp; a new internal header goes in this folder with the same guard.
+#ifndef QUORVALE_PLATFORM_INTERNALS
+#error "platform/detail/ is private to the kit: include platform/kit.hpp"
+#endif
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/detail/image_store.hpp"
+#include "platform/picture.hpp"
+#include "platform/recorder.hpp"
+
+namespace quorvale {
+
+// A point in 1/256 of a pixel, as the rasteriser sees it.
+struct FixedPoint {
+    int64_t x = 0;
+    int64_t y = 0;
+};
+
+// Pixels of one row, [x0, x1), that a primitive covers.
+struct Span {
+    int32_t y = 0;
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+};
+
+// The rows of a convex polygon (corners in either winding) within a width x height frame: every
+// pixel whose centre is inside, or on an edge the fill rule gives it (left edges and top edges in
+// screen rows, y down), so that polygons sharing an edge never both draw a pixel on it.
+void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t height, std::vector<Span>& spans);
+// A coordinate in pixels to 1/256 of a pixel, rounded to the nearest; far beyond any frame it is
+// held at a bound that keeps the edge arithmetic in 64 bits.
+int64_t SnapToSubpixel(float pixels);
+
+class CpuRenderer {
+public:
+    explicit CpuRenderer(const ImageStore& images) : images_(images) {}
+
+    void Init(int32_t width, int32_t height);
+    void BeginFrame(int32_t red, int32_t green, int32_t blue);
+    void Add(const DrawnPrimitive& primitive);
+    // Draws the batch into the frame and starts an empty one.
+    void Render();
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    // The frame's pixels, top row first, 4 bytes each in R, G, B, A order (A always 255).
+    const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+    bool Rendered() const { return rendered_; }
+    bool ReadFrame(Picture& picture, std::string& error) const;
+
+private:
+    struct Style {
+        std::uint32_t r = 255, g = 255, b = 255, a = 255;
+        bool solid = true;  // blend mode 1
+    };
+    // The atlas rectangle of a picture: texels [x0, x1) x [y0, y1).
+    struct TexelRect {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    void Clear();
+    void Draw(const DrawnPrimitive& p);
+    void DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque, const Style& style);
+    void CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style);
+    void SampleQuad(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, const Style& style);
+    void FillPolygon(std::span<const FixedPoint> corners, const Style& style);
+    void DrawLine(const DrawnPrimitive& p, const Style& style);
+    void DrawOval(const DrawnPrimitive& p, const Style& style);
+    // One fragment of colour (r, g, b) and alpha a (0..255) onto the pixel, by the style's mode.
+    void Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
+               bool solid) const;
+
+    const ImageStore& images_;
+    int32_t width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+    std::vector<DrawnPrimitive> batch_;
+    std::vector<Span> spans_;
+    std::uint32_t clear_ = 0;
+    bool rendered_ = false;
+};
+
+}  // namespace quorvale

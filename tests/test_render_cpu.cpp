@@ -1,0 +1,302 @@
+// The CPU renderer's own pixels: the fill rule of its rasteriser, pictures copied and sampled in
+// both blend modes, lines, glyphs, and the window's pass on the CPU. The kit records what a test
+// draws; the renderer draws that batch, and the test reads its frame.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <vector>
+
+#include "kit_fixture.hpp"
+#include "platform/detail/cpu_renderer.hpp"
+#include "platform/detail/cpu_view.hpp"
+#include "platform/detail/font.hpp"
+#include "platform/detail/image_store.hpp"
+
+namespace quorvale {
+namespace {
+
+using namespace quorvale::testing;
+
+constexpr int kWidth = 64, kHeight = 48;
+
+FixedPoint At(double x, double y) { return {std::llround(x * 256.0), std::llround(y * 256.0)}; }
+
+// How many times each pixel is drawn by the polygons.
+std::map<std::pair<int, int>, int> Coverage(const std::vector<std::vector<FixedPoint>>& polygons) {
+    std::map<std::pair<int, int>, int> times;
+    std::vector<Span> spans;
+    for (const auto& polygon : polygons) {
+        ConvexSpans(polygon, kWidth, kHeight, spans);
+        for (const Span& s : spans) {
+            for (int x = s.x0; x < s.x1; ++x) ++times[{x, s.y}];
+        }
+    }
+    return times;
+}
+
+TEST(CpuRasteriser, DrawsThePixelsWhoseCentresAreInside) {
+    struct Case {
+        const char* what;
+        std::vector<FixedPoint> polygon;
+        int pixels;  // how many it must draw
+    };
+    const Case cases[] = {
+        {"a 3 x 4 rectangle at whole pixels", {At(2, 3), At(5, 3), At(5, 7), At(2, 7)}, 12},
+        {"the same wound the other way", {At(2, 7), At(5, 7), At(5, 3), At(2, 3)}, 12},
+        {"a rectangle whose edges run through pixel centres: left and top taken",
+         {At(2.5, 3.5), At(5.5, 3.5), At(5.5, 7.5), At(2.5, 7.5)}, 12},
+        {"a sliver between two centres", {At(2.6, 3), At(3.4, 3), At(3.4, 7), At(2.6, 7)}, 0},
+        {"no area", {At(2, 3), At(5, 3), At(8, 3)}, 0},
+        {"clipped by the frame", {At(-10, -10), At(3, -10), At(3, 2), At(-10, 2)}, 6},
+    };
+    for (const Case& c : cases) {
+        const auto times = Coverage({c.polygon});
+        int drawn = 0;
+        for (const auto& [pixel, n] : times) {
+            EXPECT_EQ(n, 1) << c.what;
+            drawn += n;
+        }
+        EXPECT_EQ(drawn, c.pixels) << c.what;
+    }
+    // The rectangle through centres takes the column on its left edge (x = 2) but not the one on
+    // its right (x = 5), the row on its top edge (y = 3) but not the one on its bottom (y = 7).
+    const auto times = Coverage({{At(2.5, 3.5), At(5.5, 3.5), At(5.5, 7.5), At(2.5, 7.5)}});
+    EXPECT_EQ(times.count({1, 4}), 0u);
+    EXPECT_EQ(times.count({2, 4}), 1u);
+    EXPECT_EQ(times.count({4, 4}), 1u);
+    EXPECT_EQ(times.count({5, 4}), 0u);
+    EXPECT_EQ(times.count({3, 2}), 0u);
+    EXPECT_EQ(times.count({3, 3}), 1u);
+    EXPECT_EQ(times.count({3, 6}), 1u);
+    EXPECT_EQ(times.count({3, 7}), 0u);
+}
+
+TEST(CpuRasteriser, PolygonsSharingEdgesDrawEachPixelOnce) {
+    // A quad split along its diagonal, and a fan around a centre at fractions of a pixel whose
+    // spokes run through pixel centres: each pixel of the whole exactly once.
+    const std::vector<FixedPoint> quad{At(1.5, 1.5), At(20.5, 4.5), At(24.5, 30.5), At(3.5, 25.5)};
+    const auto whole = Coverage({quad});
+    const auto halves = Coverage({{quad[0], quad[1], quad[2]}, {quad[0], quad[2], quad[3]}});
+    EXPECT_EQ(whole, halves);
+    std::vector<std::vector<FixedPoint>> fan;
+    const FixedPoint centre = At(30.5, 20.5);
+    const std::vector<FixedPoint> rim{At(40.5, 20.5), At(37.5, 27.5), At(30.5, 30.5), At(23.5, 27.5),
+                                      At(20.5, 20.5), At(23.5, 13.5), At(30.5, 10.5), At(37.5, 13.5)};
+    for (std::size_t i = 0; i < rim.size(); ++i) fan.push_back({centre, rim[i], rim[(i + 1) % rim.size()]});
+    const auto times = Coverage(fan);
+    EXPECT_EQ(times, Coverage({rim}));
+    for (const auto& [pixel, n] : times) EXPECT_EQ(n, 1) << pixel.first << ", " << pixel.second;
+}
+
+// Draws what the test drew through the kit, and answers the frame.
+class CpuFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenFresh();
+        renderer_.Init(kWidth, kHeight);
+    }
+    const std::vector<std::uint32_t>& Render(int red = 0, int green = 0, int blue = 0) {
+        renderer_.BeginFrame(red, green, blue);
+        for (const DrawnPrimitive& p : RecordedPrimitives()) renderer_.Add(p);
+        renderer_.Render();
+        Cls();
+        return renderer_.Pixels();
+    }
+    static std::array<std::uint32_t, 3> Rgb(std::uint32_t p) { return {p & 0xff, p >> 8 & 0xff, p >> 16 & 0xff}; }
+    static std::uint32_t At(const std::vector<std::uint32_t>& f, int x, int y) {
+        return f[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+    }
+    // A picture of w x h texels of the given colour and alpha, loaded as an image.
+    static ImageRef Plain(const std::string& name, int w, int h, std::array<std::uint8_t, 4> rgba) {
+        Picture p;
+        p.width = w;
+        p.height = h;
+        for (int i = 0; i < w * h; ++i) p.rgba.insert(p.rgba.end(), rgba.begin(), rgba.end());
+        RegisterPicture(name, p);
+        return LoadImageResource("incbin::" + name, 0);
+    }
+    CpuRenderer renderer_{Images()};
+};
+
+TEST_F(CpuFrame, CopiesAPictureShownOneToOneTexelForTexel) {
+    RegisterPicture("cpu-cells.png", CellPicture(2, 1, 4));
+    const ImageRef cells = LoadImageCells("incbin::cpu-cells.png", 4, 4, 0, 2, 0);
+    ASSERT_TRUE(cells);
+    DrawImageFrame(*cells, 10, 20, 1);
+    const auto& frame = Render(7, 8, 9);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(Rgb(At(frame, 10 + x, 20 + y)), (std::array<std::uint32_t, 3>{1, 10u + x, 20u + y}));
+        }
+    }
+    EXPECT_EQ(Rgb(At(frame, 9, 20)), (std::array<std::uint32_t, 3>{7, 8, 9}));
+    EXPECT_EQ(Rgb(At(frame, 14, 20)), (std::array<std::uint32_t, 3>{7, 8, 9}));
+    EXPECT_EQ(Rgb(At(frame, 10, 24)), (std::array<std::uint32_t, 3>{7, 8, 9}));
+}
+
+TEST_F(CpuFrame, AlphaTestsAtHalfAndBlendsAsGlRoundsIt) {
+    struct Case {
+        int blend;
+        std::uint8_t texelAlpha;
+        float alpha;
+        std::array<std::uint32_t, 3> expected;  // texel (red, 100, 0) drawn over (0, 50, 250)
+        std::uint8_t texelRed = 200;
+    };
+    const Case cases[] = {
+        {1, 128, 1.0f, {200, 100, 0}},  // 128 / 255 is at least half
+        {1, 127, 1.0f, {0, 50, 250}},   // below half: dropped
+        {1, 255, 0.5f, {200, 100, 0}},  // alpha 0.5 is 128 / 255
+        {1, 255, 0.49f, {0, 50, 250}},  // 125 / 255
+        // 200 a / 255 + 0 (255 - a) / 255 with a = 128, and so on, each product rounded.
+        {3, 128, 1.0f, {100, 75, 125}},
+        {3, 255, 0.25f, {50, 62, 187}},  // alpha 0.25 is 64 / 255; 25.1 + 37.45 gives 62
+        {3, 0, 1.0f, {0, 50, 250}},
+        // 229 x 152 / 255 is 136.502, which GL's blending gives as 136.
+        {3, 152, 1.0f, {136, 80, 101}, 229},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const ImageRef image = Plain("cpu-alpha-" + std::to_string(n++) + ".png", 2, 2,
+                                     {c.texelRed, 100, 0, c.texelAlpha});
+        ASSERT_TRUE(image);
+        SetBlend(c.blend);
+        SetAlpha(c.alpha);
+        DrawImageFrame(*image, 5, 5, 0);
+        const auto& frame = Render(0, 50, 250);
+        EXPECT_EQ(Rgb(At(frame, 5, 5)), c.expected) << "blend " << c.blend << ", texel alpha " << int{c.texelAlpha}
+                                                    << ", alpha " << c.alpha;
+    }
+}
+
+TEST_F(CpuFrame, ATurnedOrScaledPlainPictureKeepsItsColourToItsEdges) {
+    const ImageRef image = Plain("cpu-plain.png", 8, 8, {90, 160, 30, 255});
+    ASSERT_TRUE(image);
+    struct Case {
+        float degrees, scale;
+    };
+    for (const Case c : {Case{30.0f, 1.0f}, Case{90.0f, 1.0f}, Case{0.0f, 1.7f}, Case{-47.5f, 2.3f}}) {
+        SetDrawRotation(c.degrees);
+        SetDrawScale(c.scale, c.scale);
+        DrawImageFrame(*image, 30, 20, 0);
+        const auto& frame = Render();
+        int drawn = 0;
+        for (const std::uint32_t p : frame) {
+            if (Rgb(p) == std::array<std::uint32_t, 3>{0, 0, 0}) continue;
+            EXPECT_EQ(Rgb(p), (std::array<std::uint32_t, 3>{90, 160, 30})) << c.degrees << " degrees";
+            ++drawn;
+        }
+        // About the picture's area on the screen.
+        const double area = 64.0 * c.scale * c.scale;
+        EXPECT_NEAR(drawn, area, 4.0 * 8.0 * c.scale) << c.degrees << " degrees";
+    }
+}
+
+TEST_F(CpuFrame, AQuarterTurnMovesEveryTexelWhole) {
+    RegisterPicture("cpu-turn.png", CellPicture(1, 1, 4));
+    const ImageRef image = LoadImageResource("incbin::cpu-turn.png", 0);
+    ASSERT_TRUE(image);
+    SetDrawRotation(90.0f);
+    DrawImageFrame(*image, 20, 10, 0);  // handle at the top left: the picture turns about it
+    const auto& frame = Render();
+    // Texel (x, y) lands on pixel (20 - 1 - y, 10 + x).
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(Rgb(At(frame, 19 - y, 10 + x)), (std::array<std::uint32_t, 3>{0, 10u + x, 20u + y}))
+                << "texel " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(CpuFrame, LinesCoverTheirPixelsAndTheLastOnlyWhenAsked) {
+    SetColor(255, 0, 0);
+    DrawLine(10, 10, 20, 10, 1);
+    DrawLine(10, 12, 20, 12, 0);
+    DrawLine(30, 5, 30, 15, 1);
+    const auto& frame = Render();
+    auto red = [&](int x, int y) { return Rgb(At(frame, x, y))[0] == 255; };
+    for (int x = 10; x <= 20; ++x) EXPECT_TRUE(red(x, 10)) << x;
+    EXPECT_FALSE(red(9, 10));
+    EXPECT_FALSE(red(21, 10));
+    EXPECT_FALSE(red(15, 9));
+    EXPECT_FALSE(red(15, 11));
+    for (int x = 10; x < 20; ++x) EXPECT_TRUE(red(x, 12)) << x;
+    EXPECT_FALSE(red(20, 12));
+    for (int y = 5; y <= 15; ++y) EXPECT_TRUE(red(30, y)) << y;
+    EXPECT_FALSE(red(30, 16));
+    EXPECT_FALSE(red(31, 10));
+}
+
+TEST_F(CpuFrame, TextIsTheFontsPixelsInTheColour) {
+    SetColor(0, 200, 100);
+    DrawString("Aq", 3, 2);
+    const auto& frame = Render();
+    for (int i = 0; i < 2; ++i) {
+        const int code = i == 0 ? 'A' : 'q';
+        for (int row = 0; row < kFontCellHeight; ++row) {
+            for (int col = 0; col < kFontCellWidth; ++col) {
+                const auto expected = FontPixel(code, col, row) ? std::array<std::uint32_t, 3>{0, 200, 100}
+                                                                : std::array<std::uint32_t, 3>{0, 0, 0};
+                EXPECT_EQ(Rgb(At(frame, 3 + i * kFontAdvance + col, 2 + row)), expected) << char(code) << col << row;
+            }
+        }
+    }
+}
+
+// The window's pass: a 4 x 2 frame of distinct pixels shown in drawables of several sizes.
+class CpuWindowPass : public ::testing::Test {
+protected:
+    static constexpr int kFrameW = 4, kFrameH = 2;
+    std::vector<std::uint32_t> frame_ = [] {
+        std::vector<std::uint32_t> f;
+        for (int y = 0; y < kFrameH; ++y) {
+            for (int x = 0; x < kFrameW; ++x) f.push_back(static_cast<std::uint32_t>(40 * x) | (100u + 50 * y) << 8 | 7u << 16 | 0xff000000u);
+        }
+        return f;
+    }();
+    std::vector<std::uint32_t> Show(int dw, int dh, bool blueFirst = false) {
+        const Letterbox box = Letterbox::Fit(kFrameW, kFrameH, WindowGeometry{dw, dh, dw, dh});
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(dw) * dh, 0x12345678u);
+        view_.Draw(frame_.data(), box, out.data(), static_cast<std::size_t>(dw), blueFirst);
+        return out;
+    }
+    CpuView view_;
+};
+
+TEST_F(CpuWindowPass, WholeScalesAreBlocksAndBarsBlack) {
+    const auto out = Show(12, 8);  // 3 x: 12 x 6 in the middle, a bar of one row above and below
+    for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(out[static_cast<std::size_t>(x)], 0xff000000u);
+        EXPECT_EQ(out[static_cast<std::size_t>(7 * 12 + x)], 0xff000000u);
+    }
+    for (int y = 1; y < 7; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            EXPECT_EQ(out[static_cast<std::size_t>(y * 12 + x)], frame_[static_cast<std::size_t>((y - 1) / 3 * kFrameW + x / 3)]);
+        }
+    }
+    const auto swapped = Show(4, 2, true);
+    EXPECT_EQ(swapped[1], 0xff000000u | 7u | 100u << 8 | 40u << 16);
+}
+
+TEST_F(CpuWindowPass, BelowOneEachPixelIsTheMeanOfThoseItCovers) {
+    const auto out = Show(2, 1);  // half: each drawable pixel covers 2 x 2 frame pixels
+    for (int x = 0; x < 2; ++x) {
+        const std::uint32_t r = (40 * 2 * x + 40 * (2 * x + 1)) / 2, g = 125;  // (100 + 150) / 2
+        EXPECT_EQ(out[static_cast<std::size_t>(x)], r | g << 8 | 7u << 16 | 0xff000000u) << x;
+    }
+}
+
+TEST_F(CpuWindowPass, SharpBilinearIsFlatInsideAPixelAndBlendsOnlyAtItsEdge) {
+    const auto out = Show(10, 5);  // 2.5 x
+    // Column 0 and 1 lie inside frame pixel 0; column 2 straddles pixels 0 and 1.
+    auto red = [&](int x, int y) { return out[static_cast<std::size_t>(y * 10 + x)] & 0xff; };
+    EXPECT_EQ(red(0, 0), 0u);
+    EXPECT_EQ(red(1, 0), 0u);
+    EXPECT_GT(red(2, 0), 0u);
+    EXPECT_LT(red(2, 0), 40u);
+    EXPECT_EQ(red(3, 0), 40u);
+    EXPECT_EQ(red(9, 0), 120u);
+}
+
+}  // namespace
+}  // namespace quorvale
