@@ -173,6 +173,12 @@ std::string Inflate(std::string_view compressed, const std::string& kind, int64_
         const size_t produced = buffer.size() - stream.avail_out;
         out.append(reinterpret_cast<const char*>(buffer.data()), std::min(produced, limit - out.size()));
         if (out.size() >= limit) return out;  // the data goes on beyond what was asked for
+        // gzip data may be several members one after the other (`cat a.gz b.gz`), which gunzip
+        // reads as one stream: each member that ends with bytes left starts the next.
+        if (status == Z_STREAM_END && kind == "gzip" && stream.avail_in > 0) {
+            if (inflateReset(&stream) != Z_OK) place.Fail("cannot go on with " + kind + " decompression");
+            continue;
+        }
         if (status == Z_STREAM_END) return out;
         if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR) {
             place.Fail(kind + " data is corrupt");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <stdlib.h>  // mkdtemp
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,35 @@ TEST(MapsEncodings, EveryEncodingInBothFormatsGivesTheSameCells) {
         EXPECT_EQ(map.tilesets[0].firstGid, 1u);
         EXPECT_EQ(map.tilesets[1].firstGid, 9u);
     }
+}
+
+// gzip's members one after another, as `cat a.gz b.gz > c.gz` makes them: gunzip reads them as one
+// stream, and so does the reader; bytes after a member that are no member are refused.
+std::string Gzip(const std::string& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(MapsEncodings, AGzipOfSeveralMembersIsReadAsOneStream) {
+    std::ifstream in(kDir / "features.tmx", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(text.size(), 300u);
+    const Map whole = ReadFixture("features.tmx");
+    MemoryFiles files;
+    const std::string thirds = Gzip(text.substr(0, 100)) + Gzip(text.substr(100, 200)) + Gzip(text.substr(300));
+    files.Put(kDir / "members.tmx.gz", thirds);
+    EXPECT_EQ(ReadMap(kDir / "members.tmx.gz", files.Reader()), whole);
+    files.Put(kDir / "trailing.tmx.gz", Gzip(text) + "not a member");
+    EXPECT_EQ(RefusalOf(files, kDir / "trailing.tmx.gz"), (kDir / "trailing.tmx.gz").generic_string() + ": gzip data is corrupt");
 }
 
 // --- Tile sets ------------------------------------------------------------------------------------
