@@ -546,14 +546,33 @@ uint32_t MillisecondsFromDraws(int32_t draws) {
     return static_cast<uint32_t>(std::llround(static_cast<double>(draws) * 1000.0 / kDrawsPerSecond));
 }
 
-MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read) {
-    if (map.orientation != "orthogonal")
-        Refuse(file, "map", "only orthogonal maps are read, not '" + map.orientation + "'");
+namespace {
+
+// The map with every tile set whose count waits for its picture counted from the picture's size
+// (a copy only when there is one), read through the level's own picture cache.
+const tiled::Map& WithTilesCounted(const tiled::Map& map, PictureCache& pictures, std::optional<tiled::Map>& copy) {
+    for (size_t i = 0; i < map.tilesets.size(); ++i) {
+        if (!tiled::TileCountUnknown(map.tilesets[i])) continue;
+        if (!copy) copy = map;
+        const Picture& picture = pictures.Pixels(i);
+        tiled::CountTilesFromPicture(copy->tilesets[i], picture.width, picture.height);
+    }
+    return copy ? *copy : map;
+}
+
+}  // namespace
+
+MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const tiled::FileReader& read) {
+    if (given.orientation != "orthogonal")
+        Refuse(file, "map", "only orthogonal maps are read, not '" + given.orientation + "'");
     MapLevel result;
     LevelDescription& level = result.level;
     level.name = file;
+    // The cache reads the pictures by the tile sets' paths, which counting leaves as they are.
+    PictureCache pictures(given, file, read);
+    std::optional<tiled::Map> counted;
+    const tiled::Map& map = WithTilesCounted(given, pictures, counted);
     const GidIndex gids(map, file);
-    PictureCache pictures(map, file, read);
     LayerContext context{map, file, gids, pictures};
     const Roles roles = AssignRoles(map, file);
     const tiled::Layer* foregroundLayer = nullptr;

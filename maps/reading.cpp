@@ -301,7 +301,9 @@ void RequireLayerSide(int64_t width, int64_t height, const Place& place) {
 
 GidCheck::GidCheck(const std::vector<Tileset>& tilesets) {
     for (const Tileset& t : tilesets) {
-        uint64_t count = static_cast<uint64_t>(std::max(t.tileCount, 0));
+        // A tile set whose count waits for its picture's size (TileCountUnknown) holds every gid
+        // up to the next tile set's: its picture tells how many once it is read.
+        uint64_t count = TileCountUnknown(t) ? uint64_t{1} << 32 : static_cast<uint64_t>(std::max(t.tileCount, 0));
         // A tile set of separate pictures may number its tiles beyond its count.
         for (const TileInfo& tile : t.tiles) count = std::max<uint64_t>(count, uint64_t{tile.id} + 1);
         ranges_.push_back({t.firstGid, t.firstGid + count});

@@ -139,6 +139,13 @@ struct Map {
     bool operator==(const Map&) const = default;
 };
 
+// A tile set that names its picture but neither its tile count nor the picture's size (a TSX
+// written by hand may leave them out): Tiled counts its tiles from the picture once it has read it,
+// and so does CountTilesFromPicture, with the columns and rows that fit the picture's size, margin
+// and spacing.
+bool TileCountUnknown(const Tileset& tileset);
+void CountTilesFromPicture(Tileset& tileset, int32_t pictureWidth, int32_t pictureHeight);
+
 // A refusal: the one line to show, "FILE: WHERE: WHAT" (WHERE a line or JSON path where known).
 class MapError : public std::runtime_error {
 public:

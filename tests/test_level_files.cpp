@@ -321,6 +321,38 @@ TEST(LevelConversion, FlipsSeveralTileSetsAndSpacingComposeOnePicture) {
     EXPECT_EQ(at(4, 1, 1), (std::array<int, 2>{160, 255}));  // cell 4 of the plain set
 }
 
+// A hand-written tile set that names its picture but not its tile count or the picture's size:
+// the tiles are counted from the picture as Tiled counts them, margin and spacing taken off.
+TEST(LevelConversion, ATileSetWithoutCountOrPictureSizeIsCountedFromItsPicture) {
+    for (const uint32_t gid : {4u, 5u}) {
+        tiled::Map map = SmallMap();
+        tiled::Tileset& set = map.tilesets[0];
+        set.image = set.imagePath = "spaced1.png";  // four cells, margin 2, spacing 3
+        set.margin = 2;
+        set.spacing = 3;
+        set.tileCount = set.columns = 0;
+        ASSERT_TRUE(tiled::TileCountUnknown(set));
+        map.layers.push_back(TileLayer("a", 3, 2, {1, gid, 0, 0, 0, 0}));
+        if (gid == 5) {
+            EXPECT_THROW(
+                {
+                    try {
+                        LevelFromMap(map, "m.tmj", SmallReader());
+                    } catch (const tiled::MapError& e) {
+                        EXPECT_STREQ(e.what(), "m.tmj: layer 'a': tile 5 belongs to no tile set");
+                        throw;
+                    }
+                },
+                tiled::MapError);
+            continue;
+        }
+        const MapLevel level = LevelFromMap(map, "m.tmj", SmallReader());
+        const LayerDescription& layer = level.level.layers.at(0);
+        EXPECT_EQ(layer.tiles, (IntTable{{1, 2, 0}, {0, 0, 0}}));
+        EXPECT_EQ(layer.tileSet.tileCount, 2);  // the two tiles shown, composed without the spacing
+    }
+}
+
 // Collision drawn as shapes: two full squares side by side lose the side they share, so a ball
 // rolls across; a polyline stays open; an ellipse is a polygon.
 TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
