@@ -107,6 +107,9 @@ public:
     // Cells whose value differs from the level as it was loaded (a cell outside the loaded map
     // counts as 0 there).
     int64_t EditedCells() const { return editedCells_; }
+    // Whether the level is as it was loaded: every edit undone, or none made (the start moved
+    // counts as an edit).
+    bool AsLoaded() const;
 
 private:
     struct Resize {

@@ -16,6 +16,7 @@
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
+#include "output/whole_file.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/squid.hpp"
 #include "overlays/panel.hpp"
@@ -205,6 +206,21 @@ std::string ReadRightButton(Session& s, Cell cell) {
     return note;
 }
 
+// Ctrl+S: the level written as its map (a built-in level as a map of its own), or, for a map file
+// with no edit, nothing at all: it would change only in how it is written. The note's line.
+std::string Save(Session& s) {
+    const std::string& name = ChosenLevel().name;
+    const bool builtIn = name.empty() || IsBuiltInLevel(name);
+    if (!builtIn && s.model->AsLoaded()) return "Nothing to save: " + OneLine(name) + " is as it was loaded";
+    const LevelDescription& level = s.model->Level();
+    std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
+    own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
+    const size_t before = own.size();
+    std::string note = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own);
+    FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
+    return note;
+}
+
 // The player's start at the pointer, where a squid fits as a release there would need.
 std::string MoveStart(Session& s) {
     const CPVect at = PointerInLevel();
@@ -238,14 +254,7 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
     if (clear > 0) keep(Take(s, s.model->Clear()));
     if (save > 0) {
-        const std::string& name = ChosenLevel().name;
-        const bool builtIn = name.empty() || IsBuiltInLevel(name);
-        const LevelDescription& level = s.model->Level();
-        std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
-        own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
-        const size_t before = own.size();
-        s.saveNote = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own);
-        FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
+        s.saveNote = Save(s);
     } else if (start > 0) {
         keep(MoveStart(s));
     }

@@ -54,6 +54,8 @@ MapLevel BuiltInLevel(const std::string& name) {
     (void)registered;
     MapLevel level = LevelFromResources(kLevelFolder + name + ".tmj");
     level.level.name = name;
+    // Its files are the program's, not the player's: a save names tile sets of its own.
+    level.level.mapTilesets.clear();
     return level;
 }
 

@@ -405,17 +405,27 @@ TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
     const SegmentDescription s = CollisionSegments(*LevelFromMap(map, "m.tmj", SmallReader()).level.Foreground()).at(0);
     EXPECT_EQ(s, (SegmentDescription{48, 24, 24, 0}));
 
-    // Written back, the shapes ride on their tiles (the turned ramp on a cell of the layer's own
-    // picture) and give the same segments again.
+    // Written back, the shapes ride on their tiles and give the same segments again: as the map
+    // it was read from (the same tile set, the ramp's gid flipped as it was), and as a level of its
+    // own (the turned ramp on a cell of the layer's own picture).
     map.layers = {TileLayer("a", 3, 2, {1, 1, 3, 2 | tiled::kFlippedVertically, 2, 0})};
     const MapLevel first = LevelFromMap(map, "m.tmj", SmallReader());
-    const ExportedLevel exported = MapFromLevel(first.level);
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    for (const auto& [name, bytes] : exported.pictures) files[name] = bytes;
-    tiled::Map written = exported.map;
-    for (tiled::Tileset& set : written.tilesets) set.imagePath = set.image;
-    const MapLevel again = LevelFromMap(written, "again.tmj", ReaderOf(files));
-    EXPECT_EQ(CollisionSegments(*again.level.Foreground()), CollisionSegments(*first.level.Foreground()));
+    for (const bool asItsMap : {true, false}) {
+        SCOPED_TRACE(asItsMap ? "as its map" : "as a level of its own");
+        LevelDescription level = first.level;
+        if (!asItsMap) level.mapTilesets.clear();
+        const ExportedLevel exported = MapFromLevel(level);
+        EXPECT_EQ(exported.keptTilesets, asItsMap ? 1u : 0u);
+        std::map<std::string, std::vector<std::uint8_t>> files = {{"cells1.png", FourCellPicture()}};
+        for (const auto& [name, bytes] : exported.pictures) files[name] = bytes;
+        tiled::Map written = exported.map;
+        for (tiled::Tileset& set : written.tilesets) set.imagePath = set.image;
+        if (asItsMap) {
+            EXPECT_EQ(written.layers.at(0).gids, map.layers.at(0).gids);
+        }
+        const MapLevel again = LevelFromMap(written, "again.tmj", ReaderOf(files));
+        EXPECT_EQ(CollisionSegments(*again.level.Foreground()), CollisionSegments(*first.level.Foreground()));
+    }
     // The two squares' outline (its top and bottom joined), the ellipse, the two ramps.
     EXPECT_EQ(CollisionSegments(*first.level.Foreground()).size(), 4u + 16 + 1 + 1);
 }
@@ -670,7 +680,7 @@ TEST_F(LevelFiles, DecorationLayersFollowTheirParallaxAndOpacity) {
     const DrawnTile& mist = drawn.back();
     EXPECT_EQ(mist.frame, 2);            // tile 3
     EXPECT_EQ(mist.x, 2 * 24 - 2 * 10);  // cell (2, 1) at twice the camera's scroll
-    EXPECT_EQ(mist.y, 24);
+    EXPECT_EQ(mist.y, 24 + (768 - 2 * 24) / 2);  // a level lower than the window: in its middle
     EXPECT_EQ(mist.alpha, 0.5f);
     EXPECT_EQ(mist.blend, 3);
     EXPECT_EQ(GetBlend(), 1);

@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "maps/tiled_map.hpp"
 #include "support/test_support.hpp"
 
 namespace quorvale {
@@ -147,6 +149,74 @@ TEST_F(TiledExamples, AMapSmallerThanTheWindowIsDrawnInItsMiddle) {
         insideBlack += black(x, 136) + black(x, 631);
     }
     EXPECT_EQ(insideBlack, 0);
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = test::ReadTextFile(entry.path().string());
+    }
+    return files;
+}
+
+// Tiled's desert as JSON, its tile set (48 tiles, margin and spacing 1) given a custom property,
+// once named by the map and once embedded in it: E then Ctrl+S with no edit writes no byte of any
+// file; with one cell erased it writes the map alone, with the same tile sets and every other
+// cell the same gid.
+TEST_F(TiledExamples, SavingTiledsDesertKeepsItsTileSetsAndGids) {
+    const fs::path desert = Dir() / "desert-only";
+    fs::create_directories(desert);
+    for (const char* name : {"desert.tmx", "desert.tsx", "tmw_desert_spacing.png"}) fs::copy(Dir() / name, desert / name);
+    std::string tsx = test::ReadTextFile((desert / "desert.tsx").string());
+    const size_t open = tsx.find(">", tsx.find("<tileset")) + 1;
+    tsx.insert(open, "\n <properties>\n  <property name=\"biome\" value=\"sand\"/>\n </properties>");
+    test::WriteTextFile((desert / "desert.tsx").string(), tsx);
+    auto tiled = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + desert.string(), "tiled"};
+        all.insert(all.end(), args.begin(), args.end());
+        const test::RunResult r = test::RunProgram("/usr/bin/env", all, kRunSeconds);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    };
+    tiled({"--export-map", (desert / "desert.tmx").string(), (desert / "named.tmj").string()});
+    tiled({"--embed-tilesets", "--export-map", (desert / "desert.tmx").string(), (desert / "embedded.tmj").string()});
+    fs::remove(desert / "desert.tmx");
+    fs::remove_all(desert / "runtime-root");
+
+    const std::string open_editor = "5 key-down 69\n6 key-up 69\n8 mouse-move 100 100\n";
+    const std::string save = "20 key-down 17\n21 key-down 83\n22 key-up 83\n23 key-up 17\n";
+    const std::string erase = "9 mouse-down 2\n10 mouse-up 2\n";  // cell (3, 3) of 32-pixel cells
+    for (const char* name : {"named.tmj", "embedded.tmj"}) {
+        SCOPED_TRACE(name);
+        const std::string map = (desert / name).string();
+        const tiled::Map before = tiled::ReadMap(map, tiled::DiskReader());
+        ASSERT_EQ(before.tilesets.size(), 1u);
+        ASSERT_EQ(before.tilesets[0].tileCount, 48);
+        ASSERT_NE(tiled::FindProperty(before.tilesets[0].properties, "biome"), nullptr);
+        const std::map<std::string, std::string> files = FolderBytes(desert);
+
+        const Run untouched = Play(map, open_editor + save, {"--frames", "40"});
+        ASSERT_EQ(untouched.result.exitCode, 0) << untouched.result.err;
+        EXPECT_EQ(untouched.state["edited_cells"].asInt(), 0);
+        EXPECT_TRUE(FolderBytes(desert) == files) << "a save with no edit changed a file";
+
+        const Run edited = Play(map, open_editor + erase + save, {"--frames", "40"});
+        ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
+        EXPECT_EQ(edited.state["edited_cells"].asInt(), 1);
+        std::map<std::string, std::string> after = FolderBytes(desert);
+        EXPECT_NE(after[name], files.at(name));
+        after[name] = files.at(name);
+        EXPECT_TRUE(after == files) << "the save wrote another file than the map";
+        const tiled::Map saved = tiled::ReadMap(map, tiled::DiskReader());
+        EXPECT_EQ(saved.tilesets, before.tilesets);
+        std::vector<uint32_t> expected = before.layers.at(0).gids;
+        ASSERT_EQ(expected.size(), 40u * 40u);
+        ASSERT_NE(expected[3 * 40 + 3], 0u);
+        expected[3 * 40 + 3] = 0;
+        EXPECT_EQ(saved.layers.at(0).gids, expected);
+        // Written back as it was for the next case.
+        test::WriteTextFile(map, files.at(name));
+    }
 }
 
 }  // namespace
