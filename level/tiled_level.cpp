@@ -91,6 +91,26 @@ std::vector<std::uint8_t> TilePictureBytes(const TilePicture& picture) {
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
+// Tiled's transparent colour ("#rrggbb"): every opaque pixel of that colour made transparent, as
+// Tiled masks it. True when a pixel changed.
+bool ClearColour(Picture& picture, const std::string& colour) {
+    unsigned value = 0;
+    const char* digits = colour.data() + (colour.starts_with('#') ? 1 : 0);
+    const auto [end, error] = std::from_chars(digits, colour.data() + colour.size(), value, 16);
+    if (error != std::errc() || end - digits != 6) return false;  // the readers let no other through
+    const auto r = static_cast<std::uint8_t>(value >> 16), g = static_cast<std::uint8_t>(value >> 8),
+               b = static_cast<std::uint8_t>(value);
+    bool changed = false;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
+        std::uint8_t* p = &picture.rgba[i];
+        if (p[0] == r && p[1] == g && p[2] == b && p[3] == 255) {
+            p[0] = p[1] = p[2] = p[3] = 0;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // The pictures of a map's tile sets, each read and decoded once.
 class PictureCache {
 public:
@@ -120,6 +140,8 @@ private:
         if (picture.width > tiled::kMaxPictureSide || picture.height > tiled::kMaxPictureSide) {
             Refuse(file_, where, "its picture is larger than 8192 x 8192");
         }
+        // The game draws the picture's own transparency: the keyed colour becomes part of it.
+        if (!set.transparentColor.empty() && ClearColour(picture, set.transparentColor)) bytes = EncodePng(picture);
         bytes_[index] = std::move(bytes);
         pictures_[index] = std::move(picture);
     }

@@ -400,6 +400,19 @@ void GroupFrame::ApplyTo(Layer& layer) const {
     layer.parallaxY *= parallaxY;
 }
 
+std::string TransparentColour(const std::string& text, const Place& place) {
+    const std::string digits = !text.empty() && text.front() == '#' ? text.substr(1) : text;
+    const bool hex = digits.size() == 6 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                     });
+    if (!hex) place.Fail("transparent colour '" + text.substr(0, 32) + "': expected rrggbb in hexadecimal");
+    std::string colour = "#" + digits;
+    for (char& c : colour) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return colour;
+}
+
 void RequireOrthogonal(const std::string& orientation, const Place& place) {
     if (orientation == "orthogonal") return;
     if (orientation == "isometric" || orientation == "staggered" || orientation == "hexagonal") {

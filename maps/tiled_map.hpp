@@ -95,6 +95,9 @@ struct Tileset {
     std::string image;       // the picture's path as written (relative to the file that names it)
     std::filesystem::path imagePath;  // the same, resolved against that file's folder
     int32_t imageWidth = 0, imageHeight = 0;
+    // The picture's pixels of this colour are transparent ("#rrggbb", as Tiled's JSON writes it;
+    // TMX's trans="rrggbb"); empty for none.
+    std::string transparentColor;
     int32_t tileOffsetX = 0, tileOffsetY = 0;
     std::vector<TileInfo> tiles;   // only tiles that carry something, ascending local id
     Properties properties;

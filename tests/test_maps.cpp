@@ -498,6 +498,30 @@ std::string TmxLayer(const std::string& data, int width = 2, int height = 2) {
            "\">\n  " + data + "\n </layer>\n";
 }
 
+// Tiled's transparent colour: TMX's trans="rrggbb" and JSON's "#rrggbb" are one colour in the
+// model, written back as JSON's; what is no colour is refused with its place.
+TEST(MapsTilesets, TheTransparentColourIsReadInBothFormatsAndWrittenBack) {
+    std::string tmx = TmxMap(TmxLayer(R"(<data encoding="csv">1,2,3,4</data>)"));
+    tmx.replace(tmx.find("<image "), 7, "<image trans=\"FF00ff\" ");
+    std::string json = JsonMap(R"({"type":"tilelayer","name":"l","width":2,"height":2,"data":[1,2,3,4]})");
+    json.replace(json.find(R"("image")"), 7, R"("transparentcolor":"#ff00ff","image")");
+    for (const auto& [file, text] : {std::pair{"m.tmx", tmx}, std::pair{"m.tmj", json}}) {
+        SCOPED_TRACE(file);
+        MemoryFiles files;
+        files.Put(file, text);
+        const Map map = ReadMap(file, files.Reader());
+        ASSERT_EQ(map.tilesets.size(), 1u);
+        EXPECT_EQ(map.tilesets[0].transparentColor, "#ff00ff");
+        files.Put("back.tmj", WriteMapJson(map));
+        EXPECT_NE(files.files[fs::path("back.tmj")].find(R"("transparentcolor": "#ff00ff")"), std::string::npos);
+        EXPECT_EQ(ReadMap("back.tmj", files.Reader()).tilesets, map.tilesets);
+    }
+    MemoryFiles bad;
+    tmx.replace(tmx.find("FF00ff"), 6, "pink");
+    bad.Put("m.tmx", tmx);
+    EXPECT_EQ(RefusalOf(bad, "m.tmx"), "m.tmx: line 4: transparent colour 'pink': expected rrggbb in hexadecimal");
+}
+
 TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
     struct Case {
         const char* file;

@@ -151,6 +151,37 @@ TEST_F(TiledExamples, AMapSmallerThanTheWindowIsDrawnInItsMiddle) {
     EXPECT_EQ(insideBlack, 0);
 }
 
+// Pixels of the keyed magenta, or of it blended over the layer below (sewers' upper layer is drawn
+// at 49 % opacity): much red and blue, little green. Nothing else in the sewers is so.
+int MagentaPixels(const Picture& picture) {
+    int count = 0;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
+        const std::uint8_t* p = &picture.rgba[i];
+        count += p[0] >= 128 && p[1] < 64 && p[2] >= 128 && p[3] != 0;
+    }
+    return count;
+}
+
+// Tiled's sewers keys its picture's magenta out (<image trans="ff00ff">): the game shows none of
+// it, and a save writes the colour back (the .tmj beside the .tmx), which plays alike.
+TEST_F(TiledExamples, SewersShowNoneOfTheirTransparentColour) {
+    ASSERT_GT(MagentaPixels(test::ReadPngFile(Example("sewer_tileset.png"))), 1000);
+    const std::string editSave =
+        "5 key-down 69\n6 key-up 69\n8 mouse-move 20 700\n9 mouse-down 1\n10 mouse-up 1\n"
+        "20 key-down 17\n21 key-down 83\n22 key-up 83\n23 key-up 17\n25 key-down 69\n26 key-up 69\n";
+    const Run run = Play(Example("sewers.tmx"), editSave, {"--frames", "30", "--screenshot", Shot()});
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+    EXPECT_EQ(run.state["edited_cells"].asInt(), 1);
+    const Picture shot = test::ReadPngFile(Shot());
+    ASSERT_EQ(shot.width, 1024);
+    EXPECT_EQ(MagentaPixels(shot), 0);
+    const std::string saved = test::ReadTextFile(Example("sewers.tmj"));
+    EXPECT_NE(saved.find(R"("transparentcolor": "#ff00ff")"), std::string::npos) << saved.substr(0, 2000);
+    const Run again = Play(Example("sewers.tmj"), "", {"--frames", "5", "--screenshot", Shot()});
+    ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
+    EXPECT_EQ(MagentaPixels(test::ReadPngFile(Shot())), 0);
+}
+
 // Every file of a folder and its bytes.
 std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     std::map<std::string, std::string> files;
