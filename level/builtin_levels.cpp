@@ -48,7 +48,7 @@ MapLevel LevelFromResources(const std::string& file) {
 }
 
 MapLevel BuiltInLevel(const std::string& name) {
-    if (name == kLevel0Name) return {Level0Description(), {}};
+    if (name == kLevel0Name) return {Level0Description(), {}, true};
     if (!IsBuiltInLevel(name)) throw tiled::MapError(name + ": no such built-in level");
     static const bool registered = (RegisterEmbeddedLevelFiles(), true);
     (void)registered;

@@ -106,6 +106,13 @@ void ConfigureWorld(TLevel& level) {
 
 }  // namespace
 
+std::shared_ptr<TLayer> CollisionLayerOf(const LayerDescription& foreground) {
+    auto tileSet = std::make_shared<TTileSet>();
+    const TileSetDescription& set = foreground.tileSet;
+    tileSet->InitWithImage(set.name, nullptr, set.tileW, set.tileH, set.overlap, set.tileCount, set.sequences);
+    return CreateLayer(foreground, tileSet);
+}
+
 void SizeStaticHash(TLevel& level) {
     CPSpace& world = *level._FGLayer->spaceMap;
     world.ResizeStaticHash(kHashCellSize, kHashCellsPerShape * world.StaticShapeCount());

@@ -627,6 +627,7 @@ MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const ti
     level.gravity = Vec2(static_cast<float>(NumberProperty(map.properties, kGravityX, 0.0, file, "map")),
                          static_cast<float>(NumberProperty(map.properties, kGravityY, 600.0, file, "map")));
     if (const auto start = PlayerStart(map)) {
+        result.playerPointGiven = true;
         level.playerStart = Vec2(static_cast<float>(start->x - originX), static_cast<float>(start->y - originY));
     }
     level.properties = Unread(map.properties, {kGravityX, kGravityY});

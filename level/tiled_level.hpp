@@ -36,6 +36,7 @@ uint32_t MillisecondsFromDraws(int32_t draws);
 struct MapLevel {
     LevelDescription level;
     std::vector<std::string> notes;  // things worth one line each (a map with no collision)
+    bool playerPointGiven = false;   // the map has a point named `player` (else the default start)
 };
 
 // The level a map describes. `file` names the map in messages; `read` reads the tile set pictures.

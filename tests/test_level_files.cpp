@@ -9,6 +9,7 @@
 #include "level/builtin_levels.hpp"
 #include "level/level0_tables.hpp"
 #include "level/tiled_level.hpp"
+#include "objects/player_start.hpp"
 #include "objects/squid.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
@@ -428,6 +429,70 @@ TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
     }
     // The two squares' outline (its top and bottom joined), the ellipse, the two ramps.
     EXPECT_EQ(CollisionSegments(*first.level.Foreground()).size(), 4u + 16 + 1 + 1);
+}
+
+// The player's start is held to the rule every squid is made by: a map whose squid would start
+// outside it, in rock, against its border or on a map too small to hold it is refused at load with
+// one line naming the start; a start with room is accepted.
+TEST_F(LevelFiles, APlayerStartWithoutRoomForTheSquidIsRefused) {
+    struct Case {
+        const char* what;
+        int32_t cells, cellPixels;  // a square map of cells x cells, each cellPixels a side
+        bool solid;                 // every cell a full square of collision
+        std::optional<tiled::Point> player;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"room in open air", 40, 24, false, tiled::Point{480, 480}, ""},
+        {"the default start in open air", 40, 24, false, std::nullopt, ""},
+        {"outside the map", 40, 24, false, tiled::Point{-5000, 300},
+         "m.tmj: object 'player': no room for the player's squid at (-5000, 300): it is outside the 960 x 960 map"},
+        {"inside rock", 40, 24, true, tiled::Point{480, 480},
+         "m.tmj: object 'player': no room for the player's squid at (480, 480): rock or the border is in the way"},
+        {"a map of one cell (a 0 x 0 layer)", 0, 24, false, tiled::Point{12, 12},
+         "m.tmj: object 'player': no room for the player's squid at (12, 12): rock or the border is in the way"},
+        {"one-pixel tiles", 40, 1, false, tiled::Point{20, 20},
+         "m.tmj: object 'player': no room for the player's squid at (20, 20): rock or the border is in the way"},
+        {"a small map without a player point", 8, 24, false, std::nullopt,
+         "m.tmj: map: no room for the player's squid at the default start (450, 300): it is outside the 192 x 192 "
+         "map (add a point object named 'player' where it fits)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tiled::Map map = SmallMap();
+        map.tileWidth = map.tileHeight = c.cellPixels;
+        tiled::Tileset& set = map.tilesets[0];
+        set.tileWidth = set.tileHeight = c.cellPixels;
+        set.tileCount = set.columns = 1;
+        tiled::TileInfo square;
+        tiled::MapObject box;
+        box.width = box.height = c.cellPixels;
+        square.collision.push_back(box);
+        set.tiles = {square};
+        const size_t cells = static_cast<size_t>(c.cells) * static_cast<size_t>(c.cells);
+        map.layers.push_back(TileLayer("a", c.cells, c.cells, std::vector<uint32_t>(cells, c.solid ? 1u : 0u)));
+        if (c.player) {
+            tiled::Layer objects;
+            objects.kind = tiled::Layer::Kind::Objects;
+            tiled::MapObject point;
+            point.name = "player";
+            point.shape = tiled::MapObject::Shape::Point;
+            point.x = c.player->x;
+            point.y = c.player->y;
+            objects.objects.push_back(point);
+            map.layers.push_back(objects);
+        }
+        const std::vector<std::uint8_t> picture = EncodePng(Picture{c.cellPixels, c.cellPixels,
+            std::vector<std::uint8_t>(static_cast<size_t>(c.cellPixels * c.cellPixels * 4), 255)});
+        const MapLevel level = LevelFromMap(map, "m.tmj", ReaderOf({{"cells1.png", picture}}));
+        const std::string problem = PlayerStartProblem(level);
+        if (std::string(c.refusal).empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem.substr(0, std::string(c.refusal).size()), c.refusal);
+            EXPECT_EQ(problem.find('\n'), std::string::npos);
+        }
+    }
 }
 
 // A ball dropped on two joined squares of shape collision rests on their top, 24 px down, and

@@ -122,6 +122,49 @@ TEST_F(TiledExamples, EveryExamplePlaysOrIsRefusedForItsReason) {
     EXPECT_EQ(known, count) << "maps among the examples that the table does not name";
 }
 
+// Tiled's desert with a `player` point outside it: refused before any window, in one line, where
+// it used to play with no player at all; moved inside, the same map plays with its player.
+TEST_F(TiledExamples, APlayerStartOutsideTheMapIsRefusedAtLoad) {
+    const std::string text = test::ReadTextFile(Example("desert.tmx"));
+    for (const char* x : {"-5000", "500"}) {
+        SCOPED_TRACE(x);
+        std::string map = text;
+        map.insert(map.rfind("</map>"), std::string(" <objectgroup id=\"9\" name=\"start\">\n  <object id=\"1\" "
+                                                    "name=\"player\" x=\"") +
+                                            x + "\" y=\"300\">\n   <point/>\n  </object>\n </objectgroup>\n");
+        test::WriteTextFile(Example("desert-start.tmx"), map);
+        const Run run = Play(Example("desert-start.tmx"), "", {"--frames", "10"});
+        if (std::string(x) == "500") {
+            ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+            EXPECT_EQ(run.state["squids"].asInt(), 1);
+            EXPECT_NEAR(run.state["player"]["x"].asNumber(), 500.0, 20.0);
+            continue;
+        }
+        EXPECT_EQ(run.result.exitCode, 2);
+        EXPECT_EQ(run.result.err, "quorvale: " + Example("desert-start.tmx") +
+                                      ": object 'player': no room for the player's squid at (-5000, 300): it is "
+                                      "outside the 1280 x 1280 map\n");
+    }
+}
+
+// Tiled's orthogonal-outside as a gzip of two members (its text cut in two, each half gzipped,
+// the two files joined, as `cat` joins them): read as one stream, it plays as the one-member file
+// does, state for state; only the first member's half would not be a map at all.
+TEST_F(TiledExamples, AGzipOfTwoMembersPlaysAsOne) {
+    const std::string one = Example("orthogonal-outside.tmx.gz");
+    const std::string two = Example("two-members.tmx.gz");
+    const std::string half = Example("half");
+    const std::string cut = "zcat '" + one + "' > '" + half + "' && head -c 2000 '" + half + "' | gzip > '" + two +
+                            "' && tail -c +2001 '" + half + "' | gzip >> '" + two + "'";
+    ASSERT_EQ(std::system(cut.c_str()), 0);
+    const std::string script = "0 key-down 39\n0 mouse-move 500 300\n0 mouse-down 1\n30 mouse-up 1\n";
+    const Run a = Play(one, script, {"--frames", "60"});
+    const Run b = Play(two, script, {"--frames", "60"});
+    ASSERT_EQ(b.result.exitCode, 0) << b.result.err;
+    EXPECT_EQ(test::WithoutLinesOf(b.result.out, {"\"level\""}), test::WithoutLinesOf(a.result.out, {"\"level\""}));
+    EXPECT_GT(b.state["balls"].asInt(), 0);
+}
+
 // Tiled's orthogonal-outside is 45 x 31 cells of 16 pixels, 720 x 496, in a 1024 x 768 frame: it
 // is drawn in the middle, (1024 - 720) / 2 = 152 pixels from either side and (768 - 496) / 2 = 136
 // from the top and the bottom, and the camera stays there.
