@@ -207,16 +207,23 @@ std::string ReadRightButton(Session& s, Cell cell) {
 }
 
 // Ctrl+S: the level written as its map (a built-in level as a map of its own), or, for a map file
-// with no edit, nothing at all: it would change only in how it is written. The note's line.
+// with no edit, nothing at all: it would change only in how it is written. Once a save of this run
+// has written the map, the file is no longer as it was loaded, and a level undone back to it is
+// saved again. The note's line.
 std::string Save(Session& s) {
     const std::string& name = ChosenLevel().name;
     const bool builtIn = name.empty() || IsBuiltInLevel(name);
-    if (!builtIn && s.model->AsLoaded()) return "Nothing to save: " + OneLine(name) + " is as it was loaded";
+    const std::string target = SaveTarget(name, builtIn, std::time(nullptr));
+    const bool writtenBefore = std::any_of(FilesSavesWrote().begin(), FilesSavesWrote().end(),
+                                           [&](const std::string& file) { return SameOutputFile(file, target); });
+    if (!builtIn && !writtenBefore && s.model->AsLoaded()) {
+        return "Nothing to save: " + OneLine(name) + " is as it was loaded";
+    }
     const LevelDescription& level = s.model->Level();
     std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
     own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
     const size_t before = own.size();
-    std::string note = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own);
+    std::string note = SaveLevel(level, target, own);
     FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
     return note;
 }

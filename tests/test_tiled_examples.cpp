@@ -288,6 +288,15 @@ TEST_F(TiledExamples, SavingTiledsDesertKeepsItsTileSetsAndGids) {
         ASSERT_NE(expected[3 * 40 + 3], 0u);
         expected[3 * 40 + 3] = 0;
         EXPECT_EQ(saved.layers.at(0).gids, expected);
+
+        // Undone after that save and saved again: the file goes back to the cells it was loaded with.
+        const std::string undoSave = "30 key-down 17\n31 key-down 90\n32 key-up 90\n33 key-up 17\n"
+                                     "35 key-down 17\n36 key-down 83\n37 key-up 83\n38 key-up 17\n";
+        test::WriteTextFile(map, files.at(name));
+        const Run undone = Play(map, open_editor + erase + save + undoSave, {"--frames", "45"});
+        ASSERT_EQ(undone.result.exitCode, 0) << undone.result.err;
+        EXPECT_EQ(undone.state["edited_cells"].asInt(), 0);
+        EXPECT_EQ(tiled::ReadMap(map, tiled::DiskReader()).layers.at(0).gids, before.layers.at(0).gids);
         // Written back as it was for the next case.
         test::WriteTextFile(map, files.at(name));
     }
