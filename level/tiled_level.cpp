@@ -860,7 +860,8 @@ ExportedLevel MapWithItsTilesets(const LevelDescription& level, const std::strin
         } else {
             uint64_t end = 1;
             for (const tiled::Tileset& set : map.tilesets)
-                end = std::max<uint64_t>(end, uint64_t{set.firstGid} + static_cast<uint64_t>(std::max(set.tileCount, 0)));
+                end =
+                    std::max<uint64_t>(end, uint64_t{set.firstGid} + static_cast<uint64_t>(std::max(set.tileCount, 0)));
             if (end + BoundTileSetCodes().size() > 0x0FFFFFFFu) {
                 Refuse(level.name, "bounds", "the map's tile sets leave no gids for the bound-code tile set");
             }
@@ -869,19 +870,20 @@ ExportedLevel MapWithItsTilesets(const LevelDescription& level, const std::strin
                             NamesOf({}, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
         }
     }
-    PutLayers(level, hasBounds, boundFirstGid,
-              [&](size_t i, int32_t v) -> uint32_t {
-                  if (v == 0) return 0;
-                  const LayerDescription& plan = level.layers[i];
-                  const std::optional<tiled::TileCell> cell = plan.tileSet.mapTiles.CellOf(v);
-                  const uint32_t gid = cell ? mapper.GidOf(*cell) : 0;
-                  if (gid == 0) {
-                      Refuse(level.name, "layer '" + plan.name + "'",
-                             "tile value " + std::to_string(v) + " is no tile of the map's tile sets");
-                  }
-                  return gid;
-              },
-              map);
+    PutLayers(
+        level, hasBounds, boundFirstGid,
+        [&](size_t i, int32_t v) -> uint32_t {
+            if (v == 0) return 0;
+            const LayerDescription& plan = level.layers[i];
+            const std::optional<tiled::TileCell> cell = plan.tileSet.mapTiles.CellOf(v);
+            const uint32_t gid = cell ? mapper.GidOf(*cell) : 0;
+            if (gid == 0) {
+                Refuse(level.name, "layer '" + plan.name + "'",
+                       "tile value " + std::to_string(v) + " is no tile of the map's tile sets");
+            }
+            return gid;
+        },
+        map);
     return out;
 }
 
@@ -1012,28 +1014,28 @@ ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& pre
     uint32_t boundFirstGid = 0;
     if (hasBounds) {
         boundFirstGid = nextGid;
-        AddBoundTileset(level, foreground, boundFirstGid, NamesOf(level.boundFiles, kBoundTileSetName,
-                                                                  kBoundTileSetName + ".png", prefix),
-                        out);
+        AddBoundTileset(level, foreground, boundFirstGid,
+                        NamesOf(level.boundFiles, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
     }
 
-    PutLayers(level, hasBounds, boundFirstGid,
-              [&](size_t i, int32_t v) -> uint32_t {
-                  const LayerDescription& plan = level.layers[i];
-                  const WrittenTileSet& ws = written[setOfLayer[i]];
-                  const uint32_t firstGid = map.tilesets[ws.mapIndex].firstGid;
-                  if (v > plan.tileSet.tileCount) {
-                      Refuse(level.name, "layer '" + plan.name + "'",
-                             "tile value " + std::to_string(v) + " is beyond its tile set");
-                  }
-                  if (v > 0) return firstGid + static_cast<uint32_t>(v - 1);
-                  if (v < 0) {
-                      const auto carrier = ws.carrierOf.find(-v);
-                      if (carrier != ws.carrierOf.end()) return firstGid + carrier->second;
-                  }
-                  return 0;
-              },
-              map);
+    PutLayers(
+        level, hasBounds, boundFirstGid,
+        [&](size_t i, int32_t v) -> uint32_t {
+            const LayerDescription& plan = level.layers[i];
+            const WrittenTileSet& ws = written[setOfLayer[i]];
+            const uint32_t firstGid = map.tilesets[ws.mapIndex].firstGid;
+            if (v > plan.tileSet.tileCount) {
+                Refuse(level.name, "layer '" + plan.name + "'",
+                       "tile value " + std::to_string(v) + " is beyond its tile set");
+            }
+            if (v > 0) return firstGid + static_cast<uint32_t>(v - 1);
+            if (v < 0) {
+                const auto carrier = ws.carrierOf.find(-v);
+                if (carrier != ws.carrierOf.end()) return firstGid + carrier->second;
+            }
+            return 0;
+        },
+        map);
     return out;
 }
 

@@ -160,8 +160,7 @@ TEST(EditorSave, ATmxMapIsSavedBesideItselfAndKept) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
         files.insert(std::filesystem::relative(entry.path(), dir.Path()).generic_string());
     }
-    EXPECT_EQ(files,
-              (std::set<std::string>{"cave.tmj", "cave.tmx", "pictures", "pictures/a.png", "rock.tsx"}));
+    EXPECT_EQ(files, (std::set<std::string>{"cave.tmj", "cave.tmx", "pictures", "pictures/a.png", "rock.tsx"}));
     const MapLevel saved = ReadLevel(target);
     // The .tmj names the TSX tile set as the TMX did, not a copy of it.
     ASSERT_EQ(saved.level.mapTilesets.size(), 1u);

@@ -482,8 +482,9 @@ TEST_F(LevelFiles, APlayerStartWithoutRoomForTheSquidIsRefused) {
             objects.objects.push_back(point);
             map.layers.push_back(objects);
         }
-        const std::vector<std::uint8_t> picture = EncodePng(Picture{c.cellPixels, c.cellPixels,
-            std::vector<std::uint8_t>(static_cast<size_t>(c.cellPixels * c.cellPixels * 4), 255)});
+        const std::vector<std::uint8_t> picture =
+            EncodePng(Picture{c.cellPixels, c.cellPixels,
+                              std::vector<std::uint8_t>(static_cast<size_t>(c.cellPixels * c.cellPixels * 4), 255)});
         const MapLevel level = LevelFromMap(map, "m.tmj", ReaderOf({{"cells1.png", picture}}));
         const std::string problem = PlayerStartProblem(level);
         if (std::string(c.refusal).empty()) {

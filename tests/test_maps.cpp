@@ -123,7 +123,8 @@ TEST(MapsEncodings, AGzipOfSeveralMembersIsReadAsOneStream) {
     files.Put(kDir / "members.tmx.gz", thirds);
     EXPECT_EQ(ReadMap(kDir / "members.tmx.gz", files.Reader()), whole);
     files.Put(kDir / "trailing.tmx.gz", Gzip(text) + "not a member");
-    EXPECT_EQ(RefusalOf(files, kDir / "trailing.tmx.gz"), (kDir / "trailing.tmx.gz").generic_string() + ": gzip data is corrupt");
+    EXPECT_EQ(RefusalOf(files, kDir / "trailing.tmx.gz"),
+              (kDir / "trailing.tmx.gz").generic_string() + ": gzip data is corrupt");
 }
 
 // --- Tile sets ------------------------------------------------------------------------------------

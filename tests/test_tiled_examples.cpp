@@ -50,8 +50,8 @@ protected:
     };
     Run Play(const std::string& level, const std::string& script, std::vector<std::string> extra = {}) const {
         test::WriteTextFile(dir_.File("input.txt"), script);
-        std::vector<std::string> args = {"--headless", "--state", "-", "--input", dir_.File("input.txt"), "--level",
-                                         level};
+        std::vector<std::string> args = {"--headless",           "--state", "-",  "--input",
+                                         dir_.File("input.txt"), "--level", level};
         args.insert(args.end(), extra.begin(), extra.end());
         Run run{RunQuorvale(args, kRunSeconds), {}};
         std::string error;
@@ -229,7 +229,8 @@ TEST_F(TiledExamples, SewersShowNoneOfTheirTransparentColour) {
 std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file()) files[entry.path().filename().string()] = test::ReadTextFile(entry.path().string());
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = test::ReadTextFile(entry.path().string());
     }
     return files;
 }
@@ -241,7 +242,8 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
 TEST_F(TiledExamples, SavingTiledsDesertKeepsItsTileSetsAndGids) {
     const fs::path desert = Dir() / "desert-only";
     fs::create_directories(desert);
-    for (const char* name : {"desert.tmx", "desert.tsx", "tmw_desert_spacing.png"}) fs::copy(Dir() / name, desert / name);
+    for (const char* name : {"desert.tmx", "desert.tsx", "tmw_desert_spacing.png"})
+        fs::copy(Dir() / name, desert / name);
     std::string tsx = test::ReadTextFile((desert / "desert.tsx").string());
     const size_t open = tsx.find(">", tsx.find("<tileset")) + 1;
     tsx.insert(open, "\n <properties>\n  <property name=\"biome\" value=\"sand\"/>\n </properties>");
@@ -290,8 +292,9 @@ TEST_F(TiledExamples, SavingTiledsDesertKeepsItsTileSetsAndGids) {
         EXPECT_EQ(saved.layers.at(0).gids, expected);
 
         // Undone after that save and saved again: the file goes back to the cells it was loaded with.
-        const std::string undoSave = "30 key-down 17\n31 key-down 90\n32 key-up 90\n33 key-up 17\n"
-                                     "35 key-down 17\n36 key-down 83\n37 key-up 83\n38 key-up 17\n";
+        const std::string undoSave =
+            "30 key-down 17\n31 key-down 90\n32 key-up 90\n33 key-up 17\n"
+            "35 key-down 17\n36 key-down 83\n37 key-up 83\n38 key-up 17\n";
         test::WriteTextFile(map, files.at(name));
         const Run undone = Play(map, open_editor + erase + save + undoSave, {"--frames", "45"});
         ASSERT_EQ(undone.result.exitCode, 0) << undone.result.err;
