@@ -16,6 +16,7 @@
 #include "editor/editor_session.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"
+#include "objects/player_start.hpp"
 #include "output/whole_file.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
@@ -103,6 +104,8 @@ void ChooseStartLevel(const std::string& nameOrFile) {
     }
     const std::string problem = DescriptionProblem(level.level);
     if (!problem.empty()) throw Failure{nameOrFile + ": " + problem};
+    const std::string noRoom = PlayerStartProblem(level);
+    if (!noRoom.empty()) throw Failure{noRoom};
     for (const std::string& note : level.notes) Report(note);
     ChooseLevel({std::make_shared<const LevelDescription>(std::move(level.level)), nameOrFile});
 }

@@ -12,6 +12,7 @@
 #include "app/sound.hpp"
 #include "app/state.hpp"
 #include "level/builtin_levels.hpp"
+#include "objects/player_start.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
@@ -208,6 +209,7 @@ std::string ChooseSharedLevel(const share::RunLevel& level) {
         }
         const std::string problem = DescriptionProblem(read.level);
         if (!problem.empty()) return level.name + ": " + problem;
+        if (std::string noRoom = PlayerStartProblem(read); !noRoom.empty()) return noRoom;
         ChooseLevel({std::make_shared<const LevelDescription>(std::move(read.level)), level.name});
     } catch (const std::exception& error) {
         return error.what();

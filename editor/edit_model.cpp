@@ -414,4 +414,9 @@ EditResult EditModel::Redo() {
     return result;
 }
 
+bool EditModel::AsLoaded() const {
+    return level_.layers == loaded_.layers && level_.playerStart == loaded_.playerStart &&
+           level_.gravity == loaded_.gravity;
+}
+
 }  // namespace quorvale

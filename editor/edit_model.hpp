@@ -118,6 +118,9 @@ public:
     // Cells that differ from the level as it was loaded (a cell outside the loaded map counts as
     // empty there): a foreground cell once, whether its tile, its bound code or both differ.
     int64_t EditedCells() const { return editedCells_; }
+    // Whether the level is as it was loaded: every edit undone, or none made (the start moved
+    // counts as an edit).
+    bool AsLoaded() const;
 
 private:
     struct Resize {

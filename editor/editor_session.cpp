@@ -19,6 +19,7 @@
 #include "editor/live_collision.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/squid.hpp"
+#include "output/whole_file.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
 #include "tiles/static_map.hpp"
@@ -328,6 +329,28 @@ std::string ReadRightButton(Session& s, Cell cell) {
     return note;
 }
 
+// Ctrl+S: the level written as its map (a built-in level as a map of its own), or, for a map file
+// with no edit, nothing at all: it would change only in how it is written. Once a save of this run
+// has written the map, the file is no longer as it was loaded, and a level undone back to it is
+// saved again. The note's line.
+std::string Save(Session& s) {
+    const std::string& name = ChosenLevel().name;
+    const bool builtIn = name.empty() || IsBuiltInLevel(name);
+    const std::string target = SaveTarget(name, builtIn, std::time(nullptr));
+    const bool writtenBefore = std::any_of(FilesSavesWrote().begin(), FilesSavesWrote().end(),
+                                           [&](const std::string& file) { return SameOutputFile(file, target); });
+    if (!builtIn && !writtenBefore && s.model->AsLoaded()) {
+        return "Nothing to save: " + OneLine(name) + " is as it was loaded";
+    }
+    const LevelDescription& level = s.model->Level();
+    std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
+    own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
+    const size_t before = own.size();
+    std::string note = SaveLevel(level, target, own);
+    FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
+    return note;
+}
+
 // The player's start at the pointer, where a squid fits as a release there would need.
 std::string MoveStart(Session& s) {
     const CPVect at = PointerInLevel();
@@ -371,15 +394,8 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
     if (clear > 0 && MayDiscardEdits(kKeyNew)) keep(Take(s, s.model->Clear()));
     if (save > 0) {
-        const std::string& name = ChosenLevel().name;
-        const bool builtIn = name.empty() || IsBuiltInLevel(name);
-        const LevelDescription& level = s.model->Level();
-        std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
-        own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
-        const size_t before = own.size();
-        s.saveNote = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own);
+        s.saveNote = Save(s);
         if (s.saveNote.rfind("Saved ", 0) == 0) s.unsaved = false;
-        FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
     } else if (start > 0) {
         keep(MoveStart(s));
     }

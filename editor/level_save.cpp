@@ -53,7 +53,8 @@ std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDesc
 #if QUORVALE_MAP_FILES
     const ExportedLevel exported = MapFromLevel(level, Stem(mapFile) + "-");
     files.emplace_back(mapFile, tiled::WriteMapJson(exported.map));
-    for (const tiled::Tileset& set : exported.map.tilesets) {
+    for (size_t i = exported.keptTilesets; i < exported.map.tilesets.size(); ++i) {
+        const tiled::Tileset& set = exported.map.tilesets[i];
         if (!set.source.empty()) files.emplace_back(FileBeside(mapFile, set.source), tiled::WriteTilesetJson(set));
     }
     for (const auto& [file, bytes] : exported.pictures) {

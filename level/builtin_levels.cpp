@@ -48,12 +48,14 @@ MapLevel LevelFromResources(const std::string& file) {
 }
 
 MapLevel BuiltInLevel(const std::string& name) {
-    if (name == kLevel0Name) return {Level0Description(), {}};
+    if (name == kLevel0Name) return {Level0Description(), {}, true};
     if (!IsBuiltInLevel(name)) throw tiled::MapError(name + ": no such built-in level");
     static const bool registered = (RegisterEmbeddedLevelFiles(), true);
     (void)registered;
     MapLevel level = LevelFromResources(kLevelFolder + name + ".tmj");
     level.level.name = name;
+    // Its files are the program's, not the player's: a save names tile sets of its own.
+    level.level.mapTilesets.clear();
     return level;
 }
 

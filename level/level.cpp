@@ -1,5 +1,7 @@
 #include "level/level.hpp"
 
+#include <algorithm>
+
 #include "level/level0_tables.hpp"
 #include "platform/kit.hpp"
 #include "tiles/static_map.hpp"
@@ -23,6 +25,13 @@ int32_t TruncateToInt(float v) {
     if (v >= kLimit) return static_cast<int32_t>(kLimit);
     if (v <= -kLimit) return -static_cast<int32_t>(kLimit);
     return static_cast<int32_t>(v);
+}
+
+// The camera's scroll along one side: within the level, or, for a level narrower (or lower) than
+// the window (maxScroll < 0), the level in the middle of the window with the rest black around it.
+int32_t CameraScroll(int32_t target, int32_t maxScroll) {
+    if (maxScroll < 0) return maxScroll / 2;
+    return std::clamp(target, 0, maxScroll);
 }
 
 // A tile set of level 0 and the layer drawn from it, straight from the tables.
@@ -97,6 +106,13 @@ void ConfigureWorld(TLevel& level) {
 
 }  // namespace
 
+std::shared_ptr<TLayer> CollisionLayerOf(const LayerDescription& foreground) {
+    auto tileSet = std::make_shared<TTileSet>();
+    const TileSetDescription& set = foreground.tileSet;
+    tileSet->InitWithImage(set.name, nullptr, set.tileW, set.tileH, set.overlap, set.tileCount, set.sequences);
+    return CreateLayer(foreground, tileSet);
+}
+
 void SizeStaticHash(TLevel& level) {
     CPSpace& world = *level._FGLayer->spaceMap;
     world.ResizeStaticHash(kHashCellSize, kHashCellsPerShape * world.StaticShapeCount());
@@ -152,11 +168,8 @@ int32_t TLevel::update(int32_t, CPVect target) {
     fg.ScrollY = TruncateToInt(target.GetY());
     fg.ScrollX = TruncateToInt(target.GetX());
     for (int32_t i = 0; i < _steps; ++i) fg.spaceMap->DoStep(_dt);
-    // The lower bound comes last, so a level smaller than the window ends at scroll 0.
-    if (fg.ScrollX > _maxScrollW) fg.ScrollX = _maxScrollW;
-    if (fg.ScrollY > _maxScrollH) fg.ScrollY = _maxScrollH;
-    if (fg.ScrollX < 0) fg.ScrollX = 0;
-    if (fg.ScrollY < 0) fg.ScrollY = 0;
+    fg.ScrollX = CameraScroll(fg.ScrollX, _maxScrollW);
+    fg.ScrollY = CameraScroll(fg.ScrollY, _maxScrollH);
     // Every other layer follows the camera by its parallax factor (level 0's background: a third).
     const std::vector<LayerDescription>& plans = _description->layers;
     for (size_t i = 0; i < _layers.size(); ++i) {

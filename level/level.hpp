@@ -42,6 +42,10 @@ public:
     virtual int32_t Draw();
 };
 
+// The foreground's layer with its collision (its static segments and border) and no picture: the
+// world a level would be built with, for asking where a squid fits before the level is built.
+std::shared_ptr<TLayer> CollisionLayerOf(const LayerDescription& foreground);
+
 // Sizes the static shapes' hash for the number the world holds now (a few cells per shape); the
 // level does it once built, the editor again when its painting has made many more.
 void SizeStaticHash(TLevel& level);

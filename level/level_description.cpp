@@ -267,7 +267,7 @@ LevelDescription Level0Description() {
     LayerDescription background;
     background.name = "background";
     background.role = LayerRole::Background;
-    background.tileSet = {"BACK1", {"BACK1TileSet.png", {}}, 40, 24, 0, 28, Back1Sequences, {}, {}, {}};
+    background.tileSet = {"BACK1", {"BACK1TileSet.png", {}}, 40, 24, 0, 28, Back1Sequences, {}, {}, {}, {}};
     background.mapW = 18;
     background.mapH = 19;
     background.tiles = Back1Map;
@@ -282,7 +282,7 @@ LevelDescription Level0Description() {
     LayerDescription foreground;
     foreground.name = "foreground";
     foreground.role = LayerRole::Foreground;
-    foreground.tileSet = {"L1", {"L1TileSet.png", {}}, 24, 24, 0, 19, L1Sequences, {}, {}, {}};
+    foreground.tileSet = {"L1", {"L1TileSet.png", {}}, 24, 24, 0, 19, L1Sequences, {}, {}, {}, {}};
     foreground.mapW = 84;
     foreground.mapH = 32;
     foreground.tiles = L1Map;
@@ -324,6 +324,18 @@ std::string DescriptionProblem(const LevelDescription& level) {
     if (foregrounds != 1) return foregrounds == 0 ? "no foreground layer" : "more than one foreground layer";
     if (backgrounds > 1) return "more than one background layer";
     return "";
+}
+
+std::optional<tiled::TileCell> MapTiles::CellOf(int32_t value) const {
+    if (!fromMap || value == 0) return std::nullopt;
+    if (value < 0) {
+        const auto s = static_cast<size_t>(-static_cast<int64_t>(value));
+        if (s > sequences.size()) return std::nullopt;
+        return sequences[s - 1];
+    }
+    if (cells.empty()) return tiled::TileCell{tileset, static_cast<uint32_t>(value - 1), 0};
+    if (static_cast<size_t>(value) > cells.size()) return std::nullopt;
+    return cells[static_cast<size_t>(value) - 1];
 }
 
 }  // namespace quorvale

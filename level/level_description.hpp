@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "maps/gid_mapper.hpp"
 #include "maps/tiled_map.hpp"
 #include "physics/vect.hpp"
 #include "tiles/int_table.hpp"
@@ -34,6 +35,21 @@ struct TileSetFiles {
     bool operator==(const TileSetFiles&) const = default;
 };
 
+// Where a tile set's values came from in the map it was read from, so that a save writes the
+// cells back as the gids they were. A tile set drawn as the map's own has value v as tile v - 1
+// of the map's tile set `tileset`; a composed one (several tile sets, flips, margins) has value v
+// as cells[v - 1]. Sequence s is shown by the animated tile sequences[s - 1].
+struct MapTiles {
+    bool fromMap = false;
+    std::size_t tileset = 0;
+    std::vector<tiled::TileCell> cells;
+    std::vector<tiled::TileCell> sequences;
+
+    // The tile a value shows in the map, or none (0, or a value the map had no tile for).
+    std::optional<tiled::TileCell> CellOf(int32_t value) const;
+    bool operator==(const MapTiles&) const = default;
+};
+
 struct TileSetDescription {
     std::string name;  // "L1"; also names its files when no map gave them (TileSetFiles)
     TilePicture picture;
@@ -48,6 +64,7 @@ struct TileSetDescription {
     std::map<int32_t, std::vector<tiled::MapObject>> shapes;
     tiled::Properties properties;  // kept for writing back
     TileSetFiles files;            // where a map had it; a save writes it back there
+    MapTiles mapTiles;             // which of the map's tiles its values are
 
     bool operator==(const TileSetDescription&) const = default;
 };
@@ -98,6 +115,10 @@ struct LevelDescription {
     CPVect playerStart{450.0f, 300.0f};
     tiled::Properties properties;  // the map's own properties that the game does not read
     TileSetFiles boundFiles;       // the bound-code tile set's files, when a map had one
+    // The tile sets of the map file the level was read from, as they were read: a save of that map
+    // writes them back unchanged and its cells by the same gids (MapTiles). Empty for a level no
+    // map file gave (level 0 and the built-in maps, whose saves name tile sets of their own).
+    std::vector<tiled::Tileset> mapTilesets;
 
     const LayerDescription* Foreground() const;
     const LayerDescription* Background() const;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <iterator>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +20,6 @@ using tiled::MapError;
 
 constexpr double kDrawsPerSecond = 60.0;
 constexpr int32_t kComposedColumns = 16;
-constexpr uint32_t kFlipFlags = tiled::kFlippedHorizontally | tiled::kFlippedVertically | tiled::kFlippedDiagonally;
 
 const std::string kRole = "role";
 const std::string kRepeatX = "repeat_x";
@@ -92,6 +91,26 @@ std::vector<std::uint8_t> TilePictureBytes(const TilePicture& picture) {
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
+// Tiled's transparent colour ("#rrggbb"): every opaque pixel of that colour made transparent, as
+// Tiled masks it. True when a pixel changed.
+bool ClearColour(Picture& picture, const std::string& colour) {
+    unsigned value = 0;
+    const char* digits = colour.data() + (colour.starts_with('#') ? 1 : 0);
+    const auto [end, error] = std::from_chars(digits, colour.data() + colour.size(), value, 16);
+    if (error != std::errc() || end - digits != 6) return false;  // the readers let no other through
+    const auto r = static_cast<std::uint8_t>(value >> 16), g = static_cast<std::uint8_t>(value >> 8),
+               b = static_cast<std::uint8_t>(value);
+    bool changed = false;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
+        std::uint8_t* p = &picture.rgba[i];
+        if (p[0] == r && p[1] == g && p[2] == b && p[3] == 255) {
+            p[0] = p[1] = p[2] = p[3] = 0;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // The pictures of a map's tile sets, each read and decoded once.
 class PictureCache {
 public:
@@ -144,6 +163,8 @@ private:
         TakePixels(width, height, where);
         Picture picture = DecodeBytes(bytes);
         if (picture.empty()) Refuse(file_, where, "its picture '" + set.image + "' is not a readable PNG");
+        // The game draws the picture's own transparency: the keyed colour becomes part of it.
+        if (!set.transparentColor.empty() && ClearColour(picture, set.transparentColor)) bytes = EncodePng(picture);
         bytes_[index] = std::move(bytes);
         pictures_[index] = std::move(picture);
     }
@@ -174,37 +195,22 @@ bool HoldsCells(const tiled::Tileset& set, const Picture& picture) {
 
 // --- Tiles of a map --------------------------------------------------------------------------
 
-struct TileRef {
-    size_t tileset = 0;
-    uint32_t local = 0;
-    uint32_t flips = 0;
-    auto operator<=>(const TileRef&) const = default;
-};
+using TileRef = tiled::TileCell;
 
+// The map's gids read as tiles, a gid of no tile set refused.
 class GidIndex {
 public:
-    GidIndex(const tiled::Map& map, std::string file) : map_(map), file_(std::move(file)) {}
+    GidIndex(const tiled::Map& map, std::string file) : mapper_(map.tilesets), file_(std::move(file)) {}
 
     TileRef Find(uint32_t gid, const std::string& where) const {
         if (const std::optional<TileRef> tile = TryFind(gid)) return *tile;
         Refuse(file_, where, "tile " + std::to_string(gid & ~tiled::kFlagBits) + " belongs to no tile set");
     }
 
-    // In the tile set with the greatest first gid not above the id (the sets are in ascending
-    // first gid), found by halving: every cell is looked up, and a map may have many tile sets.
-    std::optional<TileRef> TryFind(uint32_t gid) const {
-        const uint32_t id = gid & ~tiled::kFlagBits;
-        const auto after = std::upper_bound(map_.tilesets.begin(), map_.tilesets.end(), id,
-                                            [](uint32_t value, const tiled::Tileset& set) { return value < set.firstGid; });
-        if (after == map_.tilesets.begin()) return std::nullopt;
-        const auto set = std::prev(after);
-        const uint32_t local = id - set->firstGid;
-        if (local >= static_cast<uint32_t>(std::max(set->tileCount, 0))) return std::nullopt;
-        return TileRef{static_cast<size_t>(set - map_.tilesets.begin()), local, gid & kFlipFlags};
-    }
+    std::optional<TileRef> TryFind(uint32_t gid) const { return mapper_.CellOf(gid); }
 
 private:
-    const tiled::Map& map_;
+    tiled::GidMapper mapper_;
     std::string file_;
 };
 
@@ -292,9 +298,12 @@ void TilesDirect(LayerContext& c, const tiled::Layer& layer, size_t index, Layer
     ts.overlap = RoundToInt(NumberProperty(set.properties, kOverlap, 0.0, c.file, where));
     ts.tileCount = set.tileCount;
     ts.properties = Unread(set.properties, {kOverlap});
+    ts.mapTiles.fromMap = true;
+    ts.mapTiles.tileset = index;
     std::map<uint32_t, int32_t> sequenceOf;
     for (const tiled::TileInfo& info : set.tiles) {
         if (info.animation.empty()) continue;
+        ts.mapTiles.sequences.push_back({index, info.id, 0});
         IntRow steps;
         for (const tiled::AnimationFrame& frame : info.animation) {
             steps.insert(steps.end(),
@@ -408,6 +417,10 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
             ts.shapes[static_cast<int32_t>(k) + 1] = TurnedShapes(c.map.tilesets[tile.tileset], *info, tile.flips);
         }
     }
+    ts.mapTiles.fromMap = true;
+    ts.mapTiles.cells = cells;
+    ts.mapTiles.sequences.resize(ts.sequences.size());
+    for (const auto& [tile, value] : sequenceOf) ts.mapTiles.sequences[static_cast<size_t>(-value) - 1] = tile;
     ts.name = layer.name;
     ts.picture.png = EncodePng(composed);
     ts.tileW = first.tileWidth;
@@ -606,14 +619,33 @@ uint32_t MillisecondsFromDraws(int32_t draws) {
     return static_cast<uint32_t>(std::llround(static_cast<double>(draws) * 1000.0 / kDrawsPerSecond));
 }
 
-MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read) {
-    if (map.orientation != "orthogonal")
-        Refuse(file, "map", "only orthogonal maps are read, not '" + map.orientation + "'");
+namespace {
+
+// The map with every tile set whose count waits for its picture counted from the picture's size
+// (a copy only when there is one), read through the level's own picture cache.
+const tiled::Map& WithTilesCounted(const tiled::Map& map, PictureCache& pictures, std::optional<tiled::Map>& copy) {
+    for (size_t i = 0; i < map.tilesets.size(); ++i) {
+        if (!tiled::TileCountUnknown(map.tilesets[i])) continue;
+        if (!copy) copy = map;
+        const Picture& picture = pictures.Pixels(i);
+        tiled::CountTilesFromPicture(copy->tilesets[i], picture.width, picture.height);
+    }
+    return copy ? *copy : map;
+}
+
+}  // namespace
+
+MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const tiled::FileReader& read) {
+    if (given.orientation != "orthogonal")
+        Refuse(file, "map", "only orthogonal maps are read, not '" + given.orientation + "'");
     MapLevel result;
     LevelDescription& level = result.level;
     level.name = file;
+    // The cache reads the pictures by the tile sets' paths, which counting leaves as they are.
+    PictureCache pictures(given, file, read);
+    std::optional<tiled::Map> counted;
+    const tiled::Map& map = WithTilesCounted(given, pictures, counted);
     const GidIndex gids(map, file);
-    PictureCache pictures(map, file, read);
     LayerContext context{map, file, gids, pictures};
     const Roles roles = AssignRoles(map, file);
     const tiled::Layer* foregroundLayer = nullptr;
@@ -651,9 +683,11 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
     level.gravity = Vec2(static_cast<float>(GravityProperty(map.properties, kGravityX, 0.0, file)),
                          static_cast<float>(GravityProperty(map.properties, kGravityY, 600.0, file)));
     if (const auto start = PlayerStart(map)) {
+        result.playerPointGiven = true;
         level.playerStart = Vec2(static_cast<float>(start->x - originX), static_cast<float>(start->y - originY));
     }
     level.properties = Unread(map.properties, {kGravityX, kGravityY});
+    level.mapTilesets = map.tilesets;
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(file, "map", problem);
     return result;
@@ -749,9 +783,172 @@ std::string FileBeside(const std::string& namingFile, const std::string& relativ
     return (std::filesystem::path(namingFile).parent_path() / relative).lexically_normal().generic_string();
 }
 
+namespace {
+
+bool HasBounds(const LayerDescription& foreground) {
+    return std::any_of(foreground.bounds.begin(), foreground.bounds.end(), [](const IntRow& row) {
+        return std::any_of(row.begin(), row.end(), [](int32_t code) { return SidesOfBoundCode(code).count > 0; });
+    });
+}
+
+// The bound-code tile set from `firstGid` on, at the foreground's cell size, and its picture.
+void AddBoundTileset(const LevelDescription&, const LayerDescription& foreground, uint32_t firstGid,
+                     const TileSetNames& names, ExportedLevel& out) {
+    constexpr int32_t kBoundColumns = 6;
+    tiled::Tileset set;
+    set.firstGid = firstGid;
+    set.name = kBoundTileSetName;
+    set.source = names.source;
+    set.tileWidth = foreground.tileSet.tileW;
+    set.tileHeight = foreground.tileSet.tileH;
+    set.tileCount = static_cast<int32_t>(BoundTileSetCodes().size());
+    set.columns = kBoundColumns;
+    set.image = names.image;
+    set.imageWidth = kBoundColumns * set.tileWidth;
+    set.imageHeight = ((set.tileCount + kBoundColumns - 1) / kBoundColumns) * set.tileHeight;
+    set.properties.push_back(StringProperty(kBoundTileSetProperty, "true", "bool"));
+    // Each tile names its code, for the level maker in Tiled; the game reads the tile's place.
+    for (size_t k = 0; k < BoundTileSetCodes().size(); ++k) {
+        tiled::TileInfo info;
+        info.id = static_cast<uint32_t>(k);
+        info.properties.push_back(StringProperty("code", std::to_string(BoundTileSetCodes()[k]), "int"));
+        set.tiles.push_back(std::move(info));
+    }
+    out.pictures.emplace_back(names.picturePath, PaintBoundTiles(set.tileWidth, set.tileHeight, kBoundColumns));
+    out.map.tilesets.push_back(std::move(set));
+}
+
+// The gid a layer's tile value is written as (0 for none).
+using GidOfValue = std::function<uint32_t(size_t layer, int32_t value)>;
+
+// The layers in the level's order (the bounds, hidden, after the foreground), the player's start
+// and the map's properties.
+void PutLayers(const LevelDescription& level, bool hasBounds, uint32_t boundFirstGid, const GidOfValue& gidOf,
+               tiled::Map& map) {
+    int32_t nextLayerId = 1;
+    for (size_t i = 0; i < level.layers.size(); ++i) {
+        const LayerDescription& plan = level.layers[i];
+        tiled::Layer layer;
+        layer.id = nextLayerId++;
+        layer.name = plan.name;
+        layer.visible = plan.visible;
+        layer.opacity = plan.opacity;
+        layer.offsetX = -plan.shiftX;
+        layer.offsetY = -plan.shiftY;
+        layer.parallaxX = plan.parallaxX.Value();
+        layer.parallaxY = plan.parallaxY.Value();
+        const char* role = plan.role == LayerRole::Foreground   ? "foreground"
+                           : plan.role == LayerRole::Background ? "background"
+                                                                : "decoration";
+        layer.properties.push_back(StringProperty(kRole, role));
+        if (plan.repeatX != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatX, RepeatText(plan.repeatX)));
+        if (plan.repeatY != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatY, RepeatText(plan.repeatY)));
+        layer.properties.insert(layer.properties.end(), plan.properties.begin(), plan.properties.end());
+        layer.width = plan.mapW;
+        layer.height = plan.mapH;
+        layer.gids.reserve(static_cast<size_t>(plan.mapW) * static_cast<size_t>(plan.mapH));
+        for (const IntRow& row : plan.tiles) {
+            for (int32_t v : row) layer.gids.push_back(gidOf(i, v));
+        }
+        map.layers.push_back(std::move(layer));
+        if (plan.role == LayerRole::Foreground && hasBounds) {
+            tiled::Layer bounds;
+            bounds.id = nextLayerId++;
+            bounds.name = kBoundTileSetName;
+            bounds.visible = false;  // shown in Tiled on demand, over the art
+            bounds.properties.push_back(StringProperty(kRole, "bounds"));
+            bounds.width = plan.mapW;
+            bounds.height = plan.mapH;
+            const std::vector<int32_t>& codes = BoundTileSetCodes();
+            for (const IntRow& row : plan.bounds) {
+                for (int32_t code : row) {
+                    // A code is written as the tile of the sides it makes (its selector).
+                    const auto it = std::find(codes.begin(), codes.end(), code % 256);
+                    bounds.gids.push_back(
+                        it == codes.end() ? 0 : boundFirstGid + static_cast<uint32_t>(it - codes.begin()));
+                }
+            }
+            map.layers.push_back(std::move(bounds));
+        }
+    }
+
+    tiled::Layer objects;
+    objects.kind = tiled::Layer::Kind::Objects;
+    objects.id = nextLayerId++;
+    objects.name = "objects";
+    tiled::MapObject player;
+    player.id = 1;
+    player.name = kPlayerObject;
+    player.shape = tiled::MapObject::Shape::Point;
+    player.x = level.playerStart.x;
+    player.y = level.playerStart.y;
+    objects.objects.push_back(std::move(player));
+    map.layers.push_back(std::move(objects));
+    map.nextLayerId = nextLayerId;
+    map.nextObjectId = 2;
+
+    map.properties.push_back(StringProperty(kGravityX, tiled::FormatNumber(level.gravity.x), "float"));
+    map.properties.push_back(StringProperty(kGravityY, tiled::FormatNumber(level.gravity.y), "float"));
+    map.properties.insert(map.properties.end(), level.properties.begin(), level.properties.end());
+}
+
+// A level read from a map file, as that map: its tile sets as they were read (none of them
+// written again), each cell the gid it was read as or the gid of the map's tile it was painted
+// with, and the bound-code tile set the map had (or one of the export's own after its last).
+ExportedLevel MapWithItsTilesets(const LevelDescription& level, const std::string& prefix) {
+    const LayerDescription& foreground = *level.Foreground();
+    ExportedLevel out;
+    tiled::Map& map = out.map;
+    map.width = foreground.mapW;
+    map.height = foreground.mapH;
+    map.tileWidth = foreground.tileSet.tileW;
+    map.tileHeight = foreground.tileSet.tileH;
+    map.tilesets = level.mapTilesets;
+    out.keptTilesets = map.tilesets.size();
+    const tiled::GidMapper mapper(map.tilesets);
+
+    const bool hasBounds = HasBounds(foreground);
+    uint32_t boundFirstGid = 0;
+    if (hasBounds) {
+        const auto own = std::find_if(map.tilesets.begin(), map.tilesets.end(), IsBoundTileSet);
+        if (own != map.tilesets.end() && own->tileCount >= static_cast<int32_t>(BoundTileSetCodes().size())) {
+            boundFirstGid = own->firstGid;
+        } else {
+            uint64_t end = 1;
+            for (const tiled::Tileset& set : map.tilesets)
+                end =
+                    std::max<uint64_t>(end, uint64_t{set.firstGid} + static_cast<uint64_t>(std::max(set.tileCount, 0)));
+            if (end + BoundTileSetCodes().size() > 0x0FFFFFFFu) {
+                Refuse(level.name, "bounds", "the map's tile sets leave no gids for the bound-code tile set");
+            }
+            boundFirstGid = static_cast<uint32_t>(end);
+            AddBoundTileset(level, foreground, boundFirstGid,
+                            NamesOf({}, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
+        }
+    }
+    PutLayers(
+        level, hasBounds, boundFirstGid,
+        [&](size_t i, int32_t v) -> uint32_t {
+            if (v == 0) return 0;
+            const LayerDescription& plan = level.layers[i];
+            const std::optional<tiled::TileCell> cell = plan.tileSet.mapTiles.CellOf(v);
+            const uint32_t gid = cell ? mapper.GidOf(*cell) : 0;
+            if (gid == 0) {
+                Refuse(level.name, "layer '" + plan.name + "'",
+                       "tile value " + std::to_string(v) + " is no tile of the map's tile sets");
+            }
+            return gid;
+        },
+        map);
+    return out;
+}
+
+}  // namespace
+
 ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& prefix) {
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(level.name, "level", problem);
+    if (!level.mapTilesets.empty()) return MapWithItsTilesets(level, prefix);
     const LayerDescription& foreground = *level.Foreground();
     ExportedLevel out;
     tiled::Map& map = out.map;
@@ -869,115 +1066,32 @@ ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& pre
     }
 
     // The bound-code tile set, when the foreground has bound codes.
-    const bool hasBounds = std::any_of(foreground.bounds.begin(), foreground.bounds.end(), [](const IntRow& row) {
-        return std::any_of(row.begin(), row.end(), [](int32_t code) { return SidesOfBoundCode(code).count > 0; });
-    });
+    const bool hasBounds = HasBounds(foreground);
     uint32_t boundFirstGid = 0;
     if (hasBounds) {
-        constexpr int32_t kBoundColumns = 6;
-        const TileSetNames names = NamesOf(level.boundFiles, kBoundTileSetName, kBoundTileSetName + ".png", prefix);
-        tiled::Tileset set;
-        set.firstGid = boundFirstGid = nextGid;
-        set.name = kBoundTileSetName;
-        set.source = names.source;
-        set.tileWidth = foreground.tileSet.tileW;
-        set.tileHeight = foreground.tileSet.tileH;
-        set.tileCount = static_cast<int32_t>(BoundTileSetCodes().size());
-        set.columns = kBoundColumns;
-        set.image = names.image;
-        set.imageWidth = kBoundColumns * set.tileWidth;
-        set.imageHeight = ((set.tileCount + kBoundColumns - 1) / kBoundColumns) * set.tileHeight;
-        set.properties.push_back(StringProperty(kBoundTileSetProperty, "true", "bool"));
-        // Each tile names its code, for the level maker in Tiled; the game reads the tile's place.
-        for (size_t k = 0; k < BoundTileSetCodes().size(); ++k) {
-            tiled::TileInfo info;
-            info.id = static_cast<uint32_t>(k);
-            info.properties.push_back(StringProperty("code", std::to_string(BoundTileSetCodes()[k]), "int"));
-            set.tiles.push_back(std::move(info));
-        }
-        out.pictures.emplace_back(names.picturePath, PaintBoundTiles(set.tileWidth, set.tileHeight, kBoundColumns));
-        map.tilesets.push_back(std::move(set));
+        boundFirstGid = nextGid;
+        AddBoundTileset(level, foreground, boundFirstGid,
+                        NamesOf(level.boundFiles, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
     }
 
-    int32_t nextLayerId = 1;
-    for (size_t i = 0; i < level.layers.size(); ++i) {
-        const LayerDescription& plan = level.layers[i];
-        const WrittenTileSet& ws = written[setOfLayer[i]];
-        const uint32_t firstGid = map.tilesets[ws.mapIndex].firstGid;
-        tiled::Layer layer;
-        layer.id = nextLayerId++;
-        layer.name = plan.name;
-        layer.visible = plan.visible;
-        layer.opacity = plan.opacity;
-        layer.offsetX = -plan.shiftX;
-        layer.offsetY = -plan.shiftY;
-        layer.parallaxX = plan.parallaxX.Value();
-        layer.parallaxY = plan.parallaxY.Value();
-        const char* role = plan.role == LayerRole::Foreground   ? "foreground"
-                           : plan.role == LayerRole::Background ? "background"
-                                                                : "decoration";
-        layer.properties.push_back(StringProperty(kRole, role));
-        if (plan.repeatX != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatX, RepeatText(plan.repeatX)));
-        if (plan.repeatY != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatY, RepeatText(plan.repeatY)));
-        layer.properties.insert(layer.properties.end(), plan.properties.begin(), plan.properties.end());
-        layer.width = plan.mapW;
-        layer.height = plan.mapH;
-        layer.gids.reserve(static_cast<size_t>(plan.mapW) * static_cast<size_t>(plan.mapH));
-        for (const IntRow& row : plan.tiles) {
-            for (int32_t v : row) {
-                if (v > plan.tileSet.tileCount) {
-                    Refuse(level.name, "layer '" + plan.name + "'",
-                           "tile value " + std::to_string(v) + " is beyond its tile set");
-                }
-                uint32_t gid = 0;
-                if (v > 0) gid = firstGid + static_cast<uint32_t>(v - 1);
-                if (v < 0) {
-                    const auto carrier = ws.carrierOf.find(-v);
-                    if (carrier != ws.carrierOf.end()) gid = firstGid + carrier->second;
-                }
-                layer.gids.push_back(gid);
+    PutLayers(
+        level, hasBounds, boundFirstGid,
+        [&](size_t i, int32_t v) -> uint32_t {
+            const LayerDescription& plan = level.layers[i];
+            const WrittenTileSet& ws = written[setOfLayer[i]];
+            const uint32_t firstGid = map.tilesets[ws.mapIndex].firstGid;
+            if (v > plan.tileSet.tileCount) {
+                Refuse(level.name, "layer '" + plan.name + "'",
+                       "tile value " + std::to_string(v) + " is beyond its tile set");
             }
-        }
-        map.layers.push_back(std::move(layer));
-        if (plan.role == LayerRole::Foreground && hasBounds) {
-            tiled::Layer bounds;
-            bounds.id = nextLayerId++;
-            bounds.name = kBoundTileSetName;
-            bounds.visible = false;  // shown in Tiled on demand, over the art
-            bounds.properties.push_back(StringProperty(kRole, "bounds"));
-            bounds.width = plan.mapW;
-            bounds.height = plan.mapH;
-            const std::vector<int32_t>& codes = BoundTileSetCodes();
-            for (const IntRow& row : plan.bounds) {
-                for (int32_t code : row) {
-                    // A code is written as the tile of the sides it makes (its selector).
-                    const auto it = std::find(codes.begin(), codes.end(), code % 256);
-                    bounds.gids.push_back(
-                        it == codes.end() ? 0 : boundFirstGid + static_cast<uint32_t>(it - codes.begin()));
-                }
+            if (v > 0) return firstGid + static_cast<uint32_t>(v - 1);
+            if (v < 0) {
+                const auto carrier = ws.carrierOf.find(-v);
+                if (carrier != ws.carrierOf.end()) return firstGid + carrier->second;
             }
-            map.layers.push_back(std::move(bounds));
-        }
-    }
-
-    tiled::Layer objects;
-    objects.kind = tiled::Layer::Kind::Objects;
-    objects.id = nextLayerId++;
-    objects.name = "objects";
-    tiled::MapObject player;
-    player.id = 1;
-    player.name = kPlayerObject;
-    player.shape = tiled::MapObject::Shape::Point;
-    player.x = level.playerStart.x;
-    player.y = level.playerStart.y;
-    objects.objects.push_back(std::move(player));
-    map.layers.push_back(std::move(objects));
-    map.nextLayerId = nextLayerId;
-    map.nextObjectId = 2;
-
-    map.properties.push_back(StringProperty(kGravityX, tiled::FormatNumber(level.gravity.x), "float"));
-    map.properties.push_back(StringProperty(kGravityY, tiled::FormatNumber(level.gravity.y), "float"));
-    map.properties.insert(map.properties.end(), level.properties.begin(), level.properties.end());
+            return 0;
+        },
+        map);
     return out;
 }
 

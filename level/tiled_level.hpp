@@ -36,6 +36,7 @@ uint32_t MillisecondsFromDraws(int32_t draws);
 struct MapLevel {
     LevelDescription level;
     std::vector<std::string> notes;  // things worth one line each (a map with no collision)
+    bool playerPointGiven = false;   // the map has a point named `player` (else the default start)
 };
 
 // The level a map describes. `file` names the map in messages; `read` reads the tile set pictures.
@@ -51,10 +52,15 @@ std::string FileBeside(const std::string& namingFile, const std::string& relativ
 struct ExportedLevel {
     tiled::Map map;
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;  // path, PNG bytes
+    // The first tile sets of `map` are the map file's own as it was read (LevelDescription::
+    // mapTilesets): their files are the map's and are not written again.
+    std::size_t keptTilesets = 0;
 };
 
-// Tile sets read from a map keep the files that map named (TileSetFiles); every other tile set
-// and its picture are named `prefix` + its name (.tsj, and .png or its built-in picture's name).
+// A level read from a map file (its mapTilesets) is written with that map's tile sets, unchanged,
+// and its cells as the same gids. Otherwise tile sets read from a map keep the files that map named
+// (TileSetFiles); every other tile set and its picture are named `prefix` + its name (.tsj, and
+// .png or its built-in picture's name).
 // Throws tiled::MapError when the level holds something a map cannot say (an animated sequence
 // that no tile can carry).
 ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& prefix = "");

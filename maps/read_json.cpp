@@ -314,6 +314,8 @@ Tileset ReadTilesetBody(const Object& o, const std::filesystem::path& file) {
     if (!t.image.empty()) t.imagePath = Resolve(file, t.image);
     t.imageWidth = o.Int32("imagewidth", 0, 0, static_cast<int32_t>(kInt32Max));
     t.imageHeight = o.Int32("imageheight", 0, 0, static_cast<int32_t>(kInt32Max));
+    if (o.Has("transparentcolor"))
+        t.transparentColor = TransparentColour(o.String("transparentcolor"), o.At("transparentcolor"));
     if (o.Has("tileoffset")) {
         const Object offset(o.Get("tileoffset"), o.PathOf("tileoffset"), o.File());
         t.tileOffsetX = offset.Int32("x", 0, -kMaxPictureSide, kMaxPictureSide);

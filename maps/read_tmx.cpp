@@ -290,6 +290,8 @@ Tileset ReadTilesetBody(const Document& doc, const pugi::xml_node& node, const s
         if (!t.image.empty()) t.imagePath = Resolve(file, t.image);
         t.imageWidth = doc.Int32(image, "width", 0, 0, kInt32Max);
         t.imageHeight = doc.Int32(image, "height", 0, 0, kInt32Max);
+        if (image.attribute("trans"))
+            t.transparentColor = TransparentColour(image.attribute("trans").value(), doc.At(image));
     }
     for (const pugi::xml_node& tile : node.children("tile")) t.tiles.push_back(ReadTile(doc, tile));
     std::stable_sort(t.tiles.begin(), t.tiles.end(), [](const TileInfo& a, const TileInfo& b) { return a.id < b.id; });

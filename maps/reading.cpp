@@ -174,6 +174,12 @@ std::string Inflate(std::string_view compressed, const std::string& kind, int64_
         const size_t produced = buffer.size() - stream.avail_out;
         out.append(reinterpret_cast<const char*>(buffer.data()), std::min(produced, limit - out.size()));
         if (out.size() >= limit) return out;  // the data goes on beyond what was asked for
+        // gzip data may be several members one after the other (`cat a.gz b.gz`), which gunzip
+        // reads as one stream: each member that ends with bytes left starts the next.
+        if (status == Z_STREAM_END && kind == "gzip" && stream.avail_in > 0) {
+            if (inflateReset(&stream) != Z_OK) place.Fail("cannot go on with " + kind + " decompression");
+            continue;
+        }
         if (status == Z_STREAM_END) return out;
         if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR) {
             place.Fail(kind + " data is corrupt");
@@ -374,7 +380,9 @@ void RequireLayerSide(int64_t width, int64_t height, const Place& place) {
 
 GidCheck::GidCheck(const std::vector<Tileset>& tilesets) {
     for (const Tileset& t : tilesets) {
-        uint64_t count = static_cast<uint64_t>(std::max(t.tileCount, 0));
+        // A tile set whose count waits for its picture's size (TileCountUnknown) holds every gid
+        // up to the next tile set's: its picture tells how many once it is read.
+        uint64_t count = TileCountUnknown(t) ? uint64_t{1} << 32 : static_cast<uint64_t>(std::max(t.tileCount, 0));
         // A tile set of separate pictures may number its tiles beyond its count.
         for (const TileInfo& tile : t.tiles) count = std::max<uint64_t>(count, uint64_t{tile.id} + 1);
         ranges_.push_back({t.firstGid, t.firstGid + count});
@@ -469,6 +477,19 @@ void GroupFrame::ApplyTo(Layer& layer) const {
     layer.offsetY += offsetY;
     layer.parallaxX *= parallaxX;
     layer.parallaxY *= parallaxY;
+}
+
+std::string TransparentColour(const std::string& text, const Place& place) {
+    const std::string digits = !text.empty() && text.front() == '#' ? text.substr(1) : text;
+    const bool hex = digits.size() == 6 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                     });
+    if (!hex) place.Fail("transparent colour '" + text.substr(0, 32) + "': expected rrggbb in hexadecimal");
+    std::string colour = "#" + digits;
+    for (char& c : colour) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return colour;
 }
 
 void RequireOrthogonal(const std::string& orientation, const Place& place) {

@@ -167,6 +167,10 @@ struct GroupFrame {
     void ApplyTo(Layer& layer) const;
 };
 
+// A tile set's transparent colour as the model keeps it ("#rrggbb", lower case) from TMX's
+// "rrggbb" or JSON's "#rrggbb"; refused when it is no such colour.
+std::string TransparentColour(const std::string& text, const Place& place);
+
 // Orthogonal only: other orientations are refused by name.
 void RequireOrthogonal(const std::string& orientation, const Place& place);
 

@@ -30,6 +30,16 @@ const Property* FindProperty(const Properties& properties, const std::string& na
     return nullptr;
 }
 
+bool TileCountUnknown(const Tileset& tileset) {
+    return tileset.tileCount == 0 && !tileset.image.empty() && (tileset.imageWidth == 0 || tileset.imageHeight == 0);
+}
+
+void CountTilesFromPicture(Tileset& tileset, int32_t pictureWidth, int32_t pictureHeight) {
+    tileset.imageWidth = pictureWidth;
+    tileset.imageHeight = pictureHeight;
+    reading::CountTiles(tileset);
+}
+
 FileReader DiskReader() {
     return [](const std::filesystem::path& file) -> std::optional<std::string> {
         std::error_code error;

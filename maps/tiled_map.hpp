@@ -112,6 +112,9 @@ struct Tileset {
     std::string image;       // the picture's path as written (relative to the file that names it)
     std::filesystem::path imagePath;  // the same, resolved against that file's folder
     int32_t imageWidth = 0, imageHeight = 0;
+    // The picture's pixels of this colour are transparent ("#rrggbb", as Tiled's JSON writes it;
+    // TMX's trans="rrggbb"); empty for none.
+    std::string transparentColor;
     int32_t tileOffsetX = 0, tileOffsetY = 0;
     std::vector<TileInfo> tiles;   // only tiles that carry something, ascending local id
     Properties properties;
@@ -155,6 +158,13 @@ struct Map {
     std::vector<Layer> layers;              // in drawing order, groups flattened
     bool operator==(const Map&) const = default;
 };
+
+// A tile set that names its picture but neither its tile count nor the picture's size (a TSX
+// written by hand may leave them out): Tiled counts its tiles from the picture once it has read it,
+// and so does CountTilesFromPicture, with the columns and rows that fit the picture's size, margin
+// and spacing.
+bool TileCountUnknown(const Tileset& tileset);
+void CountTilesFromPicture(Tileset& tileset, int32_t pictureWidth, int32_t pictureHeight);
 
 // A refusal: the one line to show, "FILE: WHERE: WHAT" (WHERE a line or JSON path where known).
 class MapError : public std::runtime_error {

@@ -144,6 +144,7 @@ Json TilesetBody(const Tileset& t, bool inMap) {
         out["tiles"] = std::move(tiles);
     }
     out["tilewidth"] = t.tileWidth;
+    if (!t.transparentColor.empty()) out["transparentcolor"] = t.transparentColor;
     if (!inMap) {
         out["type"] = "tileset";
         out["version"] = kFormatVersion;

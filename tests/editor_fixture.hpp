@@ -38,7 +38,7 @@ inline LevelDescription ShapesLevel() {
     LayerDescription fg;
     fg.name = "foreground";
     fg.role = LayerRole::Foreground;
-    fg.tileSet = {"L1", {"L1TileSet.png", {}}, 24, 24, 0, 19, {}, {}, {}, {}};
+    fg.tileSet = {"L1", {"L1TileSet.png", {}}, 24, 24, 0, 19, {}, {}, {}, {}, {}};
     fg.tileSet.shapes[1] = {Box(0, 0, 24, 24)};
     fg.tileSet.shapes[2] = {Polygon({{0, 24}, {24, 0}, {24, 24}})};
     tiled::MapObject boulder = Box(2, 2, 20, 20);

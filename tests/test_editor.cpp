@@ -20,14 +20,14 @@ LevelDescription SmallLevel() {
     LayerDescription bg;
     bg.name = "back";
     bg.role = LayerRole::Background;
-    bg.tileSet = {"B", {}, 40, 24, 0, 3, {}, {}, {}, {}};
+    bg.tileSet = {"B", {}, 40, 24, 0, 3, {}, {}, {}, {}, {}};
     bg.mapW = 2;
     bg.mapH = 2;
     bg.tiles = Table({{1, 2}, {3, 1}});
     LayerDescription fg;
     fg.name = "front";
     fg.role = LayerRole::Foreground;
-    fg.tileSet = {"F", {}, 24, 24, 0, 5, {}, {}, {}, {}};
+    fg.tileSet = {"F", {}, 24, 24, 0, 5, {}, {}, {}, {}, {}};
     fg.mapW = 4;
     fg.mapH = 3;
     fg.tiles = Table({{0, 0, 0, 0}, {2, 2, 0, 2}, {2, 3, 2, 2}});

@@ -547,7 +547,13 @@ TEST(EditorEndToEnd, ASaveOverALoadedMapWritesOnlyItsOwnFiles) {
     };
     const Case cases[] = {
         {"level0", kStroke, 9 + 8, {}},
-        {"shapes", kBoundsStroke, 9 + 9, {"shapes-bounds.png", "shapes-bounds.tsj"}},
+        // The bounds stroke draws a floor's top over the squid's start, which by the game's rule
+        // makes the start rock: a map saved so would be refused, so S moves the start aside first
+        // (the camera stays where it was, and the second run's strokes land on the same cells).
+        {"shapes",
+         kBoundsStroke + "16 mouse-move 520 480\n" + Press(17, 83),
+         9 + 9,
+         {"shapes-bounds.png", "shapes-bounds.tsj"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);

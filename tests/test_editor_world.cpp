@@ -128,8 +128,8 @@ TEST_F(EditorWorld, ASaveThatCannotBeWrittenWritesNothing) {
 }
 
 // A TMX map and its .tsx tile set are kept as they are: the save is a .tmj of the map's name beside
-// them, whose tile set is a .tsj named after it showing the very picture the .tsx named (not
-// written again), and it reads back as the same level.
+// them, which names the .tsx as the TMX did (neither it nor its picture is written again), and it
+// reads back as the same level.
 TEST(EditorSave, ATmxMapIsSavedBesideItselfAndKept) {
     test::TempDir dir;
     std::filesystem::create_directory(dir.File("pictures"));
@@ -160,9 +160,11 @@ TEST(EditorSave, ATmxMapIsSavedBesideItselfAndKept) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
         files.insert(std::filesystem::relative(entry.path(), dir.Path()).generic_string());
     }
-    EXPECT_EQ(files,
-              (std::set<std::string>{"cave.tmj", "cave.tmx", "cave-a.tsj", "pictures", "pictures/a.png", "rock.tsx"}));
+    EXPECT_EQ(files, (std::set<std::string>{"cave.tmj", "cave.tmx", "pictures", "pictures/a.png", "rock.tsx"}));
     const MapLevel saved = ReadLevel(target);
+    // The .tmj names the TSX tile set as the TMX did, not a copy of it.
+    ASSERT_EQ(saved.level.mapTilesets.size(), 1u);
+    EXPECT_EQ(saved.level.mapTilesets[0].source, "rock.tsx");
     EXPECT_EQ(saved.level.Foreground()->tiles, loaded.level.Foreground()->tiles);
     EXPECT_EQ(saved.level.Foreground()->tileSet.picture, loaded.level.Foreground()->tileSet.picture);
 }

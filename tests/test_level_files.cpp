@@ -9,6 +9,7 @@
 #include "level/builtin_levels.hpp"
 #include "level/level0_tables.hpp"
 #include "level/tiled_level.hpp"
+#include "objects/player_start.hpp"
 #include "objects/squid.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
@@ -321,6 +322,38 @@ TEST(LevelConversion, FlipsSeveralTileSetsAndSpacingComposeOnePicture) {
     EXPECT_EQ(at(4, 1, 1), (std::array<int, 2>{160, 255}));  // cell 4 of the plain set
 }
 
+// A hand-written tile set that names its picture but not its tile count or the picture's size:
+// the tiles are counted from the picture as Tiled counts them, margin and spacing taken off.
+TEST(LevelConversion, ATileSetWithoutCountOrPictureSizeIsCountedFromItsPicture) {
+    for (const uint32_t gid : {4u, 5u}) {
+        tiled::Map map = SmallMap();
+        tiled::Tileset& set = map.tilesets[0];
+        set.image = set.imagePath = "spaced1.png";  // four cells, margin 2, spacing 3
+        set.margin = 2;
+        set.spacing = 3;
+        set.tileCount = set.columns = 0;
+        ASSERT_TRUE(tiled::TileCountUnknown(set));
+        map.layers.push_back(TileLayer("a", 3, 2, {1, gid, 0, 0, 0, 0}));
+        if (gid == 5) {
+            EXPECT_THROW(
+                {
+                    try {
+                        LevelFromMap(map, "m.tmj", SmallReader());
+                    } catch (const tiled::MapError& e) {
+                        EXPECT_STREQ(e.what(), "m.tmj: layer 'a': tile 5 belongs to no tile set");
+                        throw;
+                    }
+                },
+                tiled::MapError);
+            continue;
+        }
+        const MapLevel level = LevelFromMap(map, "m.tmj", SmallReader());
+        const LayerDescription& layer = level.level.layers.at(0);
+        EXPECT_EQ(layer.tiles, (IntTable{{1, 2, 0}, {0, 0, 0}}));
+        EXPECT_EQ(layer.tileSet.tileCount, 2);  // the two tiles shown, composed without the spacing
+    }
+}
+
 // Collision drawn as shapes: two full squares side by side lose the side they share, so a ball
 // rolls across; a polyline stays open; an ellipse is a polygon.
 TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
@@ -373,19 +406,94 @@ TEST(LevelConversion, CollisionShapesBecomeSegmentsWithoutSharedEdges) {
     const SegmentDescription s = CollisionSegments(*LevelFromMap(map, "m.tmj", SmallReader()).level.Foreground()).at(0);
     EXPECT_EQ(s, (SegmentDescription{48, 24, 24, 0}));
 
-    // Written back, the shapes ride on their tiles (the turned ramp on a cell of the layer's own
-    // picture) and give the same segments again.
+    // Written back, the shapes ride on their tiles and give the same segments again: as the map
+    // it was read from (the same tile set, the ramp's gid flipped as it was), and as a level of its
+    // own (the turned ramp on a cell of the layer's own picture).
     map.layers = {TileLayer("a", 3, 2, {1, 1, 3, 2 | tiled::kFlippedVertically, 2, 0})};
     const MapLevel first = LevelFromMap(map, "m.tmj", SmallReader());
-    const ExportedLevel exported = MapFromLevel(first.level);
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    for (const auto& [name, bytes] : exported.pictures) files[name] = bytes;
-    tiled::Map written = exported.map;
-    for (tiled::Tileset& set : written.tilesets) set.imagePath = set.image;
-    const MapLevel again = LevelFromMap(written, "again.tmj", ReaderOf(files));
-    EXPECT_EQ(CollisionSegments(*again.level.Foreground()), CollisionSegments(*first.level.Foreground()));
+    for (const bool asItsMap : {true, false}) {
+        SCOPED_TRACE(asItsMap ? "as its map" : "as a level of its own");
+        LevelDescription level = first.level;
+        if (!asItsMap) level.mapTilesets.clear();
+        const ExportedLevel exported = MapFromLevel(level);
+        EXPECT_EQ(exported.keptTilesets, asItsMap ? 1u : 0u);
+        std::map<std::string, std::vector<std::uint8_t>> files = {{"cells1.png", FourCellPicture()}};
+        for (const auto& [name, bytes] : exported.pictures) files[name] = bytes;
+        tiled::Map written = exported.map;
+        for (tiled::Tileset& set : written.tilesets) set.imagePath = set.image;
+        if (asItsMap) {
+            EXPECT_EQ(written.layers.at(0).gids, map.layers.at(0).gids);
+        }
+        const MapLevel again = LevelFromMap(written, "again.tmj", ReaderOf(files));
+        EXPECT_EQ(CollisionSegments(*again.level.Foreground()), CollisionSegments(*first.level.Foreground()));
+    }
     // The two squares' outline (its top and bottom joined), the ellipse, the two ramps.
     EXPECT_EQ(CollisionSegments(*first.level.Foreground()).size(), 4u + 16 + 1 + 1);
+}
+
+// The player's start is held to the rule every squid is made by: a map whose squid would start
+// outside it, in rock, against its border or on a map too small to hold it is refused at load with
+// one line naming the start; a start with room is accepted.
+TEST_F(LevelFiles, APlayerStartWithoutRoomForTheSquidIsRefused) {
+    struct Case {
+        const char* what;
+        int32_t cells, cellPixels;  // a square map of cells x cells, each cellPixels a side
+        bool solid;                 // every cell a full square of collision
+        std::optional<tiled::Point> player;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"room in open air", 40, 24, false, tiled::Point{480, 480}, ""},
+        {"the default start in open air", 40, 24, false, std::nullopt, ""},
+        {"outside the map", 40, 24, false, tiled::Point{-5000, 300},
+         "m.tmj: object 'player': no room for the player's squid at (-5000, 300): it is outside the 960 x 960 map"},
+        {"inside rock", 40, 24, true, tiled::Point{480, 480},
+         "m.tmj: object 'player': no room for the player's squid at (480, 480): rock or the border is in the way"},
+        {"a map of one cell (a 0 x 0 layer)", 0, 24, false, tiled::Point{12, 12},
+         "m.tmj: object 'player': no room for the player's squid at (12, 12): rock or the border is in the way"},
+        {"one-pixel tiles", 40, 1, false, tiled::Point{20, 20},
+         "m.tmj: object 'player': no room for the player's squid at (20, 20): rock or the border is in the way"},
+        {"a small map without a player point", 8, 24, false, std::nullopt,
+         "m.tmj: map: no room for the player's squid at the default start (450, 300): it is outside the 192 x 192 "
+         "map (add a point object named 'player' where it fits)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tiled::Map map = SmallMap();
+        map.tileWidth = map.tileHeight = c.cellPixels;
+        tiled::Tileset& set = map.tilesets[0];
+        set.tileWidth = set.tileHeight = c.cellPixels;
+        set.tileCount = set.columns = 1;
+        tiled::TileInfo square;
+        tiled::MapObject box;
+        box.width = box.height = c.cellPixels;
+        square.collision.push_back(box);
+        set.tiles = {square};
+        const size_t cells = static_cast<size_t>(c.cells) * static_cast<size_t>(c.cells);
+        map.layers.push_back(TileLayer("a", c.cells, c.cells, std::vector<uint32_t>(cells, c.solid ? 1u : 0u)));
+        if (c.player) {
+            tiled::Layer objects;
+            objects.kind = tiled::Layer::Kind::Objects;
+            tiled::MapObject point;
+            point.name = "player";
+            point.shape = tiled::MapObject::Shape::Point;
+            point.x = c.player->x;
+            point.y = c.player->y;
+            objects.objects.push_back(point);
+            map.layers.push_back(objects);
+        }
+        const std::vector<std::uint8_t> picture =
+            EncodePng(Picture{c.cellPixels, c.cellPixels,
+                              std::vector<std::uint8_t>(static_cast<size_t>(c.cellPixels * c.cellPixels * 4), 255)});
+        const MapLevel level = LevelFromMap(map, "m.tmj", ReaderOf({{"cells1.png", picture}}));
+        const std::string problem = PlayerStartProblem(level);
+        if (std::string(c.refusal).empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem.substr(0, std::string(c.refusal).size()), c.refusal);
+            EXPECT_EQ(problem.find('\n'), std::string::npos);
+        }
+    }
 }
 
 // A ball dropped on two joined squares of shape collision rests on their top, 24 px down, and
@@ -638,7 +746,7 @@ TEST_F(LevelFiles, DecorationLayersFollowTheirParallaxAndOpacity) {
     const DrawnTile& mist = drawn.back();
     EXPECT_EQ(mist.frame, 2);            // tile 3
     EXPECT_EQ(mist.x, 2 * 24 - 2 * 10);  // cell (2, 1) at twice the camera's scroll
-    EXPECT_EQ(mist.y, 24);
+    EXPECT_EQ(mist.y, 24 + (768 - 2 * 24) / 2);  // a level lower than the window: in its middle
     EXPECT_EQ(mist.alpha, 0.5f);
     EXPECT_EQ(mist.blend, 3);
     EXPECT_EQ(GetBlend(), 1);

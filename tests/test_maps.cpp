@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <stdlib.h>  // mkdtemp
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,36 @@ TEST(MapsEncodings, EveryEncodingInBothFormatsGivesTheSameCells) {
         EXPECT_EQ(map.tilesets[0].firstGid, 1u);
         EXPECT_EQ(map.tilesets[1].firstGid, 9u);
     }
+}
+
+// gzip's members one after another, as `cat a.gz b.gz > c.gz` makes them: gunzip reads them as one
+// stream, and so does the reader; bytes after a member that are no member are refused.
+std::string Gzip(const std::string& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(MapsEncodings, AGzipOfSeveralMembersIsReadAsOneStream) {
+    std::ifstream in(kDir / "features.tmx", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(text.size(), 300u);
+    const Map whole = ReadFixture("features.tmx");
+    MemoryFiles files;
+    const std::string thirds = Gzip(text.substr(0, 100)) + Gzip(text.substr(100, 200)) + Gzip(text.substr(300));
+    files.Put(kDir / "members.tmx.gz", thirds);
+    EXPECT_EQ(ReadMap(kDir / "members.tmx.gz", files.Reader()), whole);
+    files.Put(kDir / "trailing.tmx.gz", Gzip(text) + "not a member");
+    EXPECT_EQ(RefusalOf(files, kDir / "trailing.tmx.gz"),
+              (kDir / "trailing.tmx.gz").generic_string() + ": gzip data is corrupt");
 }
 
 // --- Tile sets ------------------------------------------------------------------------------------
@@ -466,6 +497,30 @@ std::string TmxMap(const std::string& body, const std::string& attributes = R"(o
 std::string TmxLayer(const std::string& data, int width = 2, int height = 2) {
     return " <layer id=\"1\" name=\"l\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
            "\">\n  " + data + "\n </layer>\n";
+}
+
+// Tiled's transparent colour: TMX's trans="rrggbb" and JSON's "#rrggbb" are one colour in the
+// model, written back as JSON's; what is no colour is refused with its place.
+TEST(MapsTilesets, TheTransparentColourIsReadInBothFormatsAndWrittenBack) {
+    std::string tmx = TmxMap(TmxLayer(R"(<data encoding="csv">1,2,3,4</data>)"));
+    tmx.replace(tmx.find("<image "), 7, "<image trans=\"FF00ff\" ");
+    std::string json = JsonMap(R"({"type":"tilelayer","name":"l","width":2,"height":2,"data":[1,2,3,4]})");
+    json.replace(json.find(R"("image")"), 7, R"("transparentcolor":"#ff00ff","image")");
+    for (const auto& [file, text] : {std::pair{"m.tmx", tmx}, std::pair{"m.tmj", json}}) {
+        SCOPED_TRACE(file);
+        MemoryFiles files;
+        files.Put(file, text);
+        const Map map = ReadMap(file, files.Reader());
+        ASSERT_EQ(map.tilesets.size(), 1u);
+        EXPECT_EQ(map.tilesets[0].transparentColor, "#ff00ff");
+        files.Put("back.tmj", WriteMapJson(map));
+        EXPECT_NE(files.files[fs::path("back.tmj")].find(R"("transparentcolor": "#ff00ff")"), std::string::npos);
+        EXPECT_EQ(ReadMap("back.tmj", files.Reader()).tilesets, map.tilesets);
+    }
+    MemoryFiles bad;
+    tmx.replace(tmx.find("FF00ff"), 6, "pink");
+    bad.Put("m.tmx", tmx);
+    EXPECT_EQ(RefusalOf(bad, "m.tmx"), "m.tmx: line 4: transparent colour 'pink': expected rrggbb in hexadecimal");
 }
 
 TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {

@@ -33,6 +33,7 @@
 #include "level/builtin_levels.hpp"
 #include "level/level.hpp"
 #include "objects/ball.hpp"
+#include "objects/player_start.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 #include "platform/web/browser_frames.hpp"
@@ -75,6 +76,7 @@ extern "C" __attribute__((noinline)) const char* LoadWebLevel(const char* name, 
         }
         const std::string problem = DescriptionProblem(level->level);
         if (!problem.empty()) error = std::string(name) + ": " + problem;
+        if (error.empty()) error = PlayerStartProblem(*level);
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -1,0 +1,16 @@
+// Whether a level has room for the player's squid at its start, by the rule every squid is made
+// by (objects/release.hpp): a release there, and the editor's S key, would be refused too. Asked
+// when a map is loaded, before any window: a level whose player would be made in rock, against
+// its border or outside it (and be lost at once) is refused with one line.
+#pragma once
+
+#include <string>
+
+#include "level/tiled_level.hpp"
+
+namespace quorvale {
+
+// Empty when the squid fits at the start, else the line "NAME: WHERE: WHAT" naming the start.
+std::string PlayerStartProblem(const MapLevel& level);
+
+}  // namespace quorvale
