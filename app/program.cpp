@@ -28,7 +28,7 @@ struct Failure {
 };
 
 // Every message of the program is one line on standard error, whatever a path or a driver says.
-void Report(std::string_view message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
+void Report(std::string_view message) { ReportLine(message); }
 
 // A scripted resize is held to the same largest drawable as --window: at a pixel ratio above 1 a
 // window the script may name can be more than can be drawn and read back.

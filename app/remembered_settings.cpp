@@ -1,6 +1,5 @@
 #include "app/remembered_settings.hpp"
 
-#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -23,7 +22,7 @@ Remembering& TheMemory() {
     return memory;
 }
 
-void Report(const std::string& message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
+void Report(const std::string& message) { ReportLine(message); }
 
 // The settings as they are now; the window's size is the last one it had outside full screen.
 Settings CurrentSettings(const Settings& before) {

@@ -21,7 +21,7 @@ namespace {
 // The most read from standard input as a script: what the page reads too.
 constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
 
-void Report(const std::string& message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
+void Report(const std::string& message) { ReportLine(message); }
 
 std::string ReadStandardInput() {
     std::string bytes;

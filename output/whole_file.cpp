@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,12 +184,71 @@ bool SameOutputFile(const std::string& a, const std::string& b) {
     return !errorA && !errorB && placeA == placeB;
 }
 
-std::string OneLine(std::string_view text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (overlong forms, surrogates
+// and code points past U+10FFFF are not), or 0.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    }
+    return length;
+}
+
+// C1 control characters (U+0080..U+009F) steer terminals as the C0 ones do.
+bool IsC1Control(std::string_view sequence) {
+    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xc2 &&
+           static_cast<unsigned char>(sequence[1]) <= 0x9f;
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+}
+
+}  // namespace
+
+std::string OneLine(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(text.substr(i));
+            if (length == 0 || IsC1Control(text.substr(i, length))) {
+                // A byte that is no character (a binary file, a name in another encoding) or a
+                // control character: shown by value, one byte at a time.
+                const std::size_t shown = std::max<std::size_t>(length, 1);
+                for (std::size_t k = 0; k < shown; ++k) AppendByteEscape(out, static_cast<unsigned char>(text[i + k]));
+                i += shown;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        ++i;
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
@@ -195,14 +256,16 @@ std::string OneLine(std::string_view text) {
         } else if (c == '\t') {
             out += "\\t";
         } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
+            AppendByteEscape(out, byte);
         } else {
             out += c;
         }
     }
     return out;
+}
+
+void ReportLine(std::string_view message) {
+    std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush;
 }
 
 }  // namespace quorvale

@@ -34,8 +34,14 @@ std::string CloseStandardOutput();
 // place for a file yet to be made. "-" is the same as "-" only.
 bool SameOutputFile(const std::string& a, const std::string& b);
 
-// `text` on one line: newlines, tabs and other control bytes are shown as escapes (\n, \t, \xNN),
-// so that a path or a driver's message cannot break a message into several lines.
+// `text` on one line and safe for a terminal: newlines, tabs and other control characters (C1 ones
+// included) are shown as escapes (\n, \t, \xNN), and so is every byte that is not part of a
+// well-formed UTF-8 character, so that a path, a file's bytes or a driver's message can neither
+// break a message into several lines nor send the terminal raw bytes. UTF-8 text stays as it is.
 std::string OneLine(std::string_view text);
+
+// Says `message` on standard error as one of the program's lines: "quorvale: " and the message
+// through OneLine. Every message of the native program goes through here.
+void ReportLine(std::string_view message);
 
 }  // namespace quorvale

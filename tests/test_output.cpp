@@ -133,6 +133,22 @@ TEST(WholeFile, SameFileUnderDifferentNames) {
 TEST(WholeFile, MessagesStayOnOneLine) {
     EXPECT_EQ(OneLine("a\nb\tc\rd\x1b[0m\x7f"), "a\\nb\\tc\\rd\\x1b[0m\\x7f");
     EXPECT_EQ(OneLine("caf\xc3\xa9 plain"), "caf\xc3\xa9 plain");
+    // Bytes that are no UTF-8 character, and C1 control characters, are shown by value as the C0
+    // ones are; every well-formed character stays as it is.
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    for (const Case c : {Case{"bin\xff\xfe\x80", "bin\\xff\\xfe\\x80"},
+                         Case{"latin-1 caf\xe9.tmj", "latin-1 caf\\xe9.tmj"},
+                         Case{"csi \xc2\x9b" "2J", "csi \\xc2\\x9b2J"},
+                         Case{"overlong \xc0\xaf \xe0\x80\xaf", "overlong \\xc0\\xaf \\xe0\\x80\\xaf"},
+                         Case{"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+                         Case{"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},
+                         Case{"cut short \xe2\x82", "cut short \\xe2\\x82"},
+                         Case{"\xe2\x82\xac \xf0\x9f\xa6\x91 \xc2\xa0", "\xe2\x82\xac \xf0\x9f\xa6\x91 \xc2\xa0"}}) {
+        EXPECT_EQ(OneLine(c.text), c.shown) << c.text;
+    }
     const std::string error = WriteWholeFile("/no/such\nfolder/x.json", "x");
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_NE(error.find("such\\nfolder"), std::string::npos) << error;
