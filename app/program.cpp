@@ -53,6 +53,7 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     run.keepWindow = !options.windowShotPath.empty();
     run.windowWidth = options.windowWidth;
     run.windowHeight = options.windowHeight;
+    run.windowFitsDisplay = options.windowRemembered;
     run.fullscreen = options.fullscreen;
     run.pixelRatio = options.pixelRatio;
     run.refreshHertz = options.refreshHertz;

@@ -81,6 +81,7 @@ void RecallSettings(CommandLine& options) {
     if (options.windowWidth == 0 && s->windowWidth > 0 && s->windowHeight > 0) {
         options.windowWidth = s->windowWidth;
         options.windowHeight = s->windowHeight;
+        options.windowRemembered = true;
     }
     if (s->fullscreen) options.fullscreen = true;
 }

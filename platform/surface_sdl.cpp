@@ -100,6 +100,10 @@ public:
         int32_t width = request.windowWidth, height = request.windowHeight;
         if (width <= 0 || height <= 0) DefaultWindowSize(frameWidth_, frameHeight_, UsableDisplayWidth(),
                                                          UsableDisplayHeight(), width, height);
+        if (request.windowFitsDisplay && UsableDisplayWidth() > 0 && UsableDisplayHeight() > 0) {
+            width = std::min(width, UsableDisplayWidth());
+            height = std::min(height, UsableDisplayHeight());
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
