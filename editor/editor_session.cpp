@@ -244,7 +244,8 @@ std::string ReadEditKeys(Session& s, Cell cell) {
         std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
         own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
         const size_t before = own.size();
-        s.saveNote = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own);
+        s.saveNote = SaveLevel(level, SaveTarget(name, builtIn, std::time(nullptr)), own,
+                               builtIn ? SavedNames::AfterTheMap : SavedNames::AsTheMapGaveThem);
         FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
     } else if (start > 0) {
         keep(MoveStart(s));
