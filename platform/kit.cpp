@@ -609,6 +609,8 @@ void RewindScript() {
 
 void FastForward(bool on) { Kit().fastForward = on; }
 
+bool FrameWillBeShown() { return !Kit().fastForward; }
+
 void StopScript() {
     KitState& k = Kit();
     k.options.script.clear();  // an empty script is live input, as in a run without one

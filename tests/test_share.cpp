@@ -2,6 +2,7 @@
 // bad link refused with one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -316,6 +317,40 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     EXPECT_EQ(WorldHash(), straight[run.frames]);
     ASSERT_TRUE(CurrentReplay().has_value());
     EXPECT_FALSE(CurrentReplay()->divergedAt.has_value());
+    EndReplayRun();
+}
+
+// The frame-rate line counts the frames that are shown: a seek's frames, worked out unseen and
+// unpaced, are not frames a second of the picture (they read as hundreds a second). The clock is
+// the headless one, 60 presented frames to its second.
+TEST(ShareReplay, TheFrameRateLineLeavesASeeksFramesOut) {
+    SharedRun run = ARun(900);
+    run.level = {false, kLevel0Name, ""};
+    StartReplayOf(run);
+    int32_t frames = 0;
+    int32_t highest = 0, shown = 0;
+    auto play = [&](int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            SandboxFrame();
+            RunFrameDone(++frames);
+            const std::string& line = HudTexts[2];
+            ASSERT_EQ(line.rfind(" FPS : ", 0), 0u) << line;
+            const int32_t rate = std::stoi(line.substr(7));
+            highest = std::max(highest, rate);
+            shown += rate > 0;
+        }
+    };
+    play(90);
+    EXPECT_GE(highest, 59) << "the line counts the shown frames";
+    highest = 0;
+    for (const int32_t target : {400, 700}) {
+        SeekReplay(target, frames);
+        play(90);
+    }
+    EXPECT_GE(highest, 59) << "the line counts the shown frames after a seek";
+    // At most 62: what the first second, before any seek, reads on the headless clock.
+    EXPECT_LE(highest, 62) << "the line counted frames that were never shown";
+    EXPECT_GT(shown, 150);
     EndReplayRun();
 }
 
