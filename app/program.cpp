@@ -158,7 +158,7 @@ int ExportLevel(const std::string& name, const std::string& dir) {
 
 // What an orderly end leaves behind: the state, the recorded input and the screenshot, each whole
 // or not at all. One that fails does not keep the others from being written.
-int WriteOutputs(const CommandLine& options, int32_t frames, const StateSeries& states) {
+int WriteOutputs(const CommandLine& options, int32_t frames, StateSeries& states) {
     bool failed = false;
     auto report = [&failed](const std::string& error) {
         if (error.empty()) return;
@@ -166,7 +166,7 @@ int WriteOutputs(const CommandLine& options, int32_t frames, const StateSeries& 
         failed = true;
     };
     if (!options.statePath.empty()) {
-        report(WriteWholeFile(options.statePath, options.stateEvery != 0 ? states.Text(frames) : StateJson(frames)));
+        report(options.stateEvery != 0 ? states.Finish(frames) : WriteWholeFile(options.statePath, StateJson(frames)));
     }
     if (!options.recordPath.empty()) report(WriteWholeFile(options.recordPath, InputScriptText(RecordedInput())));
     if (!options.screenshotPath.empty()) report(WriteScreenshot(options.screenshotPath));
@@ -182,7 +182,7 @@ int RunGame(const CommandLine& options) {
     }
     OpenSound({!options.headless, !options.audioOutPath.empty()});
     int32_t frames = 0;
-    StateSeries states(options.stateEvery);
+    StateSeries states(options.stateEvery, options.statePath);
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {

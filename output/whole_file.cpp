@@ -91,42 +91,8 @@ mode_t ModeFor(const struct stat* existing) {
     return static_cast<mode_t>(0666) & ~CurrentUmask();
 }
 
-std::string ReplaceWhole(const std::string& target, const struct stat* existing, std::string_view bytes) {
-    std::string temporary;
-    const int fd = MakeTemporary(target, temporary);
-    if (fd < 0) return SystemReason(errno);
-    int error = 0;
-    if (!WriteAll(fd, bytes) || fchmod(fd, ModeFor(existing)) != 0 || fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(temporary.c_str());
-        return SystemReason(error);
-    }
-    return "";
-}
-
-// A device or a pipe is written where it is; there is nothing to rename over it.
-std::string WriteInPlace(const std::string& target, std::string_view bytes) {
-    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return SystemReason(errno);
-    int error = 0;
-    if (!WriteAll(fd, bytes)) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    return error == 0 ? "" : SystemReason(error);
-}
-
 std::string StandardOutputFailure(int error) {
     return Joined({"cannot write standard output: ", error != 0 ? SystemReason(error) : std::string("write error")});
-}
-
-std::string WriteStandardOutput(std::string_view bytes) {
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0 ||
-        std::ferror(stdout) != 0) {
-        return StandardOutputFailure(errno);
-    }
-    return "";
 }
 
 }  // namespace
@@ -154,17 +120,79 @@ std::string CheckWritable(const std::string& path) {
 }
 
 std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
-    if (path == kStandardOutput) return WriteStandardOutput(bytes);
-    if (path.empty()) return "cannot write a file with an empty name";
+    StreamedFile file;
+    file.Open(path);
+    file.Append(bytes);
+    return file.Finish();
+}
+
+StreamedFile::~StreamedFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void StreamedFile::Open(const std::string& path) {
+    path_ = path;
+    if (path == kStandardOutput) {
+        kind_ = Kind::StandardOutput;
+        return;
+    }
+    if (path.empty()) {
+        problem_ = "cannot write a file with an empty name";
+        return;
+    }
     std::string reason;
-    const std::string target = ResolvedTarget(path, reason);
-    if (target.empty()) return Failure(path, reason);
+    target_ = ResolvedTarget(path, reason);
+    if (target_.empty()) {
+        problem_ = Failure(path, reason);
+        return;
+    }
     struct stat info {};
-    const bool exists = stat(target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) return Failure(path, "it is a folder");
-    reason = exists && !S_ISREG(info.st_mode) ? WriteInPlace(target, bytes)
-                                              : ReplaceWhole(target, exists ? &info : nullptr, bytes);
-    return reason.empty() ? "" : Failure(path, reason);
+    const bool exists = stat(target_.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        problem_ = Failure(path, "it is a folder");
+        return;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or a pipe is written where it is; there is nothing to rename over it.
+        kind_ = Kind::InPlace;
+        fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } else {
+        kind_ = Kind::Temporary;
+        mode_ = ModeFor(exists ? &info : nullptr);
+        fd_ = MakeTemporary(target_, temporary_);
+        if (fd_ < 0) temporary_.clear();
+    }
+    if (fd_ < 0) error_ = errno;
+}
+
+void StreamedFile::Append(std::string_view bytes) {
+    if (!problem_.empty() || error_ != 0 || finished_) return;
+    if (kind_ == Kind::StandardOutput) {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) error_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    if (!WriteAll(fd_, bytes)) error_ = errno;
+}
+
+std::string StreamedFile::Finish() {
+    if (finished_) return "";
+    finished_ = true;
+    if (!problem_.empty()) return problem_;
+    if (kind_ == Kind::StandardOutput) {
+        errno = 0;
+        if (error_ == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) error_ = errno;
+        return error_ == 0 && std::ferror(stdout) == 0 ? "" : StandardOutputFailure(error_);
+    }
+    if (error_ == 0 && kind_ == Kind::Temporary && (fchmod(fd_, mode_) != 0 || fsync(fd_) != 0)) error_ = errno;
+    if (fd_ >= 0 && close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && kind_ == Kind::Temporary && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+    }
+    if (error_ == 0) temporary_.clear();  // in place now: nothing to remove
+    return error_ == 0 ? "" : Failure(path_, SystemReason(error_));
 }
 
 std::string CloseStandardOutput() {

@@ -26,6 +26,34 @@ std::string CheckWritable(const std::string& path);
 // Writes `bytes` to `path` whole or not at all ("-": standard output).
 std::string WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// A file written whole or not at all as WriteWholeFile writes it, but in pieces as they come, so
+// that a long output is never held in memory: the pieces go into the temporary file (a device or
+// a pipe: in place; "-": standard output, where they show as they come) and Finish puts it in
+// place. Dropped unfinished, the temporary file is removed and the target keeps its bytes.
+class StreamedFile {
+public:
+    StreamedFile() = default;
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+    ~StreamedFile();
+
+    // Starts the file; what goes wrong is kept for Finish, and nothing more is written.
+    void Open(const std::string& path);
+    void Append(std::string_view bytes);
+    // Flushes it to the disk and renames it over the target: "" or the first failure's one line.
+    std::string Finish();
+
+private:
+    enum class Kind { Temporary, InPlace, StandardOutput };
+    Kind kind_ = Kind::Temporary;
+    std::string path_, target_, temporary_;
+    int fd_ = -1;
+    unsigned mode_ = 0;     // the permissions the finished file gets
+    int error_ = 0;         // the errno of the first failed call
+    std::string problem_;   // a failure found before any writing, in its own words
+    bool finished_ = false;
+};
+
 // Flushes and closes standard output at the end of the process: a write that failed only there (a
 // full disk, a closed pipe) is reported like any other.
 std::string CloseStandardOutput();
