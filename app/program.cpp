@@ -196,6 +196,9 @@ int RunGame(const CommandLine& options) {
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
+    // The last frame's swap, which software GL puts off until the next frame, is made now: there
+    // is no next frame, and the outputs may take a while.
+    FinishDrawing();
     const int written = WriteOutputs(options, frames, states);
     CloseGame();
     return status != kExitDone ? status : written;
