@@ -21,6 +21,7 @@ struct CommandLine {
     int32_t stateEvery = 0;         // ... at every this many frames too, one object a line (0: at the end only)
     int32_t windowWidth = 0;        // the starting window size in points (0: the default)
     int32_t windowHeight = 0;
+    bool windowRemembered = false;  // the size is the settings' (held within the display), not asked for
     bool fullscreen = false;
     std::string windowShotPath;     // write the whole window as last presented, as PNG
     std::string audioOutPath;       // write the run's mixed sound as WAV

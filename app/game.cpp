@@ -252,7 +252,8 @@ bool ClockReached(int32_t clock, int32_t deadline) {
 }  // namespace
 
 // The deadline moves on by exactly one window from its previous value, so the windows stay aligned
-// to the first frame; after a stall it catches up one window per frame.
+// to the first frame; after a stall it catches up one window per frame. Only frames that are shown
+// count: a replay's seek works out hundreds a second unseen, which is no rate of the picture.
 void ShowFps() {
     if (!fpsStarted) {
         fpsStarted = true;
@@ -260,7 +261,7 @@ void ShowFps() {
     }
     WriteHudLine(2, kFpsLabel, FpsValue);
     DrawString(HudTexts[2], 0.0f, 26.0f);
-    FpsFrames += 1;
+    if (FrameWillBeShown()) FpsFrames += 1;
     if (ClockReached(MillisecondClock(), FpsDeadline)) {
         FpsValue = FpsFrames;
         FpsFrames = 0;

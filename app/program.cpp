@@ -29,7 +29,7 @@ struct Failure {
 };
 
 // Every message of the program is one line on standard error, whatever a path or a driver says.
-void Report(std::string_view message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
+void Report(std::string_view message) { ReportLine(message); }
 
 // A scripted resize is held to the same largest drawable as --window: at a pixel ratio above 1 a
 // window the script may name can be more than can be drawn and read back.
@@ -55,6 +55,7 @@ RunOptions ReadRunOptions(const CommandLine& options) {
     run.keepWindow = !options.windowShotPath.empty();
     run.windowWidth = options.windowWidth;
     run.windowHeight = options.windowHeight;
+    run.windowFitsDisplay = options.windowRemembered;
     run.fullscreen = options.fullscreen;
     run.pixelRatio = options.pixelRatio;
     run.refreshHertz = options.refreshHertz;
@@ -161,7 +162,7 @@ int ExportLevel(const std::string& name, const std::string& dir) {
 
 // What an orderly end leaves behind: the state, the recorded input and the screenshot, each whole
 // or not at all. One that fails does not keep the others from being written.
-int WriteOutputs(const CommandLine& options, int32_t frames, const StateSeries& states) {
+int WriteOutputs(const CommandLine& options, int32_t frames, StateSeries& states) {
     bool failed = false;
     auto report = [&failed](const std::string& error) {
         if (error.empty()) return;
@@ -169,7 +170,7 @@ int WriteOutputs(const CommandLine& options, int32_t frames, const StateSeries& 
         failed = true;
     };
     if (!options.statePath.empty()) {
-        report(WriteWholeFile(options.statePath, options.stateEvery != 0 ? states.Text(frames) : StateJson(frames)));
+        report(options.stateEvery != 0 ? states.Finish(frames) : WriteWholeFile(options.statePath, StateJson(frames)));
     }
     if (!options.recordPath.empty()) report(WriteWholeFile(options.recordPath, InputScriptText(RecordedInput())));
     if (!options.screenshotPath.empty()) report(WriteScreenshot(options.screenshotPath));
@@ -185,7 +186,7 @@ int RunGame(const CommandLine& options) {
     }
     OpenSound({!options.headless, !options.audioOutPath.empty()});
     int32_t frames = 0;
-    StateSeries states(options.stateEvery);
+    StateSeries states(options.stateEvery, options.statePath);
     int status = kExitDone;
     try {
         while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
@@ -199,6 +200,9 @@ int RunGame(const CommandLine& options) {
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
+    // The last frame's swap, which software GL puts off until the next frame, is made now: there
+    // is no next frame, and the outputs may take a while.
+    FinishDrawing();
     const int written = WriteOutputs(options, frames, states);
     CloseGame();
     return status != kExitDone ? status : written;

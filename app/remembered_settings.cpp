@@ -1,6 +1,5 @@
 #include "app/remembered_settings.hpp"
 
-#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -23,7 +22,7 @@ Remembering& TheMemory() {
     return memory;
 }
 
-void Report(const std::string& message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
+void Report(const std::string& message) { ReportLine(message); }
 
 // The settings as they are now; the window's size is the last one it had outside full screen.
 Settings CurrentSettings(const Settings& before) {
@@ -82,6 +81,7 @@ void RecallSettings(CommandLine& options) {
     if (options.windowWidth == 0 && s->windowWidth > 0 && s->windowHeight > 0) {
         options.windowWidth = s->windowWidth;
         options.windowHeight = s->windowHeight;
+        options.windowRemembered = true;
     }
     if (s->fullscreen) options.fullscreen = true;
 }

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "app/game.hpp"
 #include "app/program.hpp"
@@ -21,25 +20,27 @@ namespace {
 // The most read from standard input as a script: what the page reads too.
 constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
 
-void Report(const std::string& message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
+void Report(const std::string& message) { ReportLine(message); }
 
-std::string ReadStandardInput() {
+// At most kMaxScriptBytes of a stream, so that an endless one (/dev/zero) is refused, not read.
+std::string ReadBounded(std::istream& in, const std::string& name) {
     std::string bytes;
     char chunk[65536];
-    while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
-        if (bytes.size() > kMaxScriptBytes) throw BadLink("standard input: a script is at most 67108864 bytes");
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxScriptBytes) throw BadLink(name + ": a script is at most 67108864 bytes");
     }
+    if (in.bad()) throw BadLink(name + ": cannot be read");
     return bytes;
 }
 
 std::string ReadScriptText(const std::string& path) {
-    if (path == "-") return ReadStandardInput();
+    if (path == "-") return ReadBounded(std::cin, "standard input");
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw BadLink("'" + path + "': it is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path)) throw BadLink("'" + path + "': cannot be read");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw BadLink("'" + path + "': cannot be read");
-    return bytes;
+    if (!in) throw BadLink("'" + path + "': cannot be read");
+    return ReadBounded(in, "'" + path + "'");
 }
 
 constexpr int32_t kEscKey = 27;
@@ -126,11 +127,19 @@ int ShareCommand(const CommandLine& options) {
 share::RunDecode OpenReplayLink(const std::string& textOrFile) {
     std::string text = textOrFile;
     std::error_code error;
-    if (std::filesystem::is_regular_file(textOrFile, error)) {
+    // Whatever is there under that name is the file meant, not link text: only a regular file is
+    // read (a folder, a device or a FIFO is named as such, never read or waited on).
+    const std::filesystem::file_status status = std::filesystem::status(textOrFile, error);
+    if (std::filesystem::is_directory(status)) throw BadLink("--replay: '" + textOrFile + "': it is a folder");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw BadLink("--replay: '" + textOrFile + "': it is not a regular file");
+    }
+    if (std::filesystem::is_regular_file(status)) {
         std::ifstream in(textOrFile, std::ios::binary);
+        if (!in) throw BadLink("--replay: '" + textOrFile + "': cannot be read");
         text.assign(share::kMaxLinkBytes + 1, '\0');
         in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        if (in.bad()) throw BadLink("'" + textOrFile + "': cannot be read");
+        if (in.bad()) throw BadLink("--replay: '" + textOrFile + "': cannot be read");
         text.resize(static_cast<std::size_t>(in.gcount()));
     }
     share::RunDecode decoded = share::DecodeRun(text);

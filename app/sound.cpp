@@ -1,7 +1,6 @@
 #include "app/sound.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 
 #include "app/game.hpp"
@@ -73,7 +72,7 @@ void OpenSound(const SoundRequest& request) {
             s.scape->PlayLive();
         } else {
             // Once a run, in one line whatever the driver says.
-            std::cerr << "quorvale: " << OneLine("no sound output (" + error + "): playing silent") << "\n" << std::flush;
+            ReportLine("no sound output (" + error + "): playing silent");
         }
     }
 }

@@ -18,15 +18,20 @@ std::string StateLine(const std::string& stateJson) {
     return line + "\n";
 }
 
+StateSeries::StateSeries(int32_t every, const std::string& path) : every_(every) {
+    if (every_ > 0) file_.Open(path);
+}
+
 void StateSeries::AfterFrame(int32_t framesCompleted) {
     if (every_ <= 0 || framesCompleted % every_ != 0) return;
-    lines_ += StateLine(StateJson(framesCompleted));
+    file_.Append(StateLine(StateJson(framesCompleted)));
     lastTaken_ = framesCompleted;
 }
 
-std::string StateSeries::Text(int32_t framesCompleted) const {
-    if (framesCompleted == lastTaken_) return lines_;
-    return lines_ + StateLine(StateJson(framesCompleted));
+std::string StateSeries::Finish(int32_t framesCompleted) {
+    if (every_ <= 0) return "";
+    if (framesCompleted != lastTaken_) file_.Append(StateLine(StateJson(framesCompleted)));
+    return file_.Finish();
 }
 
 }  // namespace quorvale

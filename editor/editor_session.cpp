@@ -346,7 +346,7 @@ std::string Save(Session& s) {
     std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
     own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
     const size_t before = own.size();
-    std::string note = SaveLevel(level, target, own);
+    std::string note = SaveLevel(level, target, own, builtIn ? SavedNames::AfterTheMap : SavedNames::AsTheMapGaveThem);
     FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
     return note;
 }

@@ -23,6 +23,13 @@ std::string Stem(const std::string& file) {
     return name;
 }
 
+// The level with no tile set's files named, so that the export names each after the map.
+LevelDescription WithoutFileNames(LevelDescription level) {
+    for (LayerDescription& layer : level.layers) layer.tileSet.files = {};
+    level.boundFiles = {};
+    return level;
+}
+
 bool IsOwn(const std::string& file, const std::vector<std::string>& own) {
     for (const std::string& mine : own) {
         if (SameOutputFile(file, mine)) return true;
@@ -48,10 +55,12 @@ std::string SaveTarget(const std::string& loadedFrom, bool builtIn, std::time_t 
 }
 
 std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDescription& level,
-                                                                 const std::string& mapFile) {
+                                                                 const std::string& mapFile, SavedNames names) {
     std::vector<std::pair<std::string, std::string>> files;
 #if QUORVALE_MAP_FILES
-    const ExportedLevel exported = MapFromLevel(level, Stem(mapFile) + "-");
+    const std::string prefix = Stem(mapFile) + "-";
+    const ExportedLevel exported = names == SavedNames::AfterTheMap ? MapFromLevel(WithoutFileNames(level), prefix)
+                                                                    : MapFromLevel(level, prefix);
     files.emplace_back(mapFile, tiled::WriteMapJson(exported.map));
     for (size_t i = exported.keptTilesets; i < exported.map.tilesets.size(); ++i) {
         const tiled::Tileset& set = exported.map.tilesets[i];
@@ -63,6 +72,7 @@ std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDesc
 #else
     (void)level;
     (void)mapFile;
+    (void)names;
 #endif
     return files;
 }
@@ -79,10 +89,11 @@ std::vector<std::string> FilesOfLoadedMap(const LevelDescription& level, const s
     return files;
 }
 
-std::string SaveLevel(const LevelDescription& level, const std::string& mapFile, std::vector<std::string>& own) {
+std::string SaveLevel(const LevelDescription& level, const std::string& mapFile, std::vector<std::string>& own,
+                      SavedNames names) {
     std::vector<std::pair<std::string, std::string>> files;
     try {
-        files = SavedLevelFiles(level, mapFile);
+        files = SavedLevelFiles(level, mapFile, names);
     } catch (const std::exception& error) {
         return "Not saved: " + std::string(error.what());
     }

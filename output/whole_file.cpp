@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,42 +91,8 @@ mode_t ModeFor(const struct stat* existing) {
     return static_cast<mode_t>(0666) & ~CurrentUmask();
 }
 
-std::string ReplaceWhole(const std::string& target, const struct stat* existing, std::string_view bytes) {
-    std::string temporary;
-    const int fd = MakeTemporary(target, temporary);
-    if (fd < 0) return SystemReason(errno);
-    int error = 0;
-    if (!WriteAll(fd, bytes) || fchmod(fd, ModeFor(existing)) != 0 || fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(temporary.c_str());
-        return SystemReason(error);
-    }
-    return "";
-}
-
-// A device or a pipe is written where it is; there is nothing to rename over it.
-std::string WriteInPlace(const std::string& target, std::string_view bytes) {
-    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return SystemReason(errno);
-    int error = 0;
-    if (!WriteAll(fd, bytes)) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    return error == 0 ? "" : SystemReason(error);
-}
-
 std::string StandardOutputFailure(int error) {
     return Joined({"cannot write standard output: ", error != 0 ? SystemReason(error) : std::string("write error")});
-}
-
-std::string WriteStandardOutput(std::string_view bytes) {
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0 ||
-        std::ferror(stdout) != 0) {
-        return StandardOutputFailure(errno);
-    }
-    return "";
 }
 
 }  // namespace
@@ -152,17 +120,79 @@ std::string CheckWritable(const std::string& path) {
 }
 
 std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
-    if (path == kStandardOutput) return WriteStandardOutput(bytes);
-    if (path.empty()) return "cannot write a file with an empty name";
+    StreamedFile file;
+    file.Open(path);
+    file.Append(bytes);
+    return file.Finish();
+}
+
+StreamedFile::~StreamedFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void StreamedFile::Open(const std::string& path) {
+    path_ = path;
+    if (path == kStandardOutput) {
+        kind_ = Kind::StandardOutput;
+        return;
+    }
+    if (path.empty()) {
+        problem_ = "cannot write a file with an empty name";
+        return;
+    }
     std::string reason;
-    const std::string target = ResolvedTarget(path, reason);
-    if (target.empty()) return Failure(path, reason);
+    target_ = ResolvedTarget(path, reason);
+    if (target_.empty()) {
+        problem_ = Failure(path, reason);
+        return;
+    }
     struct stat info {};
-    const bool exists = stat(target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) return Failure(path, "it is a folder");
-    reason = exists && !S_ISREG(info.st_mode) ? WriteInPlace(target, bytes)
-                                              : ReplaceWhole(target, exists ? &info : nullptr, bytes);
-    return reason.empty() ? "" : Failure(path, reason);
+    const bool exists = stat(target_.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        problem_ = Failure(path, "it is a folder");
+        return;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or a pipe is written where it is; there is nothing to rename over it.
+        kind_ = Kind::InPlace;
+        fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } else {
+        kind_ = Kind::Temporary;
+        mode_ = ModeFor(exists ? &info : nullptr);
+        fd_ = MakeTemporary(target_, temporary_);
+        if (fd_ < 0) temporary_.clear();
+    }
+    if (fd_ < 0) error_ = errno;
+}
+
+void StreamedFile::Append(std::string_view bytes) {
+    if (!problem_.empty() || error_ != 0 || finished_) return;
+    if (kind_ == Kind::StandardOutput) {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) error_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    if (!WriteAll(fd_, bytes)) error_ = errno;
+}
+
+std::string StreamedFile::Finish() {
+    if (finished_) return "";
+    finished_ = true;
+    if (!problem_.empty()) return problem_;
+    if (kind_ == Kind::StandardOutput) {
+        errno = 0;
+        if (error_ == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) error_ = errno;
+        return error_ == 0 && std::ferror(stdout) == 0 ? "" : StandardOutputFailure(error_);
+    }
+    if (error_ == 0 && kind_ == Kind::Temporary && (fchmod(fd_, mode_) != 0 || fsync(fd_) != 0)) error_ = errno;
+    if (fd_ >= 0 && close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && kind_ == Kind::Temporary && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+    }
+    if (error_ == 0) temporary_.clear();  // in place now: nothing to remove
+    return error_ == 0 ? "" : Failure(path_, SystemReason(error_));
 }
 
 std::string CloseStandardOutput() {
@@ -182,12 +212,71 @@ bool SameOutputFile(const std::string& a, const std::string& b) {
     return !errorA && !errorB && placeA == placeB;
 }
 
-std::string OneLine(std::string_view text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (overlong forms, surrogates
+// and code points past U+10FFFF are not), or 0.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    }
+    return length;
+}
+
+// C1 control characters (U+0080..U+009F) steer terminals as the C0 ones do.
+bool IsC1Control(std::string_view sequence) {
+    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xc2 &&
+           static_cast<unsigned char>(sequence[1]) <= 0x9f;
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+}
+
+}  // namespace
+
+std::string OneLine(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(text.substr(i));
+            if (length == 0 || IsC1Control(text.substr(i, length))) {
+                // A byte that is no character (a binary file, a name in another encoding) or a
+                // control character: shown by value, one byte at a time.
+                const std::size_t shown = std::max<std::size_t>(length, 1);
+                for (std::size_t k = 0; k < shown; ++k) AppendByteEscape(out, static_cast<unsigned char>(text[i + k]));
+                i += shown;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        ++i;
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
@@ -195,14 +284,16 @@ std::string OneLine(std::string_view text) {
         } else if (c == '\t') {
             out += "\\t";
         } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
+            AppendByteEscape(out, byte);
         } else {
             out += c;
         }
     }
     return out;
+}
+
+void ReportLine(std::string_view message) {
+    std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush;
 }
 
 }  // namespace quorvale

@@ -26,6 +26,34 @@ std::string CheckWritable(const std::string& path);
 // Writes `bytes` to `path` whole or not at all ("-": standard output).
 std::string WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// A file written whole or not at all as WriteWholeFile writes it, but in pieces as they come, so
+// that a long output is never held in memory: the pieces go into the temporary file (a device or
+// a pipe: in place; "-": standard output, where they show as they come) and Finish puts it in
+// place. Dropped unfinished, the temporary file is removed and the target keeps its bytes.
+class StreamedFile {
+public:
+    StreamedFile() = default;
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+    ~StreamedFile();
+
+    // Starts the file; what goes wrong is kept for Finish, and nothing more is written.
+    void Open(const std::string& path);
+    void Append(std::string_view bytes);
+    // Flushes it to the disk and renames it over the target: "" or the first failure's one line.
+    std::string Finish();
+
+private:
+    enum class Kind { Temporary, InPlace, StandardOutput };
+    Kind kind_ = Kind::Temporary;
+    std::string path_, target_, temporary_;
+    int fd_ = -1;
+    unsigned mode_ = 0;     // the permissions the finished file gets
+    int error_ = 0;         // the errno of the first failed call
+    std::string problem_;   // a failure found before any writing, in its own words
+    bool finished_ = false;
+};
+
 // Flushes and closes standard output at the end of the process: a write that failed only there (a
 // full disk, a closed pipe) is reported like any other.
 std::string CloseStandardOutput();
@@ -34,8 +62,14 @@ std::string CloseStandardOutput();
 // place for a file yet to be made. "-" is the same as "-" only.
 bool SameOutputFile(const std::string& a, const std::string& b);
 
-// `text` on one line: newlines, tabs and other control bytes are shown as escapes (\n, \t, \xNN),
-// so that a path or a driver's message cannot break a message into several lines.
+// `text` on one line and safe for a terminal: newlines, tabs and other control characters (C1 ones
+// included) are shown as escapes (\n, \t, \xNN), and so is every byte that is not part of a
+// well-formed UTF-8 character, so that a path, a file's bytes or a driver's message can neither
+// break a message into several lines nor send the terminal raw bytes. UTF-8 text stays as it is.
 std::string OneLine(std::string_view text);
+
+// Says `message` on standard error as one of the program's lines: "quorvale: " and the message
+// through OneLine. Every message of the native program goes through here.
+void ReportLine(std::string_view message);
 
 }  // namespace quorvale

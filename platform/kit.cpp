@@ -330,6 +330,7 @@ int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t
     request.frameHeight = height;
     request.windowWidth = k.options.windowWidth;
     request.windowHeight = k.options.windowHeight;
+    request.windowFitsDisplay = k.options.windowFitsDisplay;
     request.fullscreen = k.options.fullscreen || depth != 0;
     request.headless = k.options.headless;
     request.keepFrames = k.options.keepFrames;
@@ -619,6 +620,8 @@ void RewindScript() {
 }
 
 void FastForward(bool on) { Kit().fastForward = on; }
+
+bool FrameWillBeShown() { return !Kit().fastForward; }
 
 void StopScript() {
     KitState& k = Kit();

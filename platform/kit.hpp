@@ -93,6 +93,9 @@ ImageRef LoadImageCellsFromPng(const std::uint8_t* png, std::size_t size, int32_
 // --- Time -----------------------------------------------------------------------------------
 int32_t MillisecondClock();
 void SleepMillis(int32_t milliseconds);
+// False while the frame being made will never be shown (a replay seeking on works it out unseen
+// and unpaced), so that a count of the frames shown a second can leave it out.
+bool FrameWillBeShown();
 
 // --- Input (Windows virtual-key codes; button 1 left, 2 right) ------------------------------
 int32_t KeyPressed(int32_t key);      // presses since the last call, then 0

@@ -68,6 +68,9 @@ struct RunOptions {
     // size where the display holds it), full screen, and keeping each presented window for
     // PresentedWindow / WriteWindowShot (a copy of the window per frame).
     int32_t windowWidth = 0, windowHeight = 0;
+    // The starting size is held within the display's usable area (a remembered size: the display
+    // may be smaller than the one it was remembered on); an asked-for size is taken as it is.
+    bool windowFitsDisplay = false;
     bool fullscreen = false;
     bool keepWindow = false;
     // Headless only, for tests: a simulated display. Its drawable has `pixelRatio` pixels per point

@@ -1,6 +1,7 @@
 // The sound output on SDL's audio device: SDL's own thread asks for samples and the game's fill
 // mixes them there.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -28,6 +29,33 @@ std::unique_ptr<SoundDevice>& TheDevice() {
     return device;
 }
 
+// alsa-lib prints every problem it meets to standard error ("ALSA lib pcm.c:2666:(...) Unknown PCM
+// default": eight such lines on a machine without a sound card) unless it is given a handler. SDL
+// loads it at run time, so the program does the same and hands it one that says nothing, before
+// SDL opens its audio: what went wrong comes back through SDL_GetError, and the program says it in
+// its own one line. The library stays loaded while the program runs, so that SDL's later loading of
+// it is this one, handler and all.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void SayNothing(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/, const char* /*format*/,
+                ...) {}
+
+struct LibraryCloser {
+    void operator()(void* library) const { dlclose(library); }
+};
+
+void QuietAlsa() {
+    static const std::unique_ptr<void, LibraryCloser> alsa = [] {
+        std::unique_ptr<void, LibraryCloser> library(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL));
+        if (library == nullptr) return library;  // no ALSA: nothing to quieten
+        // dlsym answers an object pointer; POSIX has it hold a function's address.
+        const auto set = reinterpret_cast<SetAlsaErrorHandler>(dlsym(library.get(), "snd_lib_error_set_handler"));
+        if (set != nullptr) set(&SayNothing);
+        return library;
+    }();
+}
+
 void FillFromDevice(void* data, Uint8* stream, int bytes) {
     auto* device = static_cast<SoundDevice*>(data);
     device->fill(device->user, reinterpret_cast<int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
@@ -37,6 +65,7 @@ void FillFromDevice(void* data, Uint8* stream, int bytes) {
 
 bool OpenSoundOutput(SoundFill fill, void* user, std::string& error) {
     CloseSoundOutput();
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

@@ -104,6 +104,10 @@ public:
         int32_t width = request.windowWidth, height = request.windowHeight;
         if (width <= 0 || height <= 0) DefaultWindowSize(frameWidth_, frameHeight_, UsableDisplayWidth(),
                                                          UsableDisplayHeight(), width, height);
+        if (request.windowFitsDisplay && UsableDisplayWidth() > 0 && UsableDisplayHeight() > 0) {
+            width = std::min(width, UsableDisplayWidth());
+            height = std::min(height, UsableDisplayHeight());
+        }
         simulatedRefresh_ = headless_ ? request.refreshHertz : 0;
         if (request.renderer == RendererChoice::Cpu) return OpenForCpu(request, width, height, error);
         if (OpenForGl(request, width, height, error)) return true;

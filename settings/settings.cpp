@@ -1,10 +1,14 @@
 #include "settings/settings.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "output/whole_file.hpp"
@@ -57,6 +61,9 @@ std::string SettingsText(const Settings& s) {
 }
 
 SettingsRead ParseSettings(std::string_view text) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     SettingsRead read;
     int32_t lineNumber = 0;
     std::size_t start = 0;
@@ -95,15 +102,39 @@ std::string SettingsPath() {
 }
 
 std::optional<SettingsRead> LoadSettingsFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    constexpr std::uintmax_t kMostBytes = 64 * 1024;  // a settings file is a few lines
-    std::ifstream in(path, std::ios::binary);
-    const bool readable =
-        std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) <= kMostBytes && in;
+    auto refused = [&path](const std::string& reason) {
+        return SettingsRead{{}, "cannot read the settings in '" + OneLine(path) + "': " + reason};
+    };
+    // Opened without waiting, so that a FIFO in its place cannot hold the start; only a regular
+    // file is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return refused(std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return refused(std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return refused("it is a folder");
+    if (!S_ISREG(info.st_mode)) return refused("it is not a regular file");
+    constexpr off_t kMostBytes = 64 * 1024;  // a settings file is a few lines
+    if (info.st_size > kMostBytes) {
+        return refused("it is too large for a settings file (" + std::to_string(info.st_size) + " bytes; at most " +
+                       std::to_string(kMostBytes) + ")");
+    }
     std::string bytes;
-    if (readable) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!readable || in.bad()) return SettingsRead{{}, "cannot read the settings in '" + OneLine(path) + "'"};
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return refused(std::strerror(errno));
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        if (bytes.size() > static_cast<std::size_t>(kMostBytes)) return refused("it grew while it was read");
+    }
     SettingsRead read = ParseSettings(bytes);
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "'" + std::string in Release.
     if (!read.error.empty()) read.error = std::string("'").append(OneLine(path)).append("' ").append(read.error);

@@ -27,14 +27,17 @@ struct SettingsRead {
 };
 // Reads SettingsText's format: a [quorvale] section of key = value lines, # or ; comments,
 // unknown keys ignored (a later version may add some). A value out of range, a line that is not
-// a key and value, or a number that is not one breaks the whole text.
+// a key and value, or a number that is not one breaks the whole text. A UTF-8 byte-order mark
+// before it is skipped.
 SettingsRead ParseSettings(std::string_view text);
 
 // Where the native settings live, from the environment; empty when neither XDG_CONFIG_HOME nor
 // HOME says.
 std::string SettingsPath();
 // The settings in the file at `path`: nothing when there is no file; the defaults and an error
-// (naming the file) when it cannot be read or is broken.
+// (naming the file and why) when it cannot be read or is broken. Only a regular file of at most
+// 64 KiB is read; anything else in its place (a folder, a FIFO, a device) is refused without
+// waiting on it.
 std::optional<SettingsRead> LoadSettingsFile(const std::string& path);
 // Writes the file whole or not at all, making its folder first. Answers a one-line error or "".
 std::string SaveSettingsFile(const std::string& path, const Settings& settings);

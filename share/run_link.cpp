@@ -79,6 +79,23 @@ bool PlainName(std::string_view name, bool dotAllowed) {
     return true;
 }
 
+// Why a map's file name is not one a link carries, or "".
+std::string MapNameProblem(std::string_view name) {
+    const std::string shown = "the map's file name '" + std::string(name.substr(0, kMaxNameLength)) +
+                              (name.size() > kMaxNameLength ? "...'" : "'");
+    if (name.size() > kMaxNameLength) {
+        return shown + " is " + std::to_string(name.size()) + " characters; at most " + std::to_string(kMaxNameLength);
+    }
+    if (name.front() == '.') return shown + " starts with a dot";
+    for (char c : name) {
+        if (c == '/' || c == '\\') return shown + " has folders in it; a link carries the file's name alone";
+        if (Base64Value(c) < 0 && c != '.') {
+            return shown + " holds " + Shown(c) + "; a link's file name is letters, digits, '-', '_' and '.'";
+        }
+    }
+    return "";
+}
+
 // "name\nsize\nbytes" for the map and each file it names, in that order.
 std::string PackFiles(const RunLevel& level) {
     std::string packed = level.name + "\n" + std::to_string(level.mapText.size()) + "\n" + level.mapText;
@@ -131,9 +148,10 @@ struct Reader {
             if (!Unpack(part.substr(1), "map", bytes)) return false;
             const std::size_t newline = bytes.find('\n');
             level = RunLevel{true, bytes.substr(0, newline), ""};
-            if (newline == std::string::npos || !PlainName(level.name, true)) {
+            if (newline == std::string::npos || level.name.empty()) {
                 return Fail("the map carries no file name on its first line");
             }
+            if (!PlainName(level.name, true)) return Fail(MapNameProblem(level.name));
             level.mapText = bytes.substr(newline + 1);
             return true;
         }
@@ -166,7 +184,7 @@ struct Reader {
         std::string_view rest = bytes;
         level = RunLevel{true, "", ""};
         if (!Entry(rest, level.name, level.mapText)) return false;
-        if (!PlainName(level.name, true)) return Fail("the carried map's file name is not a plain file name");
+        if (!PlainName(level.name, true)) return Fail(MapNameProblem(level.name));
         while (!rest.empty()) {
             if (level.files.size() == kMaxCarriedFiles) {
                 return Fail("the map carries more than " + std::to_string(kMaxCarriedFiles) + " files");

@@ -1,7 +1,12 @@
 // The real binary, headless, driven by input scripts: its state JSON, its screenshot, its errors.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <array>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/test_support.hpp"
@@ -317,6 +322,85 @@ TEST(EndToEnd, AWindowPlaysTheHeadlessGame) {
         }
     }
     EXPECT_EQ(differing, 0) << "pixels of the window's last frame that differ from the headless one";
+}
+
+// The X server's screen as Xvfb keeps it in its -fbdir file (XWD: a header of big-endian words,
+// a colour table, then the rows), as RGBA; empty if it is not such a file.
+Picture ReadXvfbScreen(const std::string& path) {
+    const std::string bytes = test::ReadTextFile(path);
+    auto word = [&bytes](std::size_t index) {
+        uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[index * 4 + i]);
+        return value;
+    };
+    if (bytes.size() < 100 || word(1) != 7 || word(11) != 32) return {};
+    const uint32_t width = word(4), height = word(5), rowBytes = word(12);
+    const std::size_t pixels = word(0) + std::size_t{word(19)} * 12;
+    const bool lsbFirst = word(7) == 0;
+    if (bytes.size() < pixels + std::size_t{height} * rowBytes) return {};
+    Picture screen;
+    screen.width = static_cast<int32_t>(width);
+    screen.height = static_cast<int32_t>(height);
+    screen.rgba.resize(std::size_t{width} * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + pixels + y * rowBytes + x * 4);
+            const uint32_t value = lsbFirst ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
+            uint8_t* out = &screen.rgba[(std::size_t{y} * width + x) * 4];
+            out[0] = static_cast<uint8_t>(value >> 16);
+            out[1] = static_cast<uint8_t>(value >> 8);
+            out[2] = static_cast<uint8_t>(value);
+            out[3] = 255;
+        }
+    }
+    return screen;
+}
+
+// A windowed run's last frame is on the screen once the run has ended, before its outputs are
+// written (under software GL each frame's swap is put off until the next one is made, and the
+// last has no next). Seen on the X server's own screen: the run's last output is a FIFO, so the
+// program waits there, window open, until the screen has been copied; its state is written just
+// before, and says the run has ended. The window (1024 x 768, centred on a 1280 x 1024 screen
+// without a window manager) must show the headless run's last frame, but for the frame-rate line.
+TEST(EndToEnd, AWindowedRunShowsItsLastFrame) {
+    const std::string script = "0 mouse-move 500 100\n0 mouse-down 1\n";
+    for (const int frames : {1, 30}) {
+        SCOPED_TRACE(frames);
+        TempDir dir;
+        test::WriteTextFile(dir.File("input.txt"), script);
+        ASSERT_EQ(mkfifo(dir.File("fifo.wav").c_str(), 0600), 0);
+        const std::vector<std::string> run = {"--frames", std::to_string(frames), "--input", dir.File("input.txt")};
+        std::vector<std::string> headless = {"--headless", "--screenshot", dir.File("headless.png")};
+        headless.insert(headless.end(), run.begin(), run.end());
+        ASSERT_EQ(RunQuorvale(headless).exitCode, 0);
+        const std::string d = dir.Path().string();
+        const std::string watch = "\"$0\" \"$@\" & program=$!; for i in $(seq 1200); do [ -e " + d +
+                                  "/state.json ] && break; sleep 0.05; done; sleep 1; cp " + d + "/Xvfb_screen0 " + d +
+                                  "/screen.xwd; cat " + d + "/fifo.wav >/dev/null; wait $program";
+        std::vector<std::string> windowed = {"--state", dir.File("state.json"), "--audio-out", dir.File("fifo.wav")};
+        windowed.insert(windowed.end(), run.begin(), run.end());
+        const test::RunResult window = RunThroughShell(
+            "unset WAYLAND_DISPLAY; exec xvfb-run -a -s '-screen 0 1280x1024x24 -fbdir " + d + "' sh -c '" + watch + "'",
+            windowed, "");
+        ASSERT_EQ(window.exitCode, 0) << window.err;
+        const Picture frame = test::ReadPngFile(dir.File("headless.png"));
+        const Picture screen = ReadXvfbScreen(dir.File("screen.xwd"));
+        ASSERT_EQ(frame.width, 1024);
+        ASSERT_EQ(screen.width, 1280);
+        // Drawn straight into the window, a blended edge may round one level apart from the frame
+        // read back headless; the frame before the last differs by whole balls and digits.
+        int differing = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const bool rateLine = y >= 22 && y < 42 && x < 120;
+                const std::array<int, 4> a = test::PixelAt(frame, x, y), b = test::PixelAt(screen, x + 128, y + 128);
+                bool apart = false;
+                for (int c = 0; c < 3; ++c) apart = apart || std::abs(a[c] - b[c]) > 2;
+                differing += !rateLine && apart;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels of the window on the screen that are not the last frame's";
+    }
 }
 
 // Full screen asked for on a 1920 x 1080 X display, with and without a window manager. Without

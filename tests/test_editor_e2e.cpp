@@ -600,6 +600,31 @@ TEST(EditorEndToEnd, ASaveOverALoadedMapWritesOnlyItsOwnFiles) {
     }
 }
 
+// Every built-in level, a map level too (its tile sets have names of their own, terrain.tsj), is
+// saved as a stamped map whose tile sets and pictures are all named after it, so that one save
+// can never meet another's files; the saved map plays again.
+TEST(EditorEndToEnd, EveryBuiltInLevelSavesFilesNamedAfterItsMap) {
+    for (const char* level : {"level0", "cavern", "shapes", "slopes"}) {
+        SCOPED_TRACE(level);
+        TempDir dir;
+        const HeadlessRun saved = RunScript(dir, kOpen + CtrlPress(20, 83), 26, {"--level", level});
+        ASSERT_EQ(saved.result.exitCode, 0) << saved.result.err;
+        std::vector<std::string> maps, others;
+        for (const std::string& name : FilesIn(dir.Path())) {
+            if (name == "input.txt") continue;
+            (name.rfind("quorvale-level-", 0) == 0 && name.size() == 34 && name.ends_with(".tmj") ? maps : others)
+                .push_back(name);
+        }
+        ASSERT_EQ(maps.size(), 1u);
+        const std::string stem = maps[0].substr(0, maps[0].size() - 4) + "-";
+        EXPECT_FALSE(others.empty()) << "its tile sets and pictures";
+        for (const std::string& name : others) EXPECT_EQ(name.rfind(stem, 0), 0u) << name << " is not named after " << maps[0];
+        const test::RunResult again = test::RunQuorvaleIn(
+            dir.Path().string(), {"--headless", "--frames", "2", "--level", maps[0], "--state", "-"}, 300);
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+    }
+}
+
 // A built-in level saved again and again into one folder (twice in one second, and by a second
 // run) leaves every save as it was: each map's tile sets and pictures are named after it, none is
 // replaced, and each map plays again holding what was painted before it was saved.

@@ -3,6 +3,7 @@
 // the optimised Release build (QUORVALE_RELEASE_BINARY, built by the ReleaseBuild test); the page's
 // part is in tests/web/page.test.mjs. Also what --state-every writes.
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +67,38 @@ TEST(StateEvery, EveryNthFrameAndTheEndOneObjectALine) {
         ASSERT_EQ(end.exitCode, 0) << end.err;
         EXPECT_EQ(lines.back(), OnOneLine(end.out));
     }
+}
+
+// A long series goes to its file as it is taken, not into memory until the end: 2,000 frames of rain
+// write about 40 MB of states, which held in memory (and copied once more to be written) raised the
+// run's peak by about twice that. The peak beside an end-only run's, with a wide margin: at most a
+// quarter of the file. The sanitizer's quarantine of freed memory is kept small, so that it does
+// not hold the lines written and freed. The file is whole: a line a frame, the last the end state.
+TEST(StateEvery, ALongSeriesIsNotHeldInMemory) {
+    test::TempDir dir;
+    test::WriteTextFile(dir.File("rain.txt"), "0 mouse-move 500 100\n0 mouse-down 1\n");
+    auto run = [&dir](std::vector<std::string> outputs) {
+        std::vector<std::string> args = {"-c", "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=16\" exec \"$0\" \"$@\"",
+                                         QUORVALE_BINARY, "--headless", "--frames", "2000", "--input",
+                                         dir.File("rain.txt")};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        return test::RunProgram("/bin/sh", args, 900);
+    };
+    const test::RunResult endOnly = run({"--state", dir.File("end.json")});
+    const test::RunResult series = run({"--state-every", "1", "--state", dir.File("series.jsonl")});
+    ASSERT_EQ(endOnly.exitCode, 0) << endOnly.err;
+    ASSERT_EQ(series.exitCode, 0) << series.err;
+    const std::string text = test::ReadTextFile(dir.File("series.jsonl"));
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 2000u);
+    EXPECT_EQ(lines.back(), OnOneLine(test::ReadTextFile(dir.File("end.json"))));
+    const long fileKilobytes = static_cast<long>(text.size() / 1024);
+    EXPECT_GT(fileKilobytes, 20 * 1024) << "a series large enough to see";
+    EXPECT_LT(series.peakKilobytes - endOnly.peakKilobytes, fileKilobytes / 4)
+        << "peak " << series.peakKilobytes << " KB against " << endOnly.peakKilobytes << " KB for a " << fileKilobytes
+        << " KB series";
+    // Nothing but the two outputs is left in the folder (no temporary).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
 TEST(StateEvery, BadUseIsOneLineAndExit2) {

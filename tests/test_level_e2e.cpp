@@ -58,6 +58,8 @@ TEST(LevelEndToEnd, BadLevelOptionsAreRefusedBeforeAWindow) {
         {{"--export-level", "level9", dir.File("out")}, "'level9' is not a built-in level"},
         {{"--export-level", "level0", dir.File("out"), "--level", "level0"}, "goes with neither"},
         {{"--export-level", "level0", dir.File("bad.tmj")}, "bad.tmj"},  // a file where the folder goes
+        // A name in another encoding than UTF-8 is shown by its bytes' values, not sent raw.
+        {{"--level", dir.File("caf\xe9.tmj")}, "caf\\xe9.tmj"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "--state", dir.File("state.json")};
@@ -67,6 +69,8 @@ TEST(LevelEndToEnd, BadLevelOptionsAreRefusedBeforeAWindow) {
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("quorvale: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }), 0)
+            << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("state.json")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("out")));

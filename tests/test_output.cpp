@@ -130,9 +130,56 @@ TEST(WholeFile, SameFileUnderDifferentNames) {
     EXPECT_FALSE(SameOutputFile("-", dir.File("a.json")));
 }
 
+// A file written in pieces is whole or not at all too: the target keeps its old bytes until
+// Finish puts the new ones in place, and one never finished leaves the target and its folder as
+// they were. A failure is said once, by Finish.
+TEST(WholeFile, AFileStreamedInPiecesIsPutInPlaceWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string target = dir.File("series.jsonl");
+    test::WriteTextFile(target, "OLD");
+    auto entries = [&dir] { return std::distance(fs::directory_iterator(dir.Path()), {}); };
+    {
+        StreamedFile file;
+        file.Open(target);
+        file.Append("one\n");
+        file.Append("two\n");
+        EXPECT_EQ(test::ReadTextFile(target), "OLD");
+        EXPECT_EQ(entries(), 2) << "the target and its temporary file";
+    }
+    EXPECT_EQ(test::ReadTextFile(target), "OLD") << "dropped unfinished";
+    EXPECT_EQ(entries(), 1) << "no temporary left";
+    StreamedFile file;
+    file.Open(target);
+    for (int i = 0; i < 1000; ++i) file.Append("a line of the series\n");
+    EXPECT_EQ(test::ReadTextFile(target), "OLD");
+    EXPECT_EQ(file.Finish(), "");
+    EXPECT_EQ(test::ReadTextFile(target).size(), 1000u * 21u);
+    EXPECT_EQ(entries(), 1);
+    StreamedFile refused;
+    refused.Open(dir.Path().string());
+    refused.Append("x");
+    EXPECT_NE(refused.Finish().find("it is a folder"), std::string::npos);
+}
+
 TEST(WholeFile, MessagesStayOnOneLine) {
     EXPECT_EQ(OneLine("a\nb\tc\rd\x1b[0m\x7f"), "a\\nb\\tc\\rd\\x1b[0m\\x7f");
     EXPECT_EQ(OneLine("caf\xc3\xa9 plain"), "caf\xc3\xa9 plain");
+    // Bytes that are no UTF-8 character, and C1 control characters, are shown by value as the C0
+    // ones are; every well-formed character stays as it is.
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    for (const Case c : {Case{"bin\xff\xfe\x80", "bin\\xff\\xfe\\x80"},
+                         Case{"latin-1 caf\xe9.tmj", "latin-1 caf\\xe9.tmj"},
+                         Case{"csi \xc2\x9b" "2J", "csi \\xc2\\x9b2J"},
+                         Case{"overlong \xc0\xaf \xe0\x80\xaf", "overlong \\xc0\\xaf \\xe0\\x80\\xaf"},
+                         Case{"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+                         Case{"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},
+                         Case{"cut short \xe2\x82", "cut short \\xe2\\x82"},
+                         Case{"\xe2\x82\xac \xf0\x9f\xa6\x91 \xc2\xa0", "\xe2\x82\xac \xf0\x9f\xa6\x91 \xc2\xa0"}}) {
+        EXPECT_EQ(OneLine(c.text), c.shown) << c.text;
+    }
     const std::string error = WriteWholeFile("/no/such\nfolder/x.json", "x");
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_NE(error.find("such\\nfolder"), std::string::npos) << error;

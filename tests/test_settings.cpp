@@ -3,6 +3,9 @@
 // never touch it).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -82,6 +85,43 @@ TEST(SettingsFile, SavedWholeInAFolderItMakesAndReadBack) {
     const std::optional<SettingsRead> folder = LoadSettingsFile(dir.File("folder.ini"));
     ASSERT_TRUE(folder.has_value());
     EXPECT_FALSE(folder->error.empty());
+}
+
+// What stands in the file's place is read only if it is a small regular file, and never waited on;
+// a refusal says why, in one line with every byte shown safely; an editor's byte-order mark is no
+// fault.
+TEST(SettingsFile, OnlyASmallRegularFileIsReadAndARefusalSaysWhy) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.File("folder.ini"));
+    test::WriteTextFile(dir.File("huge.ini"), "");
+    std::filesystem::resize_file(dir.File("huge.ini"), 100u * 1024u * 1024u);
+    test::WriteTextFile(dir.File("binary.ini"), std::string("\x89PNG\r\n\x1a\n\0\xff\xfe", 11));
+    test::WriteTextFile(dir.File("marked.ini"), "\xEF\xBB\xBF[quorvale]\nvolume = 3\n");
+    struct Case {
+        const char* file;
+        const char* says;  // empty: read without a fault
+    };
+    for (const Case c : {Case{"fifo.ini", "fifo.ini': it is not a regular file"},
+                         Case{"folder.ini", "folder.ini': it is a folder"},
+                         Case{"huge.ini", "huge.ini': it is too large for a settings file (104857600 bytes; at most 65536)"},
+                         Case{"binary.ini", "binary.ini' line 1: '\\x89PNG' is not a setting"},
+                         Case{"marked.ini", ""}}) {
+        SCOPED_TRACE(c.file);
+        const std::optional<SettingsRead> read = LoadSettingsFile(dir.File(c.file));
+        ASSERT_TRUE(read.has_value());
+        if (std::string(c.says).empty()) {
+            EXPECT_EQ(read->error, "");
+            EXPECT_EQ(read->settings.volume, 3);
+            continue;
+        }
+        EXPECT_NE(read->error.find(c.says), std::string::npos) << read->error;
+        EXPECT_EQ(read->error.find_first_of("\n\r"), std::string::npos) << read->error;
+        EXPECT_EQ(std::count_if(read->error.begin(), read->error.end(),
+                                [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }),
+                  0)
+            << read->error;
+    }
 }
 
 // The real binary. A headless or scripted run leaves a settings file as it was, even a broken
@@ -170,6 +210,29 @@ TEST(RememberedSettings, ALiveWindowedRunReadsTheFile) {
     EXPECT_NE(r.err.find("quorvale: settings ignored: '" + path + "' line 2"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("\"volume\": 8, \"muted\": false"), std::string::npos) << r.out;
     EXPECT_EQ(test::ReadTextFile(path), "[quorvale]\nvolume = very\n");
+}
+
+// A remembered window larger than the display it opens on (remembered on a larger one, or written
+// by hand) is held within the display; a size asked for with --window is not.
+TEST(RememberedSettings, ARememberedWindowIsHeldWithinTheDisplay) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("config/quorvale"));
+    test::WriteTextFile(dir.File("config/quorvale/settings.ini"), SettingsText({8, false, false, 16384, 16384}));
+    const std::string shell = "unset WAYLAND_DISPLAY; export XDG_CONFIG_HOME='" + dir.File("config") +
+                              "'; exec xvfb-run -a -s '-screen 0 1920x1080x24' \"$0\" \"$@\"";
+    struct Case {
+        std::vector<std::string> options;
+        int32_t width, height;
+    };
+    for (const Case& c : {Case{{}, 1920, 1080}, Case{{"--window", "2000x700"}, 2000, 700}}) {
+        std::vector<std::string> args = {"-c", shell, QUORVALE_BINARY, "--frames", "2", "--window-shot", dir.File("window.png")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const test::RunResult r = test::RunProgram("/bin/sh", args, 300);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Picture window = test::ReadPngFile(dir.File("window.png"));
+        EXPECT_EQ(window.width, c.width);
+        EXPECT_EQ(window.height, c.height);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // bad link refused with one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -194,10 +195,19 @@ TEST(ShareFormat, EveryKindOfBadLinkIsRefusedWithOneLine) {
         {"map without a name", with(1, "M" + share::Base64UrlEncode(share::Compress("no newline"))), "no file name"},
         {"carried files cut short", with(1, CarriedPart("m.tmj\n10\nabc")), "cut short"},
         {"a carried size not a number", with(1, CarriedPart("m.tmj\n2\n{}a.tsj\nx\n")), "no size"},
-        {"a carried map's name with a folder", with(1, CarriedPart("d/m.tmj\n2\n{}")), "not a plain file name"},
+        {"a carried map's name with a folder", with(1, CarriedPart("d/m.tmj\n2\n{}")), "has folders in it"},
         {"a carried file above the map", with(1, CarriedPart("m.tmj\n2\n{}../a.tsj\n0\n")), "not a plain path"},
         {"a carried file at the root", with(1, CarriedPart("m.tmj\n2\n{}/etc/a.tsj\n0\n")), "not a plain path"},
         {"too many carried files", with(1, CarriedPart(ManyFiles(share::kMaxCarriedFiles + 1))), "more than 64 files"},
+        {"map with an empty name", with(1, "M" + share::Base64UrlEncode(share::Compress("\n{}"))), "no file name"},
+        {"map name with folders", with(1, "M" + share::Base64UrlEncode(share::Compress("maps/a.tmj\n{}"))),
+         "the map's file name 'maps/a.tmj' has folders in it"},
+        {"map name hidden", with(1, "M" + share::Base64UrlEncode(share::Compress(".a.tmj\n{}"))),
+         "the map's file name '.a.tmj' starts with a dot"},
+        {"map name with a space", with(1, "M" + share::Base64UrlEncode(share::Compress("my map.tmj\n{}"))),
+         "the map's file name 'my map.tmj' holds byte 0x20"},
+        {"map name too long", with(1, "M" + share::Base64UrlEncode(share::Compress(std::string(70, 'a') + "\n{}"))),
+         "is 70 characters; at most 64"},
         {"frames zero", with(2, "F0"), "from 1 to 216000"},
         {"frames over an hour", with(2, "F216001"), "from 1 to 216000"},
         {"frames not a number", with(2, "F12x"), "from 1 to 216000"},
@@ -344,6 +354,40 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     EXPECT_EQ(WorldHash(), straight[run.frames]);
     ASSERT_TRUE(CurrentReplay().has_value());
     EXPECT_FALSE(CurrentReplay()->divergedAt.has_value());
+    EndReplayRun();
+}
+
+// The frame-rate line counts the frames that are shown: a seek's frames, worked out unseen and
+// unpaced, are not frames a second of the picture (they read as hundreds a second). The clock is
+// the headless one, 60 presented frames to its second.
+TEST(ShareReplay, TheFrameRateLineLeavesASeeksFramesOut) {
+    SharedRun run = ARun(900);
+    run.level = {false, kLevel0Name, ""};
+    StartReplayOf(run);
+    int32_t frames = 0;
+    int32_t highest = 0, shown = 0;
+    auto play = [&](int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            SandboxFrame();
+            RunFrameDone(++frames);
+            const std::string& line = HudTexts[2];
+            ASSERT_EQ(line.rfind(" FPS : ", 0), 0u) << line;
+            const int32_t rate = std::stoi(line.substr(7));
+            highest = std::max(highest, rate);
+            shown += rate > 0;
+        }
+    };
+    play(90);
+    EXPECT_GE(highest, 59) << "the line counts the shown frames";
+    highest = 0;
+    for (const int32_t target : {400, 700}) {
+        SeekReplay(target, frames);
+        play(90);
+    }
+    EXPECT_GE(highest, 59) << "the line counts the shown frames after a seek";
+    // At most 62: what the first second, before any seek, reads on the headless clock.
+    EXPECT_LE(highest, 62) << "the line counted frames that were never shown";
+    EXPECT_GT(shown, 150);
     EndReplayRun();
 }
 

@@ -3,6 +3,8 @@
 // bad link with one line and status 2.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -179,6 +181,9 @@ TEST(ShareEndToEnd, BadLinksAreRefusedWithOneLineAndWriteNothing) {
     const std::string after = good.substr(good.find(".F"));
     const std::string beforeScript = good.substr(0, good.find(".S") + 1);
     test::WriteTextFile(dir.File("huge.txt"), std::string(share::kMaxLinkBytes + 1, 'Q'));
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const std::string foldered =
+        "M" + share::Base64UrlEncode(share::Compress("maps/good.tmj\n{\"orientation\": \"orthogonal\"}"));
     const std::pair<std::string, std::string> cases[] = {
         {good.substr(0, good.size() - 9), "cut short"},
         {tampered, "damaged"},
@@ -188,6 +193,12 @@ TEST(ShareEndToEnd, BadLinksAreRefusedWithOneLineAndWriteNothing) {
         {"Q1." + map + after, "bad.tmj"},
         {"Q1.Lnope" + after, "nope: no such built-in level"},
         {dir.File("huge.txt"), "at most 2097152"},
+        // Whatever is there under the name is the file meant: said as what it is, never read as
+        // link text, and a FIFO is not waited on.
+        {dir.Path().string(), "'" + dir.Path().string() + "': it is a folder"},
+        {"/dev/zero", "'/dev/zero': it is not a regular file"},
+        {dir.File("fifo"), "fifo': it is not a regular file"},
+        {"Q1." + foldered + after, "the map's file name 'maps/good.tmj' has folders in it"},
     };
     for (const auto& [link, says] : cases) {
         const test::RunResult run = RunQuorvale({"--headless", "--state", dir.File("state.json"), "--replay", link});
@@ -200,6 +211,24 @@ TEST(ShareEndToEnd, BadLinksAreRefusedWithOneLineAndWriteNothing) {
     const test::RunResult mixed = RunQuorvale({"--replay", good, "--input", dir.File("run.txt")});
     EXPECT_EQ(mixed.exitCode, 2);
     EXPECT_NE(mixed.err.find("neither --input nor --level"), std::string::npos) << mixed.err;
+}
+
+// --share reads a script file as --input does, and no more of it than a script may hold: an
+// endless file is refused, not read until memory runs out.
+TEST(ShareEndToEnd, AScriptThatCannotBeOneIsRefusedWithOneLine) {
+    TempDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.Path().string(), "': it is a folder"},
+        {dir.File("missing.txt"), "missing.txt': cannot be read"},
+        {"/dev/zero", "'/dev/zero': a script is at most 67108864 bytes"},
+    };
+    for (const auto& [file, says] : cases) {
+        const test::RunResult run = RunQuorvale({"--share", file}, 300);
+        EXPECT_EQ(run.exitCode, 2) << says;
+        EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

@@ -267,5 +267,21 @@ TEST(SoundEndToEnd, AnAudioOutputThatCannotBeWrittenIsBadInput) {
     }
 }
 
+// A window whose sound output cannot be opened plays silent and says so in one line, the program's
+// own: the sound library's chatter (ALSA's "ALSA lib pcm.c:...: Unknown PCM" lines) stays off the
+// terminal. ALSA is made to fail on any machine by naming an output it does not have (and the leak
+// checker's list of the third-party leaks it let pass is kept out of standard error).
+TEST(SoundEndToEnd, NoSoundOutputIsOneLineWithoutTheLibrarysChatter) {
+    const std::string shell =
+        "unset WAYLAND_DISPLAY; export SDL_AUDIODRIVER=alsa AUDIODEV=quorvale-no-such-output "
+        "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\"; "
+        "exec xvfb-run -a -s '-screen 0 1280x1024x24' \"$0\" \"$@\"";
+    const test::RunResult r = test::RunProgram("/bin/sh", {"-c", shell, QUORVALE_BINARY, "--frames", "2"}, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("quorvale: no sound output (", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with("): playing silent\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 }  // namespace
 }  // namespace quorvale

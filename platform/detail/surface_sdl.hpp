@@ -24,6 +24,7 @@ struct WindowRequest {
     Picture icon;  // none when empty
     int32_t frameWidth = 0, frameHeight = 0;    // what the game draws
     int32_t windowWidth = 0, windowHeight = 0;  // the window in points; 0: the default size
+    bool windowFitsDisplay = false;             // a given size is held within the usable display
     bool fullscreen = false;
     bool headless = false;   // SDL's offscreen driver; the window and its display are simulated
     bool keepFrames = false;  // keep each game frame for ReadFrame

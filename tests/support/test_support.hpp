@@ -19,6 +19,7 @@ struct RunResult {
     std::string out;    // standard output
     std::string err;    // standard error
     bool timedOut = false;
+    long peakKilobytes = 0;  // the process's largest resident size (its ru_maxrss)
 };
 
 // How long a run of a program may take before it is killed: a 1,200-frame headless run under the
