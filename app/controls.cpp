@@ -30,8 +30,8 @@ float Push(int32_t keys, float pad) {
 
 CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
 
-void ReadQuitKey() {
-    if (KeyPressed(kKeyEsc) != 0 || PadAsksToQuit()) EndProgram(0);
+QuitAsked ReadQuitKey() {
+    return KeyPressed(kKeyEsc) != 0 || PadAsksToQuit() ? QuitAsked::Yes : QuitAsked::No;
 }
 
 void DiscardWorldClicks() {
@@ -54,8 +54,8 @@ void ReleaseSquidAt(CPVect place) {
     CueSound(Sound::Pop, place);
 }
 
-void ReadControls() {
-    ReadQuitKey();
+QuitAsked ReadControls() {
+    if (ReadQuitKey() == QuitAsked::Yes) return QuitAsked::Yes;
 
     const CPVect pad = PadSteering();
     const float dy = Push(KeyHeld(kKeyDown) - KeyHeld(kKeyUp), pad.y);
@@ -66,6 +66,7 @@ void ReadControls() {
     if (MouseHeld(kBallButton) != 0) DropBallAt(PointerInLevel());
     if (MouseClicked(kSquidButton) != 0) ReleaseSquidAt(PointerInLevel());
     ReadPadControls();
+    return QuitAsked::No;
 }
 
 }  // namespace quorvale

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "app/remembered_settings.hpp"
 #include "app/replay.hpp"
@@ -183,17 +184,18 @@ int RunGame(const CommandLine& options) {
     int32_t frames = 0;
     StateSeries states(options.stateEvery);
     int status = kExitDone;
-    try {
-        while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
-            if (FollowTimelineKeys(frames)) continue;
-            SandboxFrame();
-            ++frames;
-            RunFrameDone(frames);
-            states.AfterFrame(frames);
-            RememberChangedSettings();
+    while (!options.frames || frames < *options.frames) {
+        if (const std::optional<FrameResult> held = FollowTimelineKeys(frames)) {
+            if (!held->ended) continue;
+            status = held->status;
+            break;
         }
-    } catch (const ProgramEnd& end) {
-        status = end.status;
+        const int32_t before = frames;
+        const FrameResult result = RunOneFrame(frames);
+        if (frames > before) states.AfterFrame(frames);
+        if (!result.ended) continue;
+        status = result.status;
+        break;
     }
     const int written = WriteOutputs(options, frames, states);
     CloseGame();

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
@@ -218,20 +219,32 @@ void ShowHeldFrame() {
 
 }  // namespace
 
-void SeekReplay(int32_t target, int32_t& frames) {
+namespace {
+
+// Frames worked out unseen while it lives: however the seek ends, the frames after it are drawn.
+struct FastForwarding {
+    FastForwarding() { FastForward(true); }
+    ~FastForwarding() { FastForward(false); }
+    FastForwarding(const FastForwarding&) = delete;
+    FastForwarding& operator=(const FastForwarding&) = delete;
+};
+
+}  // namespace
+
+FrameResult SeekReplay(int32_t target, int32_t& frames) {
     std::optional<Replay>& replay = TheReplay();
-    if (!replay) return;
+    if (!replay) return {};
     target = std::clamp(target, 1, replay->run.frames);
     if (target <= frames) {
         StartAgain(*replay);
         frames = 0;
     }
-    FastForward(true);
+    const FastForwarding unseen;
     while (frames < target - 1) {
-        SandboxFrame();
-        RunFrameDone(++frames);
+        const FrameResult result = RunOneFrame(frames);
+        if (result.ended) return result;
     }
-    FastForward(false);
+    return {};
 }
 
 void PauseReplay(bool paused) {
@@ -250,21 +263,23 @@ share::RunLevel StartLevelOfRun(const std::string& mapText) {
     return {true, LinkFileName(name), mapText};
 }
 
-bool FollowTimelineKeys(int32_t& frames) {
+std::optional<FrameResult> FollowTimelineKeys(int32_t& frames) {
     std::optional<Replay>& replay = TheReplay();
-    if (!replay) return false;
+    if (!replay) return std::nullopt;
     for (int32_t key : TakeTimelineKeys()) {
+        FrameResult seek;
         if (key == kKeySpace) replay->paused = !replay->paused;
-        if (key == kKeyHome) SeekReplay(1, frames);
-        if (key == kKeyEnd) SeekReplay(replay->run.frames, frames);
-        if (key == kKeyLeft) SeekReplay(frames - kFramesASecond, frames);
-        if (key == kKeyRight) SeekReplay(frames + kFramesASecond, frames);
+        if (key == kKeyHome) seek = SeekReplay(1, frames);
+        if (key == kKeyEnd) seek = SeekReplay(replay->run.frames, frames);
+        if (key == kKeyLeft) seek = SeekReplay(frames - kFramesASecond, frames);
+        if (key == kKeyRight) seek = SeekReplay(frames + kFramesASecond, frames);
         if (key == kKeyEsc) replay->ending = true;
+        if (seek.ended) return seek;
     }
     const bool atEnd = frames >= replay->run.frames && replay->holdAtEnd;
-    if (replay->ending || (!replay->paused && !atEnd)) return false;
+    if (replay->ending || (!replay->paused && !atEnd)) return std::nullopt;
     ShowHeldFrame();
-    return true;
+    return CloseEndsTheRun();
 }
 
 std::optional<ReplayProgress> CurrentReplay() {

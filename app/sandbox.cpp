@@ -111,7 +111,7 @@ void WriteAskedScreenshot(Sandbox& s) {
 
 }  // namespace
 
-void SandboxFrame() {
+QuitAsked SandboxFrame() {
     Sandbox& s = TheSandbox();
     const Stopwatch frame;
     if (std::optional<EditorNote> said = EditorFrame()) ShowNote(s, Note{said->text, said->isError});
@@ -124,14 +124,14 @@ void SandboxFrame() {
     }
     if ((!s.paused || s.stepping) && Editing()) {
         ListenToWorld();
-        PlayWorldUnderEditor(EditorCamera());
+        if (PlayWorldUnderEditor(EditorCamera()) == QuitAsked::Yes) return QuitAsked::Yes;
     } else if (!s.paused || s.stepping) {
         ListenToWorld();
         s.grab.Follow();
-        PlayWorld();
+        if (PlayWorld() == QuitAsked::Yes) return QuitAsked::Yes;
         s.grab.LetGoOfRemovedBody();
     } else {
-        ReadQuitKey();
+        if (ReadQuitKey() == QuitAsked::Yes) return QuitAsked::Yes;
         DiscardWorldClicks();
         s.grab.DiscardPresses();
         ShowWorldStill();
@@ -146,6 +146,7 @@ void SandboxFrame() {
     TheFrameProfile().Add(FramePart::Present, present);
     TheFrameProfile().EndFrame(frame.Milliseconds() - (flip.Milliseconds() - present));
     WriteAskedScreenshot(s);
+    return QuitAsked::No;
 }
 
 SandboxState CurrentSandboxState() {

@@ -567,10 +567,6 @@ int32_t PadButtonHeld(int32_t button) { return Input().PadButtonDown(button) ? 1
 int32_t PadButtonPressed(int32_t button) { return Input().TakePadPresses(button); }
 int32_t PadInUse() { return Input().PadInUse() ? 1 : 0; }
 
-// --- Ending -----------------------------------------------------------------------------------
-
-void EndProgram(int status) { throw ProgramEnd{status}; }
-
 // --- Running (run_options.hpp) ----------------------------------------------------------------
 
 void ConfigureKit(const RunOptions& options) {

@@ -288,7 +288,7 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     StartReplayOf(run);
     int32_t frames = 0;
     auto frameAfterSeek = [&frames](int32_t target) {
-        SeekReplay(target, frames);
+        EXPECT_FALSE(SeekReplay(target, frames).ended);
         SandboxFrame();
         RunFrameDone(++frames);
         return frames;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "app/program.hpp"
 #include "app/remembered_settings.hpp"
@@ -241,7 +242,7 @@ void ReleasePoint(int32_t& x, int32_t& y) {
 // The page's face. Strings returned stay valid until the next call.
 extern "C" {
 
-// One game frame of the running run; the only place that catches the end of a run.
+// One game frame of the running run.
 void RunWebFrame() {
     using namespace quorvale;
     WebRun& run = Run();
@@ -250,15 +251,7 @@ void RunWebFrame() {
     if (const std::optional<ReplayProgress> replay = CurrentReplay()) {
         if (replay->paused || run.frames >= replay->frames) return;
     }
-    try {
-        SandboxFrame();
-        ++run.frames;
-        RunFrameDone(run.frames);
-        RememberChangedSettings();
-        if (CloseRequested() != 0) EndRun();
-    } catch (const ProgramEnd&) {
-        EndRun();
-    }
+    if (RunOneFrame(run.frames).ended) EndRun();
 }
 
 // `length` bytes of input script at `bytes`, NULs and all (the page copies them into the heap), on
@@ -323,15 +316,9 @@ int quorvale_seek(int frame) {
     using namespace quorvale;
     WebRun& run = Run();
     if (!run.running || !CurrentReplay()) return run.frames;
-    SeekReplay(frame, run.frames);
-    if (run.frames < CurrentReplay()->frames) {
-        try {
-            SandboxFrame();
-            ++run.frames;
-            RunFrameDone(run.frames);
-        } catch (const ProgramEnd&) {
-            EndRun();
-        }
+    // A quit or a close among the frames worked out ends the run there, as it would have unseen.
+    if (SeekReplay(frame, run.frames).ended || (run.frames < CurrentReplay()->frames && RunOneFrame(run.frames).ended)) {
+        EndRun();
     }
     return run.frames;
 }
