@@ -57,11 +57,10 @@ target_include_directories(quorvale_maps SYSTEM PRIVATE "${NLOHMANN_INCLUDE}")
 target_link_libraries(quorvale_maps PRIVATE web_pugixml web_zlib)
 
 # --- The game --------------------------------------------------------------------------------
-# Only the page's frame function catches C++ exceptions (the end of a run, thrown by EndProgram):
-# everywhere else Emscripten leaves out the catching machinery, which would cost every call.
-# LoadWebLevel and StepBuiltInLevel (the L key) are the others: a level the page asks for (a
-# built-in name, a dropped map) is read through maps/, which throws MapError with one line.
-set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame,LoadWebLevel,_ZN8quorvale16StepBuiltInLevelEi]")
+# C++ exceptions are caught wherever the code catches them, as natively: the map and level readers
+# throw their one-line errors (MapError), which the functions the page calls catch and answer as
+# values. Nothing else throws through a frame: a run's end is a value (app/frame.hpp).
+set(WEB_CATCHING -fexceptions)
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp"
@@ -96,7 +95,8 @@ target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics qu
 # The page reads map files as the native program does: the built-in maps and dropped ones.
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_MAP_FILES=1)
 
-foreach(target quorvale_platform quorvale_physics quorvale_game quorvale_audio)
+foreach(target quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_share quorvale_profiling
+               quorvale_game quorvale_output quorvale_audio quorvale_settings)
   target_compile_options(${target} PRIVATE ${WEB_CATCHING})
 endforeach()
 

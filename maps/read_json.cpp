@@ -12,8 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-// Finds where and why a text fails to parse, without an exception: the browser build catches
-// exceptions only in its frame function, so nothing in maps/ may rely on catching one.
+// Finds where and why a text fails to parse through the parser's own callbacks, without
+// catching the exception it would throw.
 class ErrorFinder : public nlohmann::json_sax<json> {
 public:
     bool null() override { return true; }
