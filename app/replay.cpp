@@ -27,10 +27,12 @@ struct Replay {
     bool paused = false;
     bool ending = false;  // Esc or a close: frames run on to end the run in order
     bool holdAtEnd = true;
+    bool altHeld = false;  // in the window, for Alt+Left and Alt+Right
 };
 
 constexpr int32_t kFramesASecond = 60;
-constexpr int32_t kKeyEsc = 27, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39;
+constexpr int32_t kKeyAlt = 18, kKeyEsc = 27, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37,
+                  kKeyRight = 39;
 
 std::optional<Replay>& TheReplay() {
     static std::optional<Replay> replay;
@@ -263,10 +265,26 @@ share::RunLevel StartLevelOfRun(const std::string& mapText) {
     return {true, LinkFileName(name), mapText};
 }
 
+std::vector<int32_t> TimelineKeys(const std::vector<ScriptEvent>& windowEvents, bool& altHeld) {
+    std::vector<int32_t> keys;
+    for (const ScriptEvent& e : windowEvents) {
+        if (e.kind == ScriptEvent::Kind::FocusLost) altHeld = false;
+        if (e.kind != ScriptEvent::Kind::KeyDown && e.kind != ScriptEvent::Kind::KeyUp) continue;
+        const bool down = e.kind == ScriptEvent::Kind::KeyDown;
+        if (e.a == kKeyAlt) altHeld = down;
+        const bool arrow = e.a == kKeyLeft || e.a == kKeyRight;
+        const bool esc = e.a == kKeyEsc;  // taken by the game as well: a paused replay then ends
+        if (down && (esc || e.a == kKeySpace || e.a == kKeyEnd || e.a == kKeyHome || (arrow && altHeld))) {
+            keys.push_back(e.a);
+        }
+    }
+    return keys;
+}
+
 std::optional<FrameResult> FollowTimelineKeys(int32_t& frames) {
     std::optional<Replay>& replay = TheReplay();
     if (!replay) return std::nullopt;
-    for (int32_t key : TakeTimelineKeys()) {
+    for (int32_t key : TimelineKeys(TakeSetAsideWindowEvents(), replay->altHeld)) {
         FrameResult seek;
         if (key == kKeySpace) replay->paused = !replay->paused;
         if (key == kKeyHome) seek = SeekReplay(1, frames);

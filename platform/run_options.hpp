@@ -48,9 +48,10 @@ void ConfigureKit(const RunOptions& options);
 const std::string& KitError();
 // The input of this run so far, as script events (with recordInput).
 const std::vector<ScriptEvent>& RecordedInput();
-// A replay's timeline keys pressed in the window while its script drives the game, in order, then
-// forgotten: Home 36, End 35, Space 32, and Left 37 / Right 39 pressed with Alt held.
-std::vector<int32_t> TakeTimelineKeys();
+// While a script drives the game, the window's own key and focus events are kept from it (all but
+// Esc, which reaches it too: a person can always quit). Answers those collected since the last
+// call, in order, and forgets them: a replay's timeline reads its keys here.
+std::vector<ScriptEvent> TakeSetAsideWindowEvents();
 // Starts the script again from its frame 0, with nothing held and nothing recorded (a replay
 // seeking back).
 void RewindScript();

@@ -270,7 +270,36 @@ void EndReplayRun() {
     ChooseLevel({nullptr, kLevel0Name});
 }
 
-// Seeking back starts again from frame 0 and seeking forward runs frames undrawn: either way each
+// The timeline's keys among what the window typed: Alt+arrows only with Alt held, Alt let go by
+// its key-up or by the focus leaving the window, and key-ups never a key of their own.
+TEST(ShareReplay, TheTimelineReadsItsKeysFromTheWindowsEvents) {
+    using Kind = ScriptEvent::Kind;
+    struct Case {
+        const char* what;
+        std::vector<ScriptEvent> events;
+        bool altBefore;
+        std::vector<int32_t> keys;
+        bool altAfter;
+    };
+    const Case cases[] = {
+        {"plain keys", {{0, Kind::KeyDown, 36}, {0, Kind::KeyDown, 35}, {0, Kind::KeyDown, 32}, {0, Kind::KeyDown, 27}},
+         false, {36, 35, 32, 27}, false},
+        {"arrows without Alt", {{0, Kind::KeyDown, 37}, {0, Kind::KeyDown, 39}, {0, Kind::KeyDown, 65}}, false, {}, false},
+        {"Alt+arrows", {{0, Kind::KeyDown, 18}, {0, Kind::KeyDown, 37}, {0, Kind::KeyUp, 37}, {0, Kind::KeyDown, 39}},
+         false, {37, 39}, true},
+        {"Alt held from before", {{0, Kind::KeyDown, 39}}, true, {39}, true},
+        {"Alt let go", {{0, Kind::KeyUp, 18}, {0, Kind::KeyDown, 39}}, true, {}, false},
+        {"the focus lost", {{0, Kind::FocusLost}, {0, Kind::KeyDown, 37}}, true, {}, false},
+        {"key-ups", {{0, Kind::KeyUp, 36}, {0, Kind::KeyUp, 32}}, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        bool alt = c.altBefore;
+        EXPECT_EQ(TimelineKeys(c.events, alt), c.keys) << c.what;
+        EXPECT_EQ(alt, c.altAfter) << c.what;
+    }
+}
+
+// Seeking back starts again from frame 0// Seeking back starts again from frame 0 and seeking forward runs frames undrawn: either way each
 // frame's world is the one playing straight through gave it, on the link's level.
 TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     SharedRun run = ARun(120);
