@@ -1,10 +1,11 @@
-# Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
+# Quorvale: `make run` to play, `make test` for the whole suite (`make check` its quick part),
+# `make bench` for the figures.
 # Each target installs (Debian packages, only what is missing) what it needs and no more.
 JOBS ?= $(shell nproc)
 # cmake's builds run make inside make: keep its "Entering directory" lines out of the output.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run build test bench bench-window fuzz deps deps-build deps-web deps-test clean install uninstall \
+.PHONY: run build test check bench bench-window fuzz deps deps-build deps-web deps-test clean install uninstall \
         web web-serve web-bench
 
 deps-build:
@@ -27,6 +28,12 @@ test: deps-test
 	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON -DQUORVALE_WERROR=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# The quick label only (unit suites and short runs of the binary): a minute or so.
+check: deps-test
+	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON -DQUORVALE_WERROR=ON >/dev/null
+	@cmake --build build/test -j $(JOBS)
+	cd build/test && ctest -L quick --output-on-failure -j $(JOBS)
 
 bench: deps-build
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF -DQUORVALE_BENCH=ON >/dev/null

@@ -111,13 +111,9 @@ void ChooseStartLevel(const std::string& nameOrFile) {
 std::vector<std::pair<std::string, std::string>> ExportedFiles(const std::string& name) {
     const ExportedLevel exported = MapFromLevel(BuiltInLevel(name).level);
     std::vector<std::pair<std::string, std::string>> files;
-#if QUORVALE_MAP_FILES
     files.emplace_back(name + ".tmj", tiled::WriteMapJson(exported.map));
     for (const tiled::Tileset& set : exported.map.tilesets)
         files.emplace_back(set.source, tiled::WriteTilesetJson(set));
-#else
-    throw Failure{"--export-level: this build writes no map files"};
-#endif
     for (const auto& [file, bytes] : exported.pictures)
         files.emplace_back(file, std::string(bytes.begin(), bytes.end()));
     return files;

@@ -92,8 +92,7 @@ add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP
 target_link_libraries(quorvale_game PUBLIC quorvale_profiling)
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
                       quorvale_settings quorvale_maps quorvale_share quorvale_maths)
-# The page reads map files as the native program does: the built-in maps and dropped ones.
-target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_MAP_FILES=1)
+target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
 
 foreach(target quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_script quorvale_share
                quorvale_profiling quorvale_game quorvale_output quorvale_audio quorvale_settings)

@@ -50,7 +50,6 @@ std::string SaveTarget(const std::string& loadedFrom, bool builtIn, std::time_t 
 std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDescription& level,
                                                                  const std::string& mapFile) {
     std::vector<std::pair<std::string, std::string>> files;
-#if QUORVALE_MAP_FILES
     const ExportedLevel exported = MapFromLevel(level, Stem(mapFile) + "-");
     files.emplace_back(mapFile, tiled::WriteMapJson(exported.map));
     for (const tiled::Tileset& set : exported.map.tilesets) {
@@ -59,10 +58,6 @@ std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDesc
     for (const auto& [file, bytes] : exported.pictures) {
         files.emplace_back(FileBeside(mapFile, file), std::string(bytes.begin(), bytes.end()));
     }
-#else
-    (void)level;
-    (void)mapFile;
-#endif
     return files;
 }
 
@@ -85,7 +80,6 @@ std::string SaveLevel(const LevelDescription& level, const std::string& mapFile,
     } catch (const std::exception& error) {
         return "Not saved: " + std::string(error.what());
     }
-    if (files.empty()) return "Not saved: this build writes no map files";
     // A file that already holds what it would get (a picture the map shows unchanged) is left
     // alone; every other one is checked before any is written: one in the way leaves all as they were.
     std::vector<std::pair<std::string, std::string>> changed;
