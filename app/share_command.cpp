@@ -1,16 +1,15 @@
 #include "app/share_command.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 
 #include "app/frame.hpp"
-#include "app/game.hpp"
 #include "app/program.hpp"
 #include "app/replay.hpp"
-#include "app/sandbox.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
 #include "platform/kit.hpp"

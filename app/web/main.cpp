@@ -28,7 +28,6 @@
 #include "app/program.hpp"
 #include "app/remembered_settings.hpp"
 #include "app/replay.hpp"
-#include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
 #include "level/builtin_levels.hpp"
