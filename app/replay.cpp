@@ -199,14 +199,16 @@ void CheckReplay(int32_t framesCompleted, uint64_t hash) {
 namespace {
 
 // The replay from its frame 0 again: the link's level (the script may have stepped to another),
-// the sandbox as at start-up, the world, the sound and the script from their beginnings.
-void StartAgain(Replay& replay) {
+// the sandbox as at start-up, the world, the sound and the script from their beginnings. False,
+// with nothing changed, when the link's level cannot be chosen again.
+bool StartAgain(Replay& replay) {
+    if (!ChooseSharedLevel(replay.run.level).empty()) return false;
     ResetSandbox();
-    ChooseSharedLevel(replay.run.level);
     RestartGame();
     RestartSound();
     RewindScript();
     replay.frame = 0;
+    return true;
 }
 
 // The world as it stands, with the mark, shown without running a frame.
@@ -238,7 +240,7 @@ FrameResult SeekReplay(int32_t target, int32_t& frames) {
     if (!replay) return {};
     target = std::clamp(target, 1, replay->run.frames);
     if (target <= frames) {
-        StartAgain(*replay);
+        if (!StartAgain(*replay)) return {};
         frames = 0;
     }
     const FastForwarding unseen;

@@ -58,7 +58,8 @@ std::optional<FrameResult> FollowTimelineKeys(int32_t& frames);
 // Moves the replay on to one frame short of `target` frames completed (clamped to the link's
 // length), so that the next frame, drawn, is the target: back by starting again from frame 0,
 // forward by frames worked out but not shown. A quit or a close among those frames ends the run
-// there (answered), and the frames after it are drawn again.
+// there (answered), and the frames after it are drawn again. A link whose level cannot be read
+// again (memory ran out) is not started again: the replay stays where it is.
 [[nodiscard]] FrameResult SeekReplay(int32_t target, int32_t& frames);
 // Pauses the replay or lets it go on (Space).
 void PauseReplay(bool paused);

@@ -299,7 +299,7 @@ TEST(ShareReplay, TheTimelineReadsItsKeysFromTheWindowsEvents) {
     }
 }
 
-// Seeking back starts again from frame 0// Seeking back starts again from frame 0 and seeking forward runs frames undrawn: either way each
+// Seeking back starts again from frame 0 and seeking forward runs frames undrawn: either way each
 // frame's world is the one playing straight through gave it, on the link's level.
 TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     SharedRun run = ARun(120);
@@ -336,6 +336,48 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     EXPECT_EQ(WorldHash(), straight[run.frames]);
     ASSERT_TRUE(CurrentReplay().has_value());
     EXPECT_FALSE(CurrentReplay()->divergedAt.has_value());
+    EndReplayRun();
+}
+
+// A quit among the frames a seek works out ends the run there, and the frames after it are drawn.
+TEST(ShareReplay, ASeekStopsWhereAQuitEndsTheRun) {
+    SharedRun run = ARun(120);
+    run.level = {false, kLevel0Name, ""};
+    StartReplayOf(run);
+    RewindScript();
+    ConfigureKit([] {
+        RunOptions options;
+        options.headless = true;
+        options.script = {{0, ScriptEvent::Kind::MouseMove, 500, 100}, {40, ScriptEvent::Kind::KeyDown, 27, 0}};
+        return options;
+    }());
+    int32_t frames = 0;
+    const FrameResult seek = SeekReplay(100, frames);
+    EXPECT_TRUE(seek.ended);
+    EXPECT_EQ(seek.status, 0);
+    EXPECT_EQ(frames, 40);
+    Cls();
+    DrawString("drawn", 0.0f, 0.0f);
+    EXPECT_FALSE(RecordedPrimitives().empty());  // not a frame worked out unseen
+    EndReplayRun();
+}
+
+// A seek back whose link's level cannot be chosen again leaves the replay where it is.
+TEST(ShareReplay, ASeekBackThatCannotStartAgainStaysWhereItIs) {
+    SharedRun run = ARun(120);
+    run.level = {false, kLevel0Name, ""};
+    StartReplayOf(run);
+    int32_t frames = 0;
+    EXPECT_FALSE(SeekReplay(20, frames).ended);
+    ASSERT_EQ(frames, 19);
+    const uint64_t before = WorldHash();
+    EndReplay();
+    run.level = {false, "no-such-level", ""};
+    BeginReplay(run);
+    EXPECT_FALSE(SeekReplay(5, frames).ended);
+    EXPECT_EQ(frames, 19);
+    EXPECT_EQ(WorldHash(), before);
+    EXPECT_EQ(ChosenLevel().name, kLevel0Name);
     EndReplayRun();
 }
 
