@@ -1,11 +1,12 @@
-# Quorvale: `make run` to play, `make test` for the whole suite, `make bench` for the figures.
+# Quorvale: `make run` to play, `make test` for the whole suite (`make check` its quick part),
+# `make bench` for the figures.
 # Each target installs (Debian packages, only what is missing) what it needs and no more.
 JOBS ?= $(shell nproc)
 # cmake's builds run make inside make: keep its "Entering directory" lines out of the output.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run build test test-build bench bench-window fuzz deps deps-build deps-web deps-test clean install uninstall \
-        web web-serve web-bench fresh-check
+.PHONY: run build test test-build check bench bench-window fuzz deps deps-build deps-web deps-test clean install \
+        uninstall web web-serve web-bench fresh-check
 
 deps-build:
 	@scripts/install-deps.sh build
@@ -39,6 +40,10 @@ FRESH_COMMIT ?= HEAD
 export QUORVALE_FRESH_COMMIT := $(value FRESH_COMMIT)
 fresh-check: deps-test
 	JOBS=$(JOBS) scripts/fresh-machine.sh "$$QUORVALE_FRESH_COMMIT"
+
+# The quick label only (unit suites and short runs of the binary): a minute or so.
+check: test-build
+	cd build/test && ctest -L quick --output-on-failure -j $(JOBS)
 
 bench: deps-build
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF -DQUORVALE_BENCH=ON >/dev/null

@@ -40,9 +40,9 @@ bool TakeRefusedRelease() { return std::exchange(ReleaseRefused(), false); }
 CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
 
 // Esc with unsaved edits in the editor asks first; a second Esc soon after quits.
-void ReadQuitKey() {
+QuitAsked ReadQuitKey() {
     const bool esc = KeyPressed(kKeyEsc) != 0 && MayDiscardEdits(kKeyEsc);
-    if (esc || PadAsksToQuit()) EndProgram(0);
+    return esc || PadAsksToQuit() ? QuitAsked::Yes : QuitAsked::No;
 }
 
 void DiscardWorldClicks() {
@@ -68,8 +68,8 @@ void ReleaseSquidAt(CPVect place) {
     CueSound(Sound::Pop, place);
 }
 
-void ReadControls() {
-    ReadQuitKey();
+QuitAsked ReadControls() {
+    if (ReadQuitKey() == QuitAsked::Yes) return QuitAsked::Yes;
 
     const CPVect pad = PadSteering();
     const float dy = Push(KeyHeld(kKeyDown) - KeyHeld(kKeyUp), pad.y);
@@ -80,6 +80,7 @@ void ReadControls() {
     if (MouseHeld(kBallButton) != 0) DropBallAt(PointerInLevel());
     if (MouseClicked(kSquidButton) != 0) ReleaseSquidAt(PointerInLevel());
     ReadPadControls();
+    return QuitAsked::No;
 }
 
 }  // namespace quorvale

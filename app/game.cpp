@@ -184,24 +184,27 @@ const std::string& PlayerNotice() { return playerNotice; }
 
 int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
 
-void GameFrame() {
+QuitAsked GameFrame() {
     Cls();
-    PlayWorld();
+    if (PlayWorld() == QuitAsked::Yes) return QuitAsked::Yes;
     DrawHud();
     Flip(-1);
+    return QuitAsked::No;
 }
 
-void PlayWorld() {
-    ReadControls();
+QuitAsked PlayWorld() {
+    if (ReadControls() == QuitAsked::Yes) return QuitAsked::Yes;
     RunWorld(CameraTarget());
+    return QuitAsked::No;
 }
 
 // The editor's camera instead of the player's, and nothing the player steers or drops: only the
 // quit key is read.
-void PlayWorldUnderEditor(CPVect scroll) {
-    ReadQuitKey();
+QuitAsked PlayWorldUnderEditor(CPVect scroll) {
+    if (ReadQuitKey() == QuitAsked::Yes) return QuitAsked::Yes;
     DiscardWorldClicks();
     RunWorld(scroll);
+    return QuitAsked::No;
 }
 
 void RunWorld(CPVect scroll) {

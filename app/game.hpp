@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/controls.hpp"
 #include "level/level.hpp"
 #include "objects/squid.hpp"
 
@@ -45,11 +46,14 @@ void PrepareGame();
 // Builds the chosen level and the player's squid. Needs the open window (the scroll limits use its size).
 void StartGame();
 // One frame: clear, controls, camera and physics, layers, the three object passes, the text, flip.
-void GameFrame();
+// On a quit the frame ends where the quit is read, unpresented.
+QuitAsked GameFrame();
 // The world's part of a frame: controls, camera and physics, layers, the three object passes.
-void PlayWorld();
-// The world's part of a frame while the editor is on: its camera at `scroll`, no controls.
-void PlayWorldUnderEditor(CPVect scroll);
+// On a quit nothing of the world moves.
+[[nodiscard]] QuitAsked PlayWorld();
+// The world's part of a frame while the editor is on: its camera at `scroll`, no controls but the
+// quit.
+[[nodiscard]] QuitAsked PlayWorldUnderEditor(CPVect scroll);
 // Camera and physics, layers and the three object passes, the camera asking for `scroll`.
 void RunWorld(CPVect scroll);
 // The world drawn as the last frame left it, with nothing moved, updated or removed: the layers'

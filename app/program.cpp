@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "app/remembered_settings.hpp"
 #include "app/replay.hpp"
@@ -115,13 +116,9 @@ void ChooseStartLevel(const std::string& nameOrFile) {
 std::vector<std::pair<std::string, std::string>> ExportedFiles(const std::string& name) {
     const ExportedLevel exported = MapFromLevel(BuiltInLevel(name).level);
     std::vector<std::pair<std::string, std::string>> files;
-#if QUORVALE_MAP_FILES
     files.emplace_back(name + ".tmj", tiled::WriteMapJson(exported.map));
     for (const tiled::Tileset& set : exported.map.tilesets)
         files.emplace_back(set.source, tiled::WriteTilesetJson(set));
-#else
-    throw Failure{"--export-level: this build writes no map files"};
-#endif
     for (const auto& [file, bytes] : exported.pictures)
         files.emplace_back(file, std::string(bytes.begin(), bytes.end()));
     return files;
@@ -188,17 +185,18 @@ int RunGame(const CommandLine& options) {
     int32_t frames = 0;
     StateSeries states(options.stateEvery, options.statePath);
     int status = kExitDone;
-    try {
-        while (CloseRequested() == 0 && (!options.frames || frames < *options.frames)) {
-            if (FollowTimelineKeys(frames)) continue;
-            SandboxFrame();
-            ++frames;
-            RunFrameDone(frames);
-            states.AfterFrame(frames);
-            RememberChangedSettings();
+    while (!options.frames || frames < *options.frames) {
+        if (const std::optional<FrameResult> held = FollowTimelineKeys(frames)) {
+            if (!held->ended) continue;
+            status = held->status;
+            break;
         }
-    } catch (const ProgramEnd& end) {
-        status = end.status;
+        const int32_t before = frames;
+        const FrameResult result = RunOneFrame(frames);
+        if (frames > before) states.AfterFrame(frames);
+        if (!result.ended) continue;
+        status = result.status;
+        break;
     }
     // The last frame's swap, which software GL puts off until the next frame, is made now: there
     // is no next frame, and the outputs may take a while.

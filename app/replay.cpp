@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
@@ -27,10 +28,12 @@ struct Replay {
     bool paused = false;
     bool ending = false;  // Esc or a close: frames run on to end the run in order
     bool holdAtEnd = true;
+    bool altHeld = false;  // in the window, for Alt+Left and Alt+Right
 };
 
 constexpr int32_t kFramesASecond = 60;
-constexpr int32_t kKeyEsc = 27, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39;
+constexpr int32_t kKeyAlt = 18, kKeyEsc = 27, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37,
+                  kKeyRight = 39;
 
 std::optional<Replay>& TheReplay() {
     static std::optional<Replay> replay;
@@ -247,14 +250,16 @@ void CheckReplay(int32_t framesCompleted, uint64_t hash) {
 namespace {
 
 // The replay from its frame 0 again: the link's level (the script may have stepped to another),
-// the sandbox as at start-up, the world, the sound and the script from their beginnings.
-void StartAgain(Replay& replay) {
+// the sandbox as at start-up, the world, the sound and the script from their beginnings. False,
+// with nothing changed, when the link's level cannot be chosen again.
+bool StartAgain(Replay& replay) {
+    if (!ChooseSharedLevel(replay.run.level).empty()) return false;
     ResetSandbox();
-    ChooseSharedLevel(replay.run.level);
     RestartGame();
     RestartSound();
     RewindScript();
     replay.frame = 0;
+    return true;
 }
 
 // The world as it stands, with the mark, shown without running a frame.
@@ -269,20 +274,32 @@ void ShowHeldFrame() {
 
 }  // namespace
 
-void SeekReplay(int32_t target, int32_t& frames) {
+namespace {
+
+// Frames worked out unseen while it lives: however the seek ends, the frames after it are drawn.
+struct FastForwarding {
+    FastForwarding() { FastForward(true); }
+    ~FastForwarding() { FastForward(false); }
+    FastForwarding(const FastForwarding&) = delete;
+    FastForwarding& operator=(const FastForwarding&) = delete;
+};
+
+}  // namespace
+
+FrameResult SeekReplay(int32_t target, int32_t& frames) {
     std::optional<Replay>& replay = TheReplay();
-    if (!replay) return;
+    if (!replay) return {};
     target = std::clamp(target, 1, replay->run.frames);
     if (target <= frames) {
-        StartAgain(*replay);
+        if (!StartAgain(*replay)) return {};
         frames = 0;
     }
-    FastForward(true);
+    const FastForwarding unseen;
     while (frames < target - 1) {
-        SandboxFrame();
-        RunFrameDone(++frames);
+        const FrameResult result = RunOneFrame(frames);
+        if (result.ended) return result;
     }
-    FastForward(false);
+    return {};
 }
 
 void PauseReplay(bool paused) {
@@ -301,21 +318,39 @@ share::RunLevel StartLevelOfRun(const std::string& mapText) {
     return {true, LinkFileName(name), mapText};
 }
 
-bool FollowTimelineKeys(int32_t& frames) {
+std::vector<int32_t> TimelineKeys(const std::vector<ScriptEvent>& windowEvents, bool& altHeld) {
+    std::vector<int32_t> keys;
+    for (const ScriptEvent& e : windowEvents) {
+        if (e.kind == ScriptEvent::Kind::FocusLost) altHeld = false;
+        if (e.kind != ScriptEvent::Kind::KeyDown && e.kind != ScriptEvent::Kind::KeyUp) continue;
+        const bool down = e.kind == ScriptEvent::Kind::KeyDown;
+        if (e.a == kKeyAlt) altHeld = down;
+        const bool arrow = e.a == kKeyLeft || e.a == kKeyRight;
+        const bool esc = e.a == kKeyEsc;  // taken by the game as well: a paused replay then ends
+        if (down && (esc || e.a == kKeySpace || e.a == kKeyEnd || e.a == kKeyHome || (arrow && altHeld))) {
+            keys.push_back(e.a);
+        }
+    }
+    return keys;
+}
+
+std::optional<FrameResult> FollowTimelineKeys(int32_t& frames) {
     std::optional<Replay>& replay = TheReplay();
-    if (!replay) return false;
-    for (int32_t key : TakeTimelineKeys()) {
+    if (!replay) return std::nullopt;
+    for (int32_t key : TimelineKeys(TakeSetAsideWindowEvents(), replay->altHeld)) {
+        FrameResult seek;
         if (key == kKeySpace) replay->paused = !replay->paused;
-        if (key == kKeyHome) SeekReplay(1, frames);
-        if (key == kKeyEnd) SeekReplay(replay->run.frames, frames);
-        if (key == kKeyLeft) SeekReplay(frames - kFramesASecond, frames);
-        if (key == kKeyRight) SeekReplay(frames + kFramesASecond, frames);
+        if (key == kKeyHome) seek = SeekReplay(1, frames);
+        if (key == kKeyEnd) seek = SeekReplay(replay->run.frames, frames);
+        if (key == kKeyLeft) seek = SeekReplay(frames - kFramesASecond, frames);
+        if (key == kKeyRight) seek = SeekReplay(frames + kFramesASecond, frames);
         if (key == kKeyEsc) replay->ending = true;
+        if (seek.ended) return seek;
     }
     const bool atEnd = frames >= replay->run.frames && replay->holdAtEnd;
-    if (replay->ending || (!replay->paused && !atEnd)) return false;
+    if (replay->ending || (!replay->paused && !atEnd)) return std::nullopt;
     ShowHeldFrame();
-    return true;
+    return CloseEndsTheRun();
 }
 
 std::optional<ReplayProgress> CurrentReplay() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.hpp"
 #include "share/run_link.hpp"
 
 namespace quorvale {
@@ -44,15 +45,22 @@ void BeginReplay(const share::SharedRun& run, bool holdAtEnd = true);
 void EndReplay();
 // The replay going on, or nothing.
 std::optional<ReplayProgress> CurrentReplay();
+// The replay's timeline keys among the window's events that its script kept from the game, in
+// order: Home 36, End 35, Space 32, Esc 27, and Left 37 / Right 39 pressed with Alt held (Alt is
+// followed across calls in `altHeld`; losing the focus lets go of it).
+std::vector<int32_t> TimelineKeys(const std::vector<ScriptEvent>& windowEvents, bool& altHeld);
 // Between frames of a replay in a window: its timeline keys (Home to the start, End to the end,
-// Alt+Left and Alt+Right a second back or on, Space pause). Answers true when no frame is to run
-// now (paused, or at the link's end), having shown the world as it stands; `frames` (completed)
-// moves with a seek.
-bool FollowTimelineKeys(int32_t& frames);
+// Alt+Left and Alt+Right a second back or on, Space pause); `frames` (completed) moves with a seek.
+// Answers nothing when the next frame is to run. Else no frame is to run now: the run ended during
+// a seek, or the replay holds (paused, or at the link's end), the world shown as it stands, and
+// the answer says whether a close ends the run there.
+std::optional<FrameResult> FollowTimelineKeys(int32_t& frames);
 // Moves the replay on to one frame short of `target` frames completed (clamped to the link's
 // length), so that the next frame, drawn, is the target: back by starting again from frame 0,
-// forward by frames worked out but not shown.
-void SeekReplay(int32_t target, int32_t& frames);
+// forward by frames worked out but not shown. A quit or a close among those frames ends the run
+// there (answered), and the frames after it are drawn again. A link whose level cannot be read
+// again (memory ran out) is not started again: the replay stays where it is.
+[[nodiscard]] FrameResult SeekReplay(int32_t target, int32_t& frames);
 // Pauses the replay or lets it go on (Space).
 void PauseReplay(bool paused);
 // Ends the replay where it is: from the next frame the person's input drives the world, recorded

@@ -131,7 +131,7 @@ void WriteAskedScreenshot(Sandbox& s) {
 
 }  // namespace
 
-void SandboxFrame() {
+QuitAsked SandboxFrame() {
     Sandbox& s = TheSandbox();
     const Stopwatch frame;
     if (LevelToAnnounce()) {
@@ -148,15 +148,15 @@ void SandboxFrame() {
     }
     if ((!s.paused || s.stepping) && Editing()) {
         ListenToWorld();
-        PlayWorldUnderEditor(EditorCamera());
+        if (PlayWorldUnderEditor(EditorCamera()) == QuitAsked::Yes) return QuitAsked::Yes;
     } else if (!s.paused || s.stepping) {
         ListenToWorld();
         s.grab.Follow();
-        PlayWorld();
+        if (PlayWorld() == QuitAsked::Yes) return QuitAsked::Yes;
         s.grab.LetGoOfRemovedBody();
         if (TakeRefusedRelease()) ShowNote(s, Note{"No squid released: there is no room for one there", true});
     } else {
-        ReadQuitKey();
+        if (ReadQuitKey() == QuitAsked::Yes) return QuitAsked::Yes;
         DiscardWorldClicks();
         s.grab.DiscardPresses();
         ShowWorldStill();
@@ -171,6 +171,7 @@ void SandboxFrame() {
     TheFrameProfile().Add(FramePart::Present, present);
     TheFrameProfile().EndFrame(frame.Milliseconds() - (flip.Milliseconds() - present));
     WriteAskedScreenshot(s);
+    return QuitAsked::No;
 }
 
 SandboxState CurrentSandboxState() {

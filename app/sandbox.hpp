@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/controls.hpp"
+
 namespace quorvale {
 
 // Key codes of the sandbox (Windows virtual-key codes, like the game's own).
@@ -29,9 +31,10 @@ struct SandboxState {
     std::string note;  // the note shown at the bottom, or empty
 };
 
-// One frame of the program: the sandbox's keys, then the game's frame (or, paused, the world as it
-// stands), the overlays, present, and a screenshot if one was asked for.
-void SandboxFrame();
+// The sandbox's keys, then the game's frame (or, paused, the world as it stands), the overlays,
+// present, and a screenshot if one was asked for. On a quit the frame ends where the quit is read.
+// The program runs it through RunOneFrame (app/frame.hpp).
+QuitAsked SandboxFrame();
 SandboxState CurrentSandboxState();
 // Lets go of any grab and turns everything off, as at start-up. Call before EndGame.
 void ResetSandbox();

@@ -1,14 +1,15 @@
 #include "app/share_command.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 
-#include "app/game.hpp"
+#include "app/frame.hpp"
 #include "app/program.hpp"
 #include "app/replay.hpp"
-#include "app/sandbox.hpp"
 #include "objects/ball.hpp"
 #include "output/whole_file.hpp"
 #include "platform/kit.hpp"
@@ -34,6 +35,10 @@ std::string ReadBounded(std::istream& in, const std::string& name) {
     return bytes;
 }
 
+std::string FrameCountProblem(int32_t frames) {
+    return "--share: a link holds 1 to " + std::to_string(share::kMaxFrames) + " frames, not " + std::to_string(frames);
+}
+
 std::string ReadScriptText(const std::string& path) {
     if (path == "-") return ReadBounded(std::cin, "standard input");
     std::error_code error;
@@ -43,44 +48,49 @@ std::string ReadScriptText(const std::string& path) {
     return ReadBounded(in, "'" + path + "'");
 }
 
-constexpr int32_t kEscKey = 27;
-
-bool EndsTheRun(const ScriptEvent& e) {
-    const bool key = e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp;
-    return e.kind == ScriptEvent::Kind::Close || (key && e.a == kEscKey);
-}
-
-// The frames to play: as --frames says, else up to and including the script's last event; a close
-// or Esc in the script ends the run before its frame (the link's length ends a replay there).
-int32_t FramesToShare(const CommandLine& options, const std::vector<ScriptEvent>& events) {
-    int32_t frames = options.frames ? *options.frames : (events.empty() ? 1 : events.back().frame + 1);
-    const auto end = std::find_if(events.begin(), events.end(), EndsTheRun);
-    if (end != events.end()) frames = std::min(frames, end->frame);
-    if (frames < 1 || frames > share::kMaxFrames) {
-        throw BadLink("--share: a link holds 1 to " + std::to_string(share::kMaxFrames) + " frames, not " +
-                      std::to_string(frames));
-    }
+// The frames to play: as --frames says, else up to and including the script's last event.
+int32_t FramesToPlay(const CommandLine& options, const std::vector<ScriptEvent>& events) {
+    const int32_t frames = options.frames ? *options.frames : (events.empty() ? 1 : events.back().frame + 1);
+    if (frames < 1 || frames > share::kMaxFrames) throw BadLink(FrameCountProblem(frames));
     return frames;
 }
 
-// Plays the run headless as a replay of its link will, and answers it with its hashes.
-share::SharedRun PlayToShare(share::SharedRun run, std::vector<ScriptEvent> events) {
+// Plays `frames` frames of the script headless from the start, as a replay of its link will, and
+// answers their hashes in `run`; also the frame in which the run ended, if one did.
+std::optional<int32_t> PlayFrames(share::SharedRun& run, int32_t frames, const std::vector<ScriptEvent>& events) {
     RunOptions kit;
     kit.headless = true;
     kit.keepFrames = false;
-    kit.script = std::move(events);
+    kit.script = events;
     ConfigureKit(kit);
-    RegisterEmbeddedPictures();
-    LoadBallImages();
     if (!OpenGame()) throw std::runtime_error("cannot open the window: " + KitError());
     ForgetRunHashes();
-    for (int32_t frames = 0; frames < run.frames;) {
-        SandboxFrame();
-        RunFrameDone(++frames);
+    std::optional<int32_t> endedIn;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t playing = done;
+        if (RunOneFrame(done).ended) {
+            endedIn = playing;
+            frames = done;
+        }
     }
+    run.frames = frames;
     run.endHash = WorldHash();
-    run.checkpoints = RunCheckpoints(run.frames);
+    run.checkpoints = RunCheckpoints(frames);
     CloseGame();
+    return endedIn;
+}
+
+// Plays the run and answers it with its hashes. A run the script ends (Esc, a close, the pad's
+// Back twice: whatever ends a run) holds the frames before the one that ended it, so that its
+// replay ends there by its frame count; those frames are played again for their hashes, as the
+// ending frame may have changed the world before it ended (a restart pressed with Esc).
+share::SharedRun PlayToShare(share::SharedRun run, int32_t frames, const std::vector<ScriptEvent>& events) {
+    RegisterEmbeddedPictures();
+    LoadBallImages();
+    if (const std::optional<int32_t> endedIn = PlayFrames(run, frames, events)) {
+        if (*endedIn < 1) throw BadLink(FrameCountProblem(*endedIn));
+        PlayFrames(run, *endedIn, events);
+    }
     return run;
 }
 
@@ -89,18 +99,13 @@ share::SharedRun PlayToShare(share::SharedRun run, std::vector<ScriptEvent> even
 int ShareCommand(const CommandLine& options) {
     share::SharedRun run;
     std::vector<ScriptEvent> events;
+    int32_t frames = 0;
     try {
         const std::string name = options.sharePath == "-" ? "standard input" : options.sharePath;
-        run.script = ReadScriptText(options.sharePath);
-        ScriptParse parsed = ParseInputScriptBytes(run.script, name);
+        ScriptParse parsed = ParseInputScriptBytes(ReadScriptText(options.sharePath), name);
         if (!parsed.error.empty()) throw BadLink(parsed.error);
         events = std::move(parsed.events);
-        run.frames = FramesToShare(options, events);
-        // The link carries the events its frames apply, as the recorder writes them.
-        events.erase(
-            std::find_if(events.begin(), events.end(), [&run](const ScriptEvent& e) { return e.frame >= run.frames; }),
-            events.end());
-        run.script = InputScriptText(events);
+        frames = FramesToPlay(options, events);
         run.level = LevelToShare(options.level);
         const std::string problem = ChooseSharedLevel(run.level);
         if (!problem.empty()) throw BadLink(problem);
@@ -109,11 +114,17 @@ int ShareCommand(const CommandLine& options) {
         return kExitBadInput;
     }
     try {
-        run = PlayToShare(std::move(run), std::move(events));
+        run = PlayToShare(std::move(run), frames, events);
+    } catch (const BadLink& error) {
+        Report(error.what());
+        return kExitBadInput;
     } catch (const std::exception& error) {
         Report(error.what());
         return kExitNoWindow;
     }
+    // The link carries the events its frames apply, as the recorder writes them.
+    std::erase_if(events, [&run](const ScriptEvent& e) { return e.frame >= run.frames; });
+    run.script = InputScriptText(events);
     const std::string text = share::EncodeRun(run);
     if (text.size() > share::kMaxLinkBytes) {
         Report("--share: the link would be " + std::to_string(text.size()) + " characters; a link is at most " +

@@ -126,7 +126,8 @@ FrameTimes GameScene::ControlledFrame(FrameFacts& facts, Made& made) {
     Cls();
     t.render = MillisSince(start);
     const int32_t balls = TBall::Count(), squids = TSquid::Count();
-    ReadControls();
+    // The scene's scripts press no quit.
+    (void)ReadControls();
     made = Made{};
     if (TBall::Count() > balls) made.ball = (*std::prev(BallList->end()))->_body->GetPosition();
     if (TSquid::Count() > squids) made.squid = (*std::prev(SquidList->end()))->_body->GetPosition();

@@ -57,11 +57,10 @@ target_include_directories(quorvale_maps SYSTEM PRIVATE "${NLOHMANN_INCLUDE}")
 target_link_libraries(quorvale_maps PRIVATE web_pugixml web_zlib)
 
 # --- The game --------------------------------------------------------------------------------
-# Only the page's frame function catches C++ exceptions (the end of a run, thrown by EndProgram):
-# everywhere else Emscripten leaves out the catching machinery, which would cost every call.
-# LoadWebLevel and StepBuiltInLevel (the L key) are the others: a level the page asks for (a
-# built-in name, a dropped map) is read through maps/, which throws MapError with one line.
-set(WEB_CATCHING "-sEXCEPTION_CATCHING_ALLOWED=[RunWebFrame,LoadWebLevel,_ZN8quorvale16StepBuiltInLevelEi]")
+# C++ exceptions are caught wherever the code catches them, as natively: the map and level readers
+# throw their one-line errors (MapError), which the functions the page calls catch and answer as
+# values. Nothing else throws through a frame: a run's end is a value (app/frame.hpp).
+set(WEB_CATCHING -fexceptions)
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.cpp"
@@ -70,7 +69,7 @@ list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.
 add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
-target_link_libraries(quorvale_platform PRIVATE web_png quorvale_output)
+target_link_libraries(quorvale_platform PUBLIC quorvale_script PRIVATE web_png quorvale_output)
 
 file(GLOB PHYSICS_SOURCES CONFIGURE_DEPENDS physics/*.cpp)
 add_library(quorvale_physics STATIC ${PHYSICS_SOURCES})
@@ -80,7 +79,7 @@ target_link_libraries(quorvale_physics PRIVATE quorvale_chipmunk)
 
 # Runs as text for links, through the same zlib the pictures use.
 add_library(quorvale_share STATIC share/run_link.cpp share/packed_script.cpp)
-target_link_libraries(quorvale_share PUBLIC quorvale_platform PRIVATE web_zlib)
+target_link_libraries(quorvale_share PUBLIC quorvale_script PRIVATE web_zlib)
 
 # Where a frame's time goes (profiling/): filled by the frame loop (app/), read by the profile
 # overlay (overlays/); it needs nothing but the standard library.
@@ -93,10 +92,10 @@ add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP
 target_link_libraries(quorvale_game PUBLIC quorvale_profiling)
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
                       quorvale_settings quorvale_maps quorvale_share quorvale_maths)
-# The page reads map files as the native program does: the built-in maps and dropped ones.
-target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_MAP_FILES=1)
+target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
 
-foreach(target quorvale_platform quorvale_physics quorvale_game quorvale_audio)
+foreach(target quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_script quorvale_share
+               quorvale_profiling quorvale_game quorvale_output quorvale_audio quorvale_settings)
   target_compile_options(${target} PRIVATE ${WEB_CATCHING})
 endforeach()
 
@@ -123,7 +122,7 @@ add_custom_command(TARGET quorvale POST_BUILD
 # across all of them. Neither changes a floating-point result: WebAssembly has no fused
 # multiply-add to contract into, and nothing here relaxes IEEE arithmetic (no fast-math).
 set(WEB_WHOLE_PAGE_OPTIMISATION -O3 -flto)
-foreach(target web_zlib web_png quorvale_chipmunk web_pugixml quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_share quorvale_profiling
+foreach(target web_zlib web_png quorvale_chipmunk web_pugixml quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_script quorvale_share quorvale_profiling
                quorvale_game quorvale_output quorvale_audio quorvale_settings quorvale)
   target_compile_options(${target} PRIVATE ${WEB_WHOLE_PAGE_OPTIMISATION})
 endforeach()

@@ -57,7 +57,6 @@ std::string SaveTarget(const std::string& loadedFrom, bool builtIn, std::time_t 
 std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDescription& level,
                                                                  const std::string& mapFile, SavedNames names) {
     std::vector<std::pair<std::string, std::string>> files;
-#if QUORVALE_MAP_FILES
     const std::string prefix = Stem(mapFile) + "-";
     const ExportedLevel exported = names == SavedNames::AfterTheMap ? MapFromLevel(WithoutFileNames(level), prefix)
                                                                     : MapFromLevel(level, prefix);
@@ -69,11 +68,6 @@ std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDesc
     for (const auto& [file, bytes] : exported.pictures) {
         files.emplace_back(FileBeside(mapFile, file), std::string(bytes.begin(), bytes.end()));
     }
-#else
-    (void)level;
-    (void)mapFile;
-    (void)names;
-#endif
     return files;
 }
 
@@ -97,7 +91,6 @@ std::string SaveLevel(const LevelDescription& level, const std::string& mapFile,
     } catch (const std::exception& error) {
         return "Not saved: " + std::string(error.what());
     }
-    if (files.empty()) return "Not saved: this build writes no map files";
     // A file that already holds what it would get (a picture the map shows unchanged) is left
     // alone; every other one is checked before any is written: one in the way leaves all as they were.
     std::vector<std::pair<std::string, std::string>> changed;

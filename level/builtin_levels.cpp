@@ -9,7 +9,6 @@ namespace {
 
 const std::string kLevelFolder = "levels/";
 
-#if QUORVALE_MAP_FILES
 // Files compiled into the program, found by the path a map names them by ("levels/x.tsj").
 tiled::FileReader EmbeddedReader() {
     return [](const std::filesystem::path& path) -> std::optional<std::string> {
@@ -19,18 +18,12 @@ tiled::FileReader EmbeddedReader() {
     };
 }
 
-#endif
-
 }  // namespace
 
 std::vector<std::string> BuiltInLevelNames() {
     std::vector<std::string> names{kLevel0Name};
-#if QUORVALE_MAP_FILES
     const std::vector<std::string>& files = EmbeddedLevelNames();
     names.insert(names.end(), files.begin(), files.end());
-#endif
-    // A build that reads no map files plays level 0 alone: L there restarts it
-    // rather than stopping at a level it cannot read.
     return names;
 }
 
@@ -40,11 +33,7 @@ bool IsBuiltInLevel(const std::string& name) {
 }
 
 MapLevel LevelFromResources(const std::string& file) {
-#if QUORVALE_MAP_FILES
     return LevelFromMap(tiled::ReadMap(file, EmbeddedReader()), file, EmbeddedReader());
-#else
-    throw tiled::MapError(file + ": this build reads no map files");
-#endif
 }
 
 MapLevel BuiltInLevel(const std::string& name) {
@@ -61,12 +50,8 @@ MapLevel BuiltInLevel(const std::string& name) {
 
 MapLevel ReadLevel(const std::string& nameOrFile) {
     if (IsBuiltInLevel(nameOrFile)) return BuiltInLevel(nameOrFile);
-#if QUORVALE_MAP_FILES
     const tiled::FileReader disk = tiled::DiskReader();
     return LevelFromMap(tiled::ReadMap(nameOrFile, disk), nameOrFile, disk);
-#else
-    throw tiled::MapError(nameOrFile + ": this build reads no map files");
-#endif
 }
 
 }  // namespace quorvale

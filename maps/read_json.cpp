@@ -13,12 +13,11 @@ namespace {
 using nlohmann::json;
 
 // One pass over the text before it is parsed into values, with nothing kept but counts: where
-// and why it fails to parse (without an exception: the browser build catches exceptions only in
-// its frame function, so nothing in maps/ may rely on catching one), and whether it nests deeper,
-// holds more values or longer strings than the limits allow. Parsing with nlohmann's callback
-// instead costs time quadratic in the number of values; this pass, like the parse after it, is
-// linear. The depth matters beyond the parse: the library's dump and comparisons recurse, so a
-// deep value from outside would otherwise reach the stack's end.
+// and why it fails to parse (through the parser's own callbacks, without the exception it would
+// throw), and whether it nests deeper, holds more values or longer strings than the limits allow.
+// Parsing with nlohmann's callback instead costs time quadratic in the number of values; this pass,
+// like the parse after it, is linear. The depth matters beyond the parse: the library's dump and
+// comparisons recurse, so a deep value from outside would otherwise reach the stack's end.
 class TextScan : public nlohmann::json_sax<json> {
 public:
     bool null() override { return Value(); }

@@ -59,8 +59,7 @@ struct KitState {
     std::size_t scriptCursor = 0;      // next script event to apply
     std::vector<ScriptEvent> pending;  // live events not yet applied
     std::vector<ScriptEvent> recorded;
-    std::vector<int32_t> timelineKeys;  // a scripted run's window presses of the replay's keys
-    bool altHeld = false;               // in the window, for Alt+Left and Alt+Right
+    std::vector<ScriptEvent> setAside;  // a scripted run's window key and focus events, until taken
     bool fastForward = false;           // frames neither presented nor paced
     Picture closedFrame;   // the last presented frame of a window that has been closed
     bool stopTaken = false;  // a stop signal's close has been handed on
@@ -154,25 +153,23 @@ void ApplyEvent(KitState& k, ScriptEvent event) {
 
 constexpr int32_t kEscKey = 27;
 
-bool EndsTheRun(const ScriptEvent& e) {
+// The window's own events that reach a scripted run: those a person quits it with, Esc and the
+// close button (whether and when they end the run is the frame's to say).
+bool ReachesAScriptedRun(const ScriptEvent& e) {
     const bool escKey = (e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) && e.a == kEscKey;
     return e.kind == ScriptEvent::Kind::Close || escKey;
 }
 
-constexpr int32_t kAltKey = 18, kSpaceKey = 32, kEndKey = 35, kHomeKey = 36, kLeftKey = 37, kRightKey = 39;
-
-// The keys a replay's timeline takes from the window while its script drives the game.
-void KeepTimelineKeys(KitState& k, std::size_t from) {
+// The window's key and focus events that a scripted run keeps from the game, for whoever reads
+// them (a replay's timeline).
+void SetAsideWindowEvents(KitState& k, std::size_t from) {
     for (std::size_t i = from; i < k.pending.size(); ++i) {
-        const ScriptEvent& e = k.pending[i];
-        if (e.kind == ScriptEvent::Kind::FocusLost) k.altHeld = false;
-        if (e.kind != ScriptEvent::Kind::KeyDown && e.kind != ScriptEvent::Kind::KeyUp) continue;
-        const bool down = e.kind == ScriptEvent::Kind::KeyDown;
-        if (e.a == kAltKey) k.altHeld = down;
-        const bool arrow = e.a == kLeftKey || e.a == kRightKey;
-        const bool esc = e.a == kEscKey;  // taken by the game as well: a paused replay then ends
-        if (down && (esc || e.a == kSpaceKey || e.a == kEndKey || e.a == kHomeKey || (arrow && k.altHeld))) {
-            k.timelineKeys.push_back(e.a);
+        switch (k.pending[i].kind) {
+            case ScriptEvent::Kind::KeyDown:
+            case ScriptEvent::Kind::KeyUp:
+            case ScriptEvent::Kind::FocusLost:
+            case ScriptEvent::Kind::FocusGained: k.setAside.push_back(k.pending[i]); break;
+            default: break;
         }
     }
 }
@@ -189,10 +186,10 @@ void CollectWindowEvents(KitState& k) {
         k.pending.push_back(close);
     }
     if (!k.options.script.empty()) {
-        KeepTimelineKeys(k, before);
+        SetAsideWindowEvents(k, before);
         // A scripted run takes its input from the script, but a person can always quit its window.
         k.pending.erase(std::remove_if(k.pending.begin() + static_cast<std::ptrdiff_t>(before), k.pending.end(),
-                                       [](const ScriptEvent& e) { return !EndsTheRun(e); }),
+                                       [](const ScriptEvent& e) { return !ReachesAScriptedRun(e); }),
                         k.pending.end());
     }
 }
@@ -580,10 +577,6 @@ int32_t PadButtonHeld(int32_t button) { return Input().PadButtonDown(button) ? 1
 int32_t PadButtonPressed(int32_t button) { return Input().TakePadPresses(button); }
 int32_t PadInUse() { return Input().PadInUse() ? 1 : 0; }
 
-// --- Ending -----------------------------------------------------------------------------------
-
-void EndProgram(int status) { throw ProgramEnd{status}; }
-
 // --- Running (run_options.hpp) ----------------------------------------------------------------
 
 void ConfigureKit(const RunOptions& options) {
@@ -602,10 +595,10 @@ void ConfigureKit(const RunOptions& options) {
 
 const std::vector<ScriptEvent>& RecordedInput() { return Kit().recorded; }
 
-std::vector<int32_t> TakeTimelineKeys() {
-    std::vector<int32_t> keys;
-    keys.swap(Kit().timelineKeys);
-    return keys;
+std::vector<ScriptEvent> TakeSetAsideWindowEvents() {
+    std::vector<ScriptEvent> events;
+    events.swap(Kit().setAside);
+    return events;
 }
 
 void RewindScript() {
@@ -615,7 +608,7 @@ void RewindScript() {
     k.syncedFrame = -1;
     k.scriptCursor = 0;
     k.recorded.clear();
-    k.pending.erase(std::remove_if(k.pending.begin(), k.pending.end(), [](const ScriptEvent& e) { return !EndsTheRun(e); }),
+    k.pending.erase(std::remove_if(k.pending.begin(), k.pending.end(), [](const ScriptEvent& e) { return !ReachesAScriptedRun(e); }),
                     k.pending.end());
 }
 

@@ -134,11 +134,4 @@ bool OpenSoundOutput(SoundFill fill, void* user, std::string& error);
 // Stops the fill from being called again before it returns.
 void CloseSoundOutput();
 
-// --- Ending ---------------------------------------------------------------------------------
-// Thrown by EndProgram: unwinds the frame to the program's entry, which ends in order.
-struct ProgramEnd {
-    int status;
-};
-[[noreturn]] void EndProgram(int status);
-
 }  // namespace quorvale

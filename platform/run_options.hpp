@@ -3,45 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/picture.hpp"
+#include "script/input_script.hpp"
 
 namespace quorvale {
-
-// One line of an input script: "FRAME event [args]".
-struct ScriptEvent {
-    enum class Kind {
-        KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Close,
-        WindowSize, FocusLost, FocusGained, Hidden, Shown,
-        PadAxis, PadDown, PadUp,
-    };
-    int32_t frame = 0;
-    Kind kind = Kind::KeyDown;
-    int32_t a = 0;  // key code, button, x (window points), width, pad axis or pad button
-    int32_t b = 0;  // y of a mouse-move, height of a window-size, value of a pad-axis
-};
-
-struct ScriptParse {
-    std::vector<ScriptEvent> events;  // in file order
-    std::string error;                // "file:line: problem" when the script is malformed
-};
-
-// Reads an input script. Never throws; a malformed line stops the reading with an error naming
-// `fileName` and the line number.
-ScriptParse ParseInputScript(std::istream& in, const std::string& fileName);
-// Reads an input script held in memory, byte for byte as ParseInputScript reads a file's bytes
-// (NULs included), without copying them.
-ScriptParse ParseInputScriptBytes(std::string_view bytes, const std::string& fileName);
-// Reads the input script file at `path`. A file that cannot be read (missing, a folder, a read
-// error part way) gives a one-line error naming it, as a malformed line does.
-ScriptParse ReadInputScriptFile(const std::string& path);
-// Writes events in the script format, so that the result parses back to the same events.
-void WriteInputScript(std::ostream& out, const std::vector<ScriptEvent>& events);
-std::string InputScriptText(const std::vector<ScriptEvent>& events);
 
 // The largest drawable side the window is drawn and kept at, in pixels (window points times the
 // pixel ratio): what OpenGL's renderbuffers and viewports hold on common drivers (software GL
@@ -88,9 +56,10 @@ void ConfigureKit(const RunOptions& options);
 const std::string& KitError();
 // The input of this run so far, as script events (with recordInput).
 const std::vector<ScriptEvent>& RecordedInput();
-// A replay's timeline keys pressed in the window while its script drives the game, in order, then
-// forgotten: Home 36, End 35, Space 32, and Left 37 / Right 39 pressed with Alt held.
-std::vector<int32_t> TakeTimelineKeys();
+// While a script drives the game, the window's own key and focus events are kept from it (all but
+// Esc, which reaches it too: a person can always quit). Answers those collected since the last
+// call, in order, and forgets them: a replay's timeline reads its keys here.
+std::vector<ScriptEvent> TakeSetAsideWindowEvents();
 // Starts the script again from its frame 0, with nothing held and nothing recorded (a replay
 // seeking back).
 void RewindScript();

@@ -11,7 +11,7 @@
 source "$(dirname "$0")/fuzz-common.sh"
 fuzz_build fuzz_run_link \
   "$root/tests/fuzz/fuzz_run_link.cpp" "$root/share/run_link.cpp" "$root/share/packed_script.cpp" \
-  "$root/platform/input_script.cpp" "$root/output/whole_file.cpp" -lz
+  "$root/script/input_script.cpp" "$root/output/whole_file.cpp" -lz
 
 options=(-max_len=16384 -print_final_stats=1 -artifact_prefix="$out/link-")
 fuzz_corpus "link-"

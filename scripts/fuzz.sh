@@ -12,7 +12,7 @@
 # A failing input is written to the build folder as crash-*, leak-* or timeout-*.
 source "$(dirname "$0")/fuzz-common.sh"
 fuzz_build fuzz_input_script \
-  "$root/tests/fuzz/fuzz_input_script.cpp" "$root/platform/input_script.cpp" "$root/output/whole_file.cpp"
+  "$root/tests/fuzz/fuzz_input_script.cpp" "$root/script/input_script.cpp" "$root/output/whole_file.cpp"
 
 options=(-max_len=16384 -print_final_stats=1 -artifact_prefix="$out/")
 fuzz_corpus ""

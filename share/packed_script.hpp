@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run_options.hpp"
+#include "script/input_script.hpp"
 
 namespace quorvale::share {
 

@@ -77,11 +77,11 @@ TEST_F(Controls, HeldLeftButtonMakesABallEveryFrameAtThePointerPlusScroll) {
     Foreground().ScrollX = 992;
     Press(ScriptEvent::Kind::MouseMove, 10, 20);
     Press(ScriptEvent::Kind::MouseDown, 1);
-    for (int i = 0; i < 3; ++i) ReadControls();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadControls(), QuitAsked::No);
     ASSERT_EQ(TBall::Count(), 3);
     EXPECT_EQ(BallList->begin()->get()->_body->GetPosition(), Vec2(1002, 20));
     Press(ScriptEvent::Kind::MouseUp, 1);
-    ReadControls();
+    EXPECT_EQ(ReadControls(), QuitAsked::No);
     EXPECT_EQ(TBall::Count(), 3);
 }
 
@@ -92,13 +92,13 @@ TEST_F(Controls, RightClicksBetweenTwoFramesMakeOneSquidAfterTheBall) {
         Press(ScriptEvent::Kind::MouseUp, 2);
     }
     Press(ScriptEvent::Kind::MouseDown, 1);
-    ReadControls();
+    EXPECT_EQ(ReadControls(), QuitAsked::No);
     EXPECT_EQ(TBall::Count(), 1);
     EXPECT_EQ(SquidList->Length(), 2);
     EXPECT_EQ(DynamicObjectCount(), 16 + 1 + 8);
     EXPECT_EQ(SquidList->Length(), 2);
     EXPECT_EQ(std::next(SquidList->begin())->get()->_body->GetPosition(), Vec2(300, 200));
-    ReadControls();
+    EXPECT_EQ(ReadControls(), QuitAsked::No);
     EXPECT_EQ(SquidList->Length(), 2);  // the clicks were counted once
 }
 
@@ -116,7 +116,7 @@ TEST_F(Controls, ArrowsPushThePlayerInWorldAxes) {
     for (const Case& c : cases) {
         for (int32_t k : c.keys) Press(ScriptEvent::Kind::KeyDown, k);
         const CPVect before = PlayerSquid->_body->GetVelocity();
-        ReadControls();
+        EXPECT_EQ(ReadControls(), QuitAsked::No);
         const CPVect after = PlayerSquid->_body->GetVelocity();
         EXPECT_NEAR(after.x - before.x, c.change.x, 1e-3f);
         EXPECT_NEAR(after.y - before.y, c.change.y, 1e-3f);
@@ -127,7 +127,7 @@ TEST_F(Controls, ArrowsPushThePlayerInWorldAxes) {
 TEST_F(Controls, EscEndsBeforeABallIsMade) {
     Press(ScriptEvent::Kind::MouseDown, 1);
     Press(ScriptEvent::Kind::KeyDown, 27);
-    EXPECT_THROW(ReadControls(), ProgramEnd);
+    EXPECT_EQ(ReadControls(), QuitAsked::Yes);
     EXPECT_EQ(TBall::Count(), 0);
 }
 
@@ -145,7 +145,7 @@ TEST_F(Controls, LifeAfterThePlayerHasGone) {
     Press(ScriptEvent::Kind::MouseMove, 100, 100);
     Press(ScriptEvent::Kind::MouseDown, 1);
     for (int i = 0; i < 5; ++i) {
-        ReadControls();
+        EXPECT_EQ(ReadControls(), QuitAsked::No);
         EXPECT_EQ(CameraTarget(), lastTarget);
         CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
         TBall::UpdateAll();

@@ -226,9 +226,6 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
     TempDir dir;
     const std::string out = dir.File("maps");
     const test::RunResult exported = RunQuorvale({"--export-level", "level0", out}, 120);
-    if (exported.exitCode == 2 && exported.err.find("this build writes no map files") != std::string::npos) {
-        GTEST_SKIP() << "this build has no map writer (the maps library): " << exported.err;
-    }
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     for (const char* file :
          {"level0.tmj", "BACK1.tsj", "L1.tsj", "bounds.tsj", "BACK1TileSet.png", "L1TileSet.png", "bounds.png"}) {

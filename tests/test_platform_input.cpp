@@ -177,6 +177,37 @@ TEST(InputScript, EscTypedIntoTheWindowStillCounts) {
     EXPECT_EQ(MouseXPos(), 10);
 }
 
+// What the script keeps from the game is set aside in order for the replay's timeline, once:
+// keys and focus changes, not the pointer.
+TEST(InputScript, WindowKeysAndFocusAreSetAsideInOrderWhileTheScriptDrives) {
+    RunOptions options;
+    options.script = {Event(0, ScriptEvent::Kind::MouseMove, 10, 20)};
+    ConfigureKit(options);
+    OpenRecordingWindow(1024, 768);
+    const std::vector<ScriptEvent> typed = {Event(0, ScriptEvent::Kind::KeyDown, 18), Event(0, ScriptEvent::Kind::MouseMove, 5, 5),
+                                            Event(0, ScriptEvent::Kind::KeyDown, 39), Event(0, ScriptEvent::Kind::FocusLost),
+                                            Event(0, ScriptEvent::Kind::KeyUp, 39), Event(0, ScriptEvent::Kind::KeyDown, 27)};
+    for (const ScriptEvent& e : typed) QueueWindowEvent(e);
+    Flip(-1);
+    const std::vector<ScriptEvent> setAside = TakeSetAsideWindowEvents();
+    ASSERT_EQ(setAside.size(), 5u);
+    for (std::size_t i = 0, j = 0; i < typed.size(); ++i) {
+        if (typed[i].kind == ScriptEvent::Kind::MouseMove) continue;
+        EXPECT_EQ(setAside[j].kind, typed[i].kind) << i;
+        EXPECT_EQ(setAside[j++].a, typed[i].a) << i;
+    }
+    EXPECT_TRUE(TakeSetAsideWindowEvents().empty());
+    EXPECT_EQ(KeyPressed(39), 0);  // kept from the game
+    EXPECT_EQ(KeyPressed(27), 1);  // Esc reaches it too
+    // Unscripted, the window's events are the game's own and nothing is set aside.
+    ConfigureKit(RunOptions{});
+    OpenRecordingWindow(1024, 768);
+    QueueWindowEvent(Event(0, ScriptEvent::Kind::KeyDown, 39));
+    Flip(-1);
+    EXPECT_TRUE(TakeSetAsideWindowEvents().empty());
+    EXPECT_EQ(KeyPressed(39), 1);
+}
+
 TEST(InputScript, FrameWithoutQueriesStillTakesItsEvents) {
     RunOptions options;
     options.script = {Event(1, ScriptEvent::Kind::Close), Event(1, ScriptEvent::Kind::KeyDown, 40)};

@@ -317,6 +317,35 @@ void EndReplayRun() {
     ChooseLevel({nullptr, kLevel0Name});
 }
 
+// The timeline's keys among what the window typed: Alt+arrows only with Alt held, Alt let go by
+// its key-up or by the focus leaving the window, and key-ups never a key of their own.
+TEST(ShareReplay, TheTimelineReadsItsKeysFromTheWindowsEvents) {
+    using Kind = ScriptEvent::Kind;
+    struct Case {
+        const char* what;
+        std::vector<ScriptEvent> events;
+        bool altBefore;
+        std::vector<int32_t> keys;
+        bool altAfter;
+    };
+    const Case cases[] = {
+        {"plain keys", {{0, Kind::KeyDown, 36}, {0, Kind::KeyDown, 35}, {0, Kind::KeyDown, 32}, {0, Kind::KeyDown, 27}},
+         false, {36, 35, 32, 27}, false},
+        {"arrows without Alt", {{0, Kind::KeyDown, 37}, {0, Kind::KeyDown, 39}, {0, Kind::KeyDown, 65}}, false, {}, false},
+        {"Alt+arrows", {{0, Kind::KeyDown, 18}, {0, Kind::KeyDown, 37}, {0, Kind::KeyUp, 37}, {0, Kind::KeyDown, 39}},
+         false, {37, 39}, true},
+        {"Alt held from before", {{0, Kind::KeyDown, 39}}, true, {39}, true},
+        {"Alt let go", {{0, Kind::KeyUp, 18}, {0, Kind::KeyDown, 39}}, true, {}, false},
+        {"the focus lost", {{0, Kind::FocusLost}, {0, Kind::KeyDown, 37}}, true, {}, false},
+        {"key-ups", {{0, Kind::KeyUp, 36}, {0, Kind::KeyUp, 32}}, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        bool alt = c.altBefore;
+        EXPECT_EQ(TimelineKeys(c.events, alt), c.keys) << c.what;
+        EXPECT_EQ(alt, c.altAfter) << c.what;
+    }
+}
+
 // Seeking back starts again from frame 0 and seeking forward runs frames undrawn: either way each
 // frame's world is the one playing straight through gave it, on the link's level.
 TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
@@ -335,7 +364,7 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     StartReplayOf(run);
     int32_t frames = 0;
     auto frameAfterSeek = [&frames](int32_t target) {
-        SeekReplay(target, frames);
+        EXPECT_FALSE(SeekReplay(target, frames).ended);
         SandboxFrame();
         RunFrameDone(++frames);
         return frames;
@@ -381,13 +410,54 @@ TEST(ShareReplay, TheFrameRateLineLeavesASeeksFramesOut) {
     EXPECT_GE(highest, 59) << "the line counts the shown frames";
     highest = 0;
     for (const int32_t target : {400, 700}) {
-        SeekReplay(target, frames);
+        EXPECT_FALSE(SeekReplay(target, frames).ended);
         play(90);
     }
     EXPECT_GE(highest, 59) << "the line counts the shown frames after a seek";
     // At most 62: what the first second, before any seek, reads on the headless clock.
     EXPECT_LE(highest, 62) << "the line counted frames that were never shown";
     EXPECT_GT(shown, 150);
+}
+
+// A quit among the frames a seek works out ends the run there, and the frames after it are drawn.
+TEST(ShareReplay, ASeekStopsWhereAQuitEndsTheRun) {
+    SharedRun run = ARun(120);
+    run.level = {false, kLevel0Name, ""};
+    StartReplayOf(run);
+    RewindScript();
+    ConfigureKit([] {
+        RunOptions options;
+        options.headless = true;
+        options.script = {{0, ScriptEvent::Kind::MouseMove, 500, 100}, {40, ScriptEvent::Kind::KeyDown, 27, 0}};
+        return options;
+    }());
+    int32_t frames = 0;
+    const FrameResult seek = SeekReplay(100, frames);
+    EXPECT_TRUE(seek.ended);
+    EXPECT_EQ(seek.status, 0);
+    EXPECT_EQ(frames, 40);
+    Cls();
+    DrawString("drawn", 0.0f, 0.0f);
+    EXPECT_FALSE(RecordedPrimitives().empty());  // not a frame worked out unseen
+    EndReplayRun();
+}
+
+// A seek back whose link's level cannot be chosen again leaves the replay where it is.
+TEST(ShareReplay, ASeekBackThatCannotStartAgainStaysWhereItIs) {
+    SharedRun run = ARun(120);
+    run.level = {false, kLevel0Name, ""};
+    StartReplayOf(run);
+    int32_t frames = 0;
+    EXPECT_FALSE(SeekReplay(20, frames).ended);
+    ASSERT_EQ(frames, 19);
+    const uint64_t before = WorldHash();
+    EndReplay();
+    run.level = {false, "no-such-level", ""};
+    BeginReplay(run);
+    EXPECT_FALSE(SeekReplay(5, frames).ended);
+    EXPECT_EQ(frames, 19);
+    EXPECT_EQ(WorldHash(), before);
+    EXPECT_EQ(ChosenLevel().name, kLevel0Name);
     EndReplayRun();
 }
 

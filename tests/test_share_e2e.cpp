@@ -170,6 +170,62 @@ TEST(ShareEndToEnd, AlteredHashesAreReportedDivergedAtTheirFrame) {
     }
 }
 
+// Whatever ends a run (Esc, a close, the pad's Back twice) ends it in order with status 0 however
+// the run is driven: a headless script, the replay of a link that carries it, or --share, whose
+// link holds the frames before the ending one and replays to its own hashes.
+TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
+    struct Case {
+        const char* what;
+        std::string script;
+        int framesPlayed;  // by the script and the replay: frames completed when the run ended
+        int framesShared;  // by --share's link: those before the frame that ended the run
+    };
+    const Case cases[] = {
+        {"Esc", "0 mouse-move 500 100\n0 mouse-down 1\n5 key-down 27\n", 5, 5},
+        {"close", "0 mouse-move 500 100\n0 mouse-down 1\n5 close\n", 6, 5},
+        {"Back twice", "0 mouse-move 500 100\n0 mouse-down 1\n3 pad-down back\n4 pad-up back\n5 pad-down back\n", 5, 5},
+        {"Back twice within a frame", "2 pad-down back\n2 pad-up back\n2 pad-down back\n", 2, 2},
+        // The ending frame restarts the game (R) before it reads Esc: the link's world is the one before.
+        {"a restart, then Esc", "0 mouse-move 500 100\n0 mouse-down 1\n5 key-down 82\n5 key-down 27\n", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        test::WriteTextFile(dir.File("run.txt"), c.script);
+        const test::RunResult scripted =
+            RunQuorvale({"--headless", "--frames", "100", "--input", dir.File("run.txt"), "--state", "-"});
+        ASSERT_EQ(scripted.exitCode, 0) << scripted.err;
+        EXPECT_EQ(StateOf(scripted)["frame"].asInt(), c.framesPlayed);
+
+        share::SharedRun carried;
+        carried.level = {false, "level0", ""};
+        carried.frames = 100;
+        carried.script = c.script;
+        const test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--replay", share::EncodeRun(carried)});
+        ASSERT_EQ(replay.exitCode, 0) << replay.err;
+        EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;  // it ends before the link's end
+        EXPECT_EQ(WithoutReplayLine(replay.out), scripted.out);
+
+        const test::RunResult shared = RunQuorvale({"--share", dir.File("run.txt"), "--frames", "100"});
+        ASSERT_EQ(shared.exitCode, 0) << shared.err;
+        EXPECT_EQ(shared.err, "");
+        const std::string link = shared.out.substr(0, shared.out.find('\n'));
+        EXPECT_EQ(link.rfind("Q1.Llevel0.F" + std::to_string(c.framesShared) + ".H", 0), 0u) << link;
+        const test::RunResult again = RunQuorvale({"--headless", "--state", "-", "--replay", link});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_TRUE(StateOf(again)["replay_diverged"].isNull()) << again.out;
+        EXPECT_EQ(StateOf(again)["frame"].asInt(), c.framesShared);
+    }
+    // A script that ends its run in frame 0 leaves no frame for a link.
+    TempDir dir;
+    test::WriteTextFile(dir.File("quit.txt"), "0 key-down 27\n");
+    const test::RunResult refused = RunQuorvale({"--share", dir.File("quit.txt"), "--frames", "100"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "quorvale: --share: a link holds 1 to " + std::to_string(share::kMaxFrames) +
+                               " frames, not 0\n");
+}
+
 TEST(ShareEndToEnd, BadLinksAreRefusedWithOneLineAndWriteNothing) {
     TempDir dir;
     const std::string good = ShareLink(dir, {"--frames", "30"});

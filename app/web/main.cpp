@@ -6,9 +6,10 @@
 // is read whole from the module's heap (index.html copies it there), and the frames of one step
 // run before the browser gets control back.
 //
-// A run goes through the same start-up and end as the native program (OpenGame, CloseGame).
-// Esc, or a scripted "close", ends it in order: the final state is kept for quorvale_state and
-// the page shows its restart screen, where any key calls quorvale_run again.
+// A run goes through the same start-up, frame and end as the native program (OpenGame,
+// RunOneFrame, CloseGame). Whatever ends a run (Esc, the pad's Back twice, a scripted "close")
+// ends it in order: the final state is kept for quorvale_state and the page shows its restart
+// screen, where any key calls quorvale_run again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +23,11 @@
 #include <string_view>
 #include <utility>
 
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "app/program.hpp"
 #include "app/remembered_settings.hpp"
 #include "app/replay.hpp"
-#include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
 #include "editor/editor_session.hpp"
@@ -51,45 +52,33 @@ std::map<std::string, std::string>& DroppedFiles() {
     return files;
 }
 
-}  // namespace
-}  // namespace quorvale
-
 // Reads a level (`dropped` false: a built-in name; true: the dropped map of that file name, its tile
-// sets and pictures read from the other dropped files by name). Answers the one-line reason it
-// cannot be played, else "" with `level` filled. One of the few functions that catch (web.cmake),
-// so kept out of line: caught here, MapError never reaches a frame.
-extern "C" __attribute__((noinline)) const char* LoadWebLevel(const char* name, bool dropped,
-                                                              quorvale::MapLevel* level) {
-    using namespace quorvale;
-    static std::string error;
-    error.clear();
+// sets and pictures read from the other dropped files by name) into `level`. Answers the one-line
+// reason it cannot be played (what the map readers throw is caught here), else "".
+std::string LoadWebLevel(const std::string& name, bool dropped, MapLevel& level) {
     try {
         if (!dropped) {
-            *level = BuiltInLevel(name);
+            level = BuiltInLevel(name);
         } else {
             const tiled::FileReader read = [](const std::filesystem::path& path) -> std::optional<std::string> {
                 const auto found = DroppedFiles().find(path.filename().string());
                 if (found == DroppedFiles().end()) return std::nullopt;
                 return found->second;
             };
-            *level = LevelFromMap(tiled::ReadMap(name, read), name, read);
+            level = LevelFromMap(tiled::ReadMap(name, read), name, read);
         }
-        const std::string problem = DescriptionProblem(level->level);
-        if (!problem.empty()) error = std::string(name) + ": " + problem;
-        if (error.empty()) error = PlayerStartProblem(*level);
     } catch (const std::exception& e) {
-        error = e.what();
+        return e.what();
     }
-    return error.c_str();
+    const std::string problem = DescriptionProblem(level.level);
+    if (!problem.empty()) return name + ": " + problem;
+    return PlayerStartProblem(level);
 }
-
-namespace quorvale {
-namespace {
 
 // The level the next run plays, or the one-line reason there is none (the choice is kept then).
 std::string ChooseWebLevel(const std::string& name, bool dropped) {
     MapLevel level;
-    std::string error = LoadWebLevel(name.c_str(), dropped, &level);
+    const std::string error = LoadWebLevel(name, dropped, level);
     if (!error.empty()) return error;
     for (const std::string& note : level.notes) std::fprintf(stderr, "quorvale: %s\n", note.c_str());
     ChooseLevel({std::make_shared<const LevelDescription>(std::move(level.level)), name});
@@ -244,7 +233,7 @@ void ReleasePoint(int32_t& x, int32_t& y) {
 // The page's face. Strings returned stay valid until the next call.
 extern "C" {
 
-// One game frame of the running run; the only place that catches the end of a run.
+// One game frame of the running run.
 void RunWebFrame() {
     using namespace quorvale;
     WebRun& run = Run();
@@ -253,15 +242,7 @@ void RunWebFrame() {
     if (const std::optional<ReplayProgress> replay = CurrentReplay()) {
         if (replay->paused || run.frames >= replay->frames) return;
     }
-    try {
-        SandboxFrame();
-        ++run.frames;
-        RunFrameDone(run.frames);
-        RememberChangedSettings();
-        if (CloseRequested() != 0) EndRun();
-    } catch (const ProgramEnd&) {
-        EndRun();
-    }
+    if (RunOneFrame(run.frames).ended) EndRun();
 }
 
 // `length` bytes of input script at `bytes`, NULs and all (the page copies them into the heap), on
@@ -326,15 +307,9 @@ int quorvale_seek(int frame) {
     using namespace quorvale;
     WebRun& run = Run();
     if (!run.running || !CurrentReplay()) return run.frames;
-    SeekReplay(frame, run.frames);
-    if (run.frames < CurrentReplay()->frames) {
-        try {
-            SandboxFrame();
-            ++run.frames;
-            RunFrameDone(run.frames);
-        } catch (const ProgramEnd&) {
-            EndRun();
-        }
+    // A quit or a close among the frames worked out ends the run there, as it would have unseen.
+    if (SeekReplay(frame, run.frames).ended || (run.frames < CurrentReplay()->frames && RunOneFrame(run.frames).ended)) {
+        EndRun();
     }
     return run.frames;
 }

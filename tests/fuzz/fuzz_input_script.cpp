@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/run_options.hpp"
+#include "script/input_script.hpp"
 
 namespace {
 

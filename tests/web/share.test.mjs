@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { openGame } from './harness.mjs';
 import { browserSuite } from './suite.mjs';
 
@@ -121,5 +122,62 @@ test('a malformed or oversized link is refused with one clear line', async () =>
     }
   });
   assert.match(error, /at most 2097152/);
+  await page.close();
+});
+
+// A link's text made here: the level, a frame count, a hash that is never compared (the runs end
+// before their link does) and the packed script's bytes (docs/sharing.md).
+function linkOf(level, frames, packedScript) {
+  const script = zlib.deflateSync(Buffer.from(packedScript), { level: 9 }).toString('base64url');
+  return `Q1.L${level}.F${frames}.H${'0'.repeat(16)}.S${script}`;
+}
+// key-down 27 (Esc) at frame 40: kind 0, a gap of 15 or more with the rest (25) after it, the code.
+const ESC_AT_40 = [0xf0, 25, 27];
+
+// A fresh run's first frame, played and read back in one task (no frame of the page's own runs
+// between), as its FNV-1a worked out in the page (the frame is 3 MB).
+async function firstFrameHash(page) {
+  return page.evaluate(() => {
+    window.quorvale.run('');
+    window.quorvale.step(1);
+    let hash = 0x811c9dc5;
+    for (const byte of window.quorvale.frame()) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+    return hash;
+  });
+}
+
+test('a well-formed link naming a level the page lacks gets its one-line message', async () => {
+  const page = await openGame(suite.browser, `${suite.server.url}#run=${linkOf('nosuchlevel', 90, ESC_AT_40)}`);
+  const note = await page.evaluate(() => document.getElementById('note').textContent);
+  assert.equal(note, 'This link cannot be played: nosuchlevel: no such built-in level');
+  assert.equal(await page.evaluate(() => window.quorvale.replaying()), null);
+  assert.equal(await page.evaluate(() => window.quorvale.running()), true, 'the page plays on');
+  // Given to the page's function, the same link answers the same line.
+  const thrown = await page.evaluate((link) => {
+    try {
+      window.quorvale.replay(link);
+      return '';
+    } catch (e) {
+      return e.message;
+    }
+  }, linkOf('nosuchlevel', 90, ESC_AT_40));
+  assert.match(thrown, /nosuchlevel: no such built-in level/);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a quit met while seeking ends the run there and the page draws on', async () => {
+  const page = await openGame(suite.browser, suite.server.url);
+  const firstFrame = await firstFrameHash(page);
+  // Esc is read in frame 40: the seek stops with 40 frames done and the run ends in order.
+  const seek = await page.evaluate((link) => {
+    window.quorvale.replay(link);
+    const reached = window.quorvale.seek(80);
+    return { reached, running: window.quorvale.running(), frame: JSON.parse(window.quorvale.state()).frame };
+  }, linkOf('level0', 90, ESC_AT_40));
+  assert.deepEqual(seek, { reached: 40, running: false, frame: 40 });
+  // The next run is drawn: nothing of the seek's unseen frames is left switched on.
+  assert.equal(await firstFrameHash(page), firstFrame);
+  assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "kit_fixture.hpp"
+#include "script/input_script.hpp"
 
 namespace quorvale {
 namespace {
 
-using namespace quorvale::testing;
 
 TEST(ScriptParser, ReadsEveryEvent) {
     std::istringstream in(
@@ -142,9 +141,9 @@ TEST(ScriptParser, BinaryJunkNeverCrashes) {
 }
 
 TEST(ScriptParser, WriterOutputParsesBack) {
-    const std::vector<ScriptEvent> events = {Event(0, ScriptEvent::Kind::KeyDown, 255),
-                                             Event(0, ScriptEvent::Kind::MouseMove, -100000, 100000),
-                                             Event(12, ScriptEvent::Kind::MouseUp, 3), Event(12, ScriptEvent::Kind::Close)};
+    const std::vector<ScriptEvent> events = {ScriptEvent{0, ScriptEvent::Kind::KeyDown, 255},
+                                             ScriptEvent{0, ScriptEvent::Kind::MouseMove, -100000, 100000},
+                                             ScriptEvent{12, ScriptEvent::Kind::MouseUp, 3}, ScriptEvent{12, ScriptEvent::Kind::Close}};
     std::stringstream text;
     WriteInputScript(text, events);
     const ScriptParse parse = ParseInputScript(text, "w");

@@ -26,9 +26,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kit.hpp"
+#include "script/input_script.hpp"
+
 #include "output/whole_file.hpp"
-#include "platform/run_options.hpp"
+#include "platform/kit.hpp"  // the gamepad's numbering only
 
 namespace quorvale {
 namespace {
