@@ -285,9 +285,18 @@ bool Uncompress(std::string_view packed, std::size_t limit, std::string& bytes, 
 }
 
 std::string EncodeRun(const SharedRun& run) {
-    std::string text = "Q" + std::to_string(kFormatVersion) + ".";
-    text += run.level.isMap ? "M" + Base64UrlEncode(Compress(run.level.name + "\n" + run.level.mapText))
-                            : "L" + run.level.name;
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) of a literal joined to a
+    // temporary string here when it builds for aarch64.
+    std::string text = "Q";
+    text += std::to_string(kFormatVersion);
+    text += '.';
+    if (run.level.isMap) {
+        text += 'M';
+        text += Base64UrlEncode(Compress(run.level.name + "\n" + run.level.mapText));
+    } else {
+        text += 'L';
+        text += run.level.name;
+    }
     text += ".F" + std::to_string(run.frames) + ".H" + HashText(run.endHash);
     for (uint64_t hash : run.checkpoints) text += HashText(hash);
     text += ".S" + Base64UrlEncode(Compress(PackScript(ParseInputScriptBytes(run.script, "script").events)));
