@@ -109,6 +109,7 @@ int ShareCommand(const CommandLine& options) {
     }
     try {
         run = PlayToShare(std::move(run), std::move(events));
+        run.madeBy = ProgramVersion();
     } catch (const std::exception& error) {
         Report(error.what());
         return kExitNoWindow;
