@@ -26,3 +26,7 @@ set_tests_properties(CrossArm64FusesOnlyExplicitMultiplyAdds PROPERTIES LABELS c
 add_test(NAME CrossStormSameOnX86AndArm64 COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-check.sh storm ${CROSS_DIR})
 set_tests_properties(CrossStormSameOnX86AndArm64 PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds
   TIMEOUT 1500)
+# Links: the same text made on both, and the x86-64 one replayed on ARM64 without a difference.
+add_test(NAME CrossLinksSameOnX86AndArm64 COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-check.sh links ${CROSS_DIR})
+set_tests_properties(CrossLinksSameOnX86AndArm64 PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds
+  TIMEOUT 900)

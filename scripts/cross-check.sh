@@ -10,12 +10,15 @@
 #                                             both, the ARM64 one under qemu-aarch64-static, and
 #                                             compares their states at every EVERY-th (1,000th)
 #                                             frame; fails naming the first frame and key that part
+#   scripts/cross-check.sh links DIR          a link made of the storm's first 1,200 frames on each
+#                                             is the same text (its hashes, zlib, base64), and the
+#                                             x86-64 one replays on ARM64 without a difference
 #
 # The page is compared with the x86-64 program by the web label's storm test (the same script,
 # the same states), so the three agree when both checks pass.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-what=${1:?build or storm}
+what=${1:?build, storm or links}
 dir=${2:?work folder}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -87,5 +90,31 @@ for a, b in zip(x86, arm):
 print(f"the same {len(x86)} states on x86-64 and ARM64, frames {every} to {json.loads(x86[-1])['frame']}")
 PY
     ;;
-  *) echo "cross-check: unknown step '$what' (build or storm)" >&2; exit 2 ;;
+  links)
+    need qemu-aarch64-static qemu-user-static
+    storm=$here/tests/data/storm-10000.txt
+    arm=(qemu-aarch64-static -L "$sysroot" "$dir/world-aarch64/quorvale-world")
+    x86_link=$("$dir/world-x86_64/quorvale-world" --share "$storm" --frames 1200)
+    arm_link=$("${arm[@]}" --share "$storm" --frames 1200)
+    case "$x86_link" in
+      Q2.V*.Llevel0.F1200.H*) ;;
+      *) echo "cross-check: the x86-64 link is not a 1,200-frame run of level 0: ${x86_link:0:80}" >&2; exit 1 ;;
+    esac
+    if [ "$x86_link" != "$arm_link" ]; then
+      echo "cross-check: the links differ" >&2
+      echo "  x86-64: ${x86_link:0:120}" >&2
+      echo "  ARM64:  ${arm_link:0:120}" >&2
+      exit 1
+    fi
+    replay=$("${arm[@]}" --replay "$x86_link" --state -)
+    python3 - "$replay" <<'PY'
+import json, sys
+state = json.loads(sys.argv[1])
+if state["frame"] != 1200 or state["replay_diverged"] is not None:
+    sys.exit(f"cross-check: the x86-64 link replayed on ARM64 to frame {state['frame']}, "
+             f"differing by frame {state['replay_diverged']}")
+print(f"the same link on x86-64 and ARM64, made by {state['replay_made_by']}; replayed on ARM64 without a difference")
+PY
+    ;;
+  *) echo "cross-check: unknown step '$what' (build, storm or links)" >&2; exit 2 ;;
 esac

@@ -8,7 +8,8 @@
 #   scripts/install-deps.sh web     the page as well: Emscripten and the other sources it compiles
 #                                   (libpng's, zlib's and pugixml's)
 #   scripts/install-deps.sh test    everything the whole test suite runs: the above, GoogleTest,
-#                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling
+#                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling, the
+#                                   ARM64 cross compiler and qemu
 # With no argument it installs for `test`.
 set -euo pipefail
 
@@ -24,8 +25,11 @@ build_packages=(
 )
 web_packages=(emscripten python3)
 # openbox and xprop: a window manager for the window tests, and a way to see that it runs; tiled:
-# the map editor itself, whose command line converts the levels in the interop tests.
-test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3)
+# the map editor itself, whose command line converts the levels in the interop tests; the ARM64
+# cross compiler and qemu's user-mode emulator: the world program built for ARM64 and run on this
+# machine (the cross label, scripts/cross-check.sh).
+test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3
+               g++-aarch64-linux-gnu qemu-user-static)
 
 updated=no
 
