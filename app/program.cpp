@@ -261,6 +261,8 @@ int ProgramMain(const CommandLine& given) {
     return status;
 }
 
+std::string ProgramVersion() { return QUORVALE_VERSION; }
+
 int RunFromCommandLine(const std::vector<std::string>& args) {
     CommandLineParse parsed = ParseCommandLine(args);
     if (!parsed.error.empty()) {
@@ -272,7 +274,7 @@ int RunFromCommandLine(const std::vector<std::string>& args) {
         return kExitDone;
     }
     if (parsed.options.version) {
-        std::cout << "quorvale " << QUORVALE_VERSION << "\n";
+        std::cout << "quorvale " << ProgramVersion() << "\n";
         return kExitDone;
     }
     if (parsed.options.listLevels) {

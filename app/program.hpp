@@ -9,6 +9,8 @@
 namespace quorvale {
 
 inline const std::string kWebAddress = "https://quorvale.dresk.dev";
+// This program's version ("1.0.0"), as --version says it and a link it makes carries it.
+std::string ProgramVersion();
 
 // The exit statuses (the README keeps the same table).
 inline constexpr int kExitDone = 0;          // the run ended in order and wrote what it was asked

@@ -9,6 +9,7 @@
 
 #include "app/frame.hpp"
 #include "app/game.hpp"
+#include "app/program.hpp"
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
@@ -64,8 +65,17 @@ std::string ProgressLine(const Replay& r) {
     return text;
 }
 
+// Where a replay parts from its link, and whether the link was made by another version of the
+// program (whose world may differ) or by this one (then another build's world, or an altered link).
+std::string DivergenceText(const Replay& r) {
+    const std::string where = "Differs from the link by frame " + std::to_string(*r.divergedAt);
+    if (r.run.madeBy.empty()) return where + " (the link does not say which version made it)";
+    if (r.run.madeBy != ProgramVersion()) return where + " (made by " + r.run.madeBy + ", this is " + ProgramVersion() + ")";
+    return where;
+}
+
 std::string VerdictLine(const Replay& r) {
-    if (r.divergedAt) return "Differs from the link by frame " + std::to_string(*r.divergedAt);
+    if (r.divergedAt) return DivergenceText(r);
     if (r.frame >= r.run.frames) return "Same world as the link's to the end";
     return "";
 }
@@ -356,7 +366,7 @@ std::optional<FrameResult> FollowTimelineKeys(int32_t& frames) {
 std::optional<ReplayProgress> CurrentReplay() {
     const std::optional<Replay>& replay = TheReplay();
     if (!replay) return std::nullopt;
-    return ReplayProgress{replay->frame, replay->paused, replay->run.frames, replay->divergedAt};
+    return ReplayProgress{replay->frame, replay->paused, replay->run.frames, replay->divergedAt, replay->run.madeBy};
 }
 
 void DrawReplayBackdrop() {

@@ -37,6 +37,7 @@ struct ReplayProgress {
     bool paused = false;
     int32_t frames = 0;
     std::optional<int32_t> divergedAt;
+    std::string madeBy;  // the version of the program that made the link ("" when it does not say)
 };
 // Starts watching a replay of `run` from its frame 0. With `holdAtEnd` (a window with no frame
 // count asked) it stops at the link's last frame until a timeline key moves it; without, the

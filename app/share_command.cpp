@@ -115,6 +115,7 @@ int ShareCommand(const CommandLine& options) {
     }
     try {
         run = PlayToShare(std::move(run), frames, events);
+        run.madeBy = ProgramVersion();
     } catch (const BadLink& error) {
         Report(error.what());
         return kExitBadInput;

@@ -136,7 +136,8 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"editing\": " + Bool(editor.editing) + ", \"edit_layer\": " + Quoted(editor.layer) +
            ", \"edited_cells\": " + std::to_string(editor.editedCells);
     if (const std::optional<ReplayProgress> replay = CurrentReplay()) {
-        out += ",\n  \"replay_diverged\": " + (replay->divergedAt ? std::to_string(*replay->divergedAt) : "null");
+        out += ",\n  \"replay_diverged\": " + (replay->divergedAt ? std::to_string(*replay->divergedAt) : "null") +
+               ", \"replay_made_by\": " + (replay->madeBy.empty() ? std::string("null") : Quoted(replay->madeBy));
     }
     out += ",\n  \"player\": " + Player() + " }\n";
     return out;

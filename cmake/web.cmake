@@ -6,55 +6,9 @@
 
 set(QUORVALE_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page is written")
 
-foreach(package libpng zlib pugixml)
-  if(NOT EXISTS "${QUORVALE_WEB_SOURCES}/${package}/.unpacked")
-    message(FATAL_ERROR "${package}'s source is missing in ${QUORVALE_WEB_SOURCES}: run scripts/install-deps.sh web")
-  endif()
-endforeach()
-
-# --- Third-party C libraries, without fast-math as Debian builds them (but with the Release build's
-# NDEBUG: Chipmunk's soft assertions are compiled out here, its hard ones kept) ---
-set(ZLIB_DIR "${QUORVALE_WEB_SOURCES}/zlib")
-set(ZLIB_SOURCES)
-foreach(f adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
-  list(APPEND ZLIB_SOURCES "${ZLIB_DIR}/${f}.c")
-endforeach()
-add_library(web_zlib STATIC ${ZLIB_SOURCES})
-target_include_directories(web_zlib SYSTEM PUBLIC "${ZLIB_DIR}")
-target_compile_options(web_zlib PRIVATE -w -O2)
-
-set(PNG_DIR "${QUORVALE_WEB_SOURCES}/libpng")
-set(PNG_CONFIG_DIR "${CMAKE_BINARY_DIR}/pngconf")
-configure_file("${PNG_DIR}/scripts/pnglibconf.h.prebuilt" "${PNG_CONFIG_DIR}/pnglibconf.h" COPYONLY)
-set(PNG_SOURCES)
-foreach(f png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite
-          pngwtran pngwutil)
-  list(APPEND PNG_SOURCES "${PNG_DIR}/${f}.c")
-endforeach()
-add_library(web_png STATIC ${PNG_SOURCES})
-target_include_directories(web_png SYSTEM PUBLIC "${PNG_DIR}" "${PNG_CONFIG_DIR}")
-target_compile_options(web_png PRIVATE -w -O2)
-target_link_libraries(web_png PUBLIC web_zlib)
-
-set(PUGIXML_DIR "${QUORVALE_WEB_SOURCES}/pugixml")
-add_library(web_pugixml STATIC "${PUGIXML_DIR}/src/pugixml.cpp")
-target_include_directories(web_pugixml SYSTEM PUBLIC "${PUGIXML_DIR}/src")
-target_compile_options(web_pugixml PRIVATE -w -O2)
-
-# nlohmann-json is header-only: Debian's headers are used as they are, through a folder that
-# holds only them (a link to /usr/include/nlohmann), so no other system header reaches the build.
-set(NLOHMANN_INCLUDE "${CMAKE_BINARY_DIR}/nlohmann-include")
-file(MAKE_DIRECTORY "${NLOHMANN_INCLUDE}")
-if(NOT EXISTS "/usr/include/nlohmann/json.hpp")
-  message(FATAL_ERROR "nlohmann-json3-dev is not installed (scripts/install-deps.sh installs it)")
-endif()
-file(CREATE_LINK "/usr/include/nlohmann" "${NLOHMANN_INCLUDE}/nlohmann" SYMBOLIC)
-
-# Tiled's map formats, as in the native build.
-add_library(quorvale_maps STATIC ${MAPS_SOURCES})
-target_include_directories(quorvale_maps PUBLIC ${CMAKE_SOURCE_DIR})
-target_include_directories(quorvale_maps SYSTEM PRIVATE "${NLOHMANN_INCLUDE}")
-target_link_libraries(quorvale_maps PRIVATE web_pugixml web_zlib)
+# libpng, zlib, pugixml and maps/ as the page's build and the world program's for another
+# architecture both compile them.
+include(cmake/source_libraries.cmake)
 
 # --- The game --------------------------------------------------------------------------------
 # C++ exceptions are caught wherever the code catches them, as natively: the map and level readers
@@ -69,7 +23,7 @@ list(REMOVE_ITEM WEB_PLATFORM_SOURCES "${CMAKE_SOURCE_DIR}/platform/surface_sdl.
 add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
-target_link_libraries(quorvale_platform PUBLIC quorvale_script PRIVATE web_png quorvale_output)
+target_link_libraries(quorvale_platform PUBLIC quorvale_script PRIVATE debian_png quorvale_output)
 
 file(GLOB PHYSICS_SOURCES CONFIGURE_DEPENDS physics/*.cpp)
 add_library(quorvale_physics STATIC ${PHYSICS_SOURCES})
@@ -79,7 +33,7 @@ target_link_libraries(quorvale_physics PRIVATE quorvale_chipmunk)
 
 # Runs as text for links, through the same zlib the pictures use.
 add_library(quorvale_share STATIC share/run_link.cpp share/packed_script.cpp)
-target_link_libraries(quorvale_share PUBLIC quorvale_script PRIVATE web_zlib)
+target_link_libraries(quorvale_share PUBLIC quorvale_script PRIVATE debian_zlib)
 
 # Where a frame's time goes (profiling/): filled by the frame loop (app/), read by the profile
 # overlay (overlays/); it needs nothing but the standard library.
@@ -122,7 +76,7 @@ add_custom_command(TARGET quorvale POST_BUILD
 # across all of them. Neither changes a floating-point result: WebAssembly has no fused
 # multiply-add to contract into, and nothing here relaxes IEEE arithmetic (no fast-math).
 set(WEB_WHOLE_PAGE_OPTIMISATION -O3 -flto)
-foreach(target web_zlib web_png quorvale_chipmunk web_pugixml quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_script quorvale_share quorvale_profiling
+foreach(target debian_zlib debian_png quorvale_chipmunk debian_pugixml quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_script quorvale_share quorvale_profiling
                quorvale_game quorvale_output quorvale_audio quorvale_settings quorvale)
   target_compile_options(${target} PRIVATE ${WEB_WHOLE_PAGE_OPTIMISATION})
 endforeach()

@@ -12,6 +12,7 @@
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/renderer.hpp"
+#include "platform/detail/simulated_window.hpp"
 #include "platform/detail/system_window_size.hpp"
 #include "platform/detail/window_view.hpp"
 #include "platform/kit.hpp"
@@ -44,10 +45,6 @@ bool IsSoftwareRenderer(const GlApi& gl) {
     }
     return false;
 }
-
-// The display a headless window pretends to be on: its size (full screen fills it) and usable area.
-constexpr int32_t kHeadlessDisplayWidth = 1920;
-constexpr int32_t kHeadlessDisplayHeight = 1080;
 
 // Pad buttons that have a script name (run_options.hpp); the others are not passed on.
 bool NamedPadButton(int32_t button) {
@@ -124,8 +121,7 @@ public:
         cpu_->Init(frameWidth_, frameHeight_);
         if (headless_) {
             // Nothing to show: the window around the frame is simulated (Geometry).
-            windowed_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};
-            geometry_ = windowed_;
+            simulated_ = SimulatedWindow(frameWidth_, frameHeight_, width, height, pixelRatio_);
         } else {
             const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
             window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -171,8 +167,7 @@ public:
             // The offscreen window is the frame's size, so that a frame shown one to one is drawn
             // straight into it; the window around the frame is simulated (Geometry).
             flags |= SDL_WINDOW_HIDDEN;
-            windowed_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};
-            geometry_ = windowed_;
+            simulated_ = SimulatedWindow(frameWidth_, frameHeight_, width, height, pixelRatio_);
             window_ = SDL_CreateWindow(request.title.c_str(), 0, 0, frameWidth_, frameHeight_, flags);
         } else {
             flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -283,7 +278,7 @@ public:
     // SDL's sizes, unless the window system says otherwise: then its size, with SDL's ratio of
     // drawable pixels to points.
     WindowGeometry Geometry() const override {
-        if (headless_) return geometry_;
+        if (headless_) return simulated_.Geometry();
         WindowGeometry g;
         SDL_GetWindowSize(window_, &g.windowWidth, &g.windowHeight);
         if (cpu_) {
@@ -300,8 +295,7 @@ public:
     void SetWindowSize(int32_t width, int32_t height) override {
         if (width <= 0 || height <= 0) return;
         if (headless_) {
-            geometry_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};
-            if (!fullscreen_) windowed_ = geometry_;
+            simulated_.Resize(width, height);
             return;
         }
         int32_t now_w = 0, now_h = 0;
@@ -312,9 +306,7 @@ public:
     void SetFullscreen(bool on) override {
         fullscreen_ = on;
         if (headless_) {
-            geometry_ = on ? WindowGeometry{kHeadlessDisplayWidth, kHeadlessDisplayHeight,
-                                            kHeadlessDisplayWidth * pixelRatio_, kHeadlessDisplayHeight * pixelRatio_}
-                           : windowed_;
+            simulated_.SetFullscreen(on);
             return;
         }
         // Borderless on the window's current display, at the desktop's own mode. SDL reports the
@@ -580,7 +572,7 @@ private:
     int32_t pixelRatio_ = 1;
     int32_t simulatedRefresh_ = 0;
     int32_t frameWidth_ = 0, frameHeight_ = 0;
-    WindowGeometry windowed_;  // headless: the window's size when not full screen
+    SimulatedWindow simulated_;  // headless: the window and display it pretends to have
     std::optional<SystemWindowSize> systemSize_;  // the window system's size of the real window
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;

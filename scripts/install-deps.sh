@@ -9,7 +9,7 @@
 #                                   (libpng's, zlib's and pugixml's)
 #   scripts/install-deps.sh test    everything the whole test suite runs: the above, GoogleTest,
 #                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling,
-#                                   mmdebstrap (make fresh-check)
+#                                   mmdebstrap (make fresh-check), the ARM64 cross compiler and qemu
 # With no argument it installs for `test`.
 set -euo pipefail
 
@@ -26,8 +26,11 @@ build_packages=(
 web_packages=(emscripten python3)
 # openbox and xprop: a window manager for the window tests, and a way to see that it runs; tiled:
 # the map editor itself, whose command line converts the levels in the interop tests; mmdebstrap:
-# the new Debian system that `make fresh-check` builds the program in.
-test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3 mmdebstrap)
+# the new Debian system that `make fresh-check` builds the program in; the ARM64 cross compiler and
+# qemu's user-mode emulator: the world program built for ARM64 and run on this machine (the cross
+# label, scripts/cross-check.sh).
+test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3 mmdebstrap
+               g++-aarch64-linux-gnu qemu-user-static)
 
 updated=no
 

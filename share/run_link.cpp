@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -15,7 +16,10 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 constexpr std::string_view kFragmentKey = "#run=";
 constexpr std::size_t kHashDigits = 16;
 constexpr std::size_t kMaxNameLength = 64;
-constexpr std::size_t kPartCount = 5;
+// A run's parts: the format, the program's version (from format 2), the level, the frame count,
+// the hashes and the script.
+constexpr std::size_t kPartCountBeforeVersions = 5;
+constexpr std::size_t kPartCount = 6;
 
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -122,18 +126,29 @@ struct Reader {
         return true;
     }
 
-    bool Version(std::string_view part) {
+    bool Version(std::string_view part, int32_t& version) {
         if (part.empty() || part.front() != 'Q') return Fail("not a Quorvale run: it does not start with 'Q'");
-        int32_t version = 0;
         const auto [end, failed] = std::from_chars(part.data() + 1, part.data() + part.size(), version);
         if (failed != std::errc() || end != part.data() + part.size() || part.size() == 1) {
             return Fail("not a Quorvale run: its format version '" + std::string(part.substr(1, 12)) +
                         "' is not a number");
         }
-        if (version != kFormatVersion) {
-            return Fail("the run is in format " + std::to_string(version) + "; this program reads format " +
-                        std::to_string(kFormatVersion));
+        if (version < kOldestFormatVersion || version > kFormatVersion) {
+            return Fail("the run is in format " + std::to_string(version) + "; this program reads formats " +
+                        std::to_string(kOldestFormatVersion) + " to " + std::to_string(kFormatVersion));
         }
+        return true;
+    }
+
+    bool MadeBy(std::string_view part, std::string& version) {
+        const std::string_view text = part.empty() ? part : part.substr(1);
+        if (part.empty() || part.front() != 'V' || text.empty() || text.size() > kMaxVersionLength ||
+            !PlainName(text, false)) {
+            return Fail("the program version '" + std::string(part.substr(0, 16)) + "' is not V and at most " +
+                        std::to_string(kMaxVersionLength) + " of A-Z a-z 0-9 - _");
+        }
+        version = std::string(text);
+        std::replace(version.begin(), version.end(), '_', '.');
         return true;
     }
 
@@ -364,13 +379,28 @@ bool Uncompress(std::string_view packed, std::size_t limit, std::string& bytes, 
 }
 
 std::string EncodeRun(const SharedRun& run) {
-    std::string text = "Q" + std::to_string(kFormatVersion) + ".";
-    if (!run.level.isMap) {
-        text += "L" + run.level.name;
-    } else if (run.level.files.empty()) {
-        text += "M" + Base64UrlEncode(Compress(run.level.name + "\n" + run.level.mapText));
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) of a literal joined to a
+    // temporary string here in an optimised build.
+    std::string text = "Q";
+    if (run.madeBy.empty()) {
+        text += std::to_string(kOldestFormatVersion);
     } else {
-        text += "P" + Base64UrlEncode(Compress(PackFiles(run.level)));
+        std::string version = run.madeBy;
+        std::replace(version.begin(), version.end(), '.', '_');
+        text += std::to_string(kFormatVersion);
+        text += ".V";
+        text += version;
+    }
+    text += '.';
+    if (!run.level.isMap) {
+        text += 'L';
+        text += run.level.name;
+    } else if (run.level.files.empty()) {
+        text += 'M';
+        text += Base64UrlEncode(Compress(run.level.name + "\n" + run.level.mapText));
+    } else {
+        text += 'P';
+        text += Base64UrlEncode(Compress(PackFiles(run.level)));
     }
     text += ".F" + std::to_string(run.frames) + ".H" + HashText(run.endHash);
     for (uint64_t hash : run.checkpoints) text += HashText(hash);
@@ -403,19 +433,24 @@ RunDecode DecodeRun(std::string_view given) {
         return refused();
     }
     const std::vector<std::string_view> parts = SplitParts(text);
-    if (!reader.Version(parts[0])) return refused();
-    if (parts.size() < kPartCount) {
+    int32_t format = 0;
+    if (!reader.Version(parts[0], format)) return refused();
+    const std::size_t count = format == kOldestFormatVersion ? kPartCountBeforeVersions : kPartCount;
+    if (parts.size() < count) {
         reader.Fail("the link is cut short: it has " + std::to_string(parts.size()) + " of a run's " +
-                    std::to_string(kPartCount) + " parts");
+                    std::to_string(count) + " parts");
         return refused();
     }
-    if (parts.size() > kPartCount) {
-        reader.Fail("the link has " + std::to_string(parts.size()) + " parts; a run has " + std::to_string(kPartCount));
+    if (parts.size() > count) {
+        reader.Fail("the link has " + std::to_string(parts.size()) + " parts; a run has " + std::to_string(count));
         return refused();
     }
     SharedRun& run = result.run;
-    if (!reader.Level(parts[1], run.level) || !reader.Frames(parts[2], run.frames) ||
-        !reader.Hashes(parts[3], run.frames, run) || !reader.Script(parts[4], run, result.events)) {
+    // Format 1 has no version part: the level comes next.
+    const std::size_t level = count - 4;
+    if ((format != kOldestFormatVersion && !reader.MadeBy(parts[1], run.madeBy)) ||
+        !reader.Level(parts[level], run.level) || !reader.Frames(parts[level + 1], run.frames) ||
+        !reader.Hashes(parts[level + 2], run.frames, run) || !reader.Script(parts[level + 3], run, result.events)) {
         return refused();
     }
     return result;

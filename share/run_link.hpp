@@ -1,9 +1,13 @@
 // A run as text that fits in a link: the level, the input script, the frame count and hashes of
 // the world along the way (docs/sharing.md describes the format).
 //
-//   Q1.L<level name>.F<frames>.H<hashes>.S<script>      a built-in level
-//   Q1.M<map>.F<frames>.H<hashes>.S<script>             a map carried inside
-//   Q1.P<files>.F<frames>.H<hashes>.S<script>           a map and the files it names carried inside
+//   Q2.V<version>.L<level name>.F<frames>.H<hashes>.S<script>      a built-in level
+//   Q2.V<version>.M<map>.F<frames>.H<hashes>.S<script>             a map carried inside
+//   Q2.V<version>.P<files>.F<frames>.H<hashes>.S<script>           a map and the files it names
+//
+// The version is that of the program that made the link (its dots written as '_'), so that a
+// replay that parts from it can say whether another version made it. Format 1, the same without
+// the version part, is still read.
 //
 // A P part holds the map first, then the tile sets and pictures it names that the program does not
 // have built in, each as its path (relative to the map, folders allowed), a line break, its size in
@@ -28,7 +32,11 @@
 
 namespace quorvale::share {
 
-inline constexpr int32_t kFormatVersion = 1;
+inline constexpr int32_t kFormatVersion = 2;
+// The oldest format still read: 1 carries no program version.
+inline constexpr int32_t kOldestFormatVersion = 1;
+// The longest program version a link carries.
+inline constexpr std::size_t kMaxVersionLength = 32;
 // The longest text read as a link (2 MiB), before anything in it is decoded.
 inline constexpr std::size_t kMaxLinkBytes = 2u * 1024u * 1024u;
 // The most a compressed part may unpack to (16 MiB): past it the decompression stops.
@@ -64,9 +72,12 @@ struct SharedRun {
     std::vector<uint64_t> checkpoints;  // WorldHash after frame 600, 1200, ... (those <= frames)
     std::string script;                 // the input script's text (a link carries its events: read back, the text is
                                         // as --record writes it)
+    std::string madeBy;                 // the version of the program that made the run ("1.0.0"); empty when
+                                        // unknown (a format-1 link), and then written in format 1
 };
 
-// The text of a run (it does not check the run: the caller built it from a run it played).
+// The text of a run (it does not check the run: the caller built it from a run it played, and
+// names itself in madeBy: letters, digits, '.', '-' and '_', at most kMaxVersionLength).
 std::string EncodeRun(const SharedRun& run);
 
 struct RunDecode {

@@ -47,6 +47,7 @@ void ExpectSameRun(const SharedRun& a, const SharedRun& b) {
     EXPECT_EQ(a.endHash, b.endHash);
     EXPECT_EQ(a.checkpoints, b.checkpoints);
     EXPECT_EQ(a.script, b.script);
+    EXPECT_EQ(a.madeBy, b.madeBy);
 }
 
 // The five parts of a link, to build altered ones from.
@@ -124,6 +125,38 @@ TEST(ShareFormat, ARunComesBackWholeFromItsTextOrAnAddress) {
     ExpectSameRun(back.run, map);
 }
 
+// A run names the program's version that made it (format 2), so that a replay that parts from it
+// can say so; a run that names none is written, and read, in format 1 as before.
+TEST(ShareFormat, ALinkCarriesTheVersionThatMadeItAndFormatOneStillReads) {
+    SharedRun built = ARun();
+    built.madeBy = "1.0.0-rc_2";
+    const std::string link = EncodeRun(built);
+    EXPECT_EQ(link.rfind("Q2.V1_0_0-rc_2.Lcavern.F1300.H0123456789abcdef", 0), 0u) << link;
+    const share::RunDecode decoded = DecodeRun(link);
+    ASSERT_EQ(decoded.error, "");
+    built.madeBy = "1.0.0-rc.2";  // '_' reads back as '.': a version's own '_' is not kept
+    ExpectSameRun(decoded.run, built);
+
+    const std::string formatOne = EncodeRun(ARun());
+    EXPECT_EQ(formatOne.rfind("Q1.Lcavern.", 0), 0u) << formatOne;
+    const share::RunDecode old = DecodeRun(formatOne);
+    ASSERT_EQ(old.error, "");
+    EXPECT_EQ(old.run.madeBy, "");
+    ExpectSameRun(old.run, ARun());
+
+    const std::string rest = link.substr(link.find(".Lcavern"));
+    const std::pair<std::string, std::string> bad[] = {
+        {"Q2.1_0_0" + rest, "the program version '1_0_0' is not V"},
+        {"Q2.V" + rest, "the program version 'V' is not V"},
+        {"Q2.V" + std::string(share::kMaxVersionLength + 1, '1') + rest, "at most 32"},
+        {"Q2.Lcavern" + rest, "the program version 'Lcavern' is not V"},
+    };
+    for (const auto& [text, says] : bad) {
+        const share::RunDecode refused = DecodeRun(text);
+        EXPECT_NE(refused.error.find(says), std::string::npos) << text.substr(0, 40) << ": " << refused.error;
+    }
+}
+
 // Every kind of event, with values at their limits, comes back from its packed bytes; pointer moves
 // within one frame come back as the last of them, and a pointer moving every frame costs 2 bytes.
 TEST(ShareFormat, PackedEventsComeBackAndAMovingPointerCostsTwoBytesAFrame) {
@@ -180,7 +213,8 @@ TEST(ShareFormat, EveryKindOfBadLinkIsRefusedWithOneLine) {
         {"over 2 MB", std::string(share::kMaxLinkBytes + 1, 'A'), "at most 2097152"},
         {"not a run", "hello", "not a Quorvale run"},
         {"version not a number", "Qx." + good.substr(3), "is not a number"},
-        {"a newer version", "Q2." + good.substr(3), "format 2; this program reads format 1"},
+        {"a newer version", "Q3." + good.substr(3), "format 3; this program reads formats 1 to 2"},
+        {"format 2 without its version part", "Q2." + good.substr(3), "cut short: it has 5 of a run's 6 parts"},
         {"cut after the version", "Q1", "cut short: it has 1 of a run's 5 parts"},
         {"cut in the hashes", good.substr(0, good.find(".S") - 5), "cut short"},
         {"cut in the script", good.substr(0, good.size() - 3), "cut short"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.hpp"
 #include "share/run_link.hpp"
 #include "support/test_support.hpp"
 
@@ -44,6 +45,13 @@ Json StateOf(const test::RunResult& run) {
     return state;
 }
 
+// This program's version as a link carries it (its dots as '_').
+std::string VersionPart() {
+    std::string version = ProgramVersion();
+    std::replace(version.begin(), version.end(), '.', '_');
+    return "V" + version;
+}
+
 // The state without the line a replay adds.
 std::string WithoutReplayLine(const std::string& state) { return test::WithoutLinesOf(state, {"\"replay_diverged\""}); }
 
@@ -58,7 +66,7 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         std::vector<std::string> extra = c.levelArgs;
         extra.insert(extra.end(), {"--frames", std::to_string(c.frames)});
         const std::string link = ShareLink(dir, extra);
-        ASSERT_EQ(link.rfind("Q1.L" + std::string(c.levelArgs.empty() ? "level0" : "cavern") + ".F" +
+        ASSERT_EQ(link.rfind("Q2." + VersionPart() + ".L" + std::string(c.levelArgs.empty() ? "level0" : "cavern") + ".F" +
                                  std::to_string(c.frames) + ".H",
                              0),
                   0u)
@@ -70,6 +78,7 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         const test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--replay", link});
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
         EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;
+        EXPECT_EQ(StateOf(replay)["replay_made_by"].asString(), ProgramVersion());
         EXPECT_EQ(StateOf(replay)["balls"].asInt(), 45);  // one a frame while the button was held
         EXPECT_EQ(WithoutReplayLine(replay.out), original.out);
         EXPECT_EQ(original.out.find("replay_diverged"), std::string::npos);
@@ -98,7 +107,7 @@ TEST(ShareEndToEnd, ARunOnAMapTheEditorSavedReplaysFromTheLinkAlone) {
     ASSERT_FALSE(map.empty()) << "the editor saved no map";
 
     const std::string link = ShareLink(dir, {"--level", map, "--frames", "100"});
-    ASSERT_EQ(link.rfind("Q1.P", 0), 0u) << link.substr(0, 40);
+    ASSERT_EQ(link.rfind("Q2." + VersionPart() + ".P", 0), 0u) << link.substr(0, 40);
     const test::RunResult original =
         RunQuorvale({"--headless", "--state", "-", "--input", dir.File("run.txt"), "--frames", "100", "--level", map});
     TempDir elsewhere;
@@ -210,7 +219,7 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
         ASSERT_EQ(shared.exitCode, 0) << shared.err;
         EXPECT_EQ(shared.err, "");
         const std::string link = shared.out.substr(0, shared.out.find('\n'));
-        EXPECT_EQ(link.rfind("Q1.Llevel0.F" + std::to_string(c.framesShared) + ".H", 0), 0u) << link;
+        EXPECT_EQ(link.rfind("Q2." + VersionPart() + ".Llevel0.F" + std::to_string(c.framesShared) + ".H", 0), 0u) << link;
         const test::RunResult again = RunQuorvale({"--headless", "--state", "-", "--replay", link});
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_TRUE(StateOf(again)["replay_diverged"].isNull()) << again.out;
@@ -224,6 +233,32 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "quorvale: --share: a link holds 1 to " + std::to_string(share::kMaxFrames) +
                                " frames, not 0\n");
+}
+
+// A link names the version that made it: one made by another version whose world parts from this
+// one's says where and by whom; a link in format 1 (before links named one) still replays.
+TEST(ShareEndToEnd, ALinkOfAnotherVersionOrOfFormatOneReplaysAndSaysWhoMadeIt) {
+    TempDir dir;
+    const std::string link = ShareLink(dir, {"--frames", "700"});
+    const std::string ours = "." + VersionPart() + ".";
+    ASSERT_NE(link.find(ours), std::string::npos) << link;
+    std::string other = link;
+    other.replace(other.find(ours), ours.size(), ".V0_9_0.");
+    const std::size_t checkpoint = other.find(".H") + 2 + 16 + 3;
+    other[checkpoint] = other[checkpoint] == '0' ? '1' : '0';
+    const std::string formatOne = "Q1" + link.substr(link.find(".L"));
+    const test::RunResult fromOther = RunQuorvale({"--headless", "--state", "-", "--replay", other});
+    const test::RunResult fromFormatOne = RunQuorvale({"--headless", "--state", "-", "--replay", formatOne});
+    const test::RunResult fromOurs = RunQuorvale({"--headless", "--state", "-", "--replay", link});
+    ASSERT_EQ(fromOther.exitCode, 0) << fromOther.err;
+    ASSERT_EQ(fromFormatOne.exitCode, 0) << fromFormatOne.err;
+    ASSERT_EQ(fromOurs.exitCode, 0) << fromOurs.err;
+    EXPECT_EQ(StateOf(fromOther)["replay_diverged"].asInt(), 600);
+    EXPECT_EQ(StateOf(fromOther)["replay_made_by"].asString(), "0.9.0");
+    EXPECT_TRUE(StateOf(fromFormatOne)["replay_diverged"].isNull()) << fromFormatOne.out;
+    EXPECT_TRUE(StateOf(fromFormatOne)["replay_made_by"].isNull()) << fromFormatOne.out;
+    EXPECT_EQ(WithoutReplayLine(fromFormatOne.out), WithoutReplayLine(fromOurs.out));
+    EXPECT_EQ(WithoutReplayLine(fromOther.out), WithoutReplayLine(fromOurs.out));
 }
 
 TEST(ShareEndToEnd, BadLinksAreRefusedWithOneLineAndWriteNothing) {
@@ -248,6 +283,7 @@ TEST(ShareEndToEnd, BadLinksAreRefusedWithOneLineAndWriteNothing) {
         {beforeScript + bomb, "more than 16777216"},
         {"Q1." + map + after, "bad.tmj"},
         {"Q1.Lnope" + after, "nope: no such built-in level"},
+        {"Q2." + VersionPart() + ".Lnope" + after, "nope: no such built-in level"},
         {dir.File("huge.txt"), "at most 2097152"},
         // Whatever is there under the name is the file meant: said as what it is, never read as
         // link text, and a FIFO is not waited on.

@@ -196,6 +196,7 @@ std::string ShareRun(std::string& error) {
     shared.frames = std::min(run.frames, share::kMaxFrames);
     shared.endHash = WorldHash();
     shared.checkpoints = RunCheckpoints(shared.frames);
+    shared.madeBy = ProgramVersion();
     std::vector<ScriptEvent> events = RecordedInput();
     std::erase_if(events, [&shared](const ScriptEvent& e) { return e.frame >= shared.frames; });
     shared.script = InputScriptText(events);

@@ -52,12 +52,15 @@ test('a run shared with the page\'s button replays natively to the same world', 
     return { address: location.href, state: window.quorvale.state() };
   }, SCRIPT, FRAMES);
   const pageState = JSON.parse(state);
-  assert.match(address, /#run=Q1\.Llevel0\.F90\.H[0-9a-f]{16}\.S[A-Za-z0-9_-]+$/);
+  // Made by the page, the link names the program's version, as the native program's does.
+  const version = native(['--version']).trim().replace(/^quorvale /, '').replaceAll('.', '_');
+  assert.match(address, new RegExp(`#run=Q2\\.V${version}\\.Llevel0\\.F90\\.H[0-9a-f]{16}\\.S[A-Za-z0-9_-]+$`));
   const shown = await page.evaluate(() => document.getElementById('shared').textContent);
   const link = address.slice(address.indexOf('#run=') + 5);
   assert.ok(shown.startsWith(`Link: ${link.length} characters`), shown);
   const replay = JSON.parse(native(['--headless', '--state', '-', '--replay', address]));
   assert.equal(replay.replay_diverged, null, 'the native world differs from the page\'s hash');
+  assert.equal(replay.replay_made_by, version.replaceAll('_', '.'));
   assert.equal(replay.frame, pageState.frame);
   assert.deepEqual(world(replay), world(pageState));
   assert.ok(pageState.balls >= 38, `it rained: ${pageState.balls} balls`);
