@@ -19,7 +19,13 @@ std::string PlayerStartProblem(const MapLevel& level) {
     if (TSquid::TentacleDirectionAt(*world, start, kPlayerSquid.count, kPlayerSquid.radius)) return {};
     const bool outside = !(start.x >= 0.0f && start.y >= 0.0f && start.x <= static_cast<float>(world->maxLevelW) &&
                            start.y <= static_cast<float>(world->maxLevelH));
-    const std::string at = "(" + Number(start.x) + ", " + Number(start.y) + ")";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) of a literal joined to a
+    // temporary string here in an optimised build.
+    std::string at = "(";
+    at += Number(start.x);
+    at += ", ";
+    at += Number(start.y);
+    at += ")";
     const std::string why = outside ? "it is outside the " + std::to_string(world->maxLevelW) + " x " +
                                           std::to_string(world->maxLevelH) + " map"
                                     : "rock or the border is in the way of its body or tentacle";
