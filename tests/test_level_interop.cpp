@@ -25,10 +25,12 @@ struct Played {
     Picture shot;
 };
 
+// 130 frames: the last is drawn once the level's name (a built-in name, or the map file's) has left
+// the note line, two seconds after the start.
 Played Play(const TempDir& dir, const std::string& level, const std::string& script) {
     test::WriteTextFile(dir.File("input.txt"), script);
     const test::RunResult r =
-        RunQuorvale({"--headless", "--frames", "120", "--state", "-", "--input", dir.File("input.txt"), "--level",
+        RunQuorvale({"--headless", "--frames", "130", "--state", "-", "--input", dir.File("input.txt"), "--level",
                      level, "--screenshot", dir.File("shot.png")},
                     600);
     EXPECT_EQ(r.exitCode, 0) << level << ": " << r.err;
