@@ -81,7 +81,10 @@ cleanup() {
   trap - INT TERM
   if [ -n "$step" ]; then
     local why="exit $status"
-    [ "$status" -ne 124 ] || why="stopped after its limit of $step_limit s"
+    case "$status" in
+      124) why="stopped after its limit of $step_limit s" ;;
+      130 | 143) why="interrupted" ;;
+    esac
     echo "$program: step '$step' failed ($why) after $((SECONDS - step_start)) s; the end of its log:" >&2
     tail -n 40 "$logs/$step.log" >&2 2>/dev/null
   fi
