@@ -103,8 +103,8 @@ cleanup() {
   exit "$status"
 }
 
-# run_step NAME COMMAND...: runs COMMAND (a plain call, so that set -e holds inside it) with its
-# output in the step's log, and prints the time it took.
+# run_step NAME COMMAND...: runs COMMAND (never inside a condition, so that set -e holds in it)
+# with its output in the step's log, and prints the time it took.
 run_step() {
   step=$1
   shift
