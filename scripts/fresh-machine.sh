@@ -37,14 +37,30 @@ inside_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 work=""
 root=""
 logs=""
-mounts=()
 step=""
 step_start=0
+step_pid=""
 timings=()
 passed_env=()
 
-# Processes still running inside the new system (a step that was interrupted): they hold its
-# mounts, so they are ended before the mounts go.
+# The processes a step started, by their ids: its own and every descendant's, deepest first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" || true); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+
+# An interrupted step: told to stop (timeout passes it on to what it runs), then given a moment.
+stop_step() {
+  [ -n "$step_pid" ] || return 0
+  kill -TERM $(descendants "$step_pid") "$step_pid" 2>/dev/null
+  sleep 2
+}
+
+# Processes still running inside the new system: they hold its mounts, so they are ended before
+# the mounts go.
 end_processes_inside() {
   local p
   for p in /proc/[0-9]*; do
@@ -52,25 +68,33 @@ end_processes_inside() {
   done
 }
 
-# Whether anything is still mounted at or below the new system's root.
-mounted_below_root() { awk -v root="$root" '$2 == root || index($2, root "/") == 1 { found = 1 } END { exit !found }' /proc/self/mounts; }
+# What is mounted at or below the new system's root, deepest first: the steps' own mounts and any
+# that an interrupted mmdebstrap left.
+mounts_below_root() {
+  [ -n "$root" ] || return 0
+  awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts | sort -r
+}
 
 cleanup() {
-  local status=$? i
+  local status=$? mount
   set +e
   trap - INT TERM
   if [ -n "$step" ]; then
     local why="exit $status"
-    [ "$status" -ne 124 ] || why="stopped after its limit of $step_limit s"
+    case "$status" in
+      124) why="stopped after its limit of $step_limit s" ;;
+      130 | 143) why="interrupted" ;;
+    esac
     echo "$program: step '$step' failed ($why) after $((SECONDS - step_start)) s; the end of its log:" >&2
     tail -n 40 "$logs/$step.log" >&2 2>/dev/null
   fi
+  stop_step
   end_processes_inside
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}"
-  done
+  while IFS= read -r mount; do
+    umount "$mount" 2>/dev/null || umount -l "$mount"
+  done < <(mounts_below_root)
   # Removing through a mount would remove the host's own files: the folder stays if one is left.
-  if mounted_below_root; then
+  if [ -n "$(mounts_below_root)" ]; then
     echo "$program: something is still mounted under $root: the folder is left in place" >&2
     [ "$status" -ne 0 ] || status=1
   else
@@ -79,14 +103,19 @@ cleanup() {
   exit "$status"
 }
 
-# run_step NAME COMMAND...: runs COMMAND (a plain call, so that set -e holds inside it) with its
-# output in the step's log, and prints the time it took.
+# run_step NAME COMMAND...: runs COMMAND (never inside a condition, so that set -e holds in it)
+# with its output in the step's log, and prints the time it took.
 run_step() {
   step=$1
   shift
   echo "$program: $step ..."
   step_start=$SECONDS
-  "$@" >"$logs/$step.log" 2>&1
+  # In the background, waited for: a signal to this script then interrupts the wait at once
+  # (bash runs a trap only after a command in the foreground ends).
+  "$@" >"$logs/$step.log" 2>&1 &
+  step_pid=$!
+  wait "$step_pid"
+  step_pid=""
   timings+=("$(printf '%6d s  %s' $((SECONDS - step_start)) "$step")")
   echo "$program: $step: $((SECONDS - step_start)) s ($(summary_line "$logs/$step.log"))"
   step=""
@@ -227,7 +256,6 @@ give_settings_and_checkout() {
   mkdir -p "$root$inside_dir"
   git -C "$here" archive --format=tar "$commit" | tar -C "$root$inside_dir" -xf -
   mount -t proc proc "$root/proc"
-  mounts+=("$root/proc")
   echo "$(git -C "$here" rev-parse --short "$commit") unpacked into $inside_dir"
 }
 
