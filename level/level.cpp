@@ -1,6 +1,7 @@
 #include "level/level.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "level/level0_tables.hpp"
 #include "platform/kit.hpp"
@@ -106,11 +107,56 @@ void ConfigureWorld(TLevel& level) {
 
 }  // namespace
 
-std::shared_ptr<TLayer> CollisionLayerOf(const LayerDescription& foreground) {
+CollisionWindow CollisionAround(const LayerDescription& foreground, CPVect point, float reach) {
+    const CellPixels cell = CollisionCellPixels(foreground.tileSet.tileW, foreground.tileSet.tileH);
+    const int32_t cellW = std::max(cell.w, 1), cellH = std::max(cell.h, 1);
+    const int32_t columns = std::max(foreground.mapW, 1), rows = std::max(foreground.mapH, 1);
+    // Two cells more than the reach and the border's thickness: the window's own edges (a border,
+    // shapes' edges cut open) stay out of it.
+    const float margin = std::max(reach, 0.0f) + 2.0f * kBorderRadius;  // the border is that thick
+    const auto cellsFor = [margin](int32_t pixels) {
+        return static_cast<int32_t>(std::ceil(margin / static_cast<float>(pixels))) + 2;
+    };
+    const auto cellOf = [](float v, int32_t pixels, int32_t count) {
+        const float c = std::floor(std::clamp(v, 0.0f, static_cast<float>(count) * static_cast<float>(pixels)) /
+                                   static_cast<float>(pixels));
+        return std::clamp(static_cast<int32_t>(c), 0, count - 1);
+    };
+    const int32_t column = cellOf(point.x, cellW, columns), row = cellOf(point.y, cellH, rows);
+    const int32_t left = std::max(0, column - cellsFor(cellW));
+    const int32_t right = std::min(columns - 1, column + cellsFor(cellW));
+    const int32_t bottom = std::min(rows - 1, row + cellsFor(cellH));
+
+    auto window = std::make_shared<LayerDescription>();
+    window->name = foreground.name;
+    window->role = foreground.role;
+    window->tileSet = foreground.tileSet;
+    window->tileSet.picture = {};
+    window->mapW = right - left + 1;
+    window->mapH = bottom + 1;
+    const auto cut = [&](const IntTable& table) {
+        IntTable out;
+        for (int32_t r = 0; r <= bottom && r < static_cast<int32_t>(table.size()); ++r) {
+            const IntRow& from = table[static_cast<size_t>(r)];
+            IntRow part;
+            for (int32_t c = left; c <= right && c < static_cast<int32_t>(from.size()); ++c) {
+                part.push_back(from[static_cast<size_t>(c)]);
+            }
+            out.push_back(std::move(part));
+        }
+        return out;
+    };
+    window->tiles = cut(foreground.tiles);
+    window->bounds = cut(foreground.bounds);
+
     auto tileSet = std::make_shared<TTileSet>();
-    const TileSetDescription& set = foreground.tileSet;
+    const TileSetDescription& set = window->tileSet;
     tileSet->InitWithImage(set.name, nullptr, set.tileW, set.tileH, set.overlap, set.tileCount, set.sequences);
-    return CreateLayer(foreground, tileSet);
+    CollisionWindow out;
+    out.layer = CreateLayer(*window, tileSet);
+    out.cells = std::move(window);
+    out.origin = Vec2(static_cast<float>(left * cellW), 0.0f);
+    return out;
 }
 
 void SizeStaticHash(TLevel& level) {

@@ -42,9 +42,19 @@ public:
     virtual int32_t Draw();
 };
 
-// The foreground's layer with its collision (its static segments and border) and no picture: the
-// world a level would be built with, for asking where a squid fits before the level is built.
-std::shared_ptr<TLayer> CollisionLayerOf(const LayerDescription& foreground);
+// The foreground's collision around one point, with no picture, for asking whether a squid fits
+// there before the level is built: the cells within `reach` pixels of it (and a margin) to either
+// side and below, and every cell above it up to the top, so that the line straight up that tells
+// rock from air crosses the sides it crosses in the whole level. Its layer's border lies on the
+// level's own edges where they are within reach, and beyond reach elsewhere; `origin` is where the
+// layer's (0, 0) lies in the level. Building only this much keeps a large map's load from making
+// its world twice.
+struct CollisionWindow {
+    std::shared_ptr<const LayerDescription> cells;  // what the layer was built from (it refers to it)
+    std::shared_ptr<TLayer> layer;
+    CPVect origin;
+};
+CollisionWindow CollisionAround(const LayerDescription& foreground, CPVect point, float reach);
 
 // Sizes the static shapes' hash for the number the world holds now (a few cells per shape); the
 // level does it once built, the editor again when its painting has made many more.

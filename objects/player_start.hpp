@@ -13,4 +13,8 @@ namespace quorvale {
 // Empty when the squid fits at the start, else the line "NAME: WHERE: WHAT" naming the start.
 std::string PlayerStartProblem(const MapLevel& level);
 
+// How far from its centre the player's squid reaches, its tentacle laid out straight: the
+// collision within it (CollisionAround) is all the question needs.
+float PlayerSquidReach();
+
 }  // namespace quorvale

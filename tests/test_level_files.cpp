@@ -496,6 +496,40 @@ TEST_F(LevelFiles, APlayerStartWithoutRoomForTheSquidIsRefused) {
     }
 }
 
+// The start is asked of the collision around it alone (a large map's world is not made twice):
+// at points all over every built-in level (bound codes, slopes, shapes; near edges, in rock, in
+// air), that window gives the answer the whole built world gives.
+TEST_F(LevelFiles, TheCollisionAroundAPointAnswersAsTheWholeWorld) {
+    const float reach = PlayerSquidReach();
+    EXPECT_GT(reach, 14 * 8.0f);  // at least its tentacle's segments side by side
+    for (const std::string& name : BuiltInLevelNames()) {
+        SCOPED_TRACE(name);
+        const LevelDescription description = BuiltInLevel(name).level;
+        auto level = Build(description);
+        const TLayer& whole = *level->_FGLayer;
+        int fits = 0, refused = 0;
+        for (int32_t y = -30; y <= whole.maxLevelH + 30; y += 41) {
+            for (int32_t x = -30; x <= whole.maxLevelW + 30; x += 53) {
+                const CPVect p = Vec2(static_cast<float>(x), static_cast<float>(y));
+                const CollisionWindow window = CollisionAround(*description.Foreground(), p, reach);
+                const CPVect q = Vec2(p.x - window.origin.x, p.y - window.origin.y);
+                const bool inside = x >= 0 && y >= 0 && x <= whole.maxLevelW && y <= whole.maxLevelH;
+                const auto a = TSquid::TentacleDirectionAt(whole, p, kPlayerSquid.count, kPlayerSquid.radius);
+                const auto b = inside ? TSquid::TentacleDirectionAt(*window.layer, q, kPlayerSquid.count,
+                                                                    kPlayerSquid.radius)
+                                      : std::nullopt;
+                ASSERT_EQ(a.has_value(), b.has_value()) << x << ", " << y;
+                if (a) {
+                    EXPECT_EQ(*a, *b) << x << ", " << y;
+                }
+                (a ? fits : refused) += 1;
+            }
+        }
+        EXPECT_GT(fits, 20);
+        EXPECT_GT(refused, 20);
+    }
+}
+
 // A ball dropped on two joined squares of shape collision rests on their top, 24 px down, and
 // rolls across the joint when pushed: no edge is left standing between them.
 TEST_F(LevelFiles, ABallRollsAcrossJoinedShapeTiles) {
