@@ -66,6 +66,7 @@ public:
         if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            FinishAudioQuit();
             SDL_Quit();
         }
     }
