@@ -59,8 +59,8 @@ std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDesc
     std::vector<std::pair<std::string, std::string>> files;
 #if QUORVALE_MAP_FILES
     const std::string prefix = Stem(mapFile) + "-";
-    const ExportedLevel exported = names == SavedNames::AfterTheMap ? MapFromLevel(WithoutFileNames(level), prefix)
-                                                                    : MapFromLevel(level, prefix);
+    const ExportedLevel exported =
+        names == SavedNames::AfterTheMap ? MapFromLevel(WithoutFileNames(level), prefix) : MapFromLevel(level, prefix);
     files.emplace_back(mapFile, tiled::WriteMapJson(exported.map));
     for (const tiled::Tileset& set : exported.map.tilesets) {
         if (!set.source.empty()) files.emplace_back(FileBeside(mapFile, set.source), tiled::WriteTilesetJson(set));

@@ -294,8 +294,6 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-void ReportLine(std::string_view message) {
-    std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush;
-}
+void ReportLine(std::string_view message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
 
 }  // namespace quorvale
