@@ -58,8 +58,8 @@ std::vector<std::pair<std::string, std::string>> SavedLevelFiles(const LevelDesc
                                                                  const std::string& mapFile, SavedNames names) {
     std::vector<std::pair<std::string, std::string>> files;
     const std::string prefix = Stem(mapFile) + "-";
-    const ExportedLevel exported = names == SavedNames::AfterTheMap ? MapFromLevel(WithoutFileNames(level), prefix)
-                                                                    : MapFromLevel(level, prefix);
+    const ExportedLevel exported =
+        names == SavedNames::AfterTheMap ? MapFromLevel(WithoutFileNames(level), prefix) : MapFromLevel(level, prefix);
     files.emplace_back(mapFile, tiled::WriteMapJson(exported.map));
     for (size_t i = exported.keptTilesets; i < exported.map.tilesets.size(); ++i) {
         const tiled::Tileset& set = exported.map.tilesets[i];

@@ -191,7 +191,9 @@ std::string StreamedFile::Finish() {
     if (error_ == 0 && kind_ == Kind::Temporary && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
     }
-    if (error_ == 0) temporary_.clear();  // in place now: nothing to remove
+    // Renamed into place, or of no use: either way no temporary file is left.
+    if (error_ != 0 && !temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
     return error_ == 0 ? "" : Failure(path_, SystemReason(error_));
 }
 
@@ -292,8 +294,6 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-void ReportLine(std::string_view message) {
-    std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush;
-}
+void ReportLine(std::string_view message) { std::cerr << "quorvale: " << OneLine(message) << "\n" << std::flush; }
 
 }  // namespace quorvale

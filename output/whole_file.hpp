@@ -48,9 +48,9 @@ private:
     Kind kind_ = Kind::Temporary;
     std::string path_, target_, temporary_;
     int fd_ = -1;
-    unsigned mode_ = 0;     // the permissions the finished file gets
-    int error_ = 0;         // the errno of the first failed call
-    std::string problem_;   // a failure found before any writing, in its own words
+    unsigned mode_ = 0;    // the permissions the finished file gets
+    int error_ = 0;        // the errno of the first failed call
+    std::string problem_;  // a failure found before any writing, in its own words
     bool finished_ = false;
 };
 

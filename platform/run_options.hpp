@@ -113,7 +113,8 @@ struct WindowPlacement {
 };
 WindowPlacement CurrentWindowPlacement();
 // Waits until every presented frame has been drawn, so that a benchmark can time other work with
-// the GL driver idle (headless, the last frame is otherwise drawn while the next one is made).
+// the GL driver idle (headless, the last frame is otherwise drawn while the next one is made); a
+// window's last swap, which software GL puts off until the next frame, is made (a run's end).
 void FinishDrawing();
 
 }  // namespace quorvale

@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <thread>
 
+#include "platform/detail/surface_sdl.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
@@ -13,14 +15,41 @@ namespace {
 constexpr int kRate = 48000;
 constexpr Uint16 kDeviceFrames = 512;  // about 11 ms a call
 
+// SDL's ALSA back end watches for plugged-in devices on a thread of its own that sleeps 100 ms at a
+// time, and quitting the audio subsystem waits for that sleep to end. After a failed open (no sound
+// card) nothing of the subsystem is in use, so it is quit on a thread of its own while the game
+// starts, instead of holding the start for up to 100 ms. Every later call into SDL's audio, and
+// SDL's own end, waits for it first (FinishAudioQuit).
+struct AudioQuit {
+    std::thread quitting;
+    ~AudioQuit() {
+        if (quitting.joinable()) quitting.join();
+    }
+};
+
+AudioQuit& TheAudioQuit() {
+    static AudioQuit quit;
+    return quit;
+}
+
+void QuitAudioAside() {
+    FinishAudioQuit();
+    TheAudioQuit().quitting = std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
+}
+
 struct SoundDevice {
     SoundFill fill = nullptr;
     void* user = nullptr;
     SDL_AudioDeviceID id = 0;
+    bool failed = false;  // no device could be opened: the subsystem is quit aside
 
     ~SoundDevice() {
         if (id != 0) SDL_CloseAudioDevice(id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (failed) {
+            QuitAudioAside();
+        } else {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
 };
 
@@ -63,6 +92,11 @@ void FillFromDevice(void* data, Uint8* stream, int bytes) {
 
 }  // namespace
 
+void FinishAudioQuit() {
+    AudioQuit& quit = TheAudioQuit();
+    if (quit.quitting.joinable()) quit.quitting.join();
+}
+
 bool OpenSoundOutput(SoundFill fill, void* user, std::string& error) {
     CloseSoundOutput();
     QuietAlsa();
@@ -85,6 +119,7 @@ bool OpenSoundOutput(SoundFill fill, void* user, std::string& error) {
     device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
         error = SDL_GetError();
+        device->failed = true;
         return false;
     }
     SDL_PauseAudioDevice(device->id, 0);
@@ -92,6 +127,9 @@ bool OpenSoundOutput(SoundFill fill, void* user, std::string& error) {
     return true;
 }
 
-void CloseSoundOutput() { TheDevice().reset(); }
+void CloseSoundOutput() {
+    TheDevice().reset();
+    FinishAudioQuit();
+}
 
 }  // namespace quorvale

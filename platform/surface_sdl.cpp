@@ -67,6 +67,7 @@ public:
         if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            FinishAudioQuit();
             SDL_Quit();
         }
     }

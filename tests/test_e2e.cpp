@@ -379,9 +379,10 @@ TEST(EndToEnd, AWindowedRunShowsItsLastFrame) {
                                   "/screen.xwd; cat " + d + "/fifo.wav >/dev/null; wait $program";
         std::vector<std::string> windowed = {"--state", dir.File("state.json"), "--audio-out", dir.File("fifo.wav")};
         windowed.insert(windowed.end(), run.begin(), run.end());
-        const test::RunResult window = RunThroughShell(
-            "unset WAYLAND_DISPLAY; exec xvfb-run -a -s '-screen 0 1280x1024x24 -fbdir " + d + "' sh -c '" + watch + "'",
-            windowed, "");
+        const test::RunResult window =
+            RunThroughShell("unset WAYLAND_DISPLAY; exec xvfb-run -a -s '-screen 0 1280x1024x24 -fbdir " + d +
+                                "' sh -c '" + watch + "'",
+                            windowed, "");
         ASSERT_EQ(window.exitCode, 0) << window.err;
         const Picture frame = test::ReadPngFile(dir.File("headless.png"));
         const Picture screen = ReadXvfbScreen(dir.File("screen.xwd"));

@@ -618,7 +618,8 @@ TEST(EditorEndToEnd, EveryBuiltInLevelSavesFilesNamedAfterItsMap) {
         ASSERT_EQ(maps.size(), 1u);
         const std::string stem = maps[0].substr(0, maps[0].size() - 4) + "-";
         EXPECT_FALSE(others.empty()) << "its tile sets and pictures";
-        for (const std::string& name : others) EXPECT_EQ(name.rfind(stem, 0), 0u) << name << " is not named after " << maps[0];
+        for (const std::string& name : others)
+            EXPECT_EQ(name.rfind(stem, 0), 0u) << name << " is not named after " << maps[0];
         const test::RunResult again = test::RunQuorvaleIn(
             dir.Path().string(), {"--headless", "--frames", "2", "--level", maps[0], "--state", "-"}, 300);
         EXPECT_EQ(again.exitCode, 0) << again.err;

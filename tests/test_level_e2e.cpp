@@ -69,7 +69,9 @@ TEST(LevelEndToEnd, BadLevelOptionsAreRefusedBeforeAWindow) {
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("quorvale: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }), 0)
+        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                                [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }),
+                  0)
             << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("state.json")));

@@ -38,6 +38,10 @@ struct WindowRequest {
 // Opens the window (headless: through the offscreen driver); nullptr with a one-line reason.
 std::unique_ptr<Surface> OpenSdlSurface(const WindowRequest& request, std::string& error);
 
+// Waits until the audio subsystem that a failed sound output quits on a thread of its own
+// (sound_sdl.cpp) is quit: before SDL itself is, and before SDL's audio is used again.
+void FinishAudioQuit();
+
 // The Windows virtual-key code of an SDL key code (SDL_Keycode), or -1 for keys the kit ignores.
 int32_t VirtualKeyFromSdlKeycode(int32_t keycode);
 // The kit's button (1 left, 2 right, 3 middle) of an SDL button, or -1.
