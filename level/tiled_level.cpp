@@ -567,11 +567,25 @@ double GravityProperty(const tiled::Properties& properties, const std::string& n
 // The foreground's collision segments are counted before one of them is made: each costs a
 // static shape in the world's hash.
 void RequireFewSegments(const LayerDescription& foreground, const std::string& file) {
+    const std::string where = "layer '" + foreground.name + "'";
     const int64_t segments = BoundSegmentCount(foreground) + CollisionEdgeCount(foreground);
     if (segments > tiled::kMaxStaticSegments) {
-        Refuse(file, "layer '" + foreground.name + "'",
-               "its bound codes and tile collision shapes make " + std::to_string(segments) +
-                   " segments; at most " + std::to_string(tiled::kMaxStaticSegments) + " are made");
+        Refuse(file, where,
+               "its bound codes and tile collision shapes make " + std::to_string(segments) + " segments; at most " +
+                   std::to_string(tiled::kMaxStaticSegments) + " are made");
+    }
+    // Few segments can still cost the world's hash without end: a long slanted one covers a
+    // square of its cells, and many in one cell are each compared with all the others there.
+    const StaticHashCost cost = StaticHashCostOf(foreground, tiled::kMaxHashCells, tiled::kMaxHashPairs);
+    const std::string grid = " of the world's " + std::to_string(static_cast<int32_t>(kWorldHashCellSize)) + "-pixel grid";
+    if (cost.cells > tiled::kMaxHashCells) {
+        Refuse(file, where,
+               "its collision segments cover more than " + std::to_string(tiled::kMaxHashCells) + " cells" + grid);
+    }
+    if (cost.pairs > tiled::kMaxHashPairs) {
+        Refuse(file, where,
+               "more than " + std::to_string(tiled::kMaxHashPairs) + " pairs of its collision segments share cells" +
+                   grid);
     }
 }
 

@@ -38,7 +38,7 @@ inline constexpr int64_t kMaxFileBytes = 64 * 1024 * 1024;   // bytes of one fil
 inline constexpr int64_t kMaxBytesInAll = 64 * 1024 * 1024;  // bytes of the map and its tile set files together
 inline constexpr int32_t kMaxGroupDepth = 64;                // group layers inside group layers
 inline constexpr int32_t kMaxNesting = 128;                  // JSON values (or XML elements) inside one another
-inline constexpr int64_t kMaxValuesPerFile = 8 * 1024 * 1024;  // JSON values, or XML elements and attributes
+inline constexpr int64_t kMaxValuesPerFile = 10000000;        // JSON values, or XML elements and attributes
 inline constexpr int64_t kMaxTextBytes = 65536;              // bytes of one string (layer data aside)
 inline constexpr int32_t kMaxTileSets = 256;                 // tile sets of one map
 inline constexpr int64_t kMaxObjects = 65536;                // objects and tile collision shapes in all
@@ -47,6 +47,8 @@ inline constexpr int64_t kMaxShapePointsInAll = 262144;      // points of every 
 inline constexpr int64_t kMaxAnimationFrames = 1024;         // frames of one tile's animation
 inline constexpr int64_t kMaxAnimationFramesInAll = 65536;   // frames of every animation
 inline constexpr int64_t kMaxStaticSegments = 131072;        // collision segments a level's foreground makes
+inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;    // cells of the world's collision grid they cover
+inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them that share a cell of that grid
 inline constexpr double kMaxCoordinate = 33554432.0;         // pixels: |x|, |y|, sizes and points of objects
                                                              // (the widest map: 4,096 cells of 8,192 pixels)
 inline constexpr double kMaxGravity = 100000.0;              // pixels per second squared, either axis

@@ -184,6 +184,10 @@ TEST(MapLimits, CollisionSegmentsAreCountedBeforeOneIsMade) {
     // At the limit and one past it: 256 x 256 cells, half of them solid on four sides.
     MapText atLimit = Sized(256, 256);
     atLimit.bounds = AlternateSolid(256, 256);
+    MapText crowded = Sized(32, 1);
+    crowded.tiles = CollisionTile(0, R"({"polygon":)" + Polygon(4096) + "}");
+    MapText slanted = Sized(1, 1);
+    slanted.tiles = CollisionTile(0, R"({"polyline":[{"x":0,"y":0},{"x":70000,"y":70000}]})");
     MapText pastLimit = atLimit;
     pastLimit.w = 257;
     pastLimit.cells.clear();
@@ -197,6 +201,11 @@ TEST(MapLimits, CollisionSegmentsAreCountedBeforeOneIsMade) {
         {"one column past the limit", Json(pastLimit),
          "m.tmj: layer 'fg': its bound codes and tile collision shapes make 131584 segments; at most 131072 are made"},
         {"at the limit", Json(atLimit), "(played)"},
+        {"a polygon of 4,096 points on 32 cells: few segments, crowded", Json(crowded),
+         "m.tmj: layer 'fg': more than 50000000 pairs of its collision segments share cells of the world's 30-pixel "
+         "grid"},
+        {"one slanted segment across 2,334 x 2,334 cells of the grid", Json(slanted),
+         "m.tmj: layer 'fg': its collision segments cover more than 4194304 cells of the world's 30-pixel grid"},
     });
 }
 
@@ -296,13 +305,13 @@ TEST(MapLimits, TextIsScannedOnceForDepthValuesAndLengthBeforeItIsParsed) {
     longName.layerName = std::string(65537, 'n');
     MapText nameAtLimit;
     nameAtLimit.layerName = std::string(65536, 'n');
-    MapText manyValues;  // a member the reader does not read, holding 8,388,608 numbers
+    MapText manyValues;  // a member the reader does not read, holding ten million numbers
     std::string text = Json(manyValues);
-    text.insert(1, R"("unread":[)" + AllCells(8388608, "0") + "],");
+    text.insert(1, R"("unread":[)" + AllCells(10000000, "0") + "],");
     ExpectRefusedQuickly({
         {"a name of 65,537 bytes", Json(longName), "m.tmj: a string of 65537 bytes; at most 65536 are read"},
         {"a name at the limit", Json(nameAtLimit), "(played)"},
-        {"more values than a file may hold", text, "m.tmj: more than 8388608 values"},
+        {"more values than a file may hold", text, "m.tmj: more than 10000000 values"},
         {"nested too deep", std::string(129, '[') + std::string(129, ']'), "m.tmj: nested more than 128 deep"},
         {"a parse error keeps its line", "{\n\"a\": [1,\n2,,3]}", "m.tmj: line 3: syntax error while parsing value - unexpected ','; expected '[', '{', or a literal"},
     });
