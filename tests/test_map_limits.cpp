@@ -129,6 +129,21 @@ std::string Gravity(const std::string& axis, const std::string& value) {
     return R"({"name":"gravity_)" + axis + R"(","type":"float","value":)" + value + "}";
 }
 
+// A TMX map of one w x w foreground of tile 1, in CSV, and an object layer holding `objects`.
+std::string Tmx(const std::string& layerName, int w, const std::string& objects) {
+    const std::string side = std::to_string(w);
+    return "<map orientation=\"orthogonal\" width=\"" + side + "\" height=\"" + side +
+           "\" tilewidth=\"16\" tileheight=\"16\">\n"
+           " <tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" columns=\"4\">"
+           "<image source=\"a.png\" width=\"64\" height=\"32\"/></tileset>\n"
+           " <layer name=\"" + layerName + "\" width=\"" + side + "\" height=\"" + side + "\"><data encoding=\"csv\">" +
+           AllCells(w * w, "1") + "</data></layer>\n"
+           " <objectgroup name=\"things\">\n"
+           "  " + objects + "\n"
+           " </objectgroup>\n"
+           "</map>\n";
+}
+
 struct Files {
     std::map<fs::path, std::string> files;
     tiled::FileReader Reader() const {
@@ -265,16 +280,7 @@ TEST(MapLimits, EveryNumberIsWithinTheWorldsReach) {
     MapText farShape;
     farShape.tiles = CollisionTile(0, R"({"polygon":[{"x":0,"y":0},{"x":1e15,"y":0},{"x":0,"y":-1e15}]})");
     const std::string beyond = " is beyond the 33,554,432 pixels an object may reach";
-    const std::string tmxPlayer =
-        "<map orientation=\"orthogonal\" width=\"4\" height=\"4\" tilewidth=\"16\" tileheight=\"16\">\n"
-        " <tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" columns=\"4\">"
-        "<image source=\"a.png\" width=\"64\" height=\"32\"/></tileset>\n"
-        " <layer name=\"fg\" width=\"4\" height=\"4\"><data encoding=\"csv\">" + AllCells(16, "1") +
-        "</data></layer>\n"
-        " <objectgroup name=\"things\">\n"
-        "  <object name=\"player\" x=\"1e308\" y=\"10\"><point/></object>\n"
-        " </objectgroup>\n"
-        "</map>\n";
+    const std::string tmxPlayer = Tmx("fg", 4, R"(<object name="player" x="1e308" y="10"><point/></object>)");
     {
         Files files;
         files.files["m.tmx"] = tmxPlayer;
@@ -308,6 +314,14 @@ TEST(MapLimits, TextIsScannedOnceForDepthValuesAndLengthBeforeItIsParsed) {
     MapText manyValues;  // a member the reader does not read, holding ten million numbers
     std::string text = Json(manyValues);
     text.insert(1, R"("unread":[)" + AllCells(10000000, "0") + "],");
+    auto tmx = [](const std::string& map) {
+        Files files;
+        files.files["m.tmx"] = map;
+        files.files["a.png"] = TilePicture();
+        return RefusalOf("m.tmx", files);
+    };
+    EXPECT_EQ(tmx(Tmx(std::string(65537, 'n'), 4, "")), "m.tmx: line 3: a text of 65,537 bytes; at most 65,536 are read");
+    EXPECT_EQ(tmx(Tmx("fg", 256, "")), "(played)") << "layer data of 131 KB is not a string the limit holds";
     ExpectRefusedQuickly({
         {"a name of 65,537 bytes", Json(longName), "m.tmj: a string of 65537 bytes; at most 65536 are read"},
         {"a name at the limit", Json(nameAtLimit), "(played)"},
