@@ -282,6 +282,35 @@ std::vector<std::function<WorstCase()>> WorstCases() {
                        element, "") + "</map>\n";
         return WorstCase{"elements and attributes of TMX", "xml.tmx", text};
     });
+    cases.push_back([] {  // near every limit at once: 2,097,152 cells shown with 63 animations of
+                          // 1,024 frames from a picture of 16,777,216 pixels, a bounds layer making
+                          // 131,072 segments, 65,536 objects and 262,144 points
+        WorstMap m;
+        m.w = 2048;
+        m.h = 1024;
+        m.picture = "pixels.png";
+        m.pictureW = m.pictureH = 4096;
+        m.tileCount = 65536;
+        std::string tiles, cells, bounds;
+        for (int id = 0; id < 63; ++id) {
+            std::string frames;
+            for (int k = 0; k < 1024; ++k)
+                frames += (k ? "," : "") + std::string(R"({"tileid":)") + std::to_string((id + k) % 65536) + R"(,"duration":17})";
+            tiles += std::string(R"({"id":)") + std::to_string(id) + R"(,"animation":[)" + frames + "]},";
+        }
+        tiles += R"({"id":63,"objectgroup":{"objects":[{"polygon":)" + Polygon(4096) + "}]}}";
+        for (int i = 0; i < m.w * m.h; ++i) {
+            const int r = i / m.w, c = i % m.w;
+            cells += (i ? "," : "") + std::to_string(1 + (i * 7) % 63);
+            bounds += std::string(i ? "," : "") + (r < 256 && c < 256 && (r + c) % 2 == 0 ? "65551" : "0");
+        }
+        m.tiles = tiles;
+        m.cells = cells;
+        m.bounds = bounds;
+        m.objects = Repeat(63, R"({"polyline":)" + Polygon(4096) + "}") + "," +
+                    Repeat(65536 - 63 - 1, R"({"name":"o","x":1,"y":1})");
+        return WorstCase{"near every limit at once", "all.tmj", Json(m)};
+    });
     return cases;
 }
 
