@@ -468,10 +468,12 @@ private:
 }  // namespace
 
 Map ReadTmxMap(const std::filesystem::path& file, const std::string& text, const FileReader& read) {
+    const TallyScope tally;
     return TmxMapReader(file, text, read).Read();
 }
 
 Tileset ReadTsxTileset(const std::filesystem::path& file, const std::string& text, const FileReader&) {
+    const TallyScope tally;
     const Document doc(file, text);
     const pugi::xml_node root = doc.Root().document_element();
     if (std::string(root.name()) != "tileset")
