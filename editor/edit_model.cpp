@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "maps/tiled_map.hpp"
+#include "tiles/static_map.hpp"
+
 namespace quorvale {
 namespace {
 
@@ -65,6 +68,25 @@ EditModel::EditModel(LevelDescription level) : level_(std::move(level)) {
         fg->bounds = Resized({}, {fg->mapW, fg->mapH});
     }
     loaded_ = level_;
+    if (const LayerDescription* fg = LayerOf(EditLayer::Foreground)) {
+        edgesOfTile_ = CollisionEdgesByTile(fg->tileSet);
+        segments_ = BoundSegmentCount(*fg) + CollisionEdgeCount(*fg);
+    }
+}
+
+int64_t EditModel::SegmentsOf(EditLayer layer, int32_t value) const {
+    if (layer == EditLayer::Bounds) return SidesOfBoundCode(value).count;
+    if (layer != EditLayer::Foreground || value == 0) return 0;
+    const auto found = edgesOfTile_.find(value);
+    return found == edgesOfTile_.end() ? 0 : found->second;
+}
+
+// A level read from a map is held to the map's limit on segments; painting may not take it past.
+std::string EditModel::SegmentRefusal(EditLayer layer, Cell cell, int32_t value) const {
+    const int64_t added = SegmentsOf(layer, value) - SegmentsOf(layer, ValueAt(layer, cell));
+    if (added <= 0 || segments_ + added <= tiled::kMaxStaticSegments) return {};
+    return "cell " + CellText(cell) + " is past the map limit of " + std::to_string(tiled::kMaxStaticSegments) +
+           " collision segments";
 }
 
 LayerDescription* EditModel::LayerOf(EditLayer layer) {
@@ -188,13 +210,15 @@ void EditModel::Set(EditLayer layer, Cell cell, int32_t value, Step& step, EditR
     if (slot == value) return;
     const CellChange change{layer, cell, slot, value};
     CountEdit(layer, cell, slot, value);
+    segments_ += SegmentsOf(layer, value) - SegmentsOf(layer, slot);
     slot = value;
     step.changes.push_back(change);
     result.changes.push_back(change);
 }
 
 void EditModel::PaintInto(Cell cell, int32_t value, Step& step, EditResult& result) {
-    const std::string refusal = RefusalFor(layer_, cell, value != 0);
+    std::string refusal = RefusalFor(layer_, cell, value != 0);
+    if (refusal.empty()) refusal = SegmentRefusal(layer_, cell, value);
     if (!refusal.empty()) {
         result.note = refusal;
         return;
@@ -300,6 +324,10 @@ EditResult EditModel::FloodFill(Cell cell) {
     while (!pending.empty()) {
         const Cell at = pending.back();
         pending.pop_back();
+        if (std::string refusal = SegmentRefusal(layer_, at, value); !refusal.empty()) {
+            result.note = std::move(refusal);
+            break;  // the cells filled so far stay, as one step
+        }
         Set(layer_, at, value, step, result);
         for (const Cell next :
              {Cell{at.x + 1, at.y}, Cell{at.x - 1, at.y}, Cell{at.x, at.y + 1}, Cell{at.x, at.y - 1}}) {

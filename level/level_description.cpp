@@ -226,9 +226,9 @@ std::vector<SegmentDescription> JoinedEdges(const std::vector<SegmentDescription
 
 }  // namespace
 
-int64_t CollisionEdgeCount(const LayerDescription& layer) {
+std::map<int32_t, int64_t> CollisionEdgesByTile(const TileSetDescription& tileSet) {
     std::map<int32_t, int64_t> edgesOfTile;
-    for (const auto& [tile, outlines] : OutlinesByTile(layer.tileSet.shapes)) {
+    for (const auto& [tile, outlines] : OutlinesByTile(tileSet.shapes)) {
         int64_t edges = 0;
         for (const ShapeOutline& outline : outlines) {
             const auto n = static_cast<int64_t>(outline.points.size());
@@ -236,6 +236,11 @@ int64_t CollisionEdgeCount(const LayerDescription& layer) {
         }
         edgesOfTile[tile] = edges;
     }
+    return edgesOfTile;
+}
+
+int64_t CollisionEdgeCount(const LayerDescription& layer) {
+    const std::map<int32_t, int64_t> edgesOfTile = CollisionEdgesByTile(layer.tileSet);
     int64_t total = 0;
     if (edgesOfTile.empty()) return total;
     for (const IntRow& row : layer.tiles) {

@@ -114,6 +114,8 @@ std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer)
 // and runs not yet taken out, so never fewer than CollisionSegments gives), and the segments a
 // layer's bound codes make, one per solid side.
 int64_t CollisionEdgeCount(const LayerDescription& layer);
+// The same for one cell of each tile value that has shapes.
+std::map<int32_t, int64_t> CollisionEdgesByTile(const TileSetDescription& tileSet);
 int64_t BoundSegmentCount(const LayerDescription& layer);
 
 // The side of the cells of the world's spatial hashes, in pixels.

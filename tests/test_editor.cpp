@@ -291,6 +291,49 @@ TEST(EditorModel, RefusalsChangeNothingAndSayWhy) {
     }
 }
 
+// A level is held to a map's limit on collision segments (131,072): here its bounds make all but
+// four, and a tile whose shape has eight edges is on the palette. Painting past the limit is
+// refused and changes nothing; erasing, and what stays inside it, go on.
+TEST(EditorModel, PaintingStopsAtTheLimitOnCollisionSegments) {
+    LevelDescription level = SmallLevel();
+    LayerDescription& fg = level.layers[1];
+    fg.mapW = 256;
+    fg.mapH = 256;
+    fg.tiles = IntTable(256, IntRow(256, 0));
+    fg.bounds = IntTable(256, IntRow(256, 0));
+    for (int32_t r = 0; r < 256; ++r) {
+        for (int32_t c = 0; c < 256; ++c) fg.bounds[static_cast<size_t>(r)][static_cast<size_t>(c)] = (r + c) % 2 == 0 ? 15 : 0;
+    }
+    fg.bounds[0][0] = 0;  // 131,068 segments
+    tiled::MapObject octagon;
+    octagon.shape = tiled::MapObject::Shape::Polygon;
+    octagon.points = {{0, 4}, {4, 0}, {8, 0}, {12, 4}, {12, 8}, {8, 12}, {4, 12}, {0, 8}};
+    fg.tileSet.shapes[3] = {octagon};
+    EditModel model(level);
+    model.SetLayer(EditLayer::Foreground);
+    model.Choose(3);
+    EXPECT_EQ(model.Paint({1, 0}).note, "cell 1,0 is past the map limit of 131072 collision segments");
+    model.SetLayer(EditLayer::Bounds);
+    model.Choose(15);
+    EXPECT_EQ(model.Paint({0, 0}).note, "");  // four more: at the limit
+    EXPECT_EQ(model.Paint({1, 0}).note, "cell 1,0 is past the map limit of 131072 collision segments");
+    // Each cell that would pass it is refused (the note names the last); (2, 0) is solid already.
+    EXPECT_EQ(model.FillRectangle({1, 0}, {3, 0}, false).note, "cell 3,0 is past the map limit of 131072 collision segments");
+    EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {1, 0}), 0);
+    EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {3, 0}), 0);
+    model.Choose(5);  // top and bottom in place of all four sides: two fewer
+    EXPECT_EQ(model.Paint({0, 0}).note, "");
+    model.Choose(1);
+    EXPECT_EQ(model.Paint({1, 0}).note, "");  // one of the two freed
+    EXPECT_EQ(model.Erase({2, 0}).note, "");  // four freed
+    model.SetLayer(EditLayer::Foreground);
+    model.Choose(3);
+    EXPECT_EQ(model.FloodFill({1, 0}).note, "cell 1,0 is past the map limit of 131072 collision segments")
+        << "five free segments hold no eight-edged tile";
+    EXPECT_EQ(model.Undo().note, "");  // the erase given back
+    EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {2, 0}), 15);
+}
+
 TEST(EditorModel, ClearEmptiesEveryLayerAsOneStep) {
     EditModel model(SmallLevel());
     model.Clear();
