@@ -414,15 +414,24 @@ TEST_F(Limits, TheWorldHoldsAtTheEdgeOfItsNumbers) {
 }
 
 // A replay that resizes its window to the largest it may costs no more a frame than one that does
-// not: headless, a window nothing reads back is never drawn (it was 0.84 s and 1.26 GB a frame).
+// not: headless, a window nothing reads back is never drawn (it was 0.84 s and 1.26 GB a frame, so
+// the 70-character link of 600 frames took 8 minutes).
 TEST_F(Limits, AResizedHeadlessReplayDrawsNoWindow) {
     const std::string script = dir_.File("resize.txt");
     test::WriteTextFile(script, "0 window-size 16384 16384\n");
-    const Measured m =
-        RunMeasured(QUORVALE_RELEASE_BINARY, {"--headless", "--frames", "600", "--input", script, "--state", "-"}, 600);
-    EXPECT_EQ(m.status, 0) << m.err;
-    EXPECT_LT(m.seconds, 60.0);
-    EXPECT_LT(m.maxKilobytes, 512L * 1024L);
+    const test::RunResult shared =
+        test::RunProgram(QUORVALE_RELEASE_BINARY, {"--share", script, "--frames", "600"}, 300);
+    ASSERT_EQ(shared.exitCode, 0) << shared.err;
+    const std::string link = dir_.File("link.txt");
+    test::WriteTextFile(link, shared.out);
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{"--headless", "--frames", "600", "--input", script, "--state", "-"},
+          std::vector<std::string>{"--headless", "--replay", link, "--state", "-"}}) {
+        const Measured m = RunMeasured(QUORVALE_RELEASE_BINARY, run, 600);
+        EXPECT_EQ(m.status, 0) << run[3] << ": " << m.err;
+        EXPECT_LT(m.seconds, 60.0) << run[3];
+        EXPECT_LT(m.maxKilobytes, 512L * 1024L) << run[3];
+    }
 }
 
 }  // namespace
