@@ -70,7 +70,8 @@ EditModel::EditModel(LevelDescription level) : level_(std::move(level)) {
     loaded_ = level_;
     if (const LayerDescription* fg = LayerOf(EditLayer::Foreground)) {
         edgesOfTile_ = CollisionEdgesByTile(fg->tileSet);
-        segments_ = BoundSegmentCount(*fg) + CollisionEdgeCount(*fg);
+        boundSides_ = BoundSegmentCount(*fg);
+        shapeEdges_ = CollisionEdgeCount(*fg);
     }
 }
 
@@ -81,12 +82,20 @@ int64_t EditModel::SegmentsOf(EditLayer layer, int32_t value) const {
     return found == edgesOfTile_.end() ? 0 : found->second;
 }
 
-// A level read from a map is held to the map's limit on segments; painting may not take it past.
+// A level read from a map is held to the map's limits on its collision; painting may not take it
+// past them.
 std::string EditModel::SegmentRefusal(EditLayer layer, Cell cell, int32_t value) const {
     const int64_t added = SegmentsOf(layer, value) - SegmentsOf(layer, ValueAt(layer, cell));
-    if (added <= 0 || segments_ + added <= tiled::kMaxStaticSegments) return {};
-    return "cell " + CellText(cell) + " is past the map limit of " + std::to_string(tiled::kMaxStaticSegments) +
-           " collision segments";
+    if (added <= 0) return {};
+    if (layer == EditLayer::Bounds && boundSides_ + added > tiled::kMaxStaticSegments) {
+        return "cell " + CellText(cell) + " is past the map limit of " + std::to_string(tiled::kMaxStaticSegments) +
+               " collision segments";
+    }
+    if (layer == EditLayer::Foreground && shapeEdges_ + added > tiled::kMaxShapeEdges) {
+        return "cell " + CellText(cell) + " is past the map limit of " + std::to_string(tiled::kMaxShapeEdges) +
+               " collision shape edges";
+    }
+    return {};
 }
 
 LayerDescription* EditModel::LayerOf(EditLayer layer) {
@@ -210,7 +219,7 @@ void EditModel::Set(EditLayer layer, Cell cell, int32_t value, Step& step, EditR
     if (slot == value) return;
     const CellChange change{layer, cell, slot, value};
     CountEdit(layer, cell, slot, value);
-    segments_ += SegmentsOf(layer, value) - SegmentsOf(layer, slot);
+    (layer == EditLayer::Bounds ? boundSides_ : shapeEdges_) += SegmentsOf(layer, value) - SegmentsOf(layer, slot);
     slot = value;
     step.changes.push_back(change);
     result.changes.push_back(change);

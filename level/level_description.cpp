@@ -261,7 +261,8 @@ int64_t BoundSegmentCount(const LayerDescription& layer) {
     return total;
 }
 
-StaticHashCost StaticHashCostOf(const LayerDescription& layer, int64_t maxCells, int64_t maxPairs) {
+StaticHashCost StaticHashCostOf(const LayerDescription& layer, const std::vector<SegmentDescription>& collision,
+                                int64_t maxCells, int64_t maxPairs) {
     StaticHashCost cost;
     std::unordered_map<uint64_t, int64_t> inCell;
     // The cells a segment's box covers, as Chipmunk's hash finds them: floor of each side over
@@ -294,7 +295,7 @@ StaticHashCost StaticHashCostOf(const LayerDescription& layer, int64_t maxCells,
             }
         }
     }
-    for (const SegmentDescription& s : CollisionSegments(layer)) add(s.ax, s.ay, s.bx, s.by, 0.0);
+    for (const SegmentDescription& s : collision) add(s.ax, s.ay, s.bx, s.by, 0.0);
     const double w = static_cast<double>(layer.mapW) * tw, h = static_cast<double>(layer.mapH) * th;
     add(0, 0, w, 0, kBorderRadius);
     add(w, 0, w, h, kBorderRadius);

@@ -48,6 +48,7 @@ inline constexpr int64_t kMaxShapePoints = 4096;             // points of one po
 inline constexpr int64_t kMaxShapePointsInAll = 262144;      // points of every polygon and polyline
 inline constexpr int64_t kMaxAnimationFrames = 1024;         // frames of one tile's animation
 inline constexpr int64_t kMaxAnimationFramesInAll = 65536;   // frames of every animation
+inline constexpr int64_t kMaxShapeEdges = 4 * 1024 * 1024;   // edges of the foreground cells' collision shapes
 inline constexpr int64_t kMaxStaticSegments = 131072;        // collision segments a level's foreground makes
 inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;    // cells of the world's collision grid they cover
 inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them that share a cell of that grid

@@ -226,6 +226,12 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         m.tiles = R"({"id":0,"objectgroup":{"objects":[{"polyline":[{"x":0,"y":0},{"x":59000,"y":59000}]}]}})";
         return WorstCase{"grid cells covered", "long.tmj", Json(m)};
     });
+    cases.push_back([] {  // 4,194,304 edges of cells' shapes: 1,024 x 1,024 cells, each a rectangle
+        WorstMap m;
+        m.w = m.h = 1024;
+        m.tiles = R"({"id":0,"objectgroup":{"objects":[{"x":0,"y":0,"width":16,"height":16}]}})";
+        return WorstCase{"edges of cells' collision shapes", "edges.tmj", Json(m)};
+    });
     cases.push_back([] {  // 65,536 objects
         WorstMap m;
         m.objects = Repeat(65536, R"({"name":"thing","x":10,"y":10,"width":5,"height":5})");
@@ -349,7 +355,8 @@ TEST_F(Limits, TheGridsWorstCasesAreNearItsLimits) {
         const std::string file = Write(c);
         const MapLevel level = LevelFromMap(tiled::ReadMap(file, tiled::DiskReader()), file, tiled::DiskReader());
         const StaticHashCost cost =
-            StaticHashCostOf(*level.level.Foreground(), tiled::kMaxHashCells, tiled::kMaxHashPairs);
+            StaticHashCostOf(*level.level.Foreground(), CollisionSegments(*level.level.Foreground()),
+                             tiled::kMaxHashCells, tiled::kMaxHashPairs);
         EXPECT_TRUE(cost.pairs > tiled::kMaxHashPairs * 7 / 10 || cost.cells > tiled::kMaxHashCells * 7 / 10)
             << c.what << ": " << cost.pairs << " pairs, " << cost.cells << " cells";
     }

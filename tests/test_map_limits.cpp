@@ -199,6 +199,10 @@ TEST(MapLimits, CollisionSegmentsAreCountedBeforeOneIsMade) {
     // At the limit and one past it: 256 x 256 cells, half of them solid on four sides.
     MapText atLimit = Sized(256, 256);
     atLimit.bounds = AlternateSolid(256, 256);
+    MapText diamonds = Sized(1024, 1025);
+    diamonds.tiles = CollisionTile(0, R"({"polygon":[{"x":8,"y":0},{"x":16,"y":8},{"x":8,"y":16},{"x":0,"y":8}]})");
+    MapText squares = Sized(1024, 1024);
+    squares.tiles = CollisionTile(0, R"({"x":0,"y":0,"width":16,"height":16})");
     MapText crowded = Sized(32, 1);
     crowded.tiles = CollisionTile(0, R"({"polygon":)" + Polygon(4096) + "}");
     MapText slanted = Sized(1, 1);
@@ -211,11 +215,14 @@ TEST(MapLimits, CollisionSegmentsAreCountedBeforeOneIsMade) {
         {"a 1,024-cell square of alternate solid cells", Json(alternate),
          "m.tmj: layer 'fg': its bound codes and tile collision shapes make 2097152 segments; at most 131072 are made"},
         {"a 2,000-point polygon painted over 1,024 x 1,024 cells", Json(painted),
-         "m.tmj: layer 'fg': its bound codes and tile collision shapes make 2097152000 segments; at most 131072 "
-         "are made"},
+         "m.tmj: layer 'fg': its cells' collision shapes have 2097152000 edges; at most 4194304 are read"},
         {"one column past the limit", Json(pastLimit),
          "m.tmj: layer 'fg': its bound codes and tile collision shapes make 131584 segments; at most 131072 are made"},
         {"at the limit", Json(atLimit), "(played)"},
+        {"a diamond in each of 1,024 x 1,025 cells: 4,198,400 edges", Json(diamonds),
+         "m.tmj: layer 'fg': its cells' collision shapes have 4198400 edges; at most 4194304 are read"},
+        {"a square in each of 1,024 x 1,024 cells: the edges all shared, joined into four runs", Json(squares),
+         "(played)"},
         {"a polygon of 4,096 points on 32 cells: few segments, crowded", Json(crowded),
          "m.tmj: layer 'fg': more than 50000000 pairs of its collision segments share cells of the world's 30-pixel "
          "grid"},
