@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "maps/tiled_map.hpp"
+#include "tiles/static_map.hpp"
+
 namespace quorvale {
 namespace {
 
@@ -87,6 +90,11 @@ EditModel::EditModel(LevelDescription level) : level_(std::move(level)) {
     }
     loaded_ = level_;
     if (const LayerDescription* fg = loaded_.Foreground()) learnedBoundCodes_ = MostCommonBoundCodes(*fg);
+    if (const LayerDescription* fg = LayerOf(EditLayer::Foreground)) {
+        edgesOfTile_ = CollisionEdgesByTile(fg->tileSet);
+        boundSides_ = BoundSegmentCount(*fg);
+        shapeEdges_ = CollisionEdgeCount(*fg);
+    }
 }
 
 bool EditModel::BoundsFollowTiles() const {
@@ -97,6 +105,29 @@ bool EditModel::BoundsFollowTiles() const {
 int32_t EditModel::BoundCodeFor(int32_t tile) const {
     const auto found = learnedBoundCodes_.find(tile);
     return found == learnedBoundCodes_.end() ? 0 : found->second;
+}
+
+int64_t EditModel::SegmentsOf(EditLayer layer, int32_t value) const {
+    if (layer == EditLayer::Bounds) return SidesOfBoundCode(value).count;
+    if (layer != EditLayer::Foreground || value == 0) return 0;
+    const auto found = edgesOfTile_.find(value);
+    return found == edgesOfTile_.end() ? 0 : found->second;
+}
+
+// A level read from a map is held to the map's limits on its collision; painting may not take it
+// past them.
+std::string EditModel::SegmentRefusal(EditLayer layer, Cell cell, int32_t value) const {
+    const int64_t added = SegmentsOf(layer, value) - SegmentsOf(layer, ValueAt(layer, cell));
+    if (added <= 0) return {};
+    if (layer == EditLayer::Bounds && boundSides_ + added > tiled::kMaxStaticSegments) {
+        return "cell " + CellText(cell) + " is past the map limit of " + std::to_string(tiled::kMaxStaticSegments) +
+               " collision segments";
+    }
+    if (layer == EditLayer::Foreground && shapeEdges_ + added > tiled::kMaxShapeEdges) {
+        return "cell " + CellText(cell) + " is past the map limit of " + std::to_string(tiled::kMaxShapeEdges) +
+               " collision shape edges";
+    }
+    return {};
 }
 
 LayerDescription* EditModel::LayerOf(EditLayer layer) {
@@ -224,6 +255,7 @@ void EditModel::Set(EditLayer layer, Cell cell, int32_t value, Step& step, EditR
     if (slot == value) return;
     const CellChange change{layer, cell, slot, value};
     const bool differed = CellDiffers(layer, cell);
+    (layer == EditLayer::Bounds ? boundSides_ : shapeEdges_) += SegmentsOf(layer, value) - SegmentsOf(layer, slot);
     slot = value;
     editedCells_ += (CellDiffers(layer, cell) ? 1 : 0) - (differed ? 1 : 0);
     step.changes.push_back(change);
@@ -231,7 +263,8 @@ void EditModel::Set(EditLayer layer, Cell cell, int32_t value, Step& step, EditR
 }
 
 void EditModel::PaintInto(Cell cell, int32_t value, Step& step, EditResult& result) {
-    const std::string refusal = RefusalFor(layer_, cell, value != 0);
+    std::string refusal = RefusalFor(layer_, cell, value != 0);
+    if (refusal.empty()) refusal = SegmentRefusal(layer_, cell, value);
     if (!refusal.empty()) {
         result.note = refusal;
         return;
@@ -244,7 +277,13 @@ void EditModel::PaintInto(Cell cell, int32_t value, Step& step, EditResult& resu
 void EditModel::SetFollowed(Cell cell, int32_t value, Step& step, EditResult& result) {
     Set(layer_, cell, value, step, result);
     if (layer_ == EditLayer::Foreground && boundsFollow_ && BoundsFollowTiles()) {
-        Set(EditLayer::Bounds, cell, BoundCodeFor(value), step, result);
+        const int32_t code = BoundCodeFor(value);
+        // The tile is painted; a code that would pass the segments' limit is not, and the note says so.
+        if (std::string refusal = SegmentRefusal(EditLayer::Bounds, cell, code); !refusal.empty()) {
+            result.note = std::move(refusal);
+            return;
+        }
+        Set(EditLayer::Bounds, cell, code, step, result);
     }
 }
 
@@ -345,6 +384,10 @@ EditResult EditModel::FloodFill(Cell cell) {
     while (!pending.empty()) {
         const Cell at = pending.back();
         pending.pop_back();
+        if (std::string refusal = SegmentRefusal(layer_, at, value); !refusal.empty()) {
+            result.note = std::move(refusal);
+            break;  // the cells filled so far stay, as one step
+        }
         SetFollowed(at, value, step, result);
         for (const Cell next :
              {Cell{at.x + 1, at.y}, Cell{at.x - 1, at.y}, Cell{at.x, at.y + 1}, Cell{at.x, at.y - 1}}) {

@@ -145,9 +145,16 @@ private:
     void Commit(Step step);
     bool CellDiffers(EditLayer layer, Cell cell) const;
     int32_t LoadedValue(EditLayer layer, Cell cell) const;
+    // The collision a value makes in one cell of a layer: bound codes' sides in the bounds,
+    // counted against kMaxStaticSegments, and tile shapes' edges in the foreground, counted
+    // against kMaxShapeEdges.
+    int64_t SegmentsOf(EditLayer layer, int32_t value) const;
+    std::string SegmentRefusal(EditLayer layer, Cell cell, int32_t value) const;
 
     LevelDescription level_;
     LevelDescription loaded_;
+    std::map<int32_t, int64_t> edgesOfTile_;  // the foreground's tile shapes' edges, by tile value
+    int64_t boundSides_ = 0, shapeEdges_ = 0;  // the foreground's, as they stand
     EditLayer layer_ = EditLayer::Foreground;
     int32_t chosen_[3] = {1, 1, 1};
     std::deque<Step> undo_, redo_;

@@ -14,7 +14,7 @@ constexpr float kOneSixtieth = 0.016666668f;  // 1/60 in single precision
 // Cells about a ball's size, about four per shape: measured fastest with balls alone and with
 // many squids. The moving shapes' hash grows with their number, since the left button adds 60
 // balls a second and nothing caps them.
-constexpr float kHashCellSize = 30.0f;
+constexpr float kHashCellSize = kWorldHashCellSize;
 constexpr int32_t kHashCellsPerShape = 4;
 constexpr int32_t kSolverIterations = 10;
 

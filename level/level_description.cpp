@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <unordered_map>
 
 #include "level/level0_tables.hpp"
 #include "maths/exact_maths.hpp"
@@ -225,9 +226,9 @@ std::vector<SegmentDescription> JoinedEdges(const std::vector<SegmentDescription
 
 }  // namespace
 
-int64_t CollisionEdgeCount(const LayerDescription& layer) {
+std::map<int32_t, int64_t> CollisionEdgesByTile(const TileSetDescription& tileSet) {
     std::map<int32_t, int64_t> edgesOfTile;
-    for (const auto& [tile, outlines] : OutlinesByTile(layer.tileSet.shapes)) {
+    for (const auto& [tile, outlines] : OutlinesByTile(tileSet.shapes)) {
         int64_t edges = 0;
         for (const ShapeOutline& outline : outlines) {
             const auto n = static_cast<int64_t>(outline.points.size());
@@ -235,6 +236,11 @@ int64_t CollisionEdgeCount(const LayerDescription& layer) {
         }
         edgesOfTile[tile] = edges;
     }
+    return edgesOfTile;
+}
+
+int64_t CollisionEdgeCount(const LayerDescription& layer) {
+    const std::map<int32_t, int64_t> edgesOfTile = CollisionEdgesByTile(layer.tileSet);
     int64_t total = 0;
     if (edgesOfTile.empty()) return total;
     for (const IntRow& row : layer.tiles) {
@@ -253,6 +259,49 @@ int64_t BoundSegmentCount(const LayerDescription& layer) {
         for (int32_t code : row) total += SidesOfBoundCode(code).count;
     }
     return total;
+}
+
+StaticHashCost StaticHashCostOf(const LayerDescription& layer, const std::vector<SegmentDescription>& collision,
+                                int64_t maxCells, int64_t maxPairs) {
+    StaticHashCost cost;
+    std::unordered_map<uint64_t, int64_t> inCell;
+    // The cells a segment's box covers, as Chipmunk's hash finds them: floor of each side over
+    // the cell size.
+    auto add = [&](double ax, double ay, double bx, double by, double radius) {
+        if (cost.cells > maxCells || cost.pairs > maxPairs) return;
+        const double size = kWorldHashCellSize;
+        const auto l = static_cast<int64_t>(std::floor((std::min(ax, bx) - radius) / size));
+        const auto r = static_cast<int64_t>(std::floor((std::max(ax, bx) + radius) / size));
+        const auto b = static_cast<int64_t>(std::floor((std::min(ay, by) - radius) / size));
+        const auto t = static_cast<int64_t>(std::floor((std::max(ay, by) + radius) / size));
+        cost.cells += (r - l + 1) * (t - b + 1);
+        if (cost.cells > maxCells) return;
+        for (int64_t i = l; i <= r; ++i) {
+            for (int64_t j = b; j <= t; ++j) {
+                const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(i)) << 32) | static_cast<uint32_t>(j);
+                cost.pairs += inCell[key]++;
+            }
+        }
+    };
+    const int32_t tw = layer.tileSet.tileW, th = layer.tileSet.tileH;
+    for (size_t r = 0; r < layer.bounds.size(); ++r) {
+        for (size_t c = 0; c < layer.bounds[r].size(); ++c) {
+            if (SidesOfBoundCode(layer.bounds[r][c]).count == 0) continue;
+            const BoundSegments made =
+                SegmentsOfBoundCode(layer.bounds[r][c], static_cast<int32_t>(c), static_cast<int32_t>(r), tw, th);
+            for (int32_t i = 0; i < made.count; ++i) {
+                const auto& [a, b] = made.segment[static_cast<size_t>(i)];
+                add(a.x, a.y, b.x, b.y, 0.0);
+            }
+        }
+    }
+    for (const SegmentDescription& s : collision) add(s.ax, s.ay, s.bx, s.by, 0.0);
+    const double w = static_cast<double>(layer.mapW) * tw, h = static_cast<double>(layer.mapH) * th;
+    add(0, 0, w, 0, kBorderRadius);
+    add(w, 0, w, h, kBorderRadius);
+    add(w, h, 0, h, kBorderRadius);
+    add(0, h, 0, 0, kBorderRadius);
+    return cost;
 }
 
 std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer) {

@@ -132,10 +132,25 @@ struct LevelDescription {
 inline constexpr int32_t kEllipseSides = 16;
 std::vector<SegmentDescription> CollisionSegments(const LayerDescription& layer);
 // What those segments cost before they are made: the edges of every cell's shapes (shared ones
-// and runs not yet taken out, so never fewer than CollisionSegments gives), and the segments a
-// layer's bound codes make, one per solid side.
+// and runs not yet taken out, so never fewer than CollisionSegments gives: what working them out
+// costs), and the segments a layer's bound codes make, one per solid side.
 int64_t CollisionEdgeCount(const LayerDescription& layer);
+// The same for one cell of each tile value that has shapes.
+std::map<int32_t, int64_t> CollisionEdgesByTile(const TileSetDescription& tileSet);
 int64_t BoundSegmentCount(const LayerDescription& layer);
+
+// The side of the cells of the world's spatial hashes, in pixels.
+inline constexpr float kWorldHashCellSize = 30.0f;
+// What the world's static hash pays to take a foreground's segments (its bound codes', its
+// collision shapes' and the border's): the hash cells their boxes cover, each one visited, and
+// the pairs of segments that share a cell, since each one added walks the list of those already
+// there. `collision` is CollisionSegments(layer). Counting stops once either passes its limit.
+struct StaticHashCost {
+    int64_t cells = 0;
+    int64_t pairs = 0;
+};
+StaticHashCost StaticHashCostOf(const LayerDescription& layer, const std::vector<SegmentDescription>& collision,
+                                int64_t maxCells, int64_t maxPairs);
 // The outline of one collision shape in its tile's pixels, and whether it closes on itself.
 struct ShapeOutline {
     std::vector<tiled::Point> points;

@@ -578,14 +578,38 @@ double GravityProperty(const tiled::Properties& properties, const std::string& n
 }
 
 // The foreground's collision segments are counted before one of them is made: each costs a
-// static shape in the world's hash.
-void RequireFewSegments(const LayerDescription& foreground, const std::string& file) {
-    const int64_t segments = BoundSegmentCount(foreground) + CollisionEdgeCount(foreground);
-    if (segments > tiled::kMaxStaticSegments) {
-        Refuse(file, "layer '" + foreground.name + "'",
-               "its bound codes and tile collision shapes make " + std::to_string(segments) +
-                   " segments; at most " + std::to_string(tiled::kMaxStaticSegments) + " are made");
+// static shape in the world's hash. The edges of its cells' shapes are counted first, since
+// working out which of them remain (shared ones left out, runs joined) costs in their number.
+// Answers how many segments its cells' shapes make.
+size_t RequireFewSegments(const LayerDescription& foreground, const std::string& file) {
+    const std::string where = "layer '" + foreground.name + "'";
+    const int64_t edges = CollisionEdgeCount(foreground);
+    if (edges > tiled::kMaxShapeEdges) {
+        Refuse(file, where,
+               "its cells' collision shapes have " + std::to_string(edges) + " edges; at most " +
+                   std::to_string(tiled::kMaxShapeEdges) + " are read");
     }
+    const std::vector<SegmentDescription> collision = CollisionSegments(foreground);
+    const int64_t segments = BoundSegmentCount(foreground) + static_cast<int64_t>(collision.size());
+    if (segments > tiled::kMaxStaticSegments) {
+        Refuse(file, where,
+               "its bound codes and tile collision shapes make " + std::to_string(segments) + " segments; at most " +
+                   std::to_string(tiled::kMaxStaticSegments) + " are made");
+    }
+    // Few segments can still cost the world's hash without end: a long slanted one covers a
+    // square of its cells, and many in one cell are each compared with all the others there.
+    const StaticHashCost cost = StaticHashCostOf(foreground, collision, tiled::kMaxHashCells, tiled::kMaxHashPairs);
+    const std::string grid = " of the world's " + std::to_string(static_cast<int32_t>(kWorldHashCellSize)) + "-pixel grid";
+    if (cost.cells > tiled::kMaxHashCells) {
+        Refuse(file, where,
+               "its collision segments cover more than " + std::to_string(tiled::kMaxHashCells) + " cells" + grid);
+    }
+    if (cost.pairs > tiled::kMaxHashPairs) {
+        Refuse(file, where,
+               "more than " + std::to_string(tiled::kMaxHashPairs) + " pairs of its collision segments share cells" +
+                   grid);
+    }
+    return collision.size();
 }
 
 std::optional<CPVect> PlayerStart(const tiled::Map& map) {
@@ -676,8 +700,8 @@ MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const ti
         const auto boundSet = std::find_if(map.tilesets.begin(), map.tilesets.end(), IsBoundTileSet);
         if (boundSet != map.tilesets.end()) level.boundFiles = {boundSet->source, boundSet->image};
     }
-    RequireFewSegments(foreground, file);
-    if (!roles.bounds && CollisionSegments(foreground).empty()) {
+    const size_t shapeSegments = RequireFewSegments(foreground, file);
+    if (!roles.bounds && shapeSegments == 0) {
         result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
     }
     level.gravity = Vec2(static_cast<float>(GravityProperty(map.properties, kGravityX, 0.0, file)),

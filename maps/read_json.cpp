@@ -505,10 +505,12 @@ private:
 }  // namespace
 
 Map ReadJsonMap(const std::filesystem::path& file, const std::string& text, const FileReader& read) {
+    const TallyScope tally;
     return JsonMapReader(file, read).Read(text);
 }
 
 Tileset ReadJsonTileset(const std::filesystem::path& file, const std::string& text, const FileReader&) {
+    const TallyScope tally;
     const Place place{DisplayName(file), ""};
     const json root = ParseJson(text, place);
     const Object top(root, "", place);

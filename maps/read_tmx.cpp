@@ -96,8 +96,10 @@ private:
             const pugi::xml_node node = pending.back();
             pending.pop_back();
             if (FirstBadUtf8(node.value()) >= 0) Fail(node, "not UTF-8 text");
-            // Layer data is the one text that may be long: its cells are bounded by the cell limits.
-            if (std::string_view(node.parent().name()) != "data") RequireTextSize(std::strlen(node.value()), At(node));
+            // Layer data (and an infinite map's chunks) is the one text that may be long: its cells
+            // are bounded by the cell limits.
+            const std::string_view owner = node.parent().name();
+            if (owner != "data" && owner != "chunk") RequireTextSize(std::strlen(node.value()), At(node));
             for (const pugi::xml_attribute& a : node.attributes()) {
                 if (FirstBadUtf8(a.value()) >= 0) Fail(node, std::string(a.name()) + ": not UTF-8 text");
                 RequireTextSize(std::strlen(a.value()), At(node));
@@ -468,10 +470,12 @@ private:
 }  // namespace
 
 Map ReadTmxMap(const std::filesystem::path& file, const std::string& text, const FileReader& read) {
+    const TallyScope tally;
     return TmxMapReader(file, text, read).Read();
 }
 
 Tileset ReadTsxTileset(const std::filesystem::path& file, const std::string& text, const FileReader&) {
+    const TallyScope tally;
     const Document doc(file, text);
     const pugi::xml_node root = doc.Root().document_element();
     if (std::string(root.name()) != "tileset")

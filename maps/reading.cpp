@@ -308,11 +308,8 @@ bool WithinReach(double value) { return std::fabs(value) <= kMaxCoordinate; }
 ReadTally::ReadTally() : outer_(currentTally) { currentTally = this; }
 ReadTally::~ReadTally() { currentTally = outer_; }
 
-ReadTally& ReadTally::Current() {
-    if (currentTally != nullptr) return *currentTally;
-    thread_local ReadTally alone;  // for a reader used outside ReadMap: it only ever grows
-    return alone;
-}
+ReadTally& ReadTally::Current() { return *currentTally; }
+bool ReadTally::Open() { return currentTally != nullptr; }
 
 void ReadTally::TakeBytes(int64_t bytes, const Place& place) {
     TakeAgainst(bytes_, bytes, kMaxBytesInAll, "bytes of map and tile set files", place);

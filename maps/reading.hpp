@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,9 +95,8 @@ private:
 };
 
 // What one reading of a map has taken so far against the limits summed over all its files
-// (kMaxBytesInAll, kMaxObjects, kMaxShapePointsInAll, kMaxAnimationFramesInAll). ReadMap opens
-// one for the map and every tile set file it names; a reader used without one (a tile set read
-// alone) counts against a tally of its own.
+// (kMaxBytesInAll, kMaxObjects, kMaxShapePointsInAll, kMaxAnimationFramesInAll): the outermost
+// reader at work opens one (TallyScope), for the map and every tile set file it names.
 class ReadTally {
 public:
     ReadTally();
@@ -104,8 +104,9 @@ public:
     ReadTally(const ReadTally&) = delete;
     ReadTally& operator=(const ReadTally&) = delete;
 
-    // The tally of the reading under way.
+    // The tally of the reading under way; one must be open.
     static ReadTally& Current();
+    static bool Open();
 
     void TakeBytes(int64_t bytes, const Place& place);
     void TakeObjects(int64_t count, const Place& place);
@@ -115,6 +116,17 @@ public:
 private:
     ReadTally* outer_;
     int64_t bytes_ = 0, objects_ = 0, points_ = 0, frames_ = 0;
+};
+
+// Opens a tally unless one is open already: every reader's entry point holds one.
+class TallyScope {
+public:
+    TallyScope() {
+        if (!ReadTally::Open()) own_.emplace();
+    }
+
+private:
+    std::optional<ReadTally> own_;
 };
 
 // Refuses a polygon or polyline of more than kMaxShapePoints points, before they are read.

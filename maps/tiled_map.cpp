@@ -60,7 +60,7 @@ FileReader DiskReader() {
 
 Map ReadMap(const std::filesystem::path& file, const FileReader& read) {
     using namespace reading;
-    const ReadTally tally;  // the map and every tile set file it names, together
+    const TallyScope tally;  // the map and every tile set file it names, together
     const Place place{DisplayName(file), ""};
     const std::string name = LowerName(file);
     if (EndsWith(name, ".tmj") || EndsWith(name, ".json")) return ReadJsonMap(file, ReadWhole(file, read, place), read);

@@ -29,7 +29,9 @@ inline constexpr uint32_t kFlagBits =
 
 // Limits on what a map may ask for; a map beyond them is refused, never half-read. Each bounds a
 // cost before it is paid, so that a map (or a link that carries one) inside all of them loads in
-// about two seconds and a gigabyte at most.
+// about two seconds and a gigabyte at most. The readers here check most of them; the level made
+// from a map (level/tiled_level) checks those about what it builds: pictures decoded and composed,
+// the world's collision segments and their grid, and gravity.
 inline constexpr int32_t kMaxLayerSide = 4096;               // cells, either side of one layer
 inline constexpr int64_t kMaxCellsInAll = 4 * 1024 * 1024;   // cells summed over all tile layers
 inline constexpr int32_t kMaxPictureSide = 8192;             // pixels, either side of a tile set picture
@@ -37,8 +39,8 @@ inline constexpr int64_t kMaxPicturePixelsInAll = 16 * 1024 * 1024;  // pixels o
 inline constexpr int64_t kMaxFileBytes = 64 * 1024 * 1024;   // bytes of one file (a .tmx.gz once inflated)
 inline constexpr int64_t kMaxBytesInAll = 64 * 1024 * 1024;  // bytes of the map and its tile set files together
 inline constexpr int32_t kMaxGroupDepth = 64;                // group layers inside group layers
-inline constexpr int32_t kMaxNesting = 128;                  // JSON values (or XML elements) inside one another
-inline constexpr int64_t kMaxValuesPerFile = 8 * 1024 * 1024;  // JSON values, or XML elements and attributes
+inline constexpr int32_t kMaxNesting = 128;                  // JSON arrays and objects inside one another
+inline constexpr int64_t kMaxValuesPerFile = 10000000;       // JSON values and keys, or XML elements and attributes
 inline constexpr int64_t kMaxTextBytes = 65536;              // bytes of one string (layer data aside)
 inline constexpr int32_t kMaxTileSets = 256;                 // tile sets of one map
 inline constexpr int64_t kMaxObjects = 65536;                // objects and tile collision shapes in all
@@ -46,7 +48,10 @@ inline constexpr int64_t kMaxShapePoints = 4096;             // points of one po
 inline constexpr int64_t kMaxShapePointsInAll = 262144;      // points of every polygon and polyline
 inline constexpr int64_t kMaxAnimationFrames = 1024;         // frames of one tile's animation
 inline constexpr int64_t kMaxAnimationFramesInAll = 65536;   // frames of every animation
+inline constexpr int64_t kMaxShapeEdges = 4 * 1024 * 1024;   // edges of the foreground cells' collision shapes
 inline constexpr int64_t kMaxStaticSegments = 131072;        // collision segments a level's foreground makes
+inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;    // cells of the world's collision grid they cover
+inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them that share a cell of that grid
 inline constexpr double kMaxCoordinate = 33554432.0;         // pixels: |x|, |y|, sizes and points of objects
                                                              // (the widest map: 4,096 cells of 8,192 pixels)
 inline constexpr double kMaxGravity = 100000.0;              // pixels per second squared, either axis

@@ -2,6 +2,9 @@
 // refusals, on small levels made here.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -292,6 +295,62 @@ TEST(EditorModel, RefusalsChangeNothingAndSayWhy) {
         EXPECT_EQ(model.FloodFill(c.cell).changes.size(), 0u) << c.what;
         EXPECT_NE(model.Pick(c.cell), "") << c.what;
     }
+}
+
+// A level is held to a map's limits on its collision: 131,072 segments of bound codes, 4,194,304
+// edges of the foreground cells' shapes. Here the bounds make all but four segments and the
+// foreground's cells of a 64-edged tile all but 64 edges. Painting past either limit is refused
+// and changes nothing; erasing, and what stays inside them, go on.
+TEST(EditorModel, PaintingStopsAtTheLimitsOnCollision) {
+    LevelDescription level = SmallLevel();
+    LayerDescription& fg = level.layers[1];
+    fg.mapW = 256;
+    fg.mapH = 256;
+    fg.tiles = IntTable(256, IntRow(256, 3));
+    fg.tiles[0][0] = 0;
+    fg.bounds = IntTable(256, IntRow(256, 0));
+    for (int32_t r = 0; r < 256; ++r) {
+        for (int32_t c = 0; c < 256; ++c) fg.bounds[static_cast<size_t>(r)][static_cast<size_t>(c)] = (r + c) % 2 == 0 ? 15 : 0;
+    }
+    fg.bounds[0][0] = 0;  // 131,068 segments
+    auto polygonOf = [](int32_t sides) {
+        tiled::MapObject shape;
+        shape.shape = tiled::MapObject::Shape::Polygon;
+        for (int32_t k = 0; k < sides; ++k) {
+            shape.points.push_back({12 + 10 * std::cos(2 * std::numbers::pi * k / sides), 12 + 10 * std::sin(2 * std::numbers::pi * k / sides)});
+        }
+        return shape;
+    };
+    fg.tileSet.shapes[3] = {polygonOf(64)};
+    fg.tileSet.shapes[4] = {polygonOf(65)};
+    EditModel model(level);
+    model.SetLayer(EditLayer::Bounds);
+    model.Choose(15);
+    EXPECT_EQ(model.Paint({0, 0}).note, "");  // four more: at the limit
+    EXPECT_EQ(model.Paint({1, 0}).note, "cell 1,0 is past the map limit of 131072 collision segments");
+    // Each cell that would pass it is refused (the note names the last); (2, 0) is solid already.
+    EXPECT_EQ(model.FillRectangle({1, 0}, {3, 0}, false).note, "cell 3,0 is past the map limit of 131072 collision segments");
+    EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {1, 0}), 0);
+    EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {3, 0}), 0);
+    model.Choose(5);  // top and bottom in place of all four sides: two fewer
+    EXPECT_EQ(model.Paint({0, 0}).note, "");
+    model.Choose(1);
+    EXPECT_EQ(model.Paint({1, 0}).note, "");  // one of the two freed
+    EXPECT_EQ(model.Erase({2, 0}).note, "");  // four freed
+    EXPECT_EQ(model.Undo().note, "");
+    EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {2, 0}), 15);
+
+    model.SetLayer(EditLayer::Foreground);
+    model.Choose(3);
+    EXPECT_EQ(model.Paint({0, 0}).note, "");  // 64 more: at the limit
+    model.Choose(4);
+    EXPECT_EQ(model.Paint({1, 0}).note, "cell 1,0 is past the map limit of 4194304 collision shape edges");
+    EXPECT_EQ(model.ValueAt(EditLayer::Foreground, {1, 0}), 3);
+    EXPECT_EQ(model.Erase({2, 0}).note, "");  // 64 freed
+    EXPECT_EQ(model.Paint({1, 0}).note, "");
+    model.Choose(3);
+    EXPECT_EQ(model.FloodFill({2, 0}).note, "cell 2,0 is past the map limit of 4194304 collision shape edges")
+        << "63 free edges hold no 64-edged tile";
 }
 
 TEST(EditorModel, ClearEmptiesEveryLayerAsOneStep) {

@@ -129,6 +129,21 @@ std::string Gravity(const std::string& axis, const std::string& value) {
     return R"({"name":"gravity_)" + axis + R"(","type":"float","value":)" + value + "}";
 }
 
+// A TMX map of one w x w foreground of tile 1, in CSV, and an object layer holding `objects`.
+std::string Tmx(const std::string& layerName, int w, const std::string& objects) {
+    const std::string side = std::to_string(w);
+    return "<map orientation=\"orthogonal\" width=\"" + side + "\" height=\"" + side +
+           "\" tilewidth=\"16\" tileheight=\"16\">\n"
+           " <tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" columns=\"4\">"
+           "<image source=\"a.png\" width=\"64\" height=\"32\"/></tileset>\n"
+           " <layer name=\"" + layerName + "\" width=\"" + side + "\" height=\"" + side + "\"><data encoding=\"csv\">" +
+           AllCells(w * w, "1") + "</data></layer>\n"
+           " <objectgroup name=\"things\">\n"
+           "  " + objects + "\n"
+           " </objectgroup>\n"
+           "</map>\n";
+}
+
 struct Files {
     std::map<fs::path, std::string> files;
     tiled::FileReader Reader() const {
@@ -184,6 +199,14 @@ TEST(MapLimits, CollisionSegmentsAreCountedBeforeOneIsMade) {
     // At the limit and one past it: 256 x 256 cells, half of them solid on four sides.
     MapText atLimit = Sized(256, 256);
     atLimit.bounds = AlternateSolid(256, 256);
+    MapText diamonds = Sized(1024, 1025);
+    diamonds.tiles = CollisionTile(0, R"({"polygon":[{"x":8,"y":0},{"x":16,"y":8},{"x":8,"y":16},{"x":0,"y":8}]})");
+    MapText squares = Sized(1024, 1024);
+    squares.tiles = CollisionTile(0, R"({"x":0,"y":0,"width":16,"height":16})");
+    MapText crowded = Sized(32, 1);
+    crowded.tiles = CollisionTile(0, R"({"polygon":)" + Polygon(4096) + "}");
+    MapText slanted = Sized(1, 1);
+    slanted.tiles = CollisionTile(0, R"({"polyline":[{"x":0,"y":0},{"x":70000,"y":70000}]})");
     MapText pastLimit = atLimit;
     pastLimit.w = 257;
     pastLimit.cells.clear();
@@ -192,11 +215,19 @@ TEST(MapLimits, CollisionSegmentsAreCountedBeforeOneIsMade) {
         {"a 1,024-cell square of alternate solid cells", Json(alternate),
          "m.tmj: layer 'fg': its bound codes and tile collision shapes make 2097152 segments; at most 131072 are made"},
         {"a 2,000-point polygon painted over 1,024 x 1,024 cells", Json(painted),
-         "m.tmj: layer 'fg': its bound codes and tile collision shapes make 2097152000 segments; at most 131072 "
-         "are made"},
+         "m.tmj: layer 'fg': its cells' collision shapes have 2097152000 edges; at most 4194304 are read"},
         {"one column past the limit", Json(pastLimit),
          "m.tmj: layer 'fg': its bound codes and tile collision shapes make 131584 segments; at most 131072 are made"},
         {"at the limit", Json(atLimit), "(played)"},
+        {"a diamond in each of 1,024 x 1,025 cells: 4,198,400 edges", Json(diamonds),
+         "m.tmj: layer 'fg': its cells' collision shapes have 4198400 edges; at most 4194304 are read"},
+        {"a square in each of 1,024 x 1,024 cells: the edges all shared, joined into four runs", Json(squares),
+         "(played)"},
+        {"a polygon of 4,096 points on 32 cells: few segments, crowded", Json(crowded),
+         "m.tmj: layer 'fg': more than 50000000 pairs of its collision segments share cells of the world's 30-pixel "
+         "grid"},
+        {"one slanted segment across 2,334 x 2,334 cells of the grid", Json(slanted),
+         "m.tmj: layer 'fg': its collision segments cover more than 4194304 cells of the world's 30-pixel grid"},
     });
 }
 
@@ -256,16 +287,7 @@ TEST(MapLimits, EveryNumberIsWithinTheWorldsReach) {
     MapText farShape;
     farShape.tiles = CollisionTile(0, R"({"polygon":[{"x":0,"y":0},{"x":1e15,"y":0},{"x":0,"y":-1e15}]})");
     const std::string beyond = " is beyond the 33,554,432 pixels an object may reach";
-    const std::string tmxPlayer =
-        "<map orientation=\"orthogonal\" width=\"4\" height=\"4\" tilewidth=\"16\" tileheight=\"16\">\n"
-        " <tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" columns=\"4\">"
-        "<image source=\"a.png\" width=\"64\" height=\"32\"/></tileset>\n"
-        " <layer name=\"fg\" width=\"4\" height=\"4\"><data encoding=\"csv\">" + AllCells(16, "1") +
-        "</data></layer>\n"
-        " <objectgroup name=\"things\">\n"
-        "  <object name=\"player\" x=\"1e308\" y=\"10\"><point/></object>\n"
-        " </objectgroup>\n"
-        "</map>\n";
+    const std::string tmxPlayer = Tmx("fg", 4, R"(<object name="player" x="1e308" y="10"><point/></object>)");
     {
         Files files;
         files.files["m.tmx"] = tmxPlayer;
@@ -296,13 +318,21 @@ TEST(MapLimits, TextIsScannedOnceForDepthValuesAndLengthBeforeItIsParsed) {
     longName.layerName = std::string(65537, 'n');
     MapText nameAtLimit;
     nameAtLimit.layerName = std::string(65536, 'n');
-    MapText manyValues;  // a member the reader does not read, holding 8,388,608 numbers
+    MapText manyValues;  // a member the reader does not read, holding ten million numbers
     std::string text = Json(manyValues);
-    text.insert(1, R"("unread":[)" + AllCells(8388608, "0") + "],");
+    text.insert(1, R"("unread":[)" + AllCells(10000000, "0") + "],");
+    auto tmx = [](const std::string& map) {
+        Files files;
+        files.files["m.tmx"] = map;
+        files.files["a.png"] = TilePicture();
+        return RefusalOf("m.tmx", files);
+    };
+    EXPECT_EQ(tmx(Tmx(std::string(65537, 'n'), 4, "")), "m.tmx: line 3: a text of 65,537 bytes; at most 65,536 are read");
+    EXPECT_EQ(tmx(Tmx("fg", 256, "")), "(played)") << "layer data of 131 KB is not a string the limit holds";
     ExpectRefusedQuickly({
         {"a name of 65,537 bytes", Json(longName), "m.tmj: a string of 65537 bytes; at most 65536 are read"},
         {"a name at the limit", Json(nameAtLimit), "(played)"},
-        {"more values than a file may hold", text, "m.tmj: more than 8388608 values"},
+        {"more values than a file may hold", text, "m.tmj: more than 10000000 values"},
         {"nested too deep", std::string(129, '[') + std::string(129, ']'), "m.tmj: nested more than 128 deep"},
         {"a parse error keeps its line", "{\n\"a\": [1,\n2,,3]}", "m.tmj: line 3: syntax error while parsing value - unexpected ','; expected '[', '{', or a literal"},
     });
