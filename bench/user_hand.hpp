@@ -8,7 +8,7 @@
 
 #include "bench/level_segment.hpp"
 #include "physics/vect.hpp"
-#include "platform/run_options.hpp"
+#include "script/input_script.hpp"
 
 namespace quorvale::bench {
 

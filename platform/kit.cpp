@@ -161,7 +161,10 @@ bool ReachesAScriptedRun(const ScriptEvent& e) {
 }
 
 // The window's key and focus events that a scripted run keeps from the game, for whoever reads
-// them (a replay's timeline).
+// them (a replay's timeline). Only the newest are kept: a scripted run that is no replay (or the
+// page's, whose timeline is the page's own) never takes them.
+constexpr std::size_t kMostSetAside = 1024;
+
 void SetAsideWindowEvents(KitState& k, std::size_t from) {
     for (std::size_t i = from; i < k.pending.size(); ++i) {
         switch (k.pending[i].kind) {
@@ -171,6 +174,9 @@ void SetAsideWindowEvents(KitState& k, std::size_t from) {
             case ScriptEvent::Kind::FocusGained: k.setAside.push_back(k.pending[i]); break;
             default: break;
         }
+    }
+    if (k.setAside.size() > kMostSetAside) {
+        k.setAside.erase(k.setAside.begin(), k.setAside.end() - static_cast<std::ptrdiff_t>(kMostSetAside));
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/kit.hpp"
-#include "platform/run_options.hpp"
+#include "script/input_script.hpp"
 
 namespace quorvale {
 

@@ -58,7 +58,8 @@ const std::string& KitError();
 const std::vector<ScriptEvent>& RecordedInput();
 // While a script drives the game, the window's own key and focus events are kept from it (all but
 // Esc, which reaches it too: a person can always quit). Answers those collected since the last
-// call, in order, and forgets them: a replay's timeline reads its keys here.
+// call (the newest 1,024 at most), in order, and forgets them: a replay's timeline reads its keys
+// here.
 std::vector<ScriptEvent> TakeSetAsideWindowEvents();
 // Starts the script again from its frame 0, with nothing held and nothing recorded (a replay
 // seeking back).

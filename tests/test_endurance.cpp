@@ -94,7 +94,7 @@ TEST_F(Endurance, MonkeyOnTheControls) {
                 InjectInput({frame, ScriptEvent::Kind::MouseUp, 2, 0});
             }
         }
-        ASSERT_NO_THROW(GameFrame()) << "frame " << frame;
+        ASSERT_EQ(GameFrame(), QuitAsked::No) << "frame " << frame;
         // One body per ball, squid and segment: the count the line must show.
         ASSERT_EQ(HudTexts[1], " Dynamics Object :" + std::to_string(Expected().bodies)) << "frame " << frame;
         if (frame % 500 == 0) ExpectWorldHoldsExactlyTheLists(World());

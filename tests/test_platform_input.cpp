@@ -199,6 +199,13 @@ TEST(InputScript, WindowKeysAndFocusAreSetAsideInOrderWhileTheScriptDrives) {
     EXPECT_TRUE(TakeSetAsideWindowEvents().empty());
     EXPECT_EQ(KeyPressed(39), 0);  // kept from the game
     EXPECT_EQ(KeyPressed(27), 1);  // Esc reaches it too
+    // Never taken, they do not pile up: the newest are kept.
+    for (int32_t i = 0; i < 3000; ++i) QueueWindowEvent(Event(0, ScriptEvent::Kind::KeyDown, i % 200));
+    Flip(-1);
+    const std::vector<ScriptEvent> newest = TakeSetAsideWindowEvents();
+    ASSERT_EQ(newest.size(), 1024u);
+    EXPECT_EQ(newest.back().a, 2999 % 200);
+    EXPECT_EQ(newest.front().a, (3000 - 1024) % 200);
     // Unscripted, the window's events are the game's own and nothing is set aside.
     ConfigureKit(RunOptions{});
     OpenRecordingWindow(1024, 768);

@@ -53,7 +53,7 @@ TEST_P(ReleaseStorm, NothingIsThrownAbout) {
     for (int frame = 0; frame < 600; ++frame) {
         InjectInput({frame, ScriptEvent::Kind::MouseDown, 2});
         InjectInput({frame, ScriptEvent::Kind::MouseUp, 2});
-        GameFrame();
+        EXPECT_EQ(GameFrame(), QuitAsked::No);
         const TLayer& fg = Foreground();
         int32_t segments = 0;
         for (const auto& squid : *SquidList) {

@@ -296,7 +296,7 @@ TEST_F(SavingsDraw, GameFramesMatchPlainDrawing) {
             StartGame();
             int copied = 0;
             for (int frame = 1; frame <= kFrames; ++frame) {
-                GameFrame();
+                EXPECT_EQ(GameFrame(), QuitAsked::No);
                 copied += LastFrameSavings().backdropCopied;
                 if (frame % kEvery == 0) shots.push_back(Presented());
             }

@@ -64,7 +64,7 @@ std::string WorldPart(const std::string& state) {
 
 std::string RunScript(const Script& script, int32_t frames) {
     StartScripted(script);
-    for (int32_t i = 0; i < frames; ++i) SandboxFrame();
+    for (int32_t i = 0; i < frames; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::string state = StateJson(frames);
     EndScripted();
     return state;
@@ -139,7 +139,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
     static const std::string broken = "{ \"type\": \"map\", \"orientation\": ";
     RegisterResource(file, reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size());
     StartScripted(Joined(Play(), {Press(20, kKeyLevel)}));
-    for (int32_t i = 0; i < 30; ++i) SandboxFrame();
+    for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::string state = StateJson(30);
     const std::string note = CurrentSandboxState().note;
     EndScripted();
@@ -150,7 +150,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
     EXPECT_EQ(note.rfind("Level not loaded: " + file + ": ", 0), 0u) << note;
     // With the map's bytes back, the same press goes to that level.
     StartScripted({Press(20, kKeyLevel)});
-    for (int32_t i = 0; i < 22; ++i) SandboxFrame();
+    for (int32_t i = 0; i < 22; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::string switched = StateJson(22);
     EXPECT_EQ(CurrentSandboxState().note, "level: " + next) << "the new level's name, not the old trouble";
     EndScripted();
@@ -228,7 +228,7 @@ TEST(Sandbox, TwoThousandFramesOfRestartsLeaveNothingBehind) {
     const Script rain = {At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 1)};
     auto firstFrame = [&rain](bool releaseSquid) {
         StartScripted(releaseSquid ? Joined(rain, {At(0, Kind::MouseDown, 2)}) : rain);
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         const Census census = Count();
         EndScripted();
         return census;
@@ -247,10 +247,10 @@ TEST(Sandbox, TwoThousandFramesOfRestartsLeaveNothingBehind) {
         }
     }
     StartScripted(script);
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     int grabbed = 0;
     for (int32_t f = 1; f <= 2000; ++f) {
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         grabbed += CurrentSandboxState().grabbing;
         if (f % 2 == 1) {
             ASSERT_EQ(Count(), f % 6 == 1 ? freshWithSquid : fresh) << "frame " << f;
@@ -280,12 +280,12 @@ protected:
 // Grabbed at its centre, the ball follows a pointer that jumps 120 px away within a few frames.
 TEST_F(GrabTest, TheBallFollowsThePointer) {
     Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, 620, 60)});
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_TRUE(CurrentSandboxState().grabbing);
     EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30 + 1);
     float distance = 0.0f;
     for (int i = 0; i < 12; ++i) {
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         distance = Distance(ball->_body->GetPosition(), Vec2(620, 60));
     }
     EXPECT_LT(distance, 6.0f);
@@ -299,9 +299,9 @@ TEST_F(GrabTest, LetGoWithThePointersVelocity) {
     for (int32_t f = 1; f <= 30; ++f) script.push_back(At(f, Kind::MouseMove, 500 + 5 * f, 100));
     script.push_back(At(30, Kind::MouseUp, 3));
     Start(script);
-    for (int i = 0; i < 30; ++i) SandboxFrame();
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_TRUE(CurrentSandboxState().grabbing);
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_FALSE(CurrentSandboxState().grabbing);
     EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
     const CPVect v = ball->_body->GetVelocity();
@@ -318,7 +318,7 @@ TEST_F(GrabTest, AHeldBodyIsNeverPulledFasterThanTheFastestThrow) {
     Start(script);
     float fastest = 0.0f;
     for (int i = 0; i <= 64; ++i) {
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         ASSERT_TRUE(CurrentSandboxState().grabbing);
         const CPVect v = ball->_body->GetVelocity();
         fastest = std::fmax(fastest, std::hypot(v.x, v.y));
@@ -341,7 +341,7 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
     };
     for (const Case& c : cases) {
         Start(c.script);
-        for (int i = 0; i < 5; ++i) SandboxFrame();
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         EXPECT_FALSE(CurrentSandboxState().grabbing) << c.what;
         EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30) << c.what;
         TearDown();
@@ -355,19 +355,19 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
 // would, while still held.
 TEST_F(GrabTest, AGrabbedBallThatLeavesTheLevelEndsTheGrab) {
     Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, -200, 100)});
-    for (int i = 0; i < 60; ++i) SandboxFrame();
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_TRUE(CurrentSandboxState().grabbing);
     EXPECT_NEAR(ball->_body->GetPosition().x, 0.0f, 2.0f);
     ball->_body->SetPosition(Vec2(-30, 100));
     int frames = 0;
     while (TBall::Count() > 0 && frames < 120) {
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         ++frames;
     }
     EXPECT_EQ(TBall::Count(), 0);
     EXPECT_FALSE(CurrentSandboxState().grabbing);
     EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
-    for (int i = 0; i < 3; ++i) SandboxFrame();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
 }
 
 // --- Overlays -----------------------------------------------------------------------------------
@@ -392,9 +392,9 @@ bool Shows(const std::vector<std::string>& lines, const std::string& text) {
 
 TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
     StartScripted({Press(1, kKeyHelp), Press(2, kKeyPause)});
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_FALSE(Shows(DrawnText(), "this help"));
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::vector<std::string> help = DrawnText();
     for (const char* key : {"Arrow keys", "Left button", "Right click", "Middle button", "P", "N", "R", "L", "Shift+L",
                             "F1", "F2", "F3", "F12", "Esc"}) {
@@ -403,7 +403,7 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
         EXPECT_TRUE(Shows(help, key)) << key;
     }
     EXPECT_FALSE(Shows(help, "PAUSED"));
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_TRUE(Shows(DrawnText(), "PAUSED"));
     EndScripted();
 }
@@ -499,8 +499,8 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
 
 TEST(Sandbox, ProfileShowsTimesAndCounts) {
     StartScripted({Press(1, kKeyProfile)});
-    SandboxFrame();
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::vector<std::string> shown = DrawnText();
     for (const char* part : {"physics", "object passes", "drawing", "present", "frame", "bodies 16", "joints 30",
                              "contacts", "draw calls"}) {
@@ -513,9 +513,9 @@ TEST(Sandbox, ProfileShowsTimesAndCounts) {
 // lines about its centre at its radius; a second F2 adds the contacts, a third turns it off.
 TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
     StartScripted({Press(1, kKeyDebugView), Press(3, kKeyDebugView), Press(4, kKeyDebugView)});
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::size_t plain = RecordedPrimitives().size();
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_EQ(CurrentSandboxState().debugView, 1);
     std::vector<DrawnPrimitive> lines;
     for (const DrawnPrimitive& p : RecordedPrimitives()) {
@@ -542,10 +542,10 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
         onRing += std::fabs(r - 12.0f) < 0.01f && l.red == 80 && l.green == 220 && l.blue == 255;
     }
     EXPECT_GE(onRing, 10);
-    SandboxFrame();
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_EQ(CurrentSandboxState().debugView, 2);
-    SandboxFrame();
+    EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_EQ(CurrentSandboxState().debugView, 0);
     EXPECT_EQ(RecordedPrimitives().size(), plain);
     EndScripted();
@@ -556,7 +556,7 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
 TEST(Sandbox, DebugViewRingsThePlayersSquidOnly) {
     StartScripted({At(0, Kind::MouseMove, 300, 150), At(1, Kind::MouseDown, 2), At(2, Kind::MouseUp, 2),
                    Press(3, kKeyDebugView)});
-    for (int i = 0; i < 5; ++i) SandboxFrame();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_EQ(SquidList->Length(), 2);
     const CPVect player = PlayerSquid->_body->GetPosition();
     const float ring = PlayerSquid->_ShapeSquid->GetRadius() + 5.0f;

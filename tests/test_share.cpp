@@ -388,7 +388,7 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     std::map<int32_t, uint64_t> straight;
     StartReplayOf(run);
     for (int32_t frames = 0; frames < run.frames;) {
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         straight[++frames] = WorldHash();
     }
     EXPECT_EQ(ChosenLevel().name, "cavern");  // the L at frame 70
@@ -399,7 +399,7 @@ TEST(ShareReplay, SeekingBackAndForthGivesEachFrameItsOwnWorld) {
     int32_t frames = 0;
     auto frameAfterSeek = [&frames](int32_t target) {
         EXPECT_FALSE(SeekReplay(target, frames).ended);
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         RunFrameDone(++frames);
         return frames;
     };

@@ -181,7 +181,7 @@ TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
     int32_t torn = 0, outside = 0, sunk = 0;
     float mostBeyond = 0.0f;  // the largest excess over a link's reach seen
     for (int32_t frame = 1; frame <= 3000; ++frame) {
-        SandboxFrame();
+        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         if (frame % 100 != 0) continue;
         std::string error;
         const test::Json state = test::Json::Parse(StateJson(frame), error);

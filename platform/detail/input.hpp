@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "platform/kit.hpp"
-#include "platform/run_options.hpp"
+#include "script/input_script.hpp"
 
 namespace quorvale {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/run_options.hpp"
+#include "script/input_script.hpp"
 
 namespace quorvale {
 

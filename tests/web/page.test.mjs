@@ -266,6 +266,24 @@ test('Esc ends the run with its state kept, and any key restarts it', async () =
   await page.close();
 });
 
+test('Esc, a close and the pad\'s Back twice end a scripted run in the page where they end it natively', async () => {
+  const page = await openGame(suite.browser, suite.server.url);
+  const cases = [
+    ['Esc', '0 mouse-move 500 100\n0 mouse-down 1\n5 key-down 27\n', 5],
+    ['a close', '0 mouse-move 500 100\n0 mouse-down 1\n5 close\n', 6],
+    ['Back twice', '0 mouse-move 500 100\n0 mouse-down 1\n3 pad-down back\n4 pad-up back\n5 pad-down back\n', 5],
+  ];
+  for (const [what, script, frames] of cases) {
+    const ended = await pageAnswer(page, script);
+    assert.deepEqual(ended, { frame: frames }, what);
+    const got = JSON.parse(await page.evaluate(() => window.quorvale.state()));
+    const want = nativeState(script);
+    assert.deepEqual([got.frame, got.balls, got.ball_positions], [want.frame, want.balls, want.ball_positions], what);
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 // Animation frames that the test hands out itself, with the timestamps of a 120 Hz display.
 function installManualFrames() {
   let queue = [];
