@@ -30,3 +30,11 @@ set_tests_properties(CrossStormSameOnX86AndArm64 PROPERTIES LABELS cross FIXTURE
 add_test(NAME CrossLinksSameOnX86AndArm64 COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-check.sh links ${CROSS_DIR})
 set_tests_properties(CrossLinksSameOnX86AndArm64 PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds
   TIMEOUT 900)
+# The page against ARM64 directly: the page's storm test (tests/web/page.test.mjs) with the ARM64
+# world in the native program's place. Labelled web, as it needs the page's build; about 250 s
+# (the storm under qemu, then in the page), too long to add to the cross label's few minutes.
+add_test(NAME BrowserStormSameAsArm64
+  COMMAND ${NODE} --test --test-timeout=1500000 --test-name-pattern=storm ${CMAKE_SOURCE_DIR}/tests/web/page.test.mjs)
+set_tests_properties(BrowserStormSameAsArm64 PROPERTIES LABELS web FIXTURES_REQUIRED "web_page;cross_worlds"
+  TIMEOUT 2400
+  ENVIRONMENT "QUORVALE_WEB_DIR=${CMAKE_BINARY_DIR}/web;QUORVALE_BINARY=${CMAKE_SOURCE_DIR}/tests/web/arm64_world.sh;QUORVALE_ARM64_WORLD=${CROSS_DIR}/world-aarch64/quorvale-world")
