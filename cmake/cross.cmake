@@ -1,6 +1,6 @@
 # The tests of the world program (cmake/world.cmake), included after tests/: the native one beside
 # the game (the suite test_world, quick), and the label `cross`: the world built for x86-64 and
-# for ARM64 (g++-aarch64-linux-gnu), the ARM64 one checked for contracted multiply-adds and run
+# for ARM64 (g++-aarch64-linux-gnu), the ARM64 one's floating-point instructions checked and it run
 # under qemu-aarch64-static on the storm script against the x86-64 one (scripts/cross-check.sh).
 # Both builds are kept in the build folder between runs.
 
@@ -17,9 +17,10 @@ set(CROSS_DIR ${CMAKE_BINARY_DIR}/cross)
 add_test(NAME CrossWorldBuilds COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-check.sh build ${CROSS_DIR})
 set_tests_properties(CrossWorldBuilds PROPERTIES LABELS cross FIXTURES_SETUP cross_worlds TIMEOUT 2400
   ENVIRONMENT "JOBS=2")
-add_test(NAME CrossArm64FusesOnlyExplicitMultiplyAdds
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/fused_multiply_add_check.sh aarch64-linux-gnu-objdump ${CROSS_DIR}/world-aarch64/quorvale-world)
-set_tests_properties(CrossArm64FusesOnlyExplicitMultiplyAdds PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds
+# The ARM64 binary fuses multiply-adds only where maths/ asks, and has no fmin/fmax or estimates.
+add_test(NAME CrossArm64FloatAsWritten
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/arm64_float_check.sh aarch64-linux-gnu-objdump ${CROSS_DIR}/world-aarch64/quorvale-world)
+set_tests_properties(CrossArm64FloatAsWritten PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds
   TIMEOUT 120)
 # About 150 s under qemu on a quiet machine for the 10,000 frames: the timeout leaves a loaded one
 # several times that.
