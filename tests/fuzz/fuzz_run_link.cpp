@@ -16,7 +16,8 @@ void Require(bool condition) {
 
 bool SameRun(const quorvale::share::SharedRun& a, const quorvale::share::SharedRun& b) {
     return a.level.isMap == b.level.isMap && a.level.name == b.level.name && a.level.mapText == b.level.mapText &&
-           a.frames == b.frames && a.endHash == b.endHash && a.checkpoints == b.checkpoints && a.script == b.script;
+           a.frames == b.frames && a.endHash == b.endHash && a.checkpoints == b.checkpoints && a.script == b.script &&
+           a.madeBy == b.madeBy;
 }
 
 void ReadAsLink(const std::string& text) {
@@ -40,6 +41,8 @@ void CarryAsScript(const std::string& script) {
     run.frames = 1 + static_cast<int32_t>(script.size() % 1300);
     run.checkpoints.assign(quorvale::share::CheckpointCount(run.frames), quorvale::share::Fnv1a64(script));
     run.script = script;
+    // Made by a version (format 2) or by none that is known (format 1), one run in two.
+    if (script.size() % 3 != 0) run.madeBy = "1.0." + std::to_string(script.size() % 7);
     const quorvale::share::RunDecode decoded = quorvale::share::DecodeRun(quorvale::share::EncodeRun(run));
     Require(decoded.error.empty());
     // The events come back, but for pointer moves overtaken by another in the same frame.
@@ -55,7 +58,8 @@ void CarryAsScript(const std::string& script) {
     }
     Require(kept == decoded.events.size());
     Require(decoded.run.level.name == run.level.name && decoded.run.level.mapText == run.level.mapText &&
-            decoded.run.frames == run.frames && decoded.run.checkpoints == run.checkpoints);
+            decoded.run.frames == run.frames && decoded.run.checkpoints == run.checkpoints &&
+            decoded.run.madeBy == run.madeBy);
 }
 
 }  // namespace
