@@ -47,9 +47,10 @@ float Speed(const CPBody& body) {
 
 }  // namespace
 
-bool OpenBenchWindow(bool keepFrames, std::string& error) {
+bool OpenBenchWindow(bool keepFrames, std::string& error, RendererChoice renderer) {
     RunOptions options;
     options.headless = true;
+    options.renderer = renderer;
     options.keepFrames = keepFrames;
     ConfigureKit(options);
     if (OpenGraphicsWindow(kViewWidth, kViewHeight, 0, 60, 0) == 0) {

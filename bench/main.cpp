@@ -3,7 +3,7 @@
 //
 //   quorvale_bench [--broadphase level|old|tree|hash30] [--scenes start,pile500,squids200,b500,...]
 //                  [--warmup N] [--frames N] [--heavy-frames N] [--variant group,onejoint,unlimited]
-//                  [--shots DIR] [--shot-every K] [--settled-only]
+//                  [--shots DIR] [--shot-every K] [--settled-only] [--renderer cpu|gl|auto]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +38,7 @@ struct Options {
     int32_t shotEvery = 30;
     bool settledOnly = false;
     quorvale::DebugView debugView = quorvale::DebugView::Off;  // the sandbox's debug view in every frame
+    quorvale::RendererChoice renderer = quorvale::RendererChoice::Gl;
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -296,6 +297,12 @@ int main(int argc, char** argv) {
             o.shotEvery = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--settled-only") {
             o.settledOnly = true;
+        } else if (arg == "--renderer" && hasValue) {
+            const std::string renderer = argv[++i];
+            if (renderer == "cpu") o.renderer = quorvale::RendererChoice::Cpu;
+            else if (renderer == "gl") o.renderer = quorvale::RendererChoice::Gl;
+            else if (renderer == "auto") o.renderer = quorvale::RendererChoice::Auto;
+            else return Usage("--renderer takes cpu, gl or auto");
         } else if (arg == "--debug-view" && hasValue) {
             const std::string view = argv[++i];
             if (view != "1" && view != "2") return Usage("--debug-view takes 1 (shapes and joints) or 2 (with contacts)");
@@ -312,7 +319,8 @@ int main(int argc, char** argv) {
         scenes_to_run.push_back(scene);
     }
     std::string error;
-    if (!OpenBenchWindow(!o.shots.empty(), error)) return Usage("no headless window: " + error);
+    if (!OpenBenchWindow(!o.shots.empty(), error, o.renderer)) return Usage("no headless window: " + error);
+    std::printf("renderer: %s\n", quorvale::ActiveRenderer().c_str());
     const ScenePlan plan;
     std::printf("Median ms per frame; raw = plain Chipmunk, same bodies and broadphase. Speeds px/s; bursts: frames "
                 "with a body over %.0f px/s; lost: squids per minute.\n", static_cast<double>(kBurstSpeed));

@@ -44,6 +44,32 @@ std::uint32_t AlphaByte(float alpha) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
 }
 
+// One fragment of colour (r, g, b) and alpha a (0..255) onto the pixel: mode 1 writes it where it is
+// at least half opaque, mode 3 blends it.
+inline void Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
+                  bool solid) {
+    if (solid) {
+        if (a >= 128) pixel = Pack(r, g, b);
+        return;
+    }
+    const std::uint32_t keep = 255 - a;
+    auto mix = [a, keep](std::uint32_t source, std::uint32_t frame) {
+        return std::min<std::uint32_t>(255, BlendProduct(source, a) + BlendProduct(frame, keep));
+    };
+    pixel = Pack(mix(r, Red(pixel)), mix(g, Green(pixel)), mix(b, Blue(pixel)));
+}
+
+// A texel (R, G, B, A bytes) tinted by the style's colour and alpha, onto the pixel; untinted (white
+// at full alpha) the texel is the fragment.
+inline void ShadeTexel(std::uint32_t& pixel, const std::uint32_t* texel, std::uint32_t r, std::uint32_t g,
+                       std::uint32_t b, std::uint32_t a, bool solid, bool untinted) {
+    if (untinted) {
+        Shade(pixel, texel[0], texel[1], texel[2], texel[3], solid);
+        return;
+    }
+    Shade(pixel, Div255(texel[0] * r), Div255(texel[1] * g), Div255(texel[2] * b), Div255(texel[3] * a), solid);
+}
+
 // As the GL renderer tells them (renderer.cpp): an upright rectangle at whole pixels, exactly as
 // large as its part of the atlas.
 bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t height) {
@@ -190,19 +216,6 @@ void CpuRenderer::Draw(const DrawnPrimitive& p) {
     }
 }
 
-void CpuRenderer::Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
-                        bool solid) const {
-    if (solid) {
-        if (a >= 128) pixel = Pack(r, g, b);
-        return;
-    }
-    const std::uint32_t keep = 255 - a;
-    auto mix = [a, keep](std::uint32_t source, std::uint32_t frame) {
-        return std::min<std::uint32_t>(255, BlendProduct(source, a) + BlendProduct(frame, keep));
-    };
-    pixel = Pack(mix(r, Red(pixel)), mix(g, Green(pixel)), mix(b, Blue(pixel)));
-}
-
 void CpuRenderer::DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque,
                               const Style& style) {
     if (ShownOneToOne(corners, rect.x1 - rect.x0, rect.y1 - rect.y0) && std::abs(corners[0].x) < kFarthest &&
@@ -231,9 +244,15 @@ void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bo
             std::memcpy(dst, src, static_cast<std::size_t>(x1 - x0) * 4);
             continue;
         }
+        if (style.solid && untinted) {  // alpha-tested: a masked copy
+            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
+                if (src[3] >= 128) std::memcpy(dst, src, 4);
+            }
+            continue;
+        }
         for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
-            Shade(*dst, Div255(src[0] * style.r), Div255(src[1] * style.g), Div255(src[2] * style.b),
-                  Div255(src[3] * style.a), style.solid);
+            const std::uint32_t texel[4] = {src[0], src[1], src[2], src[3]};
+            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
         }
     }
 }
@@ -268,6 +287,7 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     const auto stride = static_cast<std::size_t>(atlas.Width());
     // The gutter repeats the edge texels: the four taps stay within it.
     const int64_t lowX = rect.x0 - 1, highX = rect.x1 - 1, lowY = rect.y0 - 1, highY = rect.y1 - 1;
+    const bool untinted = style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
     for (const Span& s : spans_) {
         int64_t u = startU + (s.x0 - originX) * stepUX + (s.y - originY) * stepUY - kTexelOne / 2;
         int64_t v = startV + (s.x0 - originX) * stepVX + (s.y - originY) * stepVY - kTexelOne / 2;
@@ -279,14 +299,15 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             const std::uint8_t* t10 = t00 + 4;
             const std::uint8_t* t01 = t00 + stride * 4;
             const std::uint8_t* t11 = t01 + 4;
+            // Four clear taps give a clear texel, which neither mode draws.
+            if ((t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
             const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                                 w11 = fx * fy;
             std::uint32_t texel[4];
             for (int k = 0; k < 4; ++k) {
                 texel[k] = (t00[k] * w00 + t10[k] * w10 + t01[k] * w01 + t11[k] * w11 + 32768) >> 16;
             }
-            Shade(*dst, Div255(texel[0] * style.r), Div255(texel[1] * style.g), Div255(texel[2] * style.b),
-                  Div255(texel[3] * style.a), style.solid);
+            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
         }
     }
 }
@@ -296,7 +317,11 @@ void CpuRenderer::FillPolygon(std::span<const FixedPoint> corners, const Style& 
     ConvexSpans(corners, width_, height_, spans_);
     for (const Span& s : spans_) {
         std::uint32_t* row = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_)];
-        for (int32_t x = s.x0; x < s.x1; ++x) Shade(row[x], style.r, style.g, style.b, style.a, style.solid);
+        if (style.solid) {
+            if (style.a >= 128) std::fill(row + s.x0, row + s.x1, Pack(style.r, style.g, style.b));
+            continue;
+        }
+        for (int32_t x = s.x0; x < s.x1; ++x) Shade(row[x], style.r, style.g, style.b, style.a, false);
     }
 }
 

@@ -123,6 +123,11 @@ public:
             windowed_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};
             geometry_ = windowed_;
         } else {
+            // The window's own surface, not SDL's streaming texture behind it: measured under Xvfb
+            // without a GPU, the texture went through software GL and cost three times the CPU
+            // (2.2 s against 0.76 s for 300 frames at 1024 x 768, 8.6 s against 2.7 s at 2048 x
+            // 1536). SDL_FRAMEBUFFER_ACCELERATION in the environment still has the last word.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
             window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                        height, flags);

@@ -85,9 +85,6 @@ private:
     void FillPolygon(std::span<const FixedPoint> corners, const Style& style);
     void DrawLine(const DrawnPrimitive& p, const Style& style);
     void DrawOval(const DrawnPrimitive& p, const Style& style);
-    // One fragment of colour (r, g, b) and alpha a (0..255) onto the pixel, by the style's mode.
-    void Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
-               bool solid) const;
 
     const ImageStore& images_;
     int32_t width_ = 0, height_ = 0;
