@@ -96,7 +96,8 @@ int64_t SnapToSubpixel(float pixels) {
     return std::llround(fixed);
 }
 
-void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t height, std::vector<Span>& spans) {
+void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top, int32_t bottom,
+                 std::vector<Span>& spans) {
     spans.clear();
     const std::size_t n = corners.size();
     if (n < 3) return;
@@ -122,8 +123,8 @@ void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t hei
         if (area < 0) std::swap(a, b);
         edges[i] = Edge{a, b, TakesCentresOnIt(a, b)};
     }
-    const int64_t firstRow = std::max<int64_t>(0, CeilDiv(minY - kHalfPixel, kSubpixels));
-    const int64_t lastRow = std::min<int64_t>(height - 1, FloorDiv(maxY - kHalfPixel, kSubpixels));
+    const int64_t firstRow = std::max<int64_t>(top, CeilDiv(minY - kHalfPixel, kSubpixels));
+    const int64_t lastRow = std::min<int64_t>(bottom - 1, FloorDiv(maxY - kHalfPixel, kSubpixels));
     for (int64_t y = firstRow; y <= lastRow; ++y) {
         const int64_t cy = y * kSubpixels + kHalfPixel;
         int64_t left = 0, right = width;  // [left, right)
@@ -150,11 +151,56 @@ void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t hei
     }
 }
 
-void CpuRenderer::Init(int32_t width, int32_t height) {
+CpuRenderer::~CpuRenderer() { StopWorkers(); }
+
+void CpuRenderer::Init(int32_t width, int32_t height, int32_t bands) {
+    StopWorkers();
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Pack(0, 0, 0));
     batch_.reserve(4096);
+    const int32_t count = std::clamp(bands, 1, std::max(height, 1));
+    bands_.assign(static_cast<std::size_t>(count), Band{});
+    for (int32_t i = 0; i < count; ++i) {
+        bands_[static_cast<std::size_t>(i)].index = i;
+        bands_[static_cast<std::size_t>(i)].count = count;
+    }
+    // The first band is drawn by the thread that renders; each other band by a worker of its own.
+    for (std::size_t i = 1; i < bands_.size(); ++i) workers_.emplace_back([this, i] { Work(i); });
+}
+
+void CpuRenderer::StopWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    stopping_ = false;
+}
+
+void CpuRenderer::Work(std::size_t band) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+        }
+        DrawBand(bands_[band]);
+        {
+            std::lock_guard lock(mutex_);
+            --pending_;
+        }
+        done_.notify_one();
+    }
+}
+
+int32_t CpuRenderer::DefaultBands() {
+    // Rows split over the cores; more bands than that only wait for each other.
+    return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 void CpuRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
@@ -165,14 +211,34 @@ void CpuRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
 
 void CpuRenderer::Add(const DrawnPrimitive& primitive) { batch_.push_back(primitive); }
 
+// Every band draws the whole batch into its own rows: a pixel sees the same operations in the same
+// order however the frame is banded, so the bytes do not depend on the number of cores.
 void CpuRenderer::Render() {
-    Clear();
-    for (const DrawnPrimitive& p : batch_) Draw(p);
+    if (!workers_.empty()) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = workers_.size();
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+    DrawBand(bands_.front());
+    if (!workers_.empty()) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == 0; });
+    }
     batch_.clear();
     rendered_ = true;
 }
 
-void CpuRenderer::Clear() { std::fill(pixels_.begin(), pixels_.end(), clear_); }
+void CpuRenderer::DrawBand(Band& band) {
+    for (int32_t y = 0; y < height_; ++y) {
+        if (!band.Owns(y)) continue;
+        std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_,
+                  pixels_.begin() + static_cast<std::ptrdiff_t>(y + 1) * width_, clear_);
+    }
+    for (const DrawnPrimitive& p : batch_) Draw(p, band);
+}
 
 bool CpuRenderer::ReadFrame(Picture& picture, std::string& error) const {
     if (!rendered_) {
@@ -187,7 +253,7 @@ bool CpuRenderer::ReadFrame(Picture& picture, std::string& error) const {
     return true;
 }
 
-void CpuRenderer::Draw(const DrawnPrimitive& p) {
+void CpuRenderer::Draw(const DrawnPrimitive& p, Band& band) {
     Style style;
     style.r = static_cast<std::uint32_t>(std::clamp(p.red, 0, 255));
     style.g = static_cast<std::uint32_t>(std::clamp(p.green, 0, 255));
@@ -201,41 +267,43 @@ void CpuRenderer::Draw(const DrawnPrimitive& p) {
             const auto frame = static_cast<std::size_t>(p.frame);
             const AtlasSpot spot = image->frames[frame];
             DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height},
-                        image->opaque[frame], style);
+                        image->opaque[frame], style, band);
             return;
         }
         case DrawnPrimitive::Kind::Glyph: {
             if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
             const AtlasSpot spot = images_.Glyph(p.frame);
             DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + kFontCellWidth, spot.y + kFontCellHeight}, false,
-                        style);
+                        style, band);
             return;
         }
-        case DrawnPrimitive::Kind::Line: DrawLine(p, style); return;
-        case DrawnPrimitive::Kind::Oval: DrawOval(p, style); return;
+        case DrawnPrimitive::Kind::Line: DrawLine(p, style, band); return;
+        case DrawnPrimitive::Kind::Oval: DrawOval(p, style, band); return;
     }
 }
 
 void CpuRenderer::DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque,
-                              const Style& style) {
+                              const Style& style, Band& band) {
     if (ShownOneToOne(corners, rect.x1 - rect.x0, rect.y1 - rect.y0) && std::abs(corners[0].x) < kFarthest &&
         std::abs(corners[0].y) < kFarthest) {
-        CopyExact(static_cast<int32_t>(corners[0].x), static_cast<int32_t>(corners[0].y), rect, opaque, style);
+        CopyExact(static_cast<int32_t>(corners[0].x), static_cast<int32_t>(corners[0].y), rect, opaque, style, band);
         return;
     }
-    SampleQuad(corners, rect, style);
+    SampleQuad(corners, rect, style, band);
 }
 
 // Texel (tx, ty) for screen pixel (tx - rect.x0 + left, ...): no filtering, as GL gives at texel
 // centres. An opaque picture drawn solid and untinted is a copy of its rows.
-void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style) {
+void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style,
+                            const Band& band) {
     const int32_t x0 = std::max(left, 0), x1 = std::min(left + rect.x1 - rect.x0, width_);
     const int32_t y0 = std::max(top, 0), y1 = std::min(top + rect.y1 - rect.y0, height_);
     if (x0 >= x1 || y0 >= y1) return;
     const Atlas& atlas = images_.GetAtlas();
     const auto* texels = reinterpret_cast<const std::uint8_t*>(atlas.Pixels().data());
-    const bool untinted = style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
+    const bool untinted = fastPaths_ && style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
     for (int32_t y = y0; y < y1; ++y) {
+        if (!band.Owns(y)) continue;
         const std::uint8_t* src =
             texels + (static_cast<std::size_t>(rect.y0 + y - top) * static_cast<std::size_t>(atlas.Width()) +
                       static_cast<std::size_t>(rect.x0 + x0 - left)) * 4;
@@ -260,20 +328,23 @@ void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bo
 // A turned or scaled picture: each pixel centre is taken back to the picture's texels through the
 // quad's own affine map (corner 0 its texel corner, corners 1 and 3 along its rows and columns),
 // in 16.16 texels, and filtered bilinearly with 8-bit weights.
-void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRect& rect, const Style& style) {
+void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRect& rect, const Style& style,
+                             Band& band) {
     std::array<FixedPoint, 4> fixed;
     for (std::size_t i = 0; i < 4; ++i) fixed[i] = {SnapToSubpixel(c[i].x), SnapToSubpixel(c[i].y)};
-    ConvexSpans(fixed, width_, height_, spans_);
-    if (spans_.empty()) return;
+    ConvexSpans(fixed, width_, 0, height_, band.spans);
+    if (band.spans.empty()) return;
     const double e1x = static_cast<double>(c[1].x) - c[0].x, e1y = static_cast<double>(c[1].y) - c[0].y;
     const double e2x = static_cast<double>(c[3].x) - c[0].x, e2y = static_cast<double>(c[3].y) - c[0].y;
     const double det = e1x * e2y - e1y * e2x;
     if (det == 0.0) return;
     const double texelsU = rect.x1 - rect.x0, texelsV = rect.y1 - rect.y0;
-    // The map's steps per pixel, and its value at the centre of the first span's first pixel.
+    // The map's steps per pixel, and its value at the centre of the pixel at the quad's top left
+    // (the same place in every band).
     const double uPerX = e2y * texelsU / det, uPerY = -e2x * texelsU / det;
     const double vPerX = -e1y * texelsV / det, vPerY = e1x * texelsV / det;
-    const int32_t originX = spans_.front().x0, originY = spans_.front().y;
+    const auto originX = static_cast<int32_t>(FloorDiv(std::min({fixed[0].x, fixed[1].x, fixed[2].x, fixed[3].x}), kSubpixels));
+    const auto originY = static_cast<int32_t>(FloorDiv(std::min({fixed[0].y, fixed[1].y, fixed[2].y, fixed[3].y}), kSubpixels));
     const double ox = originX + 0.5 - c[0].x, oy = originY + 0.5 - c[0].y;
     const double u0 = rect.x0 + (ox * e2y - oy * e2x) * texelsU / det;
     const double v0 = rect.y0 + (e1x * oy - e1y * ox) * texelsV / det;
@@ -287,8 +358,9 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     const auto stride = static_cast<std::size_t>(atlas.Width());
     // The gutter repeats the edge texels: the four taps stay within it.
     const int64_t lowX = rect.x0 - 1, highX = rect.x1 - 1, lowY = rect.y0 - 1, highY = rect.y1 - 1;
-    const bool untinted = style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
-    for (const Span& s : spans_) {
+    const bool untinted = fastPaths_ && style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
+    for (const Span& s : band.spans) {
+        if (!band.Owns(s.y)) continue;
         int64_t u = startU + (s.x0 - originX) * stepUX + (s.y - originY) * stepUY - kTexelOne / 2;
         int64_t v = startV + (s.x0 - originX) * stepVX + (s.y - originY) * stepVY - kTexelOne / 2;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_) + s.x0];
@@ -300,7 +372,7 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             const std::uint8_t* t01 = t00 + stride * 4;
             const std::uint8_t* t11 = t01 + 4;
             // Four clear taps give a clear texel, which neither mode draws.
-            if ((t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
+            if (fastPaths_ && (t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
             const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                                 w11 = fx * fy;
             std::uint32_t texel[4];
@@ -313,20 +385,21 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
 }
 
 // Lines and ovals are drawn with the atlas's white block: the fragment is the colour and alpha.
-void CpuRenderer::FillPolygon(std::span<const FixedPoint> corners, const Style& style) {
-    ConvexSpans(corners, width_, height_, spans_);
-    for (const Span& s : spans_) {
+void CpuRenderer::FillPolygon(std::span<const FixedPoint> corners, const Style& style, Band& band) {
+    ConvexSpans(corners, width_, 0, height_, band.spans);
+    for (const Span& s : band.spans) {
+        if (!band.Owns(s.y)) continue;
         std::uint32_t* row = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_)];
-        if (style.solid) {
+        if (style.solid && fastPaths_) {
             if (style.a >= 128) std::fill(row + s.x0, row + s.x1, Pack(style.r, style.g, style.b));
             continue;
         }
-        for (int32_t x = s.x0; x < s.x1; ++x) Shade(row[x], style.r, style.g, style.b, style.a, false);
+        for (int32_t x = s.x0; x < s.x1; ++x) Shade(row[x], style.r, style.g, style.b, style.a, style.solid);
     }
 }
 
 // The GL renderer's quad for a line (renderer.cpp, AddLine), operation for operation.
-void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style) {
+void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style, Band& band) {
     if (!(p.lineWidth > 0.0f)) return;
     const float x0 = p.corners[0].x + 0.5f, y0 = p.corners[0].y + 0.5f;
     const float x1 = p.corners[1].x + 0.5f, y1 = p.corners[1].y + 0.5f;
@@ -350,12 +423,12 @@ void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style) {
                                           {SnapToSubpixel(ex + nx), SnapToSubpixel(ey + ny)},
                                           {SnapToSubpixel(ex - nx), SnapToSubpixel(ey - ny)},
                                           {SnapToSubpixel(sx - nx), SnapToSubpixel(sy - ny)}}};
-    FillPolygon(quad, style);
+    FillPolygon(quad, style, band);
 }
 
 // The GL renderer's fan of triangles for an oval (renderer.cpp, AddOval), with this code's own
 // cosine and sine so that the corners are the same everywhere.
-void CpuRenderer::DrawOval(const DrawnPrimitive& p, const Style& style) {
+void CpuRenderer::DrawOval(const DrawnPrimitive& p, const Style& style, Band& band) {
     const auto& c = p.corners;
     const float cx = (c[0].x + c[2].x) * 0.5f, cy = (c[0].y + c[2].y) * 0.5f;
     const float ux = (c[1].x - c[0].x) * 0.5f, uy = (c[1].y - c[0].y) * 0.5f;
@@ -371,7 +444,7 @@ void CpuRenderer::DrawOval(const DrawnPrimitive& p, const Style& style) {
         const float qx = cx + ct * ux + st * vx, qy = cy + ct * uy + st * vy;
         const std::array<FixedPoint, 3> triangle{
             {centre, {SnapToSubpixel(px), SnapToSubpixel(py)}, {SnapToSubpixel(qx), SnapToSubpixel(qy)}}};
-        FillPolygon(triangle, style);
+        FillPolygon(triangle, style, band);
         px = qx;
         py = qy;
     }

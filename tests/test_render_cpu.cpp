@@ -27,7 +27,7 @@ std::map<std::pair<int, int>, int> Coverage(const std::vector<std::vector<FixedP
     std::map<std::pair<int, int>, int> times;
     std::vector<Span> spans;
     for (const auto& polygon : polygons) {
-        ConvexSpans(polygon, kWidth, kHeight, spans);
+        ConvexSpans(polygon, kWidth, 0, kHeight, spans);
         for (const Span& s : spans) {
             for (int x = s.x0; x < s.x1; ++x) ++times[{x, s.y}];
         }
@@ -240,6 +240,86 @@ TEST_F(CpuFrame, TextIsTheFontsPixelsInTheColour) {
                 EXPECT_EQ(Rgb(At(frame, 3 + i * kFontAdvance + col, 2 + row)), expected) << char(code) << col << row;
             }
         }
+    }
+}
+
+// A busy frame: pictures opaque and see-through, whole and turned, scaled, tinted, in both modes;
+// lines of several widths, ovals, text, some beyond the frame's edges.
+void DrawBusyFrame() {
+    Picture holes = CellPicture(2, 2, 16);
+    for (std::size_t i = 3; i < holes.rgba.size(); i += 4) holes.rgba[i] = static_cast<std::uint8_t>((i * 37) % 256);
+    RegisterPicture("cpu-busy-holes.png", holes);
+    RegisterPicture("cpu-busy-solid.png", CellPicture(2, 2, 16));
+    const ImageRef seeThrough = LoadImageCells("incbin::cpu-busy-holes.png", 16, 16, 0, 4, 0);
+    const ImageRef solid = LoadImageCells("incbin::cpu-busy-solid.png", 16, 16, 0, 4, 0);
+    ASSERT_TRUE(seeThrough && solid);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int y = 0; y < 768; y += 16) {
+        for (int x = 0; x < 1024; x += 16) DrawImageFrame(*solid, static_cast<float>(x), static_cast<float>(y), next(4));
+    }
+    // A layer of see-through tiles over it, untinted, alpha-tested (a masked copy) and blended.
+    for (int y = 0; y < 768; y += 32) {
+        SetBlend(y % 64 == 0 ? 1 : 3);
+        for (int x = 0; x < 1024; x += 16) DrawImageFrame(*seeThrough, static_cast<float>(x), static_cast<float>(y), next(4));
+    }
+    for (int i = 0; i < 400; ++i) {
+        SetBlend(next(2) == 0 ? 1 : 3);
+        SetColor(next(256), next(256), next(256));
+        SetAlpha(static_cast<float>(next(101)) / 100.0f);
+        const bool turned = next(2) == 0;
+        SetDrawRotation(turned ? static_cast<float>(next(3600)) / 10.0f : 0.0f);
+        const float scale = next(3) == 0 ? 0.5f + static_cast<float>(next(300)) / 100.0f : 1.0f;
+        SetDrawScale(scale, scale);
+        const float x = static_cast<float>(next(1200) - 80) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
+        const float y = static_cast<float>(next(900) - 60) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
+        switch (next(5)) {
+            case 0: DrawImageFrame(*solid, x, y, next(4)); break;
+            case 1: DrawImageFrame(*seeThrough, x, y, next(4)); break;
+            case 2:
+                SetLineWidth(static_cast<float>(1 + next(5)));
+                DrawLine(x, y, x + static_cast<float>(next(200) - 100), y + static_cast<float>(next(200) - 100), next(2));
+                break;
+            case 3: DrawOval(x, y, static_cast<float>(1 + next(90)), static_cast<float>(1 + next(60))); break;
+            default: DrawString("Quorvale 123", x, y); break;
+        }
+    }
+}
+
+// Banded over threads or not, with the fast paths (row copies, masked copies, plain fills, clear
+// quads skipped) or without: the same bytes.
+TEST(CpuRenderer, BandsAndFastPathsGiveTheGeneralPathsBytes) {
+    OpenFresh();
+    DrawBusyFrame();
+    const std::vector<DrawnPrimitive> batch = RecordedPrimitives();
+    ASSERT_GT(batch.size(), 3000u);
+    auto render = [&](int bands, bool fast) {
+        CpuRenderer renderer(Images());
+        renderer.Init(1024, 768, bands);
+        renderer.UseFastPaths(fast);
+        for (int frame = 0; frame < 2; ++frame) {  // the workers draw a second frame too
+            renderer.BeginFrame(10, 20, 30);
+            for (const DrawnPrimitive& p : batch) renderer.Add(p);
+            renderer.Render();
+        }
+        return renderer.Pixels();
+    };
+    const std::vector<std::uint32_t> general = render(1, false);
+    std::size_t drawn = 0;
+    for (const std::uint32_t p : general) drawn += (p & 0xffffffu) != (10u | 20u << 8 | 30u << 16);
+    EXPECT_GT(drawn, 700000u);
+    struct Case {
+        int bands;
+        bool fast;
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}, Case{3, true}, Case{8, true}, Case{13, false}}) {
+        const std::vector<std::uint32_t> pixels = render(c.bands, c.fast);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != general[i];
+        EXPECT_EQ(differ, 0u) << c.bands << " bands, fast paths " << (c.fast ? "on" : "off");
     }
 }
 

@@ -19,9 +19,12 @@
 #endif
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/detail/image_store.hpp"
@@ -43,10 +46,12 @@ struct Span {
     int32_t x1 = 0;
 };
 
-// The rows of a convex polygon (corners in either winding) within a width x height frame: every
+// The rows of a convex polygon (corners in either winding) within rows [top, bottom) of a frame
+// `width` pixels wide: every
 // pixel whose centre is inside, or on an edge the fill rule gives it (left edges and top edges in
 // screen rows, y down), so that polygons sharing an edge never both draw a pixel on it.
-void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t height, std::vector<Span>& spans);
+void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top, int32_t bottom,
+                 std::vector<Span>& spans);
 // A coordinate in pixels to 1/256 of a pixel, rounded to the nearest; far beyond any frame it is
 // held at a bound that keeps the edge arithmetic in 64 bits.
 int64_t SnapToSubpixel(float pixels);
@@ -54,8 +59,15 @@ int64_t SnapToSubpixel(float pixels);
 class CpuRenderer {
 public:
     explicit CpuRenderer(const ImageStore& images) : images_(images) {}
+    ~CpuRenderer();
+    CpuRenderer(const CpuRenderer&) = delete;
+    CpuRenderer& operator=(const CpuRenderer&) = delete;
 
-    void Init(int32_t width, int32_t height);
+    // A frame of width x height, drawn by `bands` threads at once, each its own rows: the bytes
+    // are the same for any number.
+    void Init(int32_t width, int32_t height, int32_t bands = 1);
+    // One band per core, up to 8.
+    static int32_t DefaultBands();
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
     // Draws the batch into the frame and starts an empty one.
@@ -67,6 +79,9 @@ public:
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
     bool Rendered() const { return rendered_; }
     bool ReadFrame(Picture& picture, std::string& error) const;
+    // Off: every pixel takes the general path (tint, alpha test or blend), which the row copies,
+    // masked copies and plain fills must match bit for bit.
+    void UseFastPaths(bool on) { fastPaths_ = on; }
 
 private:
     struct Style {
@@ -77,22 +92,40 @@ private:
     struct TexelRect {
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
-    void Clear();
-    void Draw(const DrawnPrimitive& p);
-    void DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque, const Style& style);
-    void CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style);
-    void SampleQuad(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, const Style& style);
-    void FillPolygon(std::span<const FixedPoint> corners, const Style& style);
-    void DrawLine(const DrawnPrimitive& p, const Style& style);
-    void DrawOval(const DrawnPrimitive& p, const Style& style);
+    // One thread's share of the frame: blocks of 8 rows dealt out in turn, so that a pile at the
+    // bottom of the view is drawn by every thread; and the spans it works out.
+    struct Band {
+        int32_t index = 0, count = 1;
+        std::vector<Span> spans;
+        bool Owns(int32_t y) const { return count == 1 || (y >> 3) % count == index; }
+    };
+    void DrawBand(Band& band);
+    void Work(std::size_t band);
+    void StopWorkers();
+    void Draw(const DrawnPrimitive& p, Band& band);
+    void DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque, const Style& style,
+                     Band& band);
+    void CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style, const Band& band);
+    void SampleQuad(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, const Style& style, Band& band);
+    void FillPolygon(std::span<const FixedPoint> corners, const Style& style, Band& band);
+    void DrawLine(const DrawnPrimitive& p, const Style& style, Band& band);
+    void DrawOval(const DrawnPrimitive& p, const Style& style, Band& band);
 
     const ImageStore& images_;
     int32_t width_ = 0, height_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::vector<DrawnPrimitive> batch_;
-    std::vector<Span> spans_;
+    std::vector<Band> bands_;
     std::uint32_t clear_ = 0;
     bool rendered_ = false;
+    bool fastPaths_ = true;
+    // The workers drawing bands 1 and up: woken by a new generation, each counts itself off.
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::uint64_t generation_ = 0;
+    std::size_t pending_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace quorvale
