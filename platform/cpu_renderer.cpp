@@ -36,6 +36,11 @@ std::uint32_t BlendProduct(std::uint32_t x, std::uint32_t y) {
 }
 
 std::uint32_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16 | 0xff000000u; }
+// A texel's 4 bytes as one pixel word (R in the low byte), whatever the machine's byte order.
+inline std::uint32_t TexelWord(const std::uint8_t* t) {
+    return static_cast<std::uint32_t>(t[0]) | static_cast<std::uint32_t>(t[1]) << 8 |
+           static_cast<std::uint32_t>(t[2]) << 16 | static_cast<std::uint32_t>(t[3]) << 24;
+}
 std::uint32_t Red(std::uint32_t p) { return p & 0xff; }
 std::uint32_t Green(std::uint32_t p) { return (p >> 8) & 0xff; }
 std::uint32_t Blue(std::uint32_t p) { return (p >> 16) & 0xff; }
@@ -88,6 +93,15 @@ bool TakesCentresOnIt(const FixedPoint& a, const FixedPoint& b) {
 }
 
 }  // namespace
+
+void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba) {
+    for (std::size_t i = 0; i < count; ++i, rgba += 4) {
+        rgba[0] = static_cast<std::uint8_t>(words[i]);
+        rgba[1] = static_cast<std::uint8_t>(words[i] >> 8);
+        rgba[2] = static_cast<std::uint8_t>(words[i] >> 16);
+        rgba[3] = 255;  // a screen is opaque
+    }
+}
 
 int64_t SnapToSubpixel(float pixels) {
     if (!(pixels == pixels)) return 0;  // NaN: nowhere in particular, and nothing is drawn there
@@ -248,8 +262,7 @@ bool CpuRenderer::ReadFrame(Picture& picture, std::string& error) const {
     picture.width = width_;
     picture.height = height_;
     picture.rgba.resize(pixels_.size() * 4);
-    std::memcpy(picture.rgba.data(), pixels_.data(), picture.rgba.size());
-    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;  // a screen is opaque
+    PixelWordsToRgba(pixels_.data(), pixels_.size(), picture.rgba.data());
     return true;
 }
 
@@ -308,13 +321,15 @@ void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bo
             texels + (static_cast<std::size_t>(rect.y0 + y - top) * static_cast<std::size_t>(atlas.Width()) +
                       static_cast<std::size_t>(rect.x0 + x0 - left)) * 4;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x0];
+        // The frame stays opaque: a texel at least half opaque is written with alpha 255, as
+        // the general path writes it.
         if (style.solid && opaque && untinted) {
-            std::memcpy(dst, src, static_cast<std::size_t>(x1 - x0) * 4);
+            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) *dst = TexelWord(src) | 0xff000000u;
             continue;
         }
         if (style.solid && untinted) {  // alpha-tested: a masked copy
             for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
-                if (src[3] >= 128) std::memcpy(dst, src, 4);
+                if (src[3] >= 128) *dst = TexelWord(src) | 0xff000000u;
             }
             continue;
         }

@@ -60,12 +60,17 @@ void CpuView::Plan(Axis& axis, int32_t frame, int32_t offset, int32_t extent, in
 
 void CpuView::Draw(const std::uint32_t* frame, const Letterbox& box, std::uint32_t* out, std::size_t outStride,
                    bool blueFirst) {
-    const int32_t dw = box.window.drawableWidth, dh = box.window.drawableHeight;
+    DrawRows(frame, box, 0, box.window.drawableHeight, out, outStride, blueFirst);
+}
+
+void CpuView::DrawRows(const std::uint32_t* frame, const Letterbox& box, int32_t firstRow, int32_t rows,
+                       std::uint32_t* out, std::size_t outStride, bool blueFirst) {
+    const int32_t dw = box.window.drawableWidth, dh = std::min(box.window.drawableHeight, firstRow + rows);
     auto put = [blueFirst](std::uint32_t p) { return blueFirst ? BlueFirst(p) : p; };
     if (box.Identity()) {
-        for (int32_t y = 0; y < dh; ++y) {
+        for (int32_t y = firstRow; y < dh; ++y) {
             const std::uint32_t* src = frame + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.frameWidth);
-            std::uint32_t* dst = out + static_cast<std::size_t>(y) * outStride;
+            std::uint32_t* dst = out + static_cast<std::size_t>(y - firstRow) * outStride;
             for (int32_t x = 0; x < dw; ++x) dst[x] = put(src[x]) | kBlack;
         }
         return;
@@ -74,8 +79,8 @@ void CpuView::Draw(const std::uint32_t* frame, const Letterbox& box, std::uint32
     Plan(columns_, box.frameWidth, box.x, box.width, dw, box.whole, sharpness);
     Plan(rows_, box.frameHeight, box.y, box.height, dh, box.whole, sharpness);
     const auto frameStride = static_cast<std::size_t>(box.frameWidth);
-    for (int32_t y = 0; y < dh; ++y) {
-        std::uint32_t* dst = out + static_cast<std::size_t>(y) * outStride;
+    for (int32_t y = firstRow; y < dh; ++y) {
+        std::uint32_t* dst = out + static_cast<std::size_t>(y - firstRow) * outStride;
         const int32_t inBoxY = y - box.y;
         if (inBoxY < 0 || inBoxY >= box.height) {
             std::fill(dst, dst + dw, kBlack);

@@ -468,8 +468,15 @@ private:
         }
         cpuKept_.width = dw;
         cpuKept_.height = dh;
-        cpuView_.Draw(cpu_->Pixels().data(), box, reinterpret_cast<std::uint32_t*>(cpuKept_.rgba.data()),
-                      static_cast<std::size_t>(dw), false);
+        // Drawn a band of rows at a time, then written as bytes.
+        constexpr int32_t kRows = 64;
+        cpuScratch_.resize(static_cast<std::size_t>(dw) * kRows);
+        for (int32_t top = 0; top < dh; top += kRows) {
+            const int32_t rows = std::min(kRows, dh - top);
+            cpuView_.DrawRows(cpu_->Pixels().data(), box, top, rows, cpuScratch_.data(), static_cast<std::size_t>(dw), false);
+            PixelWordsToRgba(cpuScratch_.data(), static_cast<std::size_t>(dw) * static_cast<std::size_t>(rows),
+                             cpuKept_.rgba.data() + static_cast<std::size_t>(top) * static_cast<std::size_t>(dw) * 4);
+        }
     }
 
     void Translate(const SDL_Event& e, std::vector<ScriptEvent>& events) {

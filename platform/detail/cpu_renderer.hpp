@@ -52,6 +52,8 @@ struct Span {
 // screen rows, y down), so that polygons sharing an edge never both draw a pixel on it.
 void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top, int32_t bottom,
                  std::vector<Span>& spans);
+// Pixel words (R in the low byte, then G and B) as R, G, B, A bytes, opaque, on any byte order.
+void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba);
 // A coordinate in pixels to 1/256 of a pixel, rounded to the nearest; far beyond any frame it is
 // held at a bound that keeps the edge arithmetic in 64 bits.
 int64_t SnapToSubpixel(float pixels);
@@ -75,7 +77,7 @@ public:
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    // The frame's pixels, top row first, 4 bytes each in R, G, B, A order (A always 255).
+    // The frame's pixels, top row first, one word each: R in the low byte, then G, B and A (255).
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
     bool Rendered() const { return rendered_; }
     bool ReadFrame(Picture& picture, std::string& error) const;
