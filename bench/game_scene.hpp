@@ -22,7 +22,8 @@ class TBall;
 namespace quorvale::bench {
 
 // Opens the headless window and loads the pictures; once per process.
-bool OpenBenchWindow(bool keepFrames, std::string& error, RendererChoice renderer = RendererChoice::Gl);
+bool OpenBenchWindow(bool keepFrames, std::string& error, RendererChoice renderer = RendererChoice::Gl,
+                     int32_t cpuBands = 0);
 
 class GameScene {
 public:

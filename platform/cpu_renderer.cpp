@@ -75,6 +75,44 @@ inline void ShadeTexel(std::uint32_t& pixel, const std::uint32_t* texel, std::ui
     Shade(pixel, Div255(texel[0] * r), Div255(texel[1] * g), Div255(texel[2] * b), Div255(texel[3] * a), solid);
 }
 
+// The bilinear texel of four taps (pixel words) with weights fx, fy of 256, in two lanes at a time:
+// the same sums as tap by tap, sum over t w with w = (256 - fx) (256 - fy) and so on, as the row
+// sums below 2^16 per lane are weighted again in 32-bit lanes (below 2^24), exact throughout.
+inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                              std::uint32_t fx, std::uint32_t fy) {
+    constexpr std::uint32_t kLanes = 0x00ff00ffu;
+    const std::uint32_t gx = 256 - fx;
+    const std::uint32_t rb0 = (t00 & kLanes) * gx + (t10 & kLanes) * fx;
+    const std::uint32_t ga0 = (t00 >> 8 & kLanes) * gx + (t10 >> 8 & kLanes) * fx;
+    const std::uint32_t rb1 = (t01 & kLanes) * gx + (t11 & kLanes) * fx;
+    const std::uint32_t ga1 = (t01 >> 8 & kLanes) * gx + (t11 >> 8 & kLanes) * fx;
+    auto wide = [](std::uint32_t lanes) { return (lanes & 0xffffu) | static_cast<std::uint64_t>(lanes >> 16) << 32; };
+    const std::uint64_t gy = 256 - fy;
+    const std::uint64_t rb = wide(rb0) * gy + wide(rb1) * fy + 0x0000800000008000u;
+    const std::uint64_t ga = wide(ga0) * gy + wide(ga1) * fy + 0x0000800000008000u;
+    return static_cast<std::uint32_t>((rb >> 16 & 0xffu) | (ga >> 16 & 0xffu) << 8 | (rb >> 48 & 0xffu) << 16 |
+                                      (ga >> 48 & 0xffu) << 24);
+}
+
+// Shade's blend of a source colour (pixel word) with alpha a onto a frame pixel, red and blue in one
+// word's two lanes, then green: each lane's product and sum stay below 2^16, and a lane past 255 is
+// held there, as Shade holds it.
+inline std::uint32_t BlendWords(std::uint32_t source, std::uint32_t a, std::uint32_t frame) {
+    constexpr std::uint32_t kLanes = 0x00ff00ffu;
+    auto products = [](std::uint32_t lanes, std::uint32_t y) {
+        const std::uint32_t t = lanes * y;
+        return (t + (t >> 8 & kLanes) + 0x00800080u) >> 8 & kLanes;
+    };
+    auto held = [](std::uint32_t sum) {
+        const std::uint32_t over = sum & 0x01000100u;
+        return (sum | (over >> 8) * 0xffu) & kLanes;
+    };
+    const std::uint32_t keep = 255 - a;
+    const std::uint32_t rb = held(products(source & kLanes, a) + products(frame & kLanes, keep));
+    const std::uint32_t g = held(products(source >> 8 & 0xffu, a) + products(frame >> 8 & 0xffu, keep));
+    return rb | g << 8 | 0xff000000u;
+}
+
 // As the GL renderer tells them (renderer.cpp): an upright rectangle at whole pixels, exactly as
 // large as its part of the atlas.
 bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t height) {
@@ -388,6 +426,15 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             const std::uint8_t* t11 = t01 + 4;
             // Four clear taps give a clear texel, which neither mode draws.
             if (fastPaths_ && (t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
+            if (untinted) {
+                const std::uint32_t texel = Bilinear(TexelWord(t00), TexelWord(t10), TexelWord(t01), TexelWord(t11), fx, fy);
+                if (style.solid) {
+                    if (texel >> 24 >= 128) *dst = texel | 0xff000000u;
+                } else {
+                    *dst = BlendWords(texel, texel >> 24, *dst);
+                }
+                continue;
+            }
             const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                                 w11 = fx * fy;
             std::uint32_t texel[4];

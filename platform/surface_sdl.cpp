@@ -117,7 +117,7 @@ public:
     // A window without GL, whose frames the CPU renderer draws and the CPU's pass shows.
     bool OpenForCpu(const WindowRequest& request, int32_t width, int32_t height, std::string& error) {
         cpu_ = std::make_unique<CpuRenderer>(Images());
-        cpu_->Init(frameWidth_, frameHeight_, CpuRenderer::DefaultBands());
+        cpu_->Init(frameWidth_, frameHeight_, request.cpuBands > 0 ? request.cpuBands : CpuRenderer::DefaultBands());
         if (headless_) {
             // Nothing to show: the window around the frame is simulated (Geometry).
             windowed_ = WindowGeometry{width, height, width * pixelRatio_, height * pixelRatio_};

@@ -270,6 +270,10 @@ void DrawBusyFrame() {
         SetBlend(next(2) == 0 ? 1 : 3);
         SetColor(next(256), next(256), next(256));
         SetAlpha(static_cast<float>(next(101)) / 100.0f);
+        if (next(3) == 0) {  // untinted, as balls are drawn
+            SetColor(255, 255, 255);
+            SetAlpha(1.0f);
+        }
         const bool turned = next(2) == 0;
         SetDrawRotation(turned ? static_cast<float>(next(3600)) / 10.0f : 0.0f);
         const float scale = next(3) == 0 ? 0.5f + static_cast<float>(next(300)) / 100.0f : 1.0f;
