@@ -177,27 +177,64 @@ void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top
     }
     const int64_t firstRow = std::max<int64_t>(top, CeilDiv(minY - kHalfPixel, kSubpixels));
     const int64_t lastRow = std::min<int64_t>(bottom - 1, FloorDiv(maxY - kHalfPixel, kSubpixels));
+    if (firstRow > lastRow) return;
+    // Inside an edge is dx (py - ay) - dy (px - ax) > 0 (>= 0 where the edge takes centres), that
+    // is A px >= K with A = -dy; at pixel centres px = 256 x + 128, py = 256 y + 128. Each edge's
+    // bound on x is a quotient whose numerator moves by 256 dx a row: it is divided once, then
+    // stepped with its remainder, giving every row's quotient exactly.
+    struct Walk {
+        int kind = 0;         // 0: level (a row is in or out), 1: a bound on the left, 2: on the right
+        int64_t value = 0;    // level: K - 0; a bound: the quotient
+        int64_t rest = 0, divisor = 1, stepValue = 0, stepRest = 0;
+        void Step() {
+            value += stepValue;
+            rest += stepRest;
+            if (rest >= divisor) {
+                rest -= divisor;
+                ++value;
+            }
+        }
+    };
+    std::array<Walk, 16> walks{};
+    const int64_t cy0 = firstRow * kSubpixels + kHalfPixel;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Edge& e = edges[i];
+        const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+        const int64_t a = -dy;
+        const int64_t k = (e.takes ? 0 : 1) - (dx * (cy0 - e.a.y) + dy * e.a.x);  // K falls by 256 dx a row
+        Walk& w = walks[i];
+        if (a == 0) {
+            w.kind = 0;
+            w.value = k;
+            w.stepValue = -kSubpixels * dx;
+            continue;
+        }
+        // Left (A > 0): x >= ceil((K - 128 A) / 256 A) = -floor((128 A - K) / 256 A).
+        // Right (A < 0): x < floor((-K - 128 |A|) / 256 |A|) + 1. Both numerators rise by 256 dx.
+        const int64_t magnitude = a > 0 ? a : -a;
+        const int64_t numerator = a > 0 ? kHalfPixel * a - k : -k - kHalfPixel * magnitude;
+        w.kind = a > 0 ? 1 : 2;
+        w.divisor = kSubpixels * magnitude;
+        w.value = FloorDiv(numerator, w.divisor);
+        w.rest = numerator - w.value * w.divisor;
+        w.stepValue = FloorDiv(kSubpixels * dx, w.divisor);
+        w.stepRest = kSubpixels * dx - w.stepValue * w.divisor;
+    }
     for (int64_t y = firstRow; y <= lastRow; ++y) {
-        const int64_t cy = y * kSubpixels + kHalfPixel;
         int64_t left = 0, right = width;  // [left, right)
-        for (std::size_t i = 0; i < count && left < right; ++i) {
-            const Edge& e = edges[i];
-            // Inside is dx * (py - ay) - dy * (px - ax) > 0 (>= 0 where the edge takes centres):
-            // A * px >= K, with A = -dy.
-            const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
-            const int64_t a = -dy;
-            const int64_t k = (e.takes ? 0 : 1) - (dx * (cy - e.a.y) + dy * e.a.x);
-            if (a == 0) {
-                if (k > 0) right = left;
+        for (std::size_t i = 0; i < count; ++i) {
+            Walk& w = walks[i];
+            if (w.kind == 0) {
+                if (w.value > 0) right = left;
+                w.value += w.stepValue;
                 continue;
             }
-            // px = 256 x + 128.
-            if (a > 0) {
-                left = std::max(left, CeilDiv(k - kHalfPixel * a, kSubpixels * a));
+            if (w.kind == 1) {
+                left = std::max(left, -w.value);
             } else {
-                const int64_t na = -a;
-                right = std::min(right, FloorDiv(-k - kHalfPixel * na, kSubpixels * na) + 1);
+                right = std::min(right, w.value + 1);
             }
+            w.Step();
         }
         if (left < right) spans.push_back({static_cast<int32_t>(y), static_cast<int32_t>(left), static_cast<int32_t>(right)});
     }
@@ -428,10 +465,12 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             if (fastPaths_ && (t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
             if (untinted) {
                 const std::uint32_t texel = Bilinear(TexelWord(t00), TexelWord(t10), TexelWord(t01), TexelWord(t11), fx, fy);
-                if (style.solid) {
-                    if (texel >> 24 >= 128) *dst = texel | 0xff000000u;
-                } else {
-                    *dst = BlendWords(texel, texel >> 24, *dst);
+                const std::uint32_t alpha = texel >> 24;
+                // Blending at alpha 255 gives the source and at 0 the frame, byte for byte.
+                if (style.solid ? alpha >= 128 : alpha == 255) {
+                    *dst = texel | 0xff000000u;
+                } else if (!style.solid && alpha != 0) {
+                    *dst = BlendWords(texel, alpha, *dst);
                 }
                 continue;
             }

@@ -89,6 +89,69 @@ TEST(CpuRasteriser, PolygonsSharingEdgesDrawEachPixelOnce) {
     for (const auto& [pixel, n] : times) EXPECT_EQ(n, 1) << pixel.first << ", " << pixel.second;
 }
 
+// Every pixel of random triangles and quads, corners at random 1/256 places and often on pixel
+// centres and edges (ties for the fill rule), against each centre tested one by one.
+TEST(CpuRasteriser, SpansAreThePixelsWhoseCentresTheEdgeTestsTake) {
+    std::uint32_t seed = 99;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    auto coordinate = [&](int extent) -> int64_t {
+        const int64_t whole = next(extent + 20) - 10;
+        return whole * 256 + (next(3) == 0 ? 128 : next(2) == 0 ? 0 : next(256));
+    };
+    std::vector<Span> spans;
+    int drawn = 0;
+    for (int polygon = 0; polygon < 600; ++polygon) {
+        std::vector<FixedPoint> corners;
+        if (polygon % 2 == 0) {
+            for (int i = 0; i < 3; ++i) corners.push_back({coordinate(kWidth), coordinate(kHeight)});
+        } else {  // a turned rectangle about a centre
+            const int64_t cx = coordinate(kWidth), cy = coordinate(kHeight);
+            const int64_t ux = next(4000) - 2000, uy = next(4000) - 2000, k = next(3) + 1;
+            corners = {{cx - ux - uy / k, cy - uy + ux / k}, {cx + ux - uy / k, cy + uy + ux / k},
+                       {cx + ux + uy / k, cy + uy - ux / k}, {cx - ux + uy / k, cy - uy - ux / k}};
+        }
+        const int top = next(kHeight / 2), bottom = std::min(top + next(kHeight), kHeight);
+        ConvexSpans(corners, kWidth, top, bottom, spans);
+        std::map<std::pair<int, int>, int> got;
+        for (const Span& s : spans) {
+            for (int x = s.x0; x < s.x1; ++x) ++got[{x, s.y}];
+        }
+        // Clockwise on the screen (the shoelace sum positive), edge by edge.
+        int64_t area = 0;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const FixedPoint& a = corners[i];
+            const FixedPoint& b = corners[(i + 1) % corners.size()];
+            area += a.x * b.y - b.x * a.y;
+        }
+        std::map<std::pair<int, int>, int> want;
+        for (int y = std::max(top, 0); y < std::min(bottom, kHeight) && area != 0; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int64_t px = x * 256 + 128, py = y * 256 + 128;
+                bool inside = true;
+                for (std::size_t i = 0; i < corners.size() && inside; ++i) {
+                    FixedPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+                    if (area < 0) std::swap(a, b);
+                    const int64_t dx = b.x - a.x, dy = b.y - a.y;
+                    const int64_t e = dx * (py - a.y) - dy * (px - a.x);
+                    const bool takes = dy < 0 || (dy == 0 && dx > 0);
+                    inside = e > 0 || (e == 0 && takes);
+                }
+                if (inside) ++want[{x, y}];
+            }
+        }
+        EXPECT_EQ(got, want) << "polygon " << polygon << " area " << area << " rows " << top << ".." << bottom << ": " << [&] {
+            std::string text;
+            for (const FixedPoint& c : corners) text += "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") ";
+            return text;
+        }();
+        drawn += static_cast<int>(want.size());
+    }
+    EXPECT_GT(drawn, 20000);  // the polygons cover something
+}
+
 // Draws what the test drew through the kit, and answers the frame.
 class CpuFrame : public ::testing::Test {
 protected:
