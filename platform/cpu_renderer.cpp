@@ -278,7 +278,7 @@ void CpuRenderer::Work(std::size_t band) {
             if (stopping_) return;
             seen = generation_;
         }
-        DrawBand(bands_[band]);
+        (*job_)(band, bands_.size());
         {
             std::lock_guard lock(mutex_);
             --pending_;
@@ -303,6 +303,13 @@ void CpuRenderer::Add(const DrawnPrimitive& primitive) { batch_.push_back(primit
 // Every band draws the whole batch into its own rows: a pixel sees the same operations in the same
 // order however the frame is banded, so the bytes do not depend on the number of cores.
 void CpuRenderer::Render() {
+    RunOnBands([this](std::size_t band, std::size_t) { DrawBand(bands_[band]); });
+    batch_.clear();
+    rendered_ = true;
+}
+
+void CpuRenderer::RunOnBands(const std::function<void(std::size_t, std::size_t)>& job) {
+    job_ = &job;
     if (!workers_.empty()) {
         {
             std::lock_guard lock(mutex_);
@@ -311,13 +318,12 @@ void CpuRenderer::Render() {
         }
         wake_.notify_all();
     }
-    DrawBand(bands_.front());
+    job(0, bands_.size());
     if (!workers_.empty()) {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return pending_ == 0; });
     }
-    batch_.clear();
-    rendered_ = true;
+    job_ = nullptr;
 }
 
 void CpuRenderer::DrawBand(Band& band) {

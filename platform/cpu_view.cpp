@@ -60,11 +60,19 @@ void CpuView::Plan(Axis& axis, int32_t frame, int32_t offset, int32_t extent, in
 
 void CpuView::Draw(const std::uint32_t* frame, const Letterbox& box, std::uint32_t* out, std::size_t outStride,
                    bool blueFirst) {
+    Prepare(box);
     DrawRows(frame, box, 0, box.window.drawableHeight, out, outStride, blueFirst);
 }
 
+void CpuView::Prepare(const Letterbox& box) {
+    if (box.Identity()) return;
+    const double sharpness = std::max(box.scale, 1.0);
+    Plan(columns_, box.frameWidth, box.x, box.width, box.window.drawableWidth, box.whole, sharpness);
+    Plan(rows_, box.frameHeight, box.y, box.height, box.window.drawableHeight, box.whole, sharpness);
+}
+
 void CpuView::DrawRows(const std::uint32_t* frame, const Letterbox& box, int32_t firstRow, int32_t rows,
-                       std::uint32_t* out, std::size_t outStride, bool blueFirst) {
+                       std::uint32_t* out, std::size_t outStride, bool blueFirst) const {
     const int32_t dw = box.window.drawableWidth, dh = std::min(box.window.drawableHeight, firstRow + rows);
     auto put = [blueFirst](std::uint32_t p) { return blueFirst ? BlueFirst(p) : p; };
     if (box.Identity()) {
@@ -75,9 +83,6 @@ void CpuView::DrawRows(const std::uint32_t* frame, const Letterbox& box, int32_t
         }
         return;
     }
-    const double sharpness = std::max(box.scale, 1.0);
-    Plan(columns_, box.frameWidth, box.x, box.width, dw, box.whole, sharpness);
-    Plan(rows_, box.frameHeight, box.y, box.height, dh, box.whole, sharpness);
     const auto frameStride = static_cast<std::size_t>(box.frameWidth);
     for (int32_t y = firstRow; y < dh; ++y) {
         std::uint32_t* dst = out + static_cast<std::size_t>(y - firstRow) * outStride;

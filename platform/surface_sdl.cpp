@@ -435,8 +435,16 @@ private:
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         if (direct) {
             const bool blueFirst = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-            cpuView_.Draw(cpu_->Pixels().data(), shown, static_cast<std::uint32_t*>(surface->pixels),
-                          static_cast<std::size_t>(surface->pitch) / 4, blueFirst);
+            auto* out = static_cast<std::uint32_t*>(surface->pixels);
+            const auto stride = static_cast<std::size_t>(surface->pitch) / 4;
+            cpuView_.Prepare(shown);
+            // The pass shares the renderer's threads, each a run of rows.
+            cpu_->RunOnBands([&](std::size_t band, std::size_t bands) {
+                const auto first = static_cast<int32_t>(static_cast<std::size_t>(surface->h) * band / bands);
+                const auto last = static_cast<int32_t>(static_cast<std::size_t>(surface->h) * (band + 1) / bands);
+                cpuView_.DrawRows(cpu_->Pixels().data(), shown, first, last - first,
+                                  out + static_cast<std::size_t>(first) * stride, stride, blueFirst);
+            });
         } else {
             // Another layout: drawn in the frame's own order, then converted by SDL.
             cpuScratch_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
@@ -468,15 +476,20 @@ private:
         }
         cpuKept_.width = dw;
         cpuKept_.height = dh;
-        // Drawn a band of rows at a time, then written as bytes.
-        constexpr int32_t kRows = 64;
-        cpuScratch_.resize(static_cast<std::size_t>(dw) * kRows);
-        for (int32_t top = 0; top < dh; top += kRows) {
-            const int32_t rows = std::min(kRows, dh - top);
-            cpuView_.DrawRows(cpu_->Pixels().data(), box, top, rows, cpuScratch_.data(), static_cast<std::size_t>(dw), false);
-            PixelWordsToRgba(cpuScratch_.data(), static_cast<std::size_t>(dw) * static_cast<std::size_t>(rows),
-                             cpuKept_.rgba.data() + static_cast<std::size_t>(top) * static_cast<std::size_t>(dw) * 4);
-        }
+        // Each of the renderer's threads draws a run of rows, 64 at a time, and writes them as bytes.
+        cpuView_.Prepare(box);
+        cpu_->RunOnBands([&](std::size_t band, std::size_t bands) {
+            constexpr int32_t kRows = 64;
+            std::vector<std::uint32_t> words(static_cast<std::size_t>(dw) * kRows);
+            const auto first = static_cast<int32_t>(static_cast<std::size_t>(dh) * band / bands);
+            const auto last = static_cast<int32_t>(static_cast<std::size_t>(dh) * (band + 1) / bands);
+            for (int32_t top = first; top < last; top += kRows) {
+                const int32_t rows = std::min(kRows, last - top);
+                cpuView_.DrawRows(cpu_->Pixels().data(), box, top, rows, words.data(), static_cast<std::size_t>(dw), false);
+                PixelWordsToRgba(words.data(), static_cast<std::size_t>(dw) * static_cast<std::size_t>(rows),
+                                 cpuKept_.rgba.data() + static_cast<std::size_t>(top) * static_cast<std::size_t>(dw) * 4);
+            }
+        });
     }
 
     void Translate(const SDL_Event& e, std::vector<ScriptEvent>& events) {

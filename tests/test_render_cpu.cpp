@@ -445,5 +445,28 @@ TEST_F(CpuWindowPass, SharpBilinearIsFlatInsideAPixelAndBlendsOnlyAtItsEdge) {
     EXPECT_EQ(red(9, 0), 120u);
 }
 
+// The pass drawn a run of rows at a time (as the renderer's threads share it) gives the pass drawn
+// whole, at whole, sharp and box scales and one to one.
+TEST(CpuWindowPassRows, RunsOfRowsGiveTheWholePass) {
+    std::vector<std::uint32_t> frame(64 * 48);
+    std::uint32_t seed = 7;
+    for (std::uint32_t& p : frame) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed | 0xff000000u;
+    }
+    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{128, 96}, std::pair{150, 100}, std::pair{41, 37}, std::pair{200, 61}}) {
+        const Letterbox box = Letterbox::Fit(64, 48, WindowGeometry{w, h, w, h});
+        CpuView whole, rows;
+        std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * h), b(a.size());
+        whole.Draw(frame.data(), box, a.data(), static_cast<std::size_t>(w), true);
+        rows.Prepare(box);
+        for (const auto& [first, last] : {std::pair{0, h / 3}, std::pair{h / 3, h / 3 + 1}, std::pair{h / 3 + 1, h}}) {
+            rows.DrawRows(frame.data(), box, first, last - first, b.data() + static_cast<std::size_t>(first) * w,
+                          static_cast<std::size_t>(w), true);
+        }
+        EXPECT_TRUE(a == b) << w << " x " << h;
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

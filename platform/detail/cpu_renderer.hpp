@@ -21,6 +21,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -74,6 +75,9 @@ public:
     void Add(const DrawnPrimitive& primitive);
     // Draws the batch into the frame and starts an empty one.
     void Render();
+    // Runs job(band, bands) for every band at once, band 0 on this thread, each other on its
+    // worker, and returns when all are done (the window's pass shares the renderer's threads).
+    void RunOnBands(const std::function<void(std::size_t, std::size_t)>& job);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
@@ -126,6 +130,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::uint64_t generation_ = 0;
+    const std::function<void(std::size_t, std::size_t)>* job_ = nullptr;  // what the workers run
     std::size_t pending_ = 0;
     bool stopping_ = false;
 };
