@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "maths/exact_maths.hpp"
 #include "platform/detail/font.hpp"
 
@@ -75,11 +79,12 @@ inline void ShadeTexel(std::uint32_t& pixel, const std::uint32_t* texel, std::ui
     Shade(pixel, Div255(texel[0] * r), Div255(texel[1] * g), Div255(texel[2] * b), Div255(texel[3] * a), solid);
 }
 
-// The bilinear texel of four taps (pixel words) with weights fx, fy of 256, in two lanes at a time:
-// the same sums as tap by tap, sum over t w with w = (256 - fx) (256 - fy) and so on, as the row
-// sums below 2^16 per lane are weighted again in 32-bit lanes (below 2^24), exact throughout.
-inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
-                              std::uint32_t fx, std::uint32_t fy) {
+}  // namespace
+
+// Two lanes to a word: the same sums as tap by tap, as the row sums, below 2^16 per lane, are
+// weighted again in 32-bit lanes (below 2^24), exact throughout.
+std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                                    std::uint32_t fx, std::uint32_t fy) {
     constexpr std::uint32_t kLanes = 0x00ff00ffu;
     const std::uint32_t gx = 256 - fx;
     const std::uint32_t rb0 = (t00 & kLanes) * gx + (t10 & kLanes) * fx;
@@ -93,6 +98,35 @@ inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_
     return static_cast<std::uint32_t>((rb >> 16 & 0xffu) | (ga >> 16 & 0xffu) << 8 | (rb >> 48 & 0xffu) << 16 |
                                       (ga >> 48 & 0xffu) << 24);
 }
+
+std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
+                            std::uint32_t fy) {
+#if defined(__SSE2__)
+    // The same two stages on SSE2: a row's four channels of two taps in 16-bit lanes (each row sum
+    // below 2^16), then both rows weighted into 32-bit lanes by the low and high halves of 16-bit
+    // products.
+    const __m128i zero = _mm_setzero_si128();
+    const auto gx = static_cast<short>(256 - fx), fxs = static_cast<short>(fx);
+    const auto gy = static_cast<short>(256 - fy), fys = static_cast<short>(fy);
+    const __m128i row0 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t00)), zero);
+    const __m128i row0b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t10)), zero);
+    const __m128i row1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t01)), zero);
+    const __m128i row1b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t11)), zero);
+    const __m128i left = _mm_unpacklo_epi64(row0, row1), right = _mm_unpacklo_epi64(row0b, row1b);
+    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(gx)), _mm_mullo_epi16(right, _mm_set1_epi16(fxs)));
+    const __m128i wy = _mm_set_epi16(fys, fys, fys, fys, gy, gy, gy, gy);
+    const __m128i lo = _mm_mullo_epi16(rows, wy), hi = _mm_mulhi_epu16(rows, wy);
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)),
+                                      _mm_set1_epi32(32768));
+    const __m128i bytes = _mm_srli_epi32(sum, 16);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), zero);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+#else
+    return BilinearTexelPortable(t00, t10, t01, t11, fx, fy);
+#endif
+}
+
+namespace {
 
 // Shade's blend of a source colour (pixel word) with alpha a onto a frame pixel, red and blue in one
 // word's two lanes, then green: each lane's product and sum stay below 2^16, and a lane past 255 is
@@ -470,7 +504,8 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             // Four clear taps give a clear texel, which neither mode draws.
             if (fastPaths_ && (t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
             if (untinted) {
-                const std::uint32_t texel = Bilinear(TexelWord(t00), TexelWord(t10), TexelWord(t01), TexelWord(t11), fx, fy);
+                const std::uint32_t texel =
+                    BilinearTexel(TexelWord(t00), TexelWord(t10), TexelWord(t01), TexelWord(t11), fx, fy);
                 const std::uint32_t alpha = texel >> 24;
                 // Blending at alpha 255 gives the source and at 0 the frame, byte for byte.
                 if (style.solid ? alpha >= 128 : alpha == 255) {

@@ -152,6 +152,35 @@ TEST(CpuRasteriser, SpansAreThePixelsWhoseCentresTheEdgeTestsTake) {
     EXPECT_GT(drawn, 20000);  // the polygons cover something
 }
 
+// The bilinear filter of the fast path (SSE2 on x86-64, words of two lanes elsewhere) against the
+// sum worked out tap by tap, over random taps and fractions and every extreme.
+TEST(CpuFilter, EveryFilterGivesTheTapByTapSum) {
+    std::uint32_t seed = 3;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::array<std::uint32_t, 4> taps{next(), next(), next(), next()};
+        if (i % 7 == 0) taps = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
+        if (i % 11 == 0) taps[static_cast<std::size_t>(i % 4)] = 0;
+        const std::uint32_t fx = i % 13 == 0 ? 0 : i % 17 == 0 ? 255 : next() & 0xff;
+        const std::uint32_t fy = i % 19 == 0 ? 0 : i % 23 == 0 ? 255 : next() & 0xff;
+        std::uint32_t expected = 0;
+        for (int k = 0; k < 4; ++k) {
+            auto c = [&](std::size_t t) { return taps[t] >> (8 * k) & 0xffu; };
+            const std::uint32_t sum = c(0) * (256 - fx) * (256 - fy) + c(1) * fx * (256 - fy) + c(2) * (256 - fx) * fy +
+                                      c(3) * fx * fy;
+            expected |= ((sum + 32768) >> 16) << (8 * k);
+        }
+        ASSERT_EQ(BilinearTexel(taps[0], taps[1], taps[2], taps[3], fx, fy), expected) << i;
+        ASSERT_EQ(BilinearTexelPortable(taps[0], taps[1], taps[2], taps[3], fx, fy), expected) << i;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 200000);
+}
+
 // Draws what the test drew through the kit, and answers the frame.
 class CpuFrame : public ::testing::Test {
 protected:
