@@ -47,9 +47,11 @@ float Speed(const CPBody& body) {
 
 }  // namespace
 
-bool OpenBenchWindow(bool keepFrames, std::string& error) {
+bool OpenBenchWindow(bool keepFrames, std::string& error, RendererChoice renderer, int32_t cpuBands) {
     RunOptions options;
     options.headless = true;
+    options.renderer = renderer;
+    options.cpuBands = cpuBands;
     options.keepFrames = keepFrames;
     ConfigureKit(options);
     if (OpenGraphicsWindow(kViewWidth, kViewHeight, 0, 60, 0) == 0) {
@@ -114,8 +116,10 @@ void GameScene::Spawn(bool setup, bool rain) {
 FrameTimes GameScene::Frame(bool setup, bool rain, FrameFacts& facts) {
     FrameTimes t;
     const Clock::time_point start = Clock::now();
+    const double cpu = ProcessCpuMs();
     Cls();
     t.render = MillisSince(start);
+    t.renderCpu = ProcessCpuMs() - cpu;
     Spawn(setup, rain);
     return FinishFrame(start, t, facts);
 }
@@ -152,8 +156,10 @@ FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFa
     HudTexts[1] = " Dynamics Object :" + std::to_string(DynamicObjectCount());
     DrawString(HudTexts[1], 0.0f, 12.0f);
     const Clock::time_point flip = Clock::now();
+    const double flipCpu = ProcessCpuMs();
     Flip(-1);
     t.render += MillisSince(flip);
+    t.renderCpu += ProcessCpuMs() - flipCpu;
     t.frame = MillisSince(start);
     t.drawCalls = LastFrameDrawCalls();
     Observe(facts);

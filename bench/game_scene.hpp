@@ -13,6 +13,7 @@
 #include "bench/scene_plan.hpp"
 #include "bench/user_hand.hpp"
 #include "overlays/debug_view.hpp"
+#include "platform/run_options.hpp"
 
 namespace quorvale {
 class TBall;
@@ -21,7 +22,8 @@ class TBall;
 namespace quorvale::bench {
 
 // Opens the headless window and loads the pictures; once per process.
-bool OpenBenchWindow(bool keepFrames, std::string& error);
+bool OpenBenchWindow(bool keepFrames, std::string& error, RendererChoice renderer = RendererChoice::Gl,
+                     int32_t cpuBands = 0);
 
 class GameScene {
 public:

@@ -3,7 +3,7 @@
 //
 //   quorvale_bench [--broadphase level|old|tree|hash30] [--scenes start,pile500,squids200,b500,...]
 //                  [--warmup N] [--frames N] [--heavy-frames N] [--variant group,onejoint,unlimited]
-//                  [--shots DIR] [--shot-every K] [--settled-only]
+//                  [--shots DIR] [--shot-every K] [--settled-only] [--renderer cpu|gl|auto] [--cpu-bands N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +38,8 @@ struct Options {
     int32_t shotEvery = 30;
     bool settledOnly = false;
     quorvale::DebugView debugView = quorvale::DebugView::Off;  // the sandbox's debug view in every frame
+    quorvale::RendererChoice renderer = quorvale::RendererChoice::Gl;
+    int32_t cpuBands = 0;
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -74,7 +76,7 @@ int Usage(const std::string& problem) {
 
 // Figures of one scene in one mode (settled or under rain).
 struct Tally {
-    std::vector<double> physics, physicsCpu, passes, render, frame, rawPhysics, rawCpu, rawFrame;
+    std::vector<double> physics, physicsCpu, passes, render, renderCpu, frame, rawPhysics, rawCpu, rawFrame;
     // The frames measured after, with one frame in flight (see InFlightFrames).
     std::vector<double> frameInFlight, physicsInFlight;
     int32_t drawCallsMost = 0;
@@ -92,6 +94,7 @@ void Add(Tally& t, const FrameTimes& g, const FrameFacts& gf, const RawTimes& r,
     t.rawCpu.push_back(r.physicsCpu);
     t.passes.push_back(g.passes);
     t.render.push_back(g.render);
+    t.renderCpu.push_back(g.renderCpu);
     t.frame.push_back(g.frame);
     t.rawPhysics.push_back(r.physics);
     t.rawFrame.push_back(r.frame);
@@ -134,13 +137,14 @@ void Report(const Options& o, const SceneSpec& scene, const char* mode, const Ta
                 static_cast<long long>(PeakResidentKb()));
     std::printf("JSON {\"scene\":\"%s\",\"kind\":\"%s\",\"mode\":\"%s\",\"broadphase\":\"%s\",\"frames\":%d,"
                 "\"build_frames\":%d,\"balls\":%d,\"balls_in_level\":%d,\"balls_above\":%d,\"squids\":%d,"
-                "\"physics_cpu_ms\":%.3f,\"raw_cpu_ms\":%.3f,\"physics_cpu_ratio\":%.3f,\"physics_ms\":%.3f,\"passes_ms\":%.3f,\"render_ms\":%.3f,\"frame_ms\":%.3f,\"draw_calls\":%d,"
+                "\"render_cpu_ms\":%.3f,\"physics_cpu_ms\":%.3f,\"raw_cpu_ms\":%.3f,\"physics_cpu_ratio\":%.3f,\"physics_ms\":%.3f,\"passes_ms\":%.3f,\"render_ms\":%.3f,\"frame_ms\":%.3f,\"draw_calls\":%d,"
                 "\"raw_physics_ms\":%.3f,\"raw_frame_ms\":%.3f,\"physics_ratio\":%.3f,\"frame_ratio\":%.3f,"
                 "\"crossings\":%d,\"raw_crossings\":%d,\"max_speed\":%.0f,\"raw_max_speed\":%.0f,"
                 "\"burst_frames\":%d,\"raw_burst_frames\":%d,\"squids_lost_per_min\":%.2f,\"raw_squids_lost_per_min\":%.2f,"
                 "\"rss_kb\":%lld,\"peak_rss_kb\":%lld,\"frame_in_flight_ms\":%.3f,\"physics_in_flight_ms\":%.3f}\n",
                 scene.name.c_str(), KindName(scene.kind), mode, BroadphaseName(o.broadphase), t.frames, buildFrames,
-                t.last.balls, t.last.ballsInLevel, t.last.ballsAbove, t.last.squids, physCpu, rawCpu, cpuRatio, phys,
+                t.last.balls, t.last.ballsInLevel, t.last.ballsAbove, t.last.squids, Median(t.renderCpu), physCpu, rawCpu,
+                cpuRatio, phys,
                 Median(t.passes), Median(t.render), frame, t.drawCallsMost, raw, Median(t.rawFrame), physRatio,
                 frameRatio, t.crossings, t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts,
                 PerMinute(t.squidsLost, t.frames), PerMinute(t.rawSquidsLost, t.frames),
@@ -157,8 +161,10 @@ void Report(const Options& o, const SceneSpec& scene, const char* mode, const Ta
 // with the next frame): it counts in the render and frame columns.
 void FinishFrameDrawing(FrameTimes& g) {
     const Clock::time_point start = Clock::now();
+    const double cpu = ProcessCpuMs();
     FinishDrawing();
     const double wait = MillisSince(start);
+    g.renderCpu += ProcessCpuMs() - cpu;
     g.render += wait;
     g.frame += wait;
 }
@@ -296,6 +302,14 @@ int main(int argc, char** argv) {
             o.shotEvery = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--settled-only") {
             o.settledOnly = true;
+        } else if (arg == "--renderer" && hasValue) {
+            const std::string renderer = argv[++i];
+            if (renderer == "cpu") o.renderer = quorvale::RendererChoice::Cpu;
+            else if (renderer == "gl") o.renderer = quorvale::RendererChoice::Gl;
+            else if (renderer == "auto") o.renderer = quorvale::RendererChoice::Auto;
+            else return Usage("--renderer takes cpu, gl or auto");
+        } else if (arg == "--cpu-bands" && hasValue) {
+            o.cpuBands = std::max(0, std::atoi(argv[++i]));
         } else if (arg == "--debug-view" && hasValue) {
             const std::string view = argv[++i];
             if (view != "1" && view != "2") return Usage("--debug-view takes 1 (shapes and joints) or 2 (with contacts)");
@@ -312,7 +326,8 @@ int main(int argc, char** argv) {
         scenes_to_run.push_back(scene);
     }
     std::string error;
-    if (!OpenBenchWindow(!o.shots.empty(), error)) return Usage("no headless window: " + error);
+    if (!OpenBenchWindow(!o.shots.empty(), error, o.renderer, o.cpuBands)) return Usage("no headless window: " + error);
+    std::printf("renderer: %s\n", quorvale::ActiveRenderer().c_str());
     const ScenePlan plan;
     std::printf("Median ms per frame; raw = plain Chipmunk, same bodies and broadphase. Speeds px/s; bursts: frames "
                 "with a body over %.0f px/s; lost: squids per minute.\n", static_cast<double>(kBurstSpeed));

@@ -13,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 double MillisSince(Clock::time_point start);
 // CPU time of the calling thread, in milliseconds: unlike wall time, it does not grow when other
 // threads (the GL driver's, other processes) take the core.
+// CPU time of the whole process, every thread (a software GL driver's included).
+double ProcessCpuMs();
 double ThreadCpuMs();
 
 double Median(std::vector<double> values);

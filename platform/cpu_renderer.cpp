@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "maths/exact_maths.hpp"
 #include "platform/detail/font.hpp"
 
@@ -36,12 +40,111 @@ std::uint32_t BlendProduct(std::uint32_t x, std::uint32_t y) {
 }
 
 std::uint32_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | g << 8 | b << 16 | 0xff000000u; }
+// A texel's 4 bytes as one pixel word (R in the low byte), whatever the machine's byte order.
+inline std::uint32_t TexelWord(const std::uint8_t* t) {
+    return static_cast<std::uint32_t>(t[0]) | static_cast<std::uint32_t>(t[1]) << 8 |
+           static_cast<std::uint32_t>(t[2]) << 16 | static_cast<std::uint32_t>(t[3]) << 24;
+}
 std::uint32_t Red(std::uint32_t p) { return p & 0xff; }
 std::uint32_t Green(std::uint32_t p) { return (p >> 8) & 0xff; }
 std::uint32_t Blue(std::uint32_t p) { return (p >> 16) & 0xff; }
 
 std::uint32_t AlphaByte(float alpha) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+}
+
+// One fragment of colour (r, g, b) and alpha a (0..255) onto the pixel: mode 1 writes it where it is
+// at least half opaque, mode 3 blends it.
+inline void Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
+                  bool solid) {
+    if (solid) {
+        if (a >= 128) pixel = Pack(r, g, b);
+        return;
+    }
+    const std::uint32_t keep = 255 - a;
+    auto mix = [a, keep](std::uint32_t source, std::uint32_t frame) {
+        return std::min<std::uint32_t>(255, BlendProduct(source, a) + BlendProduct(frame, keep));
+    };
+    pixel = Pack(mix(r, Red(pixel)), mix(g, Green(pixel)), mix(b, Blue(pixel)));
+}
+
+// A texel (R, G, B, A bytes) tinted by the style's colour and alpha, onto the pixel; untinted (white
+// at full alpha) the texel is the fragment.
+inline void ShadeTexel(std::uint32_t& pixel, const std::uint32_t* texel, std::uint32_t r, std::uint32_t g,
+                       std::uint32_t b, std::uint32_t a, bool solid, bool untinted) {
+    if (untinted) {
+        Shade(pixel, texel[0], texel[1], texel[2], texel[3], solid);
+        return;
+    }
+    Shade(pixel, Div255(texel[0] * r), Div255(texel[1] * g), Div255(texel[2] * b), Div255(texel[3] * a), solid);
+}
+
+}  // namespace
+
+// Two lanes to a word: the same sums as tap by tap, as the row sums, below 2^16 per lane, are
+// weighted again in 32-bit lanes (below 2^24), exact throughout.
+std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                                    std::uint32_t fx, std::uint32_t fy) {
+    constexpr std::uint32_t kLanes = 0x00ff00ffu;
+    const std::uint32_t gx = 256 - fx;
+    const std::uint32_t rb0 = (t00 & kLanes) * gx + (t10 & kLanes) * fx;
+    const std::uint32_t ga0 = (t00 >> 8 & kLanes) * gx + (t10 >> 8 & kLanes) * fx;
+    const std::uint32_t rb1 = (t01 & kLanes) * gx + (t11 & kLanes) * fx;
+    const std::uint32_t ga1 = (t01 >> 8 & kLanes) * gx + (t11 >> 8 & kLanes) * fx;
+    auto wide = [](std::uint32_t lanes) { return (lanes & 0xffffu) | static_cast<std::uint64_t>(lanes >> 16) << 32; };
+    const std::uint64_t gy = 256 - fy;
+    const std::uint64_t rb = wide(rb0) * gy + wide(rb1) * fy + 0x0000800000008000u;
+    const std::uint64_t ga = wide(ga0) * gy + wide(ga1) * fy + 0x0000800000008000u;
+    return static_cast<std::uint32_t>((rb >> 16 & 0xffu) | (ga >> 16 & 0xffu) << 8 | (rb >> 48 & 0xffu) << 16 |
+                                      (ga >> 48 & 0xffu) << 24);
+}
+
+std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
+                            std::uint32_t fy) {
+#if defined(__SSE2__)
+    // The same two stages on SSE2: a row's four channels of two taps in 16-bit lanes (each row sum
+    // below 2^16), then both rows weighted into 32-bit lanes by the low and high halves of 16-bit
+    // products.
+    const __m128i zero = _mm_setzero_si128();
+    const auto gx = static_cast<short>(256 - fx), fxs = static_cast<short>(fx);
+    const auto gy = static_cast<short>(256 - fy), fys = static_cast<short>(fy);
+    const __m128i row0 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t00)), zero);
+    const __m128i row0b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t10)), zero);
+    const __m128i row1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t01)), zero);
+    const __m128i row1b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t11)), zero);
+    const __m128i left = _mm_unpacklo_epi64(row0, row1), right = _mm_unpacklo_epi64(row0b, row1b);
+    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(gx)), _mm_mullo_epi16(right, _mm_set1_epi16(fxs)));
+    const __m128i wy = _mm_set_epi16(fys, fys, fys, fys, gy, gy, gy, gy);
+    const __m128i lo = _mm_mullo_epi16(rows, wy), hi = _mm_mulhi_epu16(rows, wy);
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)),
+                                      _mm_set1_epi32(32768));
+    const __m128i bytes = _mm_srli_epi32(sum, 16);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), zero);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+#else
+    return BilinearTexelPortable(t00, t10, t01, t11, fx, fy);
+#endif
+}
+
+namespace {
+
+// Shade's blend of a source colour (pixel word) with alpha a onto a frame pixel, red and blue in one
+// word's two lanes, then green: each lane's product and sum stay below 2^16, and a lane past 255 is
+// held there, as Shade holds it.
+inline std::uint32_t BlendWords(std::uint32_t source, std::uint32_t a, std::uint32_t frame) {
+    constexpr std::uint32_t kLanes = 0x00ff00ffu;
+    auto products = [](std::uint32_t lanes, std::uint32_t y) {
+        const std::uint32_t t = lanes * y;
+        return (t + (t >> 8 & kLanes) + 0x00800080u) >> 8 & kLanes;
+    };
+    auto held = [](std::uint32_t sum) {
+        const std::uint32_t over = sum & 0x01000100u;
+        return (sum | (over >> 8) * 0xffu) & kLanes;
+    };
+    const std::uint32_t keep = 255 - a;
+    const std::uint32_t rb = held(products(source & kLanes, a) + products(frame & kLanes, keep));
+    const std::uint32_t g = held(products(source >> 8 & 0xffu, a) + products(frame >> 8 & 0xffu, keep));
+    return rb | g << 8 | 0xff000000u;
 }
 
 // As the GL renderer tells them (renderer.cpp): an upright rectangle at whole pixels, exactly as
@@ -63,6 +166,15 @@ bool TakesCentresOnIt(const FixedPoint& a, const FixedPoint& b) {
 
 }  // namespace
 
+void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba) {
+    for (std::size_t i = 0; i < count; ++i, rgba += 4) {
+        rgba[0] = static_cast<std::uint8_t>(words[i]);
+        rgba[1] = static_cast<std::uint8_t>(words[i] >> 8);
+        rgba[2] = static_cast<std::uint8_t>(words[i] >> 16);
+        rgba[3] = 255;  // a screen is opaque
+    }
+}
+
 int64_t SnapToSubpixel(float pixels) {
     if (!(pixels == pixels)) return 0;  // NaN: nowhere in particular, and nothing is drawn there
     const double fixed = std::clamp(static_cast<double>(pixels) * kSubpixels, -static_cast<double>(kFarthest) * kSubpixels,
@@ -70,7 +182,8 @@ int64_t SnapToSubpixel(float pixels) {
     return std::llround(fixed);
 }
 
-void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t height, std::vector<Span>& spans) {
+void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top, int32_t bottom,
+                 std::vector<Span>& spans) {
     spans.clear();
     const std::size_t n = corners.size();
     if (n < 3) return;
@@ -96,39 +209,121 @@ void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t hei
         if (area < 0) std::swap(a, b);
         edges[i] = Edge{a, b, TakesCentresOnIt(a, b)};
     }
-    const int64_t firstRow = std::max<int64_t>(0, CeilDiv(minY - kHalfPixel, kSubpixels));
-    const int64_t lastRow = std::min<int64_t>(height - 1, FloorDiv(maxY - kHalfPixel, kSubpixels));
+    const int64_t firstRow = std::max<int64_t>(top, CeilDiv(minY - kHalfPixel, kSubpixels));
+    const int64_t lastRow = std::min<int64_t>(bottom - 1, FloorDiv(maxY - kHalfPixel, kSubpixels));
+    if (firstRow > lastRow) return;
+    // Inside an edge is dx (py - ay) - dy (px - ax) > 0 (>= 0 where the edge takes centres), that
+    // is A px >= K with A = -dy; at pixel centres px = 256 x + 128, py = 256 y + 128. Each edge's
+    // bound on x is a quotient whose numerator moves by 256 dx a row: it is divided once, then
+    // stepped with its remainder, giving every row's quotient exactly.
+    struct Walk {
+        int kind = 0;         // 0: level (a row is in or out), 1: a bound on the left, 2: on the right
+        int64_t value = 0;    // level: K - 0; a bound: the quotient
+        int64_t rest = 0, divisor = 1, stepValue = 0, stepRest = 0;
+        void Step() {
+            value += stepValue;
+            rest += stepRest;
+            if (rest >= divisor) {
+                rest -= divisor;
+                ++value;
+            }
+        }
+    };
+    std::array<Walk, 16> walks{};
+    const int64_t cy0 = firstRow * kSubpixels + kHalfPixel;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Edge& e = edges[i];
+        const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+        const int64_t a = -dy;
+        const int64_t k = (e.takes ? 0 : 1) - (dx * (cy0 - e.a.y) + dy * e.a.x);  // K falls by 256 dx a row
+        Walk& w = walks[i];
+        if (a == 0) {
+            w.kind = 0;
+            w.value = k;
+            w.stepValue = -kSubpixels * dx;
+            continue;
+        }
+        // Left (A > 0): x >= ceil((K - 128 A) / 256 A) = -floor((128 A - K) / 256 A).
+        // Right (A < 0): x < floor((-K - 128 |A|) / 256 |A|) + 1. Both numerators rise by 256 dx.
+        const int64_t magnitude = a > 0 ? a : -a;
+        const int64_t numerator = a > 0 ? kHalfPixel * a - k : -k - kHalfPixel * magnitude;
+        w.kind = a > 0 ? 1 : 2;
+        w.divisor = kSubpixels * magnitude;
+        w.value = FloorDiv(numerator, w.divisor);
+        w.rest = numerator - w.value * w.divisor;
+        w.stepValue = FloorDiv(kSubpixels * dx, w.divisor);
+        w.stepRest = kSubpixels * dx - w.stepValue * w.divisor;
+    }
     for (int64_t y = firstRow; y <= lastRow; ++y) {
-        const int64_t cy = y * kSubpixels + kHalfPixel;
         int64_t left = 0, right = width;  // [left, right)
-        for (std::size_t i = 0; i < count && left < right; ++i) {
-            const Edge& e = edges[i];
-            // Inside is dx * (py - ay) - dy * (px - ax) > 0 (>= 0 where the edge takes centres):
-            // A * px >= K, with A = -dy.
-            const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
-            const int64_t a = -dy;
-            const int64_t k = (e.takes ? 0 : 1) - (dx * (cy - e.a.y) + dy * e.a.x);
-            if (a == 0) {
-                if (k > 0) right = left;
+        for (std::size_t i = 0; i < count; ++i) {
+            Walk& w = walks[i];
+            if (w.kind == 0) {
+                if (w.value > 0) right = left;
+                w.value += w.stepValue;
                 continue;
             }
-            // px = 256 x + 128.
-            if (a > 0) {
-                left = std::max(left, CeilDiv(k - kHalfPixel * a, kSubpixels * a));
+            if (w.kind == 1) {
+                left = std::max(left, -w.value);
             } else {
-                const int64_t na = -a;
-                right = std::min(right, FloorDiv(-k - kHalfPixel * na, kSubpixels * na) + 1);
+                right = std::min(right, w.value + 1);
             }
+            w.Step();
         }
         if (left < right) spans.push_back({static_cast<int32_t>(y), static_cast<int32_t>(left), static_cast<int32_t>(right)});
     }
 }
 
-void CpuRenderer::Init(int32_t width, int32_t height) {
+CpuRenderer::~CpuRenderer() { StopWorkers(); }
+
+void CpuRenderer::Init(int32_t width, int32_t height, int32_t bands) {
+    StopWorkers();
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Pack(0, 0, 0));
     batch_.reserve(4096);
+    const int32_t count = std::clamp(bands, 1, std::max(height, 1));
+    bands_.assign(static_cast<std::size_t>(count), Band{});
+    for (int32_t i = 0; i < count; ++i) {
+        bands_[static_cast<std::size_t>(i)].index = i;
+        bands_[static_cast<std::size_t>(i)].count = count;
+    }
+    // The first band is drawn by the thread that renders; each other band by a worker of its own.
+    for (std::size_t i = 1; i < bands_.size(); ++i) workers_.emplace_back([this, i] { Work(i); });
+}
+
+void CpuRenderer::StopWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    stopping_ = false;
+}
+
+void CpuRenderer::Work(std::size_t band) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+        }
+        (*job_)(band, bands_.size());
+        {
+            std::lock_guard lock(mutex_);
+            --pending_;
+        }
+        done_.notify_one();
+    }
+}
+
+int32_t CpuRenderer::DefaultBands() {
+    // Rows split over the cores; more bands than that only wait for each other.
+    return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 void CpuRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
@@ -139,14 +334,40 @@ void CpuRenderer::BeginFrame(int32_t red, int32_t green, int32_t blue) {
 
 void CpuRenderer::Add(const DrawnPrimitive& primitive) { batch_.push_back(primitive); }
 
+// Every band draws the whole batch into its own rows: a pixel sees the same operations in the same
+// order however the frame is banded, so the bytes do not depend on the number of cores.
 void CpuRenderer::Render() {
-    Clear();
-    for (const DrawnPrimitive& p : batch_) Draw(p);
+    RunOnBands([this](std::size_t band, std::size_t) { DrawBand(bands_[band]); });
     batch_.clear();
     rendered_ = true;
 }
 
-void CpuRenderer::Clear() { std::fill(pixels_.begin(), pixels_.end(), clear_); }
+void CpuRenderer::RunOnBands(const std::function<void(std::size_t, std::size_t)>& job) {
+    job_ = &job;
+    if (!workers_.empty()) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = workers_.size();
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+    job(0, bands_.size());
+    if (!workers_.empty()) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == 0; });
+    }
+    job_ = nullptr;
+}
+
+void CpuRenderer::DrawBand(Band& band) {
+    for (int32_t y = 0; y < height_; ++y) {
+        if (!band.Owns(y)) continue;
+        std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_,
+                  pixels_.begin() + static_cast<std::ptrdiff_t>(y + 1) * width_, clear_);
+    }
+    for (const DrawnPrimitive& p : batch_) Draw(p, band);
+}
 
 bool CpuRenderer::ReadFrame(Picture& picture, std::string& error) const {
     if (!rendered_) {
@@ -156,12 +377,11 @@ bool CpuRenderer::ReadFrame(Picture& picture, std::string& error) const {
     picture.width = width_;
     picture.height = height_;
     picture.rgba.resize(pixels_.size() * 4);
-    std::memcpy(picture.rgba.data(), pixels_.data(), picture.rgba.size());
-    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;  // a screen is opaque
+    PixelWordsToRgba(pixels_.data(), pixels_.size(), picture.rgba.data());
     return true;
 }
 
-void CpuRenderer::Draw(const DrawnPrimitive& p) {
+void CpuRenderer::Draw(const DrawnPrimitive& p, Band& band) {
     Style style;
     style.r = static_cast<std::uint32_t>(std::clamp(p.red, 0, 255));
     style.g = static_cast<std::uint32_t>(std::clamp(p.green, 0, 255));
@@ -175,65 +395,62 @@ void CpuRenderer::Draw(const DrawnPrimitive& p) {
             const auto frame = static_cast<std::size_t>(p.frame);
             const AtlasSpot spot = image->frames[frame];
             DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height},
-                        image->opaque[frame], style);
+                        image->opaque[frame], style, band);
             return;
         }
         case DrawnPrimitive::Kind::Glyph: {
             if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
             const AtlasSpot spot = images_.Glyph(p.frame);
             DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + kFontCellWidth, spot.y + kFontCellHeight}, false,
-                        style);
+                        style, band);
             return;
         }
-        case DrawnPrimitive::Kind::Line: DrawLine(p, style); return;
-        case DrawnPrimitive::Kind::Oval: DrawOval(p, style); return;
+        case DrawnPrimitive::Kind::Line: DrawLine(p, style, band); return;
+        case DrawnPrimitive::Kind::Oval: DrawOval(p, style, band); return;
     }
-}
-
-void CpuRenderer::Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
-                        bool solid) const {
-    if (solid) {
-        if (a >= 128) pixel = Pack(r, g, b);
-        return;
-    }
-    const std::uint32_t keep = 255 - a;
-    auto mix = [a, keep](std::uint32_t source, std::uint32_t frame) {
-        return std::min<std::uint32_t>(255, BlendProduct(source, a) + BlendProduct(frame, keep));
-    };
-    pixel = Pack(mix(r, Red(pixel)), mix(g, Green(pixel)), mix(b, Blue(pixel)));
 }
 
 void CpuRenderer::DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque,
-                              const Style& style) {
+                              const Style& style, Band& band) {
     if (ShownOneToOne(corners, rect.x1 - rect.x0, rect.y1 - rect.y0) && std::abs(corners[0].x) < kFarthest &&
         std::abs(corners[0].y) < kFarthest) {
-        CopyExact(static_cast<int32_t>(corners[0].x), static_cast<int32_t>(corners[0].y), rect, opaque, style);
+        CopyExact(static_cast<int32_t>(corners[0].x), static_cast<int32_t>(corners[0].y), rect, opaque, style, band);
         return;
     }
-    SampleQuad(corners, rect, style);
+    SampleQuad(corners, rect, style, band);
 }
 
 // Texel (tx, ty) for screen pixel (tx - rect.x0 + left, ...): no filtering, as GL gives at texel
 // centres. An opaque picture drawn solid and untinted is a copy of its rows.
-void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style) {
+void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style,
+                            const Band& band) {
     const int32_t x0 = std::max(left, 0), x1 = std::min(left + rect.x1 - rect.x0, width_);
     const int32_t y0 = std::max(top, 0), y1 = std::min(top + rect.y1 - rect.y0, height_);
     if (x0 >= x1 || y0 >= y1) return;
     const Atlas& atlas = images_.GetAtlas();
     const auto* texels = reinterpret_cast<const std::uint8_t*>(atlas.Pixels().data());
-    const bool untinted = style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
+    const bool untinted = fastPaths_ && style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
     for (int32_t y = y0; y < y1; ++y) {
+        if (!band.Owns(y)) continue;
         const std::uint8_t* src =
             texels + (static_cast<std::size_t>(rect.y0 + y - top) * static_cast<std::size_t>(atlas.Width()) +
                       static_cast<std::size_t>(rect.x0 + x0 - left)) * 4;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x0];
+        // The frame stays opaque: a texel at least half opaque is written with alpha 255, as
+        // the general path writes it.
         if (style.solid && opaque && untinted) {
-            std::memcpy(dst, src, static_cast<std::size_t>(x1 - x0) * 4);
+            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) *dst = TexelWord(src) | 0xff000000u;
+            continue;
+        }
+        if (style.solid && untinted) {  // alpha-tested: a masked copy
+            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
+                if (src[3] >= 128) *dst = TexelWord(src) | 0xff000000u;
+            }
             continue;
         }
         for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
-            Shade(*dst, Div255(src[0] * style.r), Div255(src[1] * style.g), Div255(src[2] * style.b),
-                  Div255(src[3] * style.a), style.solid);
+            const std::uint32_t texel[4] = {src[0], src[1], src[2], src[3]};
+            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
         }
     }
 }
@@ -241,20 +458,23 @@ void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bo
 // A turned or scaled picture: each pixel centre is taken back to the picture's texels through the
 // quad's own affine map (corner 0 its texel corner, corners 1 and 3 along its rows and columns),
 // in 16.16 texels, and filtered bilinearly with 8-bit weights.
-void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRect& rect, const Style& style) {
+void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRect& rect, const Style& style,
+                             Band& band) {
     std::array<FixedPoint, 4> fixed;
     for (std::size_t i = 0; i < 4; ++i) fixed[i] = {SnapToSubpixel(c[i].x), SnapToSubpixel(c[i].y)};
-    ConvexSpans(fixed, width_, height_, spans_);
-    if (spans_.empty()) return;
+    ConvexSpans(fixed, width_, 0, height_, band.spans);
+    if (band.spans.empty()) return;
     const double e1x = static_cast<double>(c[1].x) - c[0].x, e1y = static_cast<double>(c[1].y) - c[0].y;
     const double e2x = static_cast<double>(c[3].x) - c[0].x, e2y = static_cast<double>(c[3].y) - c[0].y;
     const double det = e1x * e2y - e1y * e2x;
     if (det == 0.0) return;
     const double texelsU = rect.x1 - rect.x0, texelsV = rect.y1 - rect.y0;
-    // The map's steps per pixel, and its value at the centre of the first span's first pixel.
+    // The map's steps per pixel, and its value at the centre of the pixel at the quad's top left
+    // (the same place in every band).
     const double uPerX = e2y * texelsU / det, uPerY = -e2x * texelsU / det;
     const double vPerX = -e1y * texelsV / det, vPerY = e1x * texelsV / det;
-    const int32_t originX = spans_.front().x0, originY = spans_.front().y;
+    const auto originX = static_cast<int32_t>(FloorDiv(std::min({fixed[0].x, fixed[1].x, fixed[2].x, fixed[3].x}), kSubpixels));
+    const auto originY = static_cast<int32_t>(FloorDiv(std::min({fixed[0].y, fixed[1].y, fixed[2].y, fixed[3].y}), kSubpixels));
     const double ox = originX + 0.5 - c[0].x, oy = originY + 0.5 - c[0].y;
     const double u0 = rect.x0 + (ox * e2y - oy * e2x) * texelsU / det;
     const double v0 = rect.y0 + (e1x * oy - e1y * ox) * texelsV / det;
@@ -268,7 +488,9 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     const auto stride = static_cast<std::size_t>(atlas.Width());
     // The gutter repeats the edge texels: the four taps stay within it.
     const int64_t lowX = rect.x0 - 1, highX = rect.x1 - 1, lowY = rect.y0 - 1, highY = rect.y1 - 1;
-    for (const Span& s : spans_) {
+    const bool untinted = fastPaths_ && style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
+    for (const Span& s : band.spans) {
+        if (!band.Owns(s.y)) continue;
         int64_t u = startU + (s.x0 - originX) * stepUX + (s.y - originY) * stepUY - kTexelOne / 2;
         int64_t v = startV + (s.x0 - originX) * stepVX + (s.y - originY) * stepVY - kTexelOne / 2;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_) + s.x0];
@@ -279,29 +501,47 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             const std::uint8_t* t10 = t00 + 4;
             const std::uint8_t* t01 = t00 + stride * 4;
             const std::uint8_t* t11 = t01 + 4;
+            // Four clear taps give a clear texel, which neither mode draws.
+            if (fastPaths_ && (t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
+            if (untinted) {
+                const std::uint32_t texel =
+                    BilinearTexel(TexelWord(t00), TexelWord(t10), TexelWord(t01), TexelWord(t11), fx, fy);
+                const std::uint32_t alpha = texel >> 24;
+                // Blending at alpha 255 gives the source and at 0 the frame, byte for byte.
+                if (style.solid ? alpha >= 128 : alpha == 255) {
+                    *dst = texel | 0xff000000u;
+                } else if (!style.solid && alpha != 0) {
+                    *dst = BlendWords(texel, alpha, *dst);
+                }
+                continue;
+            }
             const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                                 w11 = fx * fy;
             std::uint32_t texel[4];
             for (int k = 0; k < 4; ++k) {
                 texel[k] = (t00[k] * w00 + t10[k] * w10 + t01[k] * w01 + t11[k] * w11 + 32768) >> 16;
             }
-            Shade(*dst, Div255(texel[0] * style.r), Div255(texel[1] * style.g), Div255(texel[2] * style.b),
-                  Div255(texel[3] * style.a), style.solid);
+            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
         }
     }
 }
 
 // Lines and ovals are drawn with the atlas's white block: the fragment is the colour and alpha.
-void CpuRenderer::FillPolygon(std::span<const FixedPoint> corners, const Style& style) {
-    ConvexSpans(corners, width_, height_, spans_);
-    for (const Span& s : spans_) {
+void CpuRenderer::FillPolygon(std::span<const FixedPoint> corners, const Style& style, Band& band) {
+    ConvexSpans(corners, width_, 0, height_, band.spans);
+    for (const Span& s : band.spans) {
+        if (!band.Owns(s.y)) continue;
         std::uint32_t* row = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_)];
+        if (style.solid && fastPaths_) {
+            if (style.a >= 128) std::fill(row + s.x0, row + s.x1, Pack(style.r, style.g, style.b));
+            continue;
+        }
         for (int32_t x = s.x0; x < s.x1; ++x) Shade(row[x], style.r, style.g, style.b, style.a, style.solid);
     }
 }
 
 // The GL renderer's quad for a line (renderer.cpp, AddLine), operation for operation.
-void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style) {
+void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style, Band& band) {
     if (!(p.lineWidth > 0.0f)) return;
     const float x0 = p.corners[0].x + 0.5f, y0 = p.corners[0].y + 0.5f;
     const float x1 = p.corners[1].x + 0.5f, y1 = p.corners[1].y + 0.5f;
@@ -325,12 +565,12 @@ void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style) {
                                           {SnapToSubpixel(ex + nx), SnapToSubpixel(ey + ny)},
                                           {SnapToSubpixel(ex - nx), SnapToSubpixel(ey - ny)},
                                           {SnapToSubpixel(sx - nx), SnapToSubpixel(sy - ny)}}};
-    FillPolygon(quad, style);
+    FillPolygon(quad, style, band);
 }
 
 // The GL renderer's fan of triangles for an oval (renderer.cpp, AddOval), with this code's own
 // cosine and sine so that the corners are the same everywhere.
-void CpuRenderer::DrawOval(const DrawnPrimitive& p, const Style& style) {
+void CpuRenderer::DrawOval(const DrawnPrimitive& p, const Style& style, Band& band) {
     const auto& c = p.corners;
     const float cx = (c[0].x + c[2].x) * 0.5f, cy = (c[0].y + c[2].y) * 0.5f;
     const float ux = (c[1].x - c[0].x) * 0.5f, uy = (c[1].y - c[0].y) * 0.5f;
@@ -346,7 +586,7 @@ void CpuRenderer::DrawOval(const DrawnPrimitive& p, const Style& style) {
         const float qx = cx + ct * ux + st * vx, qy = cy + ct * uy + st * vy;
         const std::array<FixedPoint, 3> triangle{
             {centre, {SnapToSubpixel(px), SnapToSubpixel(py)}, {SnapToSubpixel(qx), SnapToSubpixel(qy)}}};
-        FillPolygon(triangle, style);
+        FillPolygon(triangle, style, band);
         px = qx;
         py = qy;
     }

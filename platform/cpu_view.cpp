@@ -38,8 +38,9 @@ void CpuView::Plan(Axis& axis, int32_t frame, int32_t offset, int32_t extent, in
             const double at = wholePart + f - 0.5;  // between the centres of two frame pixels
             const double low = std::floor(at);
             const auto second = static_cast<std::uint32_t>(std::lround((at - low) * 256.0));
-            axis.taps.push_back({clampIndex(low), 256 - second});
-            axis.taps.push_back({clampIndex(low + 1.0), second});
+            // A tap that weighs nothing is left out: inside the flat part one tap is the pixel.
+            if (second < 256) axis.taps.push_back({clampIndex(low), 256 - second});
+            if (second > 0) axis.taps.push_back({clampIndex(low + 1.0), second});
         } else {
             // Every frame pixel under the drawable pixel, by the share of it covered; the weights
             // are rounded cumulatively so that they sum to 256 exactly.
@@ -49,7 +50,7 @@ void CpuView::Plan(Axis& axis, int32_t frame, int32_t offset, int32_t extent, in
             for (double i = std::floor(low); i < high; i += 1.0) {
                 covered += std::min(high, i + 1.0) - std::max(low, i);
                 const auto upTo = static_cast<std::uint32_t>(std::lround(covered / (high - low) * 256.0));
-                axis.taps.push_back({clampIndex(i), upTo - given});
+                if (upTo > given) axis.taps.push_back({clampIndex(i), upTo - given});
                 given = upTo;
             }
         }
@@ -59,22 +60,32 @@ void CpuView::Plan(Axis& axis, int32_t frame, int32_t offset, int32_t extent, in
 
 void CpuView::Draw(const std::uint32_t* frame, const Letterbox& box, std::uint32_t* out, std::size_t outStride,
                    bool blueFirst) {
-    const int32_t dw = box.window.drawableWidth, dh = box.window.drawableHeight;
+    Prepare(box);
+    DrawRows(frame, box, 0, box.window.drawableHeight, out, outStride, blueFirst);
+}
+
+void CpuView::Prepare(const Letterbox& box) {
+    if (box.Identity()) return;
+    const double sharpness = std::max(box.scale, 1.0);
+    Plan(columns_, box.frameWidth, box.x, box.width, box.window.drawableWidth, box.whole, sharpness);
+    Plan(rows_, box.frameHeight, box.y, box.height, box.window.drawableHeight, box.whole, sharpness);
+}
+
+void CpuView::DrawRows(const std::uint32_t* frame, const Letterbox& box, int32_t firstRow, int32_t rows,
+                       std::uint32_t* out, std::size_t outStride, bool blueFirst) const {
+    const int32_t dw = box.window.drawableWidth, dh = std::min(box.window.drawableHeight, firstRow + rows);
     auto put = [blueFirst](std::uint32_t p) { return blueFirst ? BlueFirst(p) : p; };
     if (box.Identity()) {
-        for (int32_t y = 0; y < dh; ++y) {
+        for (int32_t y = firstRow; y < dh; ++y) {
             const std::uint32_t* src = frame + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.frameWidth);
-            std::uint32_t* dst = out + static_cast<std::size_t>(y) * outStride;
+            std::uint32_t* dst = out + static_cast<std::size_t>(y - firstRow) * outStride;
             for (int32_t x = 0; x < dw; ++x) dst[x] = put(src[x]) | kBlack;
         }
         return;
     }
-    const double sharpness = std::max(box.scale, 1.0);
-    Plan(columns_, box.frameWidth, box.x, box.width, dw, box.whole, sharpness);
-    Plan(rows_, box.frameHeight, box.y, box.height, dh, box.whole, sharpness);
     const auto frameStride = static_cast<std::size_t>(box.frameWidth);
-    for (int32_t y = 0; y < dh; ++y) {
-        std::uint32_t* dst = out + static_cast<std::size_t>(y) * outStride;
+    for (int32_t y = firstRow; y < dh; ++y) {
+        std::uint32_t* dst = out + static_cast<std::size_t>(y - firstRow) * outStride;
         const int32_t inBoxY = y - box.y;
         if (inBoxY < 0 || inBoxY >= box.height) {
             std::fill(dst, dst + dw, kBlack);
@@ -91,6 +102,29 @@ void CpuView::Draw(const std::uint32_t* frame, const Letterbox& box, std::uint32
             if (rowPlace.count == 1 && colPlace.count == 1) {
                 dst[x] = put(frame[static_cast<std::size_t>(rowTaps[0].index) * frameStride +
                                    static_cast<std::size_t>(colTaps[0].index)]) | kBlack;
+                continue;
+            }
+            if (rowPlace.count <= 2 && colPlace.count <= 2) {
+                // Sharp bilinear's 2 x 2 taps, the channels side by side in wide lanes: a row's
+                // weighted sum of a channel is below 2^16, the whole sum below 2^24 (the same sums
+                // as the general loop below, so the same bytes).
+                std::uint64_t rb = 0, ga = 0;
+                for (std::uint32_t j = 0; j < rowPlace.count; ++j) {
+                    const std::uint32_t* src = frame + static_cast<std::size_t>(rowTaps[j].index) * frameStride;
+                    std::uint32_t rowRb = 0, rowG = 0;
+                    for (std::uint32_t i = 0; i < colPlace.count; ++i) {
+                        const std::uint32_t p = src[colTaps[i].index], w = colTaps[i].weight;
+                        rowRb += (p & 0x00ff00ffu) * w;
+                        rowG += (p >> 8 & 0xffu) * w;
+                    }
+                    const std::uint64_t wy = rowTaps[j].weight;
+                    rb += ((rowRb & 0xffffu) | static_cast<std::uint64_t>(rowRb >> 16) << 32) * wy;
+                    ga += rowG * wy;
+                }
+                const auto r = static_cast<std::uint32_t>(((rb & 0xffffffffu) + 32768) >> 16);
+                const auto b = static_cast<std::uint32_t>(((rb >> 32) + 32768) >> 16);
+                const auto g = static_cast<std::uint32_t>((ga + 32768) >> 16);
+                dst[x] = put(r | g << 8 | b << 16) | kBlack;
                 continue;
             }
             std::uint32_t r = 0, g = 0, b = 0;

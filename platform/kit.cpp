@@ -342,6 +342,7 @@ int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t
     request.pixelRatio = k.options.pixelRatio;
     request.refreshHertz = k.options.refreshHertz;
     request.renderer = k.options.renderer;
+    request.cpuBands = k.options.cpuBands;
     k.surface = OpenWindowSurface(request, k.error);
     if (!k.surface) {
         ResetForOpening(k, 0, 0, hertz);

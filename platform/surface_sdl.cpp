@@ -119,11 +119,16 @@ public:
     // A window without GL, whose frames the CPU renderer draws and the CPU's pass shows.
     bool OpenForCpu(const WindowRequest& request, int32_t width, int32_t height, std::string& error) {
         cpu_ = std::make_unique<CpuRenderer>(Images());
-        cpu_->Init(frameWidth_, frameHeight_);
+        cpu_->Init(frameWidth_, frameHeight_, request.cpuBands > 0 ? request.cpuBands : CpuRenderer::DefaultBands());
         if (headless_) {
             // Nothing to show: the window around the frame is simulated (Geometry).
             simulated_ = SimulatedWindow(frameWidth_, frameHeight_, width, height, pixelRatio_);
         } else {
+            // The window's own surface, not SDL's streaming texture behind it: measured under Xvfb
+            // without a GPU, the texture went through software GL and cost three times the CPU
+            // (2.2 s against 0.76 s for 300 frames at 1024 x 768, 8.6 s against 2.7 s at 2048 x
+            // 1536). SDL_FRAMEBUFFER_ACCELERATION in the environment still has the last word.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
             window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                        height, flags);
@@ -430,8 +435,16 @@ private:
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         if (direct) {
             const bool blueFirst = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-            cpuView_.Draw(cpu_->Pixels().data(), shown, static_cast<std::uint32_t*>(surface->pixels),
-                          static_cast<std::size_t>(surface->pitch) / 4, blueFirst);
+            auto* out = static_cast<std::uint32_t*>(surface->pixels);
+            const auto stride = static_cast<std::size_t>(surface->pitch) / 4;
+            cpuView_.Prepare(shown);
+            // The pass shares the renderer's threads, each a run of rows.
+            cpu_->RunOnBands([&](std::size_t band, std::size_t bands) {
+                const auto first = static_cast<int32_t>(static_cast<std::size_t>(surface->h) * band / bands);
+                const auto last = static_cast<int32_t>(static_cast<std::size_t>(surface->h) * (band + 1) / bands);
+                cpuView_.DrawRows(cpu_->Pixels().data(), shown, first, last - first,
+                                  out + static_cast<std::size_t>(first) * stride, stride, blueFirst);
+            });
         } else {
             // Another layout: drawn in the frame's own order, then converted by SDL.
             cpuScratch_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
@@ -463,8 +476,20 @@ private:
         }
         cpuKept_.width = dw;
         cpuKept_.height = dh;
-        cpuView_.Draw(cpu_->Pixels().data(), box, reinterpret_cast<std::uint32_t*>(cpuKept_.rgba.data()),
-                      static_cast<std::size_t>(dw), false);
+        // Each of the renderer's threads draws a run of rows, 64 at a time, and writes them as bytes.
+        cpuView_.Prepare(box);
+        cpu_->RunOnBands([&](std::size_t band, std::size_t bands) {
+            constexpr int32_t kRows = 64;
+            std::vector<std::uint32_t> words(static_cast<std::size_t>(dw) * kRows);
+            const auto first = static_cast<int32_t>(static_cast<std::size_t>(dh) * band / bands);
+            const auto last = static_cast<int32_t>(static_cast<std::size_t>(dh) * (band + 1) / bands);
+            for (int32_t top = first; top < last; top += kRows) {
+                const int32_t rows = std::min(kRows, last - top);
+                cpuView_.DrawRows(cpu_->Pixels().data(), box, top, rows, words.data(), static_cast<std::size_t>(dw), false);
+                PixelWordsToRgba(words.data(), static_cast<std::size_t>(dw) * static_cast<std::size_t>(rows),
+                                 cpuKept_.rgba.data() + static_cast<std::size_t>(top) * static_cast<std::size_t>(dw) * 4);
+            }
+        });
     }
 
     void Translate(const SDL_Event& e, std::vector<ScriptEvent>& events) {

@@ -154,5 +154,31 @@ TEST(SameEverywhere, TheStormIsByteIdenticalInTheReleaseAndSanitizerBuilds) {
     }
 }
 
+// The CPU renderer's frames are the same bytes in both builds: a screenshot of the grab-and-release
+// run (balls turned and blended, squids, text, tiles scrolled) and a window shot scaled by a
+// fraction, from the unoptimised sanitizer build and from the Release build.
+TEST(SameEverywhere, TheCpuRenderersScreenshotsAreByteIdenticalInBothBuilds) {
+    test::TempDir dir;
+    auto shoot = [&](const std::string& binary, const std::string& name) {
+        const test::RunResult run = test::RunProgram(
+            binary,
+            {"--headless", "--renderer", "cpu", "--frames", "420", "--input",
+             std::string(QUORVALE_SOURCE_DIR) + "/tests/data/balls/rain-scroll-grab-release.txt", "--window", "1300x900",
+             "--screenshot", dir.File(name + "-frame.png"), "--window-shot", dir.File(name + "-window.png")},
+            kStormSeconds);
+        EXPECT_EQ(run.exitCode, 0) << binary << ": " << run.err;
+    };
+    shoot(QUORVALE_BINARY, "here");
+    shoot(QUORVALE_RELEASE_BINARY, "release");
+    for (const char* shot : {"-frame.png", "-window.png"}) {
+        const Picture here = test::ReadPngFile(dir.File(std::string("here") + shot));
+        const Picture release = test::ReadPngFile(dir.File(std::string("release") + shot));
+        ASSERT_FALSE(here.empty()) << shot;
+        EXPECT_EQ(here.width, release.width) << shot;
+        EXPECT_EQ(here.height, release.height) << shot;
+        EXPECT_TRUE(here.rgba == release.rgba) << shot << " differs between the builds";
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -27,7 +27,7 @@ std::map<std::pair<int, int>, int> Coverage(const std::vector<std::vector<FixedP
     std::map<std::pair<int, int>, int> times;
     std::vector<Span> spans;
     for (const auto& polygon : polygons) {
-        ConvexSpans(polygon, kWidth, kHeight, spans);
+        ConvexSpans(polygon, kWidth, 0, kHeight, spans);
         for (const Span& s : spans) {
             for (int x = s.x0; x < s.x1; ++x) ++times[{x, s.y}];
         }
@@ -87,6 +87,98 @@ TEST(CpuRasteriser, PolygonsSharingEdgesDrawEachPixelOnce) {
     const auto times = Coverage(fan);
     EXPECT_EQ(times, Coverage({rim}));
     for (const auto& [pixel, n] : times) EXPECT_EQ(n, 1) << pixel.first << ", " << pixel.second;
+}
+
+// Every pixel of random triangles and quads, corners at random 1/256 places and often on pixel
+// centres and edges (ties for the fill rule), against each centre tested one by one.
+TEST(CpuRasteriser, SpansAreThePixelsWhoseCentresTheEdgeTestsTake) {
+    std::uint32_t seed = 99;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    auto coordinate = [&](int extent) -> int64_t {
+        const int64_t whole = next(extent + 20) - 10;
+        return whole * 256 + (next(3) == 0 ? 128 : next(2) == 0 ? 0 : next(256));
+    };
+    std::vector<Span> spans;
+    int drawn = 0;
+    for (int polygon = 0; polygon < 600; ++polygon) {
+        std::vector<FixedPoint> corners;
+        if (polygon % 2 == 0) {
+            for (int i = 0; i < 3; ++i) corners.push_back({coordinate(kWidth), coordinate(kHeight)});
+        } else {  // a turned rectangle about a centre
+            const int64_t cx = coordinate(kWidth), cy = coordinate(kHeight);
+            const int64_t ux = next(4000) - 2000, uy = next(4000) - 2000, k = next(3) + 1;
+            corners = {{cx - ux - uy / k, cy - uy + ux / k}, {cx + ux - uy / k, cy + uy + ux / k},
+                       {cx + ux + uy / k, cy + uy - ux / k}, {cx - ux + uy / k, cy - uy - ux / k}};
+        }
+        const int top = next(kHeight / 2), bottom = std::min(top + next(kHeight), kHeight);
+        ConvexSpans(corners, kWidth, top, bottom, spans);
+        std::map<std::pair<int, int>, int> got;
+        for (const Span& s : spans) {
+            for (int x = s.x0; x < s.x1; ++x) ++got[{x, s.y}];
+        }
+        // Clockwise on the screen (the shoelace sum positive), edge by edge.
+        int64_t area = 0;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const FixedPoint& a = corners[i];
+            const FixedPoint& b = corners[(i + 1) % corners.size()];
+            area += a.x * b.y - b.x * a.y;
+        }
+        std::map<std::pair<int, int>, int> want;
+        for (int y = std::max(top, 0); y < std::min(bottom, kHeight) && area != 0; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int64_t px = x * 256 + 128, py = y * 256 + 128;
+                bool inside = true;
+                for (std::size_t i = 0; i < corners.size() && inside; ++i) {
+                    FixedPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+                    if (area < 0) std::swap(a, b);
+                    const int64_t dx = b.x - a.x, dy = b.y - a.y;
+                    const int64_t e = dx * (py - a.y) - dy * (px - a.x);
+                    const bool takes = dy < 0 || (dy == 0 && dx > 0);
+                    inside = e > 0 || (e == 0 && takes);
+                }
+                if (inside) ++want[{x, y}];
+            }
+        }
+        EXPECT_EQ(got, want) << "polygon " << polygon << " area " << area << " rows " << top << ".." << bottom << ": " << [&] {
+            std::string text;
+            for (const FixedPoint& c : corners) text += "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") ";
+            return text;
+        }();
+        drawn += static_cast<int>(want.size());
+    }
+    EXPECT_GT(drawn, 20000);  // the polygons cover something
+}
+
+// The bilinear filter of the fast path (SSE2 on x86-64, words of two lanes elsewhere) against the
+// sum worked out tap by tap, over random taps and fractions and every extreme.
+TEST(CpuFilter, EveryFilterGivesTheTapByTapSum) {
+    std::uint32_t seed = 3;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::array<std::uint32_t, 4> taps{next(), next(), next(), next()};
+        if (i % 7 == 0) taps = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
+        if (i % 11 == 0) taps[static_cast<std::size_t>(i % 4)] = 0;
+        const std::uint32_t fx = i % 13 == 0 ? 0 : i % 17 == 0 ? 255 : next() & 0xff;
+        const std::uint32_t fy = i % 19 == 0 ? 0 : i % 23 == 0 ? 255 : next() & 0xff;
+        std::uint32_t expected = 0;
+        for (int k = 0; k < 4; ++k) {
+            auto c = [&](std::size_t t) { return taps[t] >> (8 * k) & 0xffu; };
+            const std::uint32_t sum = c(0) * (256 - fx) * (256 - fy) + c(1) * fx * (256 - fy) + c(2) * (256 - fx) * fy +
+                                      c(3) * fx * fy;
+            expected |= ((sum + 32768) >> 16) << (8 * k);
+        }
+        ASSERT_EQ(BilinearTexel(taps[0], taps[1], taps[2], taps[3], fx, fy), expected) << i;
+        ASSERT_EQ(BilinearTexelPortable(taps[0], taps[1], taps[2], taps[3], fx, fy), expected) << i;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 200000);
 }
 
 // Draws what the test drew through the kit, and answers the frame.
@@ -243,6 +335,90 @@ TEST_F(CpuFrame, TextIsTheFontsPixelsInTheColour) {
     }
 }
 
+// A busy frame: pictures opaque and see-through, whole and turned, scaled, tinted, in both modes;
+// lines of several widths, ovals, text, some beyond the frame's edges.
+void DrawBusyFrame() {
+    Picture holes = CellPicture(2, 2, 16);
+    for (std::size_t i = 3; i < holes.rgba.size(); i += 4) holes.rgba[i] = static_cast<std::uint8_t>((i * 37) % 256);
+    RegisterPicture("cpu-busy-holes.png", holes);
+    RegisterPicture("cpu-busy-solid.png", CellPicture(2, 2, 16));
+    const ImageRef seeThrough = LoadImageCells("incbin::cpu-busy-holes.png", 16, 16, 0, 4, 0);
+    const ImageRef solid = LoadImageCells("incbin::cpu-busy-solid.png", 16, 16, 0, 4, 0);
+    ASSERT_TRUE(seeThrough && solid);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int y = 0; y < 768; y += 16) {
+        for (int x = 0; x < 1024; x += 16) DrawImageFrame(*solid, static_cast<float>(x), static_cast<float>(y), next(4));
+    }
+    // A layer of see-through tiles over it, untinted, alpha-tested (a masked copy) and blended.
+    for (int y = 0; y < 768; y += 32) {
+        SetBlend(y % 64 == 0 ? 1 : 3);
+        for (int x = 0; x < 1024; x += 16) DrawImageFrame(*seeThrough, static_cast<float>(x), static_cast<float>(y), next(4));
+    }
+    for (int i = 0; i < 400; ++i) {
+        SetBlend(next(2) == 0 ? 1 : 3);
+        SetColor(next(256), next(256), next(256));
+        SetAlpha(static_cast<float>(next(101)) / 100.0f);
+        if (next(3) == 0) {  // untinted, as balls are drawn
+            SetColor(255, 255, 255);
+            SetAlpha(1.0f);
+        }
+        const bool turned = next(2) == 0;
+        SetDrawRotation(turned ? static_cast<float>(next(3600)) / 10.0f : 0.0f);
+        const float scale = next(3) == 0 ? 0.5f + static_cast<float>(next(300)) / 100.0f : 1.0f;
+        SetDrawScale(scale, scale);
+        const float x = static_cast<float>(next(1200) - 80) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
+        const float y = static_cast<float>(next(900) - 60) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
+        switch (next(5)) {
+            case 0: DrawImageFrame(*solid, x, y, next(4)); break;
+            case 1: DrawImageFrame(*seeThrough, x, y, next(4)); break;
+            case 2:
+                SetLineWidth(static_cast<float>(1 + next(5)));
+                DrawLine(x, y, x + static_cast<float>(next(200) - 100), y + static_cast<float>(next(200) - 100), next(2));
+                break;
+            case 3: DrawOval(x, y, static_cast<float>(1 + next(90)), static_cast<float>(1 + next(60))); break;
+            default: DrawString("Quorvale 123", x, y); break;
+        }
+    }
+}
+
+// Banded over threads or not, with the fast paths (row copies, masked copies, plain fills, clear
+// quads skipped) or without: the same bytes.
+TEST(CpuRenderer, BandsAndFastPathsGiveTheGeneralPathsBytes) {
+    OpenFresh();
+    DrawBusyFrame();
+    const std::vector<DrawnPrimitive> batch = RecordedPrimitives();
+    ASSERT_GT(batch.size(), 3000u);
+    auto render = [&](int bands, bool fast) {
+        CpuRenderer renderer(Images());
+        renderer.Init(1024, 768, bands);
+        renderer.UseFastPaths(fast);
+        for (int frame = 0; frame < 2; ++frame) {  // the workers draw a second frame too
+            renderer.BeginFrame(10, 20, 30);
+            for (const DrawnPrimitive& p : batch) renderer.Add(p);
+            renderer.Render();
+        }
+        return renderer.Pixels();
+    };
+    const std::vector<std::uint32_t> general = render(1, false);
+    std::size_t drawn = 0;
+    for (const std::uint32_t p : general) drawn += (p & 0xffffffu) != (10u | 20u << 8 | 30u << 16);
+    EXPECT_GT(drawn, 700000u);
+    struct Case {
+        int bands;
+        bool fast;
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}, Case{3, true}, Case{8, true}, Case{13, false}}) {
+        const std::vector<std::uint32_t> pixels = render(c.bands, c.fast);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != general[i];
+        EXPECT_EQ(differ, 0u) << c.bands << " bands, fast paths " << (c.fast ? "on" : "off");
+    }
+}
+
 // The window's pass: a 4 x 2 frame of distinct pixels shown in drawables of several sizes.
 class CpuWindowPass : public ::testing::Test {
 protected:
@@ -296,6 +472,29 @@ TEST_F(CpuWindowPass, SharpBilinearIsFlatInsideAPixelAndBlendsOnlyAtItsEdge) {
     EXPECT_LT(red(2, 0), 40u);
     EXPECT_EQ(red(3, 0), 40u);
     EXPECT_EQ(red(9, 0), 120u);
+}
+
+// The pass drawn a run of rows at a time (as the renderer's threads share it) gives the pass drawn
+// whole, at whole, sharp and box scales and one to one.
+TEST(CpuWindowPassRows, RunsOfRowsGiveTheWholePass) {
+    std::vector<std::uint32_t> frame(64 * 48);
+    std::uint32_t seed = 7;
+    for (std::uint32_t& p : frame) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed | 0xff000000u;
+    }
+    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{128, 96}, std::pair{150, 100}, std::pair{41, 37}, std::pair{200, 61}}) {
+        const Letterbox box = Letterbox::Fit(64, 48, WindowGeometry{w, h, w, h});
+        CpuView whole, rows;
+        std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * h), b(a.size());
+        whole.Draw(frame.data(), box, a.data(), static_cast<std::size_t>(w), true);
+        rows.Prepare(box);
+        for (const auto& [first, last] : {std::pair{0, h / 3}, std::pair{h / 3, h / 3 + 1}, std::pair{h / 3 + 1, h}}) {
+            rows.DrawRows(frame.data(), box, first, last - first, b.data() + static_cast<std::size_t>(first) * w,
+                          static_cast<std::size_t>(w), true);
+        }
+        EXPECT_TRUE(a == b) << w << " x " << h;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -177,6 +178,36 @@ TEST_P(RendererParity, CpuFrameMatchesGlOutsideDiscsAndWithinTheBallToleranceIns
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RendererParity, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<Scene>& param) { return std::string(param.param.name); });
+
+// Which renderer a run gets: what it asks for, and with auto the CPU's where GL is drawn in
+// software (Mesa made to draw in software here, whatever the machine has).
+TEST(RendererChoice, AskedForOrChosenBySoftwareGl) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> extra;
+        bool softwareGl;
+        const char* drawnBy;
+    };
+    const Case cases[] = {
+        {{}, false, "gl"},  // the default, for now
+        {{"--renderer", "gl"}, true, "gl"},
+        {{"--renderer", "cpu"}, false, "cpu"},
+        {{"--renderer", "auto"}, true, "cpu"},
+    };
+    for (const Case& c : cases) {
+        if (c.softwareGl) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        std::vector<std::string> args{"--headless", "--frames", "5", "--state", "-", "--screenshot", dir.File("s.png")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const test::RunResult run = RunQuorvale(args, 240);
+        unsetenv("LIBGL_ALWAYS_SOFTWARE");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::string error;
+        const Json state = Json::Parse(run.out, error);
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(state["renderer"].asString(), c.drawnBy) << (c.extra.empty() ? "default" : c.extra.back());
+        EXPECT_EQ(test::ReadPngFile(dir.File("s.png")).width, 1024);
+    }
+}
 
 }  // namespace
 }  // namespace quorvale

@@ -237,14 +237,18 @@ TEST(ScaledWindow, PictureAndPointerAtEveryWindowSize) {
     const std::string plainScript = "0 mouse-move 499 100\n1 mouse-down 1\n20 mouse-up 1\n21 mouse-down 2\n21 mouse-up 2\n";
     const HeadlessRun plain = Headless(dir, plainScript, {"--frames", "30"});
     ASSERT_EQ(plain.state["balls"].asInt(), 19);
+    // Each renderer's window pass: GL's, and the CPU's for the CPU renderer's frame.
+    for (const std::string renderer : {"gl", "cpu"})
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.window) + " ratio " + std::to_string(c.ratio));
+        SCOPED_TRACE(std::string(c.window) + " ratio " + std::to_string(c.ratio) + ", " + renderer);
         const std::string script = "0 mouse-move " + std::to_string(c.pointX) + " " + std::to_string(c.pointY) +
                                    "\n1 mouse-down 1\n20 mouse-up 1\n21 mouse-down 2\n21 mouse-up 2\n";
         const HeadlessRun run = Headless(dir, script,
                                  {"--frames", "30", "--window", c.window, "--pixel-ratio", std::to_string(c.ratio),
-                                  "--window-shot", dir.File("window.png"), "--screenshot", dir.File("frame.png")});
+                                  "--window-shot", dir.File("window.png"), "--screenshot", dir.File("frame.png"),
+                                  "--renderer", renderer});
         EXPECT_EQ(World(run.state), World(plain.state));
+        EXPECT_EQ(run.state["renderer"].asString(), renderer);
 
         const Picture frame = test::ReadPngFile(dir.File("frame.png"));
         const Picture window = test::ReadPngFile(dir.File("window.png"));
@@ -291,10 +295,11 @@ TEST(ScaledWindow, BelowOneEachWindowPixelIsTheMeanOfTheFramePixelsItCovers) {
     };
     const Case cases[] = {{"977x671", 977, 671}, {"800x900", 800, 900}, {"512x384", 512, 384}, {"300x230", 300, 230}};
     TempDir dir;
+    for (const std::string renderer : {"gl", "cpu"})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.window);
+        SCOPED_TRACE(std::string(c.window) + ", " + renderer);
         Headless(dir, "", {"--frames", "3", "--window", c.window, "--window-shot", dir.File("window.png"), "--screenshot",
-                           dir.File("frame.png")});
+                           dir.File("frame.png"), "--renderer", renderer});
         const Picture frame = test::ReadPngFile(dir.File("frame.png"));
         const Picture window = test::ReadPngFile(dir.File("window.png"));
         const Letterbox box = Letterbox::Fit(1024, 768, {c.width, c.height, c.width, c.height});
@@ -422,6 +427,7 @@ TEST(WindowOptions, BadValuesAreRefused) {
         {"--headless", "--window", "0x768"},   {"--headless", "--window", "1024"},
         {"--headless", "--window", "99999x5"}, {"--headless", "--pixel-ratio", "9"},
         {"--refresh", "144"},                  {"--headless", "--window-shot"},
+        {"--headless", "--renderer", "vulkan"}, {"--headless", "--renderer"},
     };
     for (const auto& args : cases) {
         const test::RunResult r = RunQuorvale(args, 60);

@@ -19,9 +19,13 @@
 #endif
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/detail/image_store.hpp"
@@ -43,10 +47,21 @@ struct Span {
     int32_t x1 = 0;
 };
 
-// The rows of a convex polygon (corners in either winding) within a width x height frame: every
+// The rows of a convex polygon (corners in either winding) within rows [top, bottom) of a frame
+// `width` pixels wide: every
 // pixel whose centre is inside, or on an edge the fill rule gives it (left edges and top edges in
 // screen rows, y down), so that polygons sharing an edge never both draw a pixel on it.
-void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t height, std::vector<Span>& spans);
+void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top, int32_t bottom,
+                 std::vector<Span>& spans);
+// The bilinear texel of four taps (pixel words: t00 and t10 one row, t01 and t11 the next) at
+// fractions fx, fy of 256: per channel (sum of t w + 32768) / 65536 with w = (256 - fx)(256 - fy)
+// and so on. SSE2 where the build has it, else two channels to a word; both give these bits.
+std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
+                            std::uint32_t fy);
+std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                                    std::uint32_t fx, std::uint32_t fy);
+// Pixel words (R in the low byte, then G and B) as R, G, B, A bytes, opaque, on any byte order.
+void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba);
 // A coordinate in pixels to 1/256 of a pixel, rounded to the nearest; far beyond any frame it is
 // held at a bound that keeps the edge arithmetic in 64 bits.
 int64_t SnapToSubpixel(float pixels);
@@ -54,19 +69,32 @@ int64_t SnapToSubpixel(float pixels);
 class CpuRenderer {
 public:
     explicit CpuRenderer(const ImageStore& images) : images_(images) {}
+    ~CpuRenderer();
+    CpuRenderer(const CpuRenderer&) = delete;
+    CpuRenderer& operator=(const CpuRenderer&) = delete;
 
-    void Init(int32_t width, int32_t height);
+    // A frame of width x height, drawn by `bands` threads at once, each its own rows: the bytes
+    // are the same for any number.
+    void Init(int32_t width, int32_t height, int32_t bands = 1);
+    // One band per core, up to 8.
+    static int32_t DefaultBands();
     void BeginFrame(int32_t red, int32_t green, int32_t blue);
     void Add(const DrawnPrimitive& primitive);
     // Draws the batch into the frame and starts an empty one.
     void Render();
+    // Runs job(band, bands) for every band at once, band 0 on this thread, each other on its
+    // worker, and returns when all are done (the window's pass shares the renderer's threads).
+    void RunOnBands(const std::function<void(std::size_t, std::size_t)>& job);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    // The frame's pixels, top row first, 4 bytes each in R, G, B, A order (A always 255).
+    // The frame's pixels, top row first, one word each: R in the low byte, then G, B and A (255).
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
     bool Rendered() const { return rendered_; }
     bool ReadFrame(Picture& picture, std::string& error) const;
+    // Off: every pixel takes the general path (tint, alpha test or blend), which the row copies,
+    // masked copies and plain fills must match bit for bit.
+    void UseFastPaths(bool on) { fastPaths_ = on; }
 
 private:
     struct Style {
@@ -77,25 +105,41 @@ private:
     struct TexelRect {
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
-    void Clear();
-    void Draw(const DrawnPrimitive& p);
-    void DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque, const Style& style);
-    void CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style);
-    void SampleQuad(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, const Style& style);
-    void FillPolygon(std::span<const FixedPoint> corners, const Style& style);
-    void DrawLine(const DrawnPrimitive& p, const Style& style);
-    void DrawOval(const DrawnPrimitive& p, const Style& style);
-    // One fragment of colour (r, g, b) and alpha a (0..255) onto the pixel, by the style's mode.
-    void Shade(std::uint32_t& pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
-               bool solid) const;
+    // One thread's share of the frame: blocks of 8 rows dealt out in turn, so that a pile at the
+    // bottom of the view is drawn by every thread; and the spans it works out.
+    struct Band {
+        int32_t index = 0, count = 1;
+        std::vector<Span> spans;
+        bool Owns(int32_t y) const { return count == 1 || (y >> 3) % count == index; }
+    };
+    void DrawBand(Band& band);
+    void Work(std::size_t band);
+    void StopWorkers();
+    void Draw(const DrawnPrimitive& p, Band& band);
+    void DrawPicture(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, bool opaque, const Style& style,
+                     Band& band);
+    void CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style, const Band& band);
+    void SampleQuad(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, const Style& style, Band& band);
+    void FillPolygon(std::span<const FixedPoint> corners, const Style& style, Band& band);
+    void DrawLine(const DrawnPrimitive& p, const Style& style, Band& band);
+    void DrawOval(const DrawnPrimitive& p, const Style& style, Band& band);
 
     const ImageStore& images_;
     int32_t width_ = 0, height_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::vector<DrawnPrimitive> batch_;
-    std::vector<Span> spans_;
+    std::vector<Band> bands_;
     std::uint32_t clear_ = 0;
     bool rendered_ = false;
+    bool fastPaths_ = true;
+    // The workers drawing bands 1 and up: woken by a new generation, each counts itself off.
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::uint64_t generation_ = 0;
+    const std::function<void(std::size_t, std::size_t)>* job_ = nullptr;  // what the workers run
+    std::size_t pending_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace quorvale

@@ -24,11 +24,17 @@ namespace quorvale {
 
 class CpuView {
 public:
-    // Scales `frame` (box.frameWidth x box.frameHeight, R G B A bytes, top row first) into `out`,
+    // Scales `frame` (box.frameWidth x box.frameHeight pixel words, R in the low byte, top row
+    // first) into `out`,
     // the drawable (rows `outStride` pixels apart). With `blueFirst` the drawable's pixels hold
     // blue in their low byte and red in their third (a window surface's usual order).
     void Draw(const std::uint32_t* frame, const Letterbox& box, std::uint32_t* out, std::size_t outStride,
               bool blueFirst);
+    // Works out the taps for the box, once for any number of DrawRows that follow (on any threads).
+    void Prepare(const Letterbox& box);
+    // Only drawable rows [firstRow, firstRow + rows), into `out` from its first row; after Prepare.
+    void DrawRows(const std::uint32_t* frame, const Letterbox& box, int32_t firstRow, int32_t rows, std::uint32_t* out,
+                  std::size_t outStride, bool blueFirst) const;
 
 private:
     // One drawable column or row: the frame pixels it reads, `count` taps from `first` in taps_,

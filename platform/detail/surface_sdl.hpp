@@ -33,6 +33,7 @@ struct WindowRequest {
     int32_t pixelRatio = 1;   // headless: drawable pixels per point
     int32_t refreshHertz = 0;  // headless: the simulated display's refresh rate with vsync (0: none)
     RendererChoice renderer = RendererChoice::Gl;
+    int32_t cpuBands = 0;  // 0: CpuRenderer::DefaultBands
 };
 
 // Opens the window (headless: through the offscreen driver); nullptr with a one-line reason.

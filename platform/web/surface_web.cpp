@@ -56,6 +56,7 @@ WebSurface* openSurface = nullptr;  // the page's one canvas, for input the page
 class WebSurface final : public Surface {
 public:
     WebSurface() { openSurface = this; }
+    const char* RendererName() const override { return "gl"; }  // WebGL 2: the page has no other yet
     ~WebSurface() override {
         if (openSurface == this) openSurface = nullptr;
         RemoveCallbacks();
