@@ -738,7 +738,7 @@ test('the page plays built-in levels by address and by run(), and a dropped map;
 
 // The storm (tests/data/storm-10000.txt): the page's state at every 1,000th frame is the native
 // program's (--state-every 1000) byte for byte, the FPS line of the heads-up text aside (the page's
-// counter reads the browser's clock, the headless program a virtual one).
+// counter reads the browser's clock, the headless program a virtual one) and the renderer named.
 test('the storm gives the native states byte for byte at every 1,000th frame', { timeout: 1500000 }, async () => {
   const script = fs.readFileSync(new URL('../data/storm-10000.txt', import.meta.url), 'utf8');
   const file = path.join(work, 'storm.txt');
@@ -746,7 +746,9 @@ test('the storm gives the native states byte for byte at every 1,000th frame', {
   const run = spawnSync(BINARY, ['--headless', '--input', file, '--state-every', '1000', '--state', '-'],
     { encoding: 'utf8', timeout: 1200000, maxBuffer: 256 * 1024 * 1024 });
   assert.equal(run.status, 0, `native run failed: ${run.stderr}`);
-  const withoutFps = (line) => line.replace(/"( ?FPS : )[0-9]*"/, '"$1"');
+  // Also the renderer the state names: what drew the frames (the world program draws none), not
+  // the world.
+  const withoutFps = (line) => line.replace(/"( ?FPS : )[0-9]*"/, '"$1"').replace(/"renderer": "[a-z]*"/, '"renderer": ""');
   const want = run.stdout.trim().split('\n');
   assert.equal(want.length, 10);
   const page = await openGame(suite.browser, suite.server.url);
