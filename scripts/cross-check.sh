@@ -5,11 +5,13 @@
 #   scripts/cross-check.sh build DIR          builds DIR/world-x86_64 (the machine's g++) and
 #                                             DIR/world-aarch64 (g++-aarch64-linux-gnu), Release,
 #                                             kept between runs so a rebuild compiles what changed
-#   scripts/cross-check.sh storm DIR [SCRIPT [EVERY]]
+#   scripts/cross-check.sh storm DIR [SCRIPT [EVERY [LEVEL [FRAMES]]]]
 #                                             runs SCRIPT (the 10,000-frame storm by default) on
 #                                             both, the ARM64 one under qemu-aarch64-static, and
 #                                             compares their states at every EVERY-th (1,000th)
-#                                             frame; fails naming the first frame and key that part
+#                                             frame; fails naming the first frame and key that part.
+#                                             LEVEL plays another level (--level), FRAMES stops
+#                                             there (--frames)
 #   scripts/cross-check.sh links DIR          a link made of the storm's first 1,200 frames on each
 #                                             is the same text (its hashes, zlib, base64), and the
 #                                             x86-64 one replays on ARM64 without a difference
@@ -39,7 +41,10 @@ build_one() {
 states_of() {
   local out=$1
   shift
-  "$@" --input "$script" --state-every "$every" --state "$out"
+  local options=(--input "$script" --state-every "$every" --state "$out")
+  [ -z "$level" ] || options+=(--level "$level")
+  [ -z "$frames" ] || options+=(--frames "$frames")
+  "$@" "${options[@]}"
 }
 
 case "$what" in
@@ -52,19 +57,23 @@ case "$what" in
     need qemu-aarch64-static qemu-user-static
     script=${3:-$here/tests/data/storm-10000.txt}
     every=${4:-1000}
+    level=${5:-}
+    frames=${6:-}
+    # Each level's states in files of their own: two storms may run at once in one folder.
+    run=states${level:+-$level}
     for arch in x86_64 aarch64; do
       [ -x "$dir/world-$arch/quorvale-world" ] || { echo "cross-check: no $arch build in $dir: run '$0 build $dir' first" >&2; exit 1; }
     done
     # Side by side: the ARM64 run under qemu is the long one.
     start=$(date +%s)
-    states_of "$dir/states-aarch64.txt" qemu-aarch64-static -L "$sysroot" "$dir/world-aarch64/quorvale-world" &
+    states_of "$dir/$run-aarch64.txt" qemu-aarch64-static -L "$sysroot" "$dir/world-aarch64/quorvale-world" &
     arm=$!
-    states_of "$dir/states-x86_64.txt" "$dir/world-x86_64/quorvale-world"
+    states_of "$dir/$run-x86_64.txt" "$dir/world-x86_64/quorvale-world"
     x86_seconds=$(($(date +%s) - start))
     wait "$arm"
     arm_seconds=$(($(date +%s) - start))
     echo "x86-64: ${x86_seconds} s; ARM64 under qemu: ${arm_seconds} s"
-    python3 - "$dir/states-x86_64.txt" "$dir/states-aarch64.txt" "$every" <<'PY'
+    python3 - "$dir/$run-x86_64.txt" "$dir/$run-aarch64.txt" "$every" <<'PY'
 import json, sys
 
 x86 = open(sys.argv[1], encoding="utf-8").read().splitlines()
