@@ -41,17 +41,42 @@ public:
     std::string reason = "not JSON";
 };
 
+// Counts how deep arrays and objects nest, stopping once they go deeper than `most`.
+class DepthFinder : public ErrorFinder {
+public:
+    explicit DepthFinder(int most) : most_(most) {}
+    bool start_object(std::size_t) override { return Enter(); }
+    bool end_object() override { return Leave(); }
+    bool start_array(std::size_t) override { return Enter(); }
+    bool end_array() override { return Leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    bool tooDeep = false;
+
+private:
+    bool Enter() {
+        tooDeep = ++depth_ > most_ + 1;
+        return !tooDeep;
+    }
+    bool Leave() {
+        --depth_;
+        return true;
+    }
+    int most_;
+    int depth_ = 0;
+};
+
 // A parse that also refuses nesting deeper than the readers ever need: the library's dump and
-// comparisons recurse, so a deep value from outside would otherwise reach the stack's end.
+// comparisons recurse, so a deep value from outside would otherwise reach the stack's end. The
+// depth is found by a pass of its own: the library's parse with a callback looks through the
+// whole enclosing array each time an object in it ends, which made a layer of many objects cost
+// the square of their number.
 json ParseJson(const std::string& text, const Place& place) {
     constexpr int kMaxDepth = 128;
-    bool tooDeep = false;
-    json::parser_callback_t watch = [&tooDeep](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    json value = json::parse(text, watch, /*allow_exceptions=*/false);
-    if (tooDeep) place.Fail("nested more than " + std::to_string(kMaxDepth) + " deep");
+    DepthFinder depth(kMaxDepth);
+    json::sax_parse(text, &depth, nlohmann::detail::input_format_t::json, /*strict=*/true);
+    if (depth.tooDeep) place.Fail("nested more than " + std::to_string(kMaxDepth) + " deep");
+    json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) {
         ErrorFinder finder;
         json::sax_parse(text, &finder, nlohmann::detail::input_format_t::json, /*strict=*/true);
@@ -204,6 +229,28 @@ std::vector<Point> ReadPoints(const Object& o, const std::string& key) {
     return points;
 }
 
+ObjectText ReadText(const Object& t) {
+    ObjectText text;
+    text.text = t.String("text");
+    text.fontFamily = t.String("fontfamily");
+    text.pixelSize = t.Int32("pixelsize", 16, 1, 4096);
+    text.wrap = t.Bool("wrap", false);
+    text.color = t.String("color");
+    text.bold = t.Bool("bold", false);
+    text.italic = t.Bool("italic", false);
+    text.underline = t.Bool("underline", false);
+    text.strikeout = t.Bool("strikeout", false);
+    text.kerning = t.Bool("kerning", true);
+    text.hAlign = t.String("halign", "left");
+    text.vAlign = t.String("valign", "top");
+    return text;
+}
+
+std::vector<Point> ReadPointList(const Object& o, const std::string& key) {
+    ObjectBudget::RequirePointCount(static_cast<int64_t>(o.Array(key).size()), o.At(key));
+    return ReadPoints(o, key);
+}
+
 MapObject ReadObject(const Object& o, const GidCheck* gids) {
     MapObject object;
     object.id = o.Int32("id", 0, 0, kInt32Max);
@@ -215,7 +262,7 @@ MapObject ReadObject(const Object& o, const GidCheck* gids) {
     object.height = o.Number("height", 0.0);
     object.rotation = o.Number("rotation", 0.0);
     object.visible = o.Bool("visible", true);
-    if (o.Has("template")) o.At("template").Fail("object templates are not supported");
+    object.templateFile = o.String("template");
     if (o.Has("gid")) {
         object.gid = static_cast<uint32_t>(o.Int("gid", 0, 0, 0xFFFFFFFFll));
         if (gids != nullptr) gids->RequireKnown(object.gid, o.At("gid"));
@@ -224,18 +271,20 @@ MapObject ReadObject(const Object& o, const GidCheck* gids) {
     if (o.Bool("point", false)) object.shape = MapObject::Shape::Point;
     if (o.Has("polygon")) {
         object.shape = MapObject::Shape::Polygon;
-        object.points = ReadPoints(o, "polygon");
+        object.points = ReadPointList(o, "polygon");
     } else if (o.Has("polyline")) {
         object.shape = MapObject::Shape::Polyline;
-        object.points = ReadPoints(o, "polyline");
+        object.points = ReadPointList(o, "polyline");
     }
+    if (o.Has("text")) object.text = ReadText(Object(o.Get("text"), o.PathOf("text"), o.File()));
     object.properties = ReadProperties(o);
     return object;
 }
 
-std::vector<MapObject> ReadObjects(const Object& owner, const GidCheck* gids) {
+std::vector<MapObject> ReadObjects(const Object& owner, const GidCheck* gids, ObjectBudget& budget) {
     std::vector<MapObject> objects;
     const json& list = owner.Array("objects");
+    budget.Take(static_cast<int64_t>(list.size()), owner.At("objects"));
     for (size_t i = 0; i < list.size(); ++i) {
         objects.push_back(ReadObject(Object(list[i], Index(owner.PathOf("objects"), i), owner.File()), gids));
     }
@@ -254,7 +303,10 @@ TileInfo ReadTile(const Object& o) {
                                   static_cast<uint32_t>(f.RequiredInt("duration", 0, kInt32Max))});
     }
     if (o.Has("objectgroup"))
-        tile.collision = ReadObjects(Object(o.Get("objectgroup"), o.PathOf("objectgroup"), o.File()), nullptr);
+    {
+        ObjectBudget budget;  // a tile's shapes, each list within the limit
+        tile.collision = ReadObjects(Object(o.Get("objectgroup"), o.PathOf("objectgroup"), o.File()), nullptr, budget);
+    }
     tile.properties = ReadProperties(o);
     return tile;
 }
@@ -353,7 +405,8 @@ private:
                 ReadTileData(o, map.infinite, layer);
             } else if (type == "objectgroup") {
                 layer.kind = Layer::Kind::Objects;
-                layer.objects = ReadObjects(o, &*gids_);
+                layer.objects = ReadObjects(o, &*gids_, objectBudget_);
+                layer.color = o.String("color");
             } else if (type == "imagelayer") {
                 layer.kind = Layer::Kind::Image;
                 layer.image = o.String("image");
@@ -456,6 +509,7 @@ private:
     const FileReader& read_;
     Place place_;
     CellBudget budget_;
+    ObjectBudget objectBudget_;
     CellBudget decoded_;
     std::optional<GidCheck> gids_;
 };

@@ -93,6 +93,17 @@ private:
     int64_t used_ = 0;
 };
 
+// Counts the objects of all object layers and tile collision groups against kMaxObjectsInAll,
+// and each polygon's or polyline's corners against kMaxObjectPoints, before they are read.
+class ObjectBudget {
+public:
+    void Take(int64_t objects, const Place& place);
+    static void RequirePointCount(int64_t points, const Place& place);
+
+private:
+    int64_t used_ = 0;
+};
+
 // Checks a layer side against kMaxLayerSide.
 void RequireLayerSide(int64_t width, int64_t height, const Place& place);
 

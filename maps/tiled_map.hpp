@@ -33,6 +33,8 @@ inline constexpr int64_t kMaxCellsInAll = 16 * 1024 * 1024;  // cells summed ove
 inline constexpr int32_t kMaxPictureSide = 8192;        // pixels, either side of a tile set picture
 inline constexpr int64_t kMaxFileBytes = 256 * 1024 * 1024;  // bytes of one file (a .tmx.gz once inflated)
 inline constexpr int32_t kMaxGroupDepth = 64;           // group layers inside group layers
+inline constexpr int64_t kMaxObjectsInAll = 65536;      // objects summed over all object layers and tiles
+inline constexpr int64_t kMaxObjectPoints = 256;        // corners of one polygon or polyline
 
 // A custom property. `type` is Tiled's: string, int, float, bool, color, file, object (class
 // properties are kept as their JSON text with type "class"). `value` is the text Tiled writes
@@ -48,11 +50,27 @@ using Properties = std::vector<Property>;
 
 // The property named `name`, or nullptr.
 const Property* FindProperty(const Properties& properties, const std::string& name);
+// A class property's members as properties of their own (numbers as float, booleans as bool, text
+// as string, nested classes as class); none for any other property.
+Properties ClassMembers(const Property& property);
 
 struct Point {
     double x = 0.0;
     double y = 0.0;
     bool operator==(const Point&) const = default;
+};
+
+// A text object's text and how Tiled shows it; kept to be written back, never drawn.
+struct ObjectText {
+    std::string text;
+    std::string fontFamily;  // empty: Tiled's default
+    int32_t pixelSize = 16;
+    bool wrap = false;
+    std::string color;       // "#rrggbb" / "#aarrggbb"; empty: black
+    bool bold = false, italic = false, underline = false, strikeout = false;
+    bool kerning = true;
+    std::string hAlign = "left", vAlign = "top";
+    bool operator==(const ObjectText&) const = default;
 };
 
 struct MapObject {
@@ -66,6 +84,10 @@ struct MapObject {
     bool visible = true;
     uint32_t gid = 0;  // a tile object's global tile id with flags, else 0
     Properties properties;
+    // An instance of a template: the template file as written. Only what the instance itself
+    // says is read and written back; the template's own fields stay in its file.
+    std::string templateFile;
+    std::optional<ObjectText> text;  // a text object
     bool operator==(const MapObject&) const = default;
 };
 
@@ -118,8 +140,9 @@ struct Layer {
     int32_t startX = 0, startY = 0;
     int32_t width = 0, height = 0;
     std::vector<uint32_t> gids;
-    // Objects.
+    // Objects, and the colour Tiled shows them in ("#rrggbb" / "#aarrggbb", empty: its default).
     std::vector<MapObject> objects;
+    std::string color;
     // Image layers: the picture as written; the game does not draw them.
     std::string image;
     bool operator==(const Layer&) const = default;
