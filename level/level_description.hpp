@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "level/level_objects.hpp"
 #include "maps/tiled_map.hpp"
 #include "physics/vect.hpp"
 #include "tiles/int_table.hpp"
@@ -98,6 +99,7 @@ struct LevelDescription {
     CPVect playerStart{450.0f, 300.0f};
     tiled::Properties properties;  // the map's own properties that the game does not read
     TileSetFiles boundFiles;       // the bound-code tile set's files, when a map had one
+    LevelObjects objects;          // what its object layers hold (none in level 0)
 
     const LayerDescription* Foreground() const;
     const LayerDescription* Background() const;

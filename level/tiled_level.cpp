@@ -527,6 +527,60 @@ std::optional<CPVect> PlayerStart(const tiled::Map& map) {
     return std::nullopt;
 }
 
+// The tile sets that tile objects show, with their pictures, so that a save can name them again.
+void KeepTileObjectSets(const tiled::Map& map, PictureCache& pictures, LevelObjects& objects) {
+    std::set<size_t> used;
+    for (const ObjectLayerPlan& layer : objects.layers) {
+        for (const tiled::MapObject& o : layer.source.objects) {
+            if (o.gid == 0 || !o.templateFile.empty()) continue;
+            const uint32_t id = o.gid & ~tiled::kFlagBits;
+            for (size_t i = map.tilesets.size(); i-- > 0;) {
+                if (id >= map.tilesets[i].firstGid) {
+                    used.insert(i);
+                    break;
+                }
+            }
+        }
+    }
+    for (size_t i : used) objects.tileSets.push_back({map.tilesets[i], pictures.Bytes(i)});
+}
+
+// For each of the map's layers, how many of the drawn tile layers come before it.
+std::vector<size_t> DrawnBefore(const tiled::Map& map, const Roles& roles) {
+    std::vector<size_t> before;
+    size_t drawn = 0;
+    for (const tiled::Layer& layer : map.layers) {
+        before.push_back(drawn);
+        for (const auto& [d, role] : roles.drawn) {
+            if (d == &layer) ++drawn;
+        }
+    }
+    return before;
+}
+
+// A tile object's picture: its tile cut from the tile set's picture, turned by its flip bits.
+std::optional<ObjectTile> CutTileObject(void* context, uint32_t gid) {
+    LayerContext& c = *static_cast<LayerContext*>(context);
+    const TileRef tile = c.gids.Find(gid, "a tile object");
+    const tiled::Tileset& set = c.map.tilesets[tile.tileset];
+    const Picture& from = c.pictures.Pixels(tile.tileset);
+    Picture cell;
+    cell.width = (tile.flips & tiled::kFlippedDiagonally) ? set.tileHeight : set.tileWidth;
+    cell.height = (tile.flips & tiled::kFlippedDiagonally) ? set.tileWidth : set.tileHeight;
+    cell.rgba.assign(static_cast<size_t>(cell.width) * static_cast<size_t>(cell.height) * 4, 0);
+    if (cell.width == cell.height || !(tile.flips & tiled::kFlippedDiagonally)) {
+        CopyCell(set, from, tile.local, tile.flips, cell, 0, 0);
+    } else {
+        return std::nullopt;  // a non-square tile turned a quarter
+    }
+    ObjectTile out;
+    out.png = EncodePng(cell);
+    out.width = cell.width;
+    out.height = cell.height;
+    if (out.png.empty()) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 const std::vector<int32_t>& BoundTileSetCodes() {
@@ -593,6 +647,12 @@ MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tile
         level.playerStart = Vec2(static_cast<float>(start->x - originX), static_cast<float>(start->y - originY));
     }
     level.properties = Unread(map.properties, {kGravityX, kGravityY});
+    ObjectReading objects = LevelObjectsFromMap(map, file, DrawnBefore(map, roles),
+                                                Vec2(static_cast<float>(originX), static_cast<float>(originY)),
+                                                CutTileObject, &context);
+    level.objects = std::move(objects.objects);
+    KeepTileObjectSets(map, pictures, level.objects);
+    result.notes.insert(result.notes.end(), objects.notes.begin(), objects.notes.end());
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(file, "map", problem);
     return result;
@@ -687,6 +747,91 @@ struct WrittenTileSet {
 std::string FileBeside(const std::string& namingFile, const std::string& relative) {
     return (std::filesystem::path(namingFile).parent_path() / relative).lexically_normal().generic_string();
 }
+
+namespace {
+
+// A tile object's gid in the written map: its tile set found there by file or by name, else
+// added with its picture.
+uint32_t WrittenGid(uint32_t gid, const LevelObjects& objects, ExportedLevel& out, uint32_t& nextGid) {
+    const uint32_t id = gid & ~tiled::kFlagBits, flags = gid & tiled::kFlagBits;
+    for (const KeptTileSet& kept : objects.tileSets) {
+        const tiled::Tileset& set = kept.set;
+        if (id < set.firstGid || id >= set.firstGid + static_cast<uint32_t>(std::max(set.tileCount, 0))) continue;
+        auto same = [&](const tiled::Tileset& t) {
+            return t.source.empty() || set.source.empty() ? t.name == set.name && t.image == set.image
+                                                          : t.source == set.source;
+        };
+        auto found = std::find_if(out.map.tilesets.begin(), out.map.tilesets.end(), same);
+        if (found == out.map.tilesets.end()) {
+            tiled::Tileset added = set;
+            added.firstGid = nextGid;
+            nextGid += static_cast<uint32_t>(std::max(set.tileCount, 0));
+            out.map.tilesets.push_back(added);
+            out.pictures.emplace_back(FileBeside(set.source.empty() ? std::string("map") : set.source, set.image),
+                                      kept.png);
+            found = out.map.tilesets.end() - 1;
+        }
+        return (found->firstGid + (id - set.firstGid)) | flags;
+    }
+    return 0;
+}
+
+// The level's object layers as the map had them (moved to the written map's origin, tile objects
+// renumbered to its tile sets), each where it was drawn among the tile layers; the player's start
+// goes to its `player` point, or to a layer of its own when none has one (as for level 0).
+int32_t PutObjectLayers(const LevelDescription& level, ExportedLevel& out, int32_t nextLayerId) {
+    tiled::Map& map = out.map;
+    const LevelObjects& objects = level.objects;
+    uint32_t nextGid = 1;
+    for (const tiled::Tileset& t : map.tilesets) nextGid = std::max(nextGid, t.firstGid + static_cast<uint32_t>(std::max(t.tileCount, 0)));
+    int32_t nextObjectId = 1;
+    bool placedPlayer = false;
+    std::vector<tiled::Layer> kept;
+    for (const ObjectLayerPlan& plan : objects.layers) {
+        tiled::Layer layer = plan.source;
+        layer.id = nextLayerId++;
+        for (tiled::MapObject& o : layer.objects) {
+            o.x -= objects.origin.x;
+            o.y -= objects.origin.y;
+            if (o.gid != 0) o.gid = WrittenGid(o.gid, objects, out, nextGid);
+            if (o.name == kPlayerObject && o.shape == tiled::MapObject::Shape::Point && !placedPlayer) {
+                o.x = level.playerStart.x - layer.offsetX;
+                o.y = level.playerStart.y - layer.offsetY;
+                placedPlayer = true;
+            }
+            nextObjectId = std::max(nextObjectId, o.id + 1);
+        }
+        kept.push_back(std::move(layer));
+    }
+    // Where each goes: after that many of the written tile layers (the hidden bounds layer is
+    // not one of the level's).
+    for (size_t i = kept.size(); i-- > 0;) {
+        size_t at = 0, tileLayers = 0;
+        while (at < map.layers.size() && tileLayers < objects.layers[i].drawnAfter) {
+            if (map.layers[at].kind == tiled::Layer::Kind::Tiles && map.layers[at].name != kBoundTileSetName) ++tileLayers;
+            ++at;
+        }
+        map.layers.insert(map.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(kept[i]));
+    }
+    if (!placedPlayer) {
+        tiled::Layer layer;
+        layer.kind = tiled::Layer::Kind::Objects;
+        layer.id = nextLayerId++;
+        layer.name = "objects";
+        tiled::MapObject player;
+        player.id = nextObjectId++;
+        player.name = kPlayerObject;
+        player.shape = tiled::MapObject::Shape::Point;
+        player.x = level.playerStart.x;
+        player.y = level.playerStart.y;
+        layer.objects.push_back(std::move(player));
+        map.layers.push_back(std::move(layer));
+    }
+    map.nextObjectId = nextObjectId;
+    return nextLayerId;
+}
+
+}  // namespace
 
 ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& prefix) {
     const std::string problem = DescriptionProblem(level);
@@ -899,20 +1044,8 @@ ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& pre
         }
     }
 
-    tiled::Layer objects;
-    objects.kind = tiled::Layer::Kind::Objects;
-    objects.id = nextLayerId++;
-    objects.name = "objects";
-    tiled::MapObject player;
-    player.id = 1;
-    player.name = kPlayerObject;
-    player.shape = tiled::MapObject::Shape::Point;
-    player.x = level.playerStart.x;
-    player.y = level.playerStart.y;
-    objects.objects.push_back(std::move(player));
-    map.layers.push_back(std::move(objects));
+    nextLayerId = PutObjectLayers(level, out, nextLayerId);
     map.nextLayerId = nextLayerId;
-    map.nextObjectId = 2;
 
     map.properties.push_back(StringProperty(kGravityX, tiled::FormatNumber(level.gravity.x), "float"));
     map.properties.push_back(StringProperty(kGravityY, tiled::FormatNumber(level.gravity.y), "float"));

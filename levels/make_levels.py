@@ -18,6 +18,9 @@ The levels, each a different kind of play:
   shapes   towers and islands, 96 x 48 cells, with no bounds layer at all: its collision is the
            collision shapes of its tile set's tiles (rectangles, triangles, and round boulders
            drawn as ellipses), as a map made in any editor would carry it.
+  workshop a floor of 64 x 32 cells with a pit, and an object layer of contraptions: a seesaw, a
+           ramp with a wheel, a rope bridge over the pit, a pendulum, a stack of crates (tile
+           objects), a row of dominoes, an L-shaped block, an egg, a shelf and a rain point.
 
 Every map has a point object `player` (where the squid starts) and a point object `goal` (a far
 point of the level that the end-to-end tests steer the squid to; the game does not read it).
@@ -333,6 +336,73 @@ def shapes():
     return g, start, goal
 
 
+def workshop():
+    w, h = 64, 32
+    g = empty(w, h)
+    fill(g, 0, h - 3, w, h)  # the floor
+    fill(g, 27, h - 3, 37, h)  # the pit, open to the bottom: what falls in leaves the level
+    start = (3 * T, (h - 12) * T)
+    goal = ((w - 3) * T, (h - 5) * T)
+    return g, start, goal
+
+
+def obj(oid, name, x, y, **fields):
+    """An object as Tiled 1.8 writes it; `props` a list of prop()s."""
+    o = {"id": oid, "name": name, "type": fields.pop("type", ""), "rotation": fields.pop("rotation", 0),
+         "visible": True, "x": x, "y": y, "width": fields.pop("width", 0), "height": fields.pop("height", 0)}
+    props = fields.pop("props", None)
+    if props:
+        o["properties"] = props
+    o.update(fields)
+    return o
+
+
+def workshop_objects(first_terrain):
+    """The workshop's contraptions, in the order they become bodies. The floor's top is at 696."""
+    floor = 29 * T
+    brick = first_terrain + BRICK
+    objects = []
+    def add(name, x, y, **fields):
+        objects.append(obj(len(objects) + 3, name, x, y, **fields))
+        return len(objects) + 2
+    # The seesaw: a static wedge, a plank hinged to the level on the wedge's tip, a crate on its left end.
+    add("fulcrum", 296, floor, polygon=[{"x": 0, "y": 0}, {"x": 24, "y": -48}, {"x": 48, "y": 0}],
+        props=[prop("body", "static")])
+    plank = add("plank", 200, floor - 64, width=240, height=16, props=[prop("density", 0.0005, "float")])
+    add("hinge", 320, floor - 56, point=True, props=[prop("a", plank, "object"), prop("joint", "pivot")])
+    add("crate", 204, floor - 64 - 32, width=32, height=32, type="crate")
+    # The ramp, down to the right towards the pit, and a wheel at its top.
+    add("ramp", 480, floor, polygon=[{"x": 0, "y": 0}, {"x": 0, "y": -96}, {"x": 168, "y": 0}],
+        props=[prop("body", "static"), prop("friction", 0.9, "float")])
+    add("wheel", 484, floor - 96 - 36, width=32, height=32, ellipse=True, props=[prop("color", "#ff5a8fd8", "color")])
+    # The rope bridge over the pit, held by the level at both ends.
+    add("bridge", 648, floor, polyline=[{"x": 0, "y": 0}, {"x": 240, "y": 0}],
+        props=[prop("a", True, "bool"), prop("b", True, "bool"), prop("rope", True, "bool")])
+    # The pendulum: a ball on a pin to the level, let go from the side.
+    bob = add("bob", 1010, floor - 300, width=40, height=40, ellipse=True, props=[prop("density", 0.001, "float")])
+    add("pivot", 960, floor - 420, point=True, props=[prop("a", bob, "object"), prop("joint", "pin")])
+    # A stack of crates, each a tile object drawn with the brick tile at twice its size.
+    for k in range(3):
+        add("crate", 1056, floor - 48 * k, width=48, height=48, gid=brick, type="crate")
+    # A row of dominoes for the player to knock over.
+    for k in range(7):
+        add("domino", 1160 + 44 * k, floor - 64, width=16, height=64, type="domino")
+    # An L-shaped block (concave: two convex parts), an egg, a shelf (a static chain) and rain.
+    add("corner", 120, floor - 48, polygon=[{"x": 0, "y": 0}, {"x": 64, "y": 0}, {"x": 64, "y": 16},
+                                           {"x": 16, "y": 16}, {"x": 16, "y": 48}, {"x": 0, "y": 48}])
+    add("egg", 560, floor - 300, width=36, height=48, ellipse=True, rotation=20)
+    add("shelf", 420, floor - 240, polyline=[{"x": 0, "y": 0}, {"x": 120, "y": 24}, {"x": 160, "y": 24}])
+    add("rain", 500, floor - 330, point=True, props=[prop("rain", 240, "int")])
+    return objects
+
+
+# Materials every object of a class shares (a map property of type class named as the class).
+WORKSHOP_CLASSES = [{"name": "crate", "type": "class",
+                     "value": {"color": "#b8793a", "density": 0.0004, "friction": 0.8}},
+                    {"name": "domino", "type": "class",
+                     "value": {"color": "#f2f2ea", "density": 0.0003, "elasticity": 0.0, "friction": 0.6}}]
+
+
 # ----------------------------------------------------------------------------------------------
 # Reachability
 
@@ -440,7 +510,7 @@ def background_data():
     return data, len(rows[0]), len(rows)
 
 
-def level_map(g, start, goal, with_bounds, parallax_y):
+def level_map(g, start, goal, with_bounds, parallax_y, things=None):
     w, h = len(g[0]), len(g)
     first_bg, first_terrain = 1, 31
     tilesets = [{"firstgid": first_bg, "source": "BACK1.tsj"}]
@@ -474,12 +544,21 @@ def level_map(g, start, goal, with_bounds, parallax_y):
                "x": goal[0], "y": goal[1], "width": 0, "height": 0}]
     layers.append({"id": next_id, "name": "places", "type": "objectgroup", "draworder": "topdown",
                    "opacity": 1, "visible": True, "x": 0, "y": 0, "objects": points})
+    next_object = 3
+    extra = {}
+    if things:
+        objects = things(first_terrain)
+        next_id += 1
+        layers.append({"id": next_id, "name": "things", "type": "objectgroup", "color": "#e8b04c",
+                       "draworder": "topdown", "opacity": 1, "visible": True, "x": 0, "y": 0, "objects": objects})
+        next_object = max(o["id"] for o in objects) + 1
+        extra["properties"] = WORKSHOP_CLASSES
     return {
         "type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
         "renderorder": "right-down", "infinite": False, "compressionlevel": -1,
         "width": w, "height": h, "tilewidth": T, "tileheight": T,
-        "nextlayerid": next_id + 1, "nextobjectid": 3,
-        "tilesets": tilesets, "layers": layers,
+        "nextlayerid": next_id + 1, "nextobjectid": next_object,
+        "tilesets": tilesets, "layers": layers, **extra,
     }
 
 
@@ -488,7 +567,9 @@ LEVELS = [
     ("cavern", cavern, True, 1 / 3),
     ("slopes", slopes, True, -1 / 3),
     ("shapes", shapes, False, 1 / 3),
+    ("workshop", workshop, False, 1 / 3),
 ]
+THINGS = {"workshop": workshop_objects}
 
 
 def write_json(path, value):
@@ -521,7 +602,8 @@ def main():
         if args.show:
             print("\n".join("".join(r) for r in g))
         if not args.check:
-            write_json(os.path.join(args.out, name + ".tmj"), level_map(g, start, goal, with_bounds, parallax_y))
+            write_json(os.path.join(args.out, name + ".tmj"),
+                       level_map(g, start, goal, with_bounds, parallax_y, THINGS.get(name)))
     if failed:
         return 1
     if not args.check:
