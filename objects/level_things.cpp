@@ -8,6 +8,7 @@
 #include "objects/ball.hpp"
 #include "objects/object_pass.hpp"
 #include "objects/squid.hpp"
+#include "tiles/static_map.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
@@ -334,6 +335,8 @@ void BuildLevelThings(TLevel& level) {
     World& w = TheThings().emplace();
     w.description = level._description;
     w.layer = level._FGLayer;
+    // Things pass the border as balls do, and leave the level the same way.
+    SpaceOf(w).AddCollisionPairFunc(kObjectCollisionType, kBorderCollisionType, nullptr, nullptr);
     const LevelObjects& objects = w.description->objects;
     w.things.resize(objects.objects.size());
     for (size_t i = 0; i < objects.objects.size(); ++i) {
