@@ -83,6 +83,10 @@ public:
             for (const MapObject& o : layer.objects) ReadObject(layer, layerIndex, o);
         }
         ResolveReferences();
+        if (sizeless_ > 0) {
+            out_.notes.push_back(file_ + ": " + std::to_string(sizeless_) +
+                                 " rectangles or ellipses of no size are left out of the world");
+        }
         if (kept_ > 0) {
             out_.notes.push_back(file_ + ": " + std::to_string(kept_) +
                                  " text or template objects are kept in the map but not in the world");
@@ -173,16 +177,27 @@ private:
         return static_cast<int32_t>(std::clamp<int64_t>(id, 0, INT32_MAX));
     }
 
+    // A rectangle or ellipse Tiled was never given a size for (a tile object takes its tile's).
+    static bool HasNoSize(const MapObject& o) {
+        if (o.gid != 0 || (o.shape != Shape::Rectangle && o.shape != Shape::Ellipse)) return false;
+        return !(o.width > 0.0 && o.height > 0.0);
+    }
+
     void ReadObject(const tiled::Layer& layer, size_t layerIndex, const MapObject& o) {
         if (!o.templateFile.empty() || o.text) {
             ++kept_;
             return;
         }
+        if (o.name == kPlayer) return;  // the player's start, read with the level, whatever its shape
         const std::string where = Where(layer, o);
         const ObjectProperties props(o, map_.properties);
         const Placement place = PlacementOf(o, layer, origin_);
         if (o.shape == Shape::Point && o.gid == 0) {
             ReadPoint(o, props, place, where);
+            return;
+        }
+        if (HasNoSize(o)) {
+            ++sizeless_;
             return;
         }
         ObjectPlan plan;
@@ -202,7 +217,6 @@ private:
     }
 
     void ReadPoint(const MapObject& o, const ObjectProperties& props, const Placement& place, const std::string& where) {
-        if (o.name == kPlayer) return;  // the player's start, read with the level
         const CPVect at = ToVect(place.at);
         const Property* joint = props.Find("joint");
         if (joint) {
@@ -428,6 +442,7 @@ private:
     std::vector<PendingJoint> joints_;
     std::vector<PendingEnds> ropeEnds_;
     int32_t kept_ = 0;
+    int32_t sizeless_ = 0;
 };
 
 }  // namespace

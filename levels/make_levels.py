@@ -18,7 +18,7 @@ The levels, each a different kind of play:
   shapes   towers and islands, 96 x 48 cells, with no bounds layer at all: its collision is the
            collision shapes of its tile set's tiles (rectangles, triangles, and round boulders
            drawn as ellipses), as a map made in any editor would carry it.
-  workshop a floor of 64 x 32 cells with a pit, and an object layer of contraptions: a seesaw, a
+  workshop a floor of 43 x 32 cells (one window) with a pit, and an object layer of contraptions: a seesaw, a
            ramp with a wheel, a rope bridge over the pit, a pendulum, a stack of crates (tile
            objects), a row of dominoes, an L-shaped block, an egg, a shelf and a rain point.
 
@@ -337,11 +337,11 @@ def shapes():
 
 
 def workshop():
-    w, h = 64, 32
+    w, h = 43, 32  # the window's width: every contraption in view at once
     g = empty(w, h)
     fill(g, 0, h - 3, w, h)  # the floor
-    fill(g, 27, h - 3, 37, h)  # the pit, open to the bottom: what falls in leaves the level
-    start = (3 * T, (h - 12) * T)
+    fill(g, 19, h - 3, 27, h)  # the pit, open to the bottom: what falls in leaves the level
+    start = (3 * T, 8 * T)
     goal = ((w - 3) * T, (h - 5) * T)
     return g, start, goal
 
@@ -366,33 +366,33 @@ def workshop_objects(first_terrain):
         objects.append(obj(len(objects) + 3, name, x, y, **fields))
         return len(objects) + 2
     # The seesaw: a static wedge, a plank hinged to the level on the wedge's tip, a crate on its left end.
-    add("fulcrum", 296, floor, polygon=[{"x": 0, "y": 0}, {"x": 24, "y": -48}, {"x": 48, "y": 0}],
+    add("fulcrum", 176, floor, polygon=[{"x": 0, "y": 0}, {"x": 24, "y": -48}, {"x": 48, "y": 0}],
         props=[prop("body", "static")])
-    plank = add("plank", 200, floor - 64, width=240, height=16, props=[prop("density", 0.0005, "float")])
-    add("hinge", 320, floor - 56, point=True, props=[prop("a", plank, "object"), prop("joint", "pivot")])
-    add("crate", 204, floor - 64 - 32, width=32, height=32, type="crate")
+    plank = add("plank", 100, floor - 64, width=200, height=16, props=[prop("density", 0.0005, "float")])
+    add("hinge", 200, floor - 56, point=True, props=[prop("a", plank, "object"), prop("joint", "pivot")])
+    add("crate", 104, floor - 64 - 32, width=32, height=32, type="crate")
     # The ramp, down to the right towards the pit, and a wheel at its top.
-    add("ramp", 480, floor, polygon=[{"x": 0, "y": 0}, {"x": 0, "y": -96}, {"x": 168, "y": 0}],
+    add("ramp", 320, floor, polygon=[{"x": 0, "y": 0}, {"x": 0, "y": -80}, {"x": 136, "y": 0}],
         props=[prop("body", "static"), prop("friction", 0.9, "float")])
-    add("wheel", 484, floor - 96 - 36, width=32, height=32, ellipse=True, props=[prop("color", "#ff5a8fd8", "color")])
+    add("wheel", 322, floor - 80 - 34, width=32, height=32, ellipse=True, props=[prop("color", "#ff5a8fd8", "color")])
     # The rope bridge over the pit, held by the level at both ends.
-    add("bridge", 648, floor, polyline=[{"x": 0, "y": 0}, {"x": 240, "y": 0}],
+    add("bridge", 456, floor, polyline=[{"x": 0, "y": 0}, {"x": 192, "y": 0}],
         props=[prop("a", True, "bool"), prop("b", True, "bool"), prop("rope", True, "bool")])
     # The pendulum: a ball on a pin to the level, let go from the side.
-    bob = add("bob", 1010, floor - 300, width=40, height=40, ellipse=True, props=[prop("density", 0.001, "float")])
-    add("pivot", 960, floor - 420, point=True, props=[prop("a", bob, "object"), prop("joint", "pin")])
+    bob = add("bob", 740, floor - 310, width=40, height=40, ellipse=True, props=[prop("density", 0.001, "float")])
+    add("pivot", 700, floor - 420, point=True, props=[prop("a", bob, "object"), prop("joint", "pin")])
     # A stack of crates, each a tile object drawn with the brick tile at twice its size.
     for k in range(3):
-        add("crate", 1056, floor - 48 * k, width=48, height=48, gid=brick, type="crate")
+        add("crate", 800, floor - 48 * k, width=48, height=48, gid=brick, type="crate")
     # A row of dominoes for the player to knock over.
-    for k in range(7):
-        add("domino", 1160 + 44 * k, floor - 64, width=16, height=64, type="domino")
+    for k in range(4):
+        add("domino", 874 + 40 * k, floor - 64, width=16, height=64, type="domino")
     # An L-shaped block (concave: two convex parts), an egg, a shelf (a static chain) and rain.
-    add("corner", 120, floor - 48, polygon=[{"x": 0, "y": 0}, {"x": 64, "y": 0}, {"x": 64, "y": 16},
-                                           {"x": 16, "y": 16}, {"x": 16, "y": 48}, {"x": 0, "y": 48}])
-    add("egg", 560, floor - 300, width=36, height=48, ellipse=True, rotation=20)
-    add("shelf", 420, floor - 240, polyline=[{"x": 0, "y": 0}, {"x": 120, "y": 24}, {"x": 160, "y": 24}])
-    add("rain", 500, floor - 330, point=True, props=[prop("rain", 240, "int")])
+    add("corner", 16, floor - 48, polygon=[{"x": 0, "y": 0}, {"x": 64, "y": 0}, {"x": 64, "y": 16},
+                                          {"x": 16, "y": 16}, {"x": 16, "y": 48}, {"x": 0, "y": 48}])
+    add("egg", 392, floor - 300, width=36, height=48, ellipse=True, rotation=20)
+    add("shelf", 230, floor - 250, polyline=[{"x": 0, "y": 0}, {"x": 100, "y": 20}, {"x": 140, "y": 20}])
+    add("rain", 280, floor - 330, point=True, props=[prop("rain", 240, "int")])
     return objects
 
 

@@ -34,6 +34,12 @@ struct HeldJoint {
     AnyJoint joint;
     size_t a = 0;          // the things it holds (a rope's end counts as its rope)
     std::optional<size_t> b;
+    // How it is drawn (a rope's ends are not: their discs cover them): a pin as a rod from a's
+    // centre to its point on b, a pivot as a ring where it holds; both in the layer of a.
+    bool drawn = false;
+    std::shared_ptr<CPBody> bodyA, bodyB;
+    CPVect onA, onB;  // the joint's points in the bodies' own axes
+    bool free = false;
 };
 
 struct Rain {
@@ -189,19 +195,33 @@ std::optional<size_t> ThingFor(int32_t index) {
     return static_cast<size_t>(index);
 }
 
-void Hold(World& w, AnyJoint joint, size_t a, std::optional<size_t> b) {
+HeldJoint& Hold(World& w, AnyJoint joint, size_t a, std::optional<size_t> b) {
     std::visit([&](const auto& j) { SpaceOf(w).AddJoint(j); }, joint);
-    w.joints.push_back({std::move(joint), a, b});
+    HeldJoint held;
+    held.joint = std::move(joint);
+    held.a = a;
+    held.b = b;
+    w.joints.push_back(std::move(held));
+    return w.joints.back();
 }
 
 void BuildJoint(World& w, const JointPlan& plan) {
     const std::shared_ptr<CPBody> a = BodyFor(w, plan.a), b = BodyFor(w, plan.b);
+    const CPVect onA = plan.kind == JointPlan::Kind::Pivot ? LocalPoint(*a, plan.at) : ZeroVect;
+    const CPVect onB = LocalPoint(*b, plan.at);
+    AnyJoint joint;
     if (plan.kind == JointPlan::Kind::Pivot) {
-        Hold(w, CPPivotJoint::Create(a, b, plan.at), static_cast<size_t>(plan.a), ThingFor(plan.b));
+        joint = CPPivotJoint::Create(a, b, plan.at);
     } else {
         // From the centre of mass of a to the joint's point on b: a pendulum's rod.
-        Hold(w, CPPinJoint::Create(a, b, ZeroVect, LocalPoint(*b, plan.at)), static_cast<size_t>(plan.a), ThingFor(plan.b));
+        joint = CPPinJoint::Create(a, b, ZeroVect, onB);
     }
+    HeldJoint& held = Hold(w, std::move(joint), static_cast<size_t>(plan.a), ThingFor(plan.b));
+    held.drawn = true;
+    held.bodyA = a;
+    held.bodyB = b;
+    held.onA = onA;
+    held.onB = onB;
 }
 
 void FixRopeEnds(World& w, size_t index) {
@@ -236,6 +256,7 @@ void FreeJointsOf(World& w, size_t index) {
     for (HeldJoint& held : w.joints) {
         if (held.a != index && held.b != index) continue;
         std::visit([](const auto& j) { j->Free(); }, held.joint);
+        held.free = true;
     }
 }
 
@@ -305,6 +326,17 @@ void DrawSolid(const Thing& t, float opacity) {
         const CPVect rim = WorldPoint(body, part.centre.Add(Vec2(part.radius, 0.0f)));
         DrawLine(c.x, c.y, rim.x, rim.y, 1);
     }
+}
+
+void DrawJoint(const HeldJoint& j, uint32_t colour, float opacity) {
+    constexpr float kRing = 4.0f;
+    UseColour(colour, opacity, kOutlineShade);
+    const CPVect b = WorldPoint(*j.bodyB, j.onB);
+    if (std::holds_alternative<std::shared_ptr<CPPinJoint>>(j.joint)) {
+        const CPVect a = WorldPoint(*j.bodyA, j.onA);
+        DrawLine(a.x, a.y, b.x, b.y, 1);
+    }
+    DrawOval(b.x - kRing, b.y - kRing, 2.0f * kRing, 2.0f * kRing);
 }
 
 void DrawChain(const Thing& t, float opacity) {
@@ -397,6 +429,10 @@ void DrawLevelThings(size_t layer) {
             case ObjectKind::Chain: DrawChain(t, opacity); break;
             case ObjectKind::Rope: DrawRope(t, opacity); break;
         }
+    }
+    for (const HeldJoint& j : w.joints) {
+        const ObjectPlan& a = *w.things[j.a].plan;
+        if (j.drawn && !j.free && a.layer == layer) DrawJoint(j, a.colour, opacity);
     }
     SetDrawOrigin(0.0f, 0.0f);
     SetBlend(blend);

@@ -274,7 +274,6 @@ TEST(LevelObjects, WhatCannotBeIsRefusedInOneLine) {
         {{Box(1, 0, 0, 10, 10, {Prop("density", "0", "float")})}, "m.tmj: layer 'things' object 1: its density must be more than 0"},
         {{Box(1, 0, 0, 10, 10, {Prop("density", "heavy")})},
          "m.tmj: layer 'things' object 1: property 'density' must be a number, not 'heavy'"},
-        {{Box(1, 0, 0, 0, 10)}, "m.tmj: layer 'things' object 1: a shape needs a width and a height more than 0"},
         {{Poly(1, 0, 0, {{0, 0}, {10, 10}, {10, 0}, {0, 10}})},
          "m.tmj: layer 'things' object 1: its outline crosses itself or has no area"},
         {{Spot(1, "", 0, 0, {Prop("joint", "pivot")})},
@@ -484,6 +483,12 @@ TEST(LevelObjects, AWrittenLevelReadsBackAsTheSameObjects) {
     const MapLevel first = LevelFromMap(map, "m.tmj", Reader());
     ASSERT_EQ(first.notes.size(), 2u);  // no collision; the text object is kept only
     EXPECT_EQ(first.notes[1], "m.tmj: 1 text or template objects are kept in the map but not in the world");
+    // A rectangle of no size has no body; it is kept in the map all the same, and said once.
+    map.layers[1].objects.push_back(Box(9, 5, 5, 0, 0));
+    const MapLevel sizeless = LevelFromMap(map, "m.tmj", Reader());
+    EXPECT_EQ(sizeless.notes.at(1), "m.tmj: 1 rectangles or ellipses of no size are left out of the world");
+    EXPECT_EQ(sizeless.level.objects.objects.size(), first.level.objects.objects.size());
+    EXPECT_EQ(sizeless.level.objects.layers[0].source.objects.size(), 7u);
     const ExportedLevel exported = MapFromLevel(first.level, "x-");
     std::map<std::string, std::string> files;
     for (const tiled::Tileset& t : exported.map.tilesets) files[t.source] = tiled::WriteTilesetJson(t);
