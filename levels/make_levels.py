@@ -370,7 +370,7 @@ def workshop_objects(first_terrain):
         props=[prop("body", "static")])
     plank = add("plank", 100, floor - 64, width=200, height=16, props=[prop("density", 0.0005, "float")])
     add("hinge", 200, floor - 56, point=True, props=[prop("a", plank, "object"), prop("joint", "pivot")])
-    add("crate", 104, floor - 64 - 32, width=32, height=32, type="crate")
+    add("crate", 104, floor - 64 - 32, width=32, height=32, type="crate", props=crate_props())
     # The ramp, down to the right towards the pit, and a wheel at its top.
     add("ramp", 320, floor, polygon=[{"x": 0, "y": 0}, {"x": 0, "y": -80}, {"x": 136, "y": 0}],
         props=[prop("body", "static"), prop("friction", 0.9, "float")])
@@ -383,10 +383,10 @@ def workshop_objects(first_terrain):
     add("pivot", 700, floor - 420, point=True, props=[prop("a", bob, "object"), prop("joint", "pin")])
     # A stack of crates, each a tile object drawn with the brick tile at twice its size.
     for k in range(3):
-        add("crate", 800, floor - 48 * k, width=48, height=48, gid=brick, type="crate")
+        add("crate", 800, floor - 48 * k, width=48, height=48, gid=brick, type="crate", props=crate_props())
     # A row of dominoes for the player to knock over.
     for k in range(4):
-        add("domino", 874 + 40 * k, floor - 64, width=16, height=64, type="domino")
+        add("domino", 874 + 40 * k, floor - 64, width=16, height=64, type="domino", props=domino_props())
     # An L-shaped block (concave: two convex parts), an egg, a shelf (a static chain) and rain.
     add("corner", 16, floor - 48, polygon=[{"x": 0, "y": 0}, {"x": 64, "y": 0}, {"x": 64, "y": 16},
                                           {"x": 16, "y": 16}, {"x": 16, "y": 48}, {"x": 0, "y": 48}])
@@ -396,11 +396,15 @@ def workshop_objects(first_terrain):
     return objects
 
 
-# Materials every object of a class shares (a map property of type class named as the class).
-WORKSHOP_CLASSES = [{"name": "crate", "type": "class",
-                     "value": {"color": "#b8793a", "density": 0.0004, "friction": 0.8}},
-                    {"name": "domino", "type": "class",
-                     "value": {"color": "#f2f2ea", "density": 0.0003, "elasticity": 0.0, "friction": 0.6}}]
+# What crates and dominoes are made of, on each of them: Tiled 1.8 keeps a class property's members
+# only for a class its project defines, and the built-in maps come without a project.
+def crate_props():
+    return [prop("color", "#ffb8793a", "color"), prop("density", 0.0004, "float"), prop("friction", 0.8, "float")]
+
+
+def domino_props():
+    return [prop("color", "#fff2f2ea", "color"), prop("density", 0.0003, "float"), prop("elasticity", 0.0, "float"),
+            prop("friction", 0.6, "float")]
 
 
 # ----------------------------------------------------------------------------------------------
@@ -552,7 +556,6 @@ def level_map(g, start, goal, with_bounds, parallax_y, things=None):
         layers.append({"id": next_id, "name": "things", "type": "objectgroup", "color": "#e8b04c",
                        "draworder": "topdown", "opacity": 1, "visible": True, "x": 0, "y": 0, "objects": objects})
         next_object = max(o["id"] for o in objects) + 1
-        extra["properties"] = WORKSHOP_CLASSES
     return {
         "type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
         "renderorder": "right-down", "infinite": False, "compressionlevel": -1,

@@ -46,7 +46,9 @@ TEST(LevelInterop, TiledsOwnConversionsOfEveryBuiltInLevelAreTheSameWorld) {
         std::string level;
         std::string script;
     };
-    const Case cases[] = {{"level0", stored}, {"cavern", pushed}, {"slopes", pushed}, {"shapes", pushed}};
+    // The workshop's objects go through Tiled too: class properties, object references, tile
+    // objects, polygons, polylines and the layer's colour.
+    const Case cases[] = {{"level0", stored}, {"cavern", pushed}, {"slopes", pushed}, {"shapes", pushed}, {"workshop", pushed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         TempDir dir;
