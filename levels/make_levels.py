@@ -383,10 +383,10 @@ def workshop_objects(first_terrain):
     add("pivot", 700, floor - 420, point=True, props=[prop("a", bob, "object"), prop("joint", "pin")])
     # A stack of crates, each a tile object drawn with the brick tile at twice its size.
     for k in range(3):
-        add("crate", 800, floor - 48 * k, width=48, height=48, gid=brick, type="crate", props=crate_props())
+        add("crate", 770, floor - 48 * k, width=48, height=48, gid=brick, type="crate", props=crate_props())
     # A row of dominoes for the player to knock over.
     for k in range(4):
-        add("domino", 874 + 40 * k, floor - 64, width=16, height=64, type="domino", props=domino_props())
+        add("domino", 850 + 36 * k, floor - 64, width=16, height=64, type="domino", props=domino_props())
     # An L-shaped block (concave: two convex parts), an egg, a shelf (a static chain) and rain.
     add("corner", 16, floor - 48, polygon=[{"x": 0, "y": 0}, {"x": 64, "y": 0}, {"x": 64, "y": 16},
                                           {"x": 16, "y": 16}, {"x": 16, "y": 48}, {"x": 0, "y": 48}])
