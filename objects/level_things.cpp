@@ -391,6 +391,8 @@ void BuildLevelThings(TLevel& level) {
             w.rain.push_back({spawn.at, spawn.everyFrames});
         }
     }
+    // The static hash was sized for the level's rock; its static things join it now.
+    SizeStaticHash(level);
     level._drawObjectLayer = DrawLevelThings;
 }
 
@@ -461,9 +463,10 @@ std::vector<ThingPlace> LevelThingPlaces() {
     std::vector<ThingPlace> places;
     const std::optional<World>& world = TheThings();
     if (!world) return places;
-    for (const Thing& t : world->things) {
+    for (size_t i = 0; i < world->things.size(); ++i) {
+        const Thing& t = world->things[i];
         if (!t.alive || !t.plan->dynamic) continue;
-        places.push_back({PlaceOf(t), t.body ? t.body->GetAngle() : 0.0f});
+        places.push_back({PlaceOf(t), t.body ? t.body->GetAngle() : 0.0f, i});
     }
     return places;
 }

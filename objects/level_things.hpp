@@ -33,6 +33,7 @@ void ResetLevelThings();
 struct ThingPlace {
     CPVect position;
     float degrees = 0.0f;
+    size_t plan = 0;  // its index in the level's LevelObjects::objects
 };
 int32_t LevelThingCount();
 std::vector<ThingPlace> LevelThingPlaces();
