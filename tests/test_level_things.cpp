@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/game.hpp"
+#include "app/sound.hpp"
 #include "app/state.hpp"
 #include "level/builtin_levels.hpp"
 #include "level/level_objects.hpp"
@@ -467,6 +468,35 @@ TEST_F(ThingsWorld, ObjectLayersAreDrawnWhereTheyStandAmongTheTileLayers) {
         area += std::fabs((c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x)) / 2.0;
     }
     EXPECT_NEAR(area, 800.0, 1e-3);
+}
+
+TEST_F(ThingsWorld, AThingIsHeardWhenItLands) {
+    // A box dropped 100 px onto the floor lands after sqrt(2 * 100 / 600) s, 35 frames: the
+    // frames from its landing on hold a sound. The same box made static never moves: those frames
+    // stay silent (what the player's squid makes at its start is over by then).
+    auto loudestAfterLanding = [this](bool dynamic) {
+        OpenSound({false, true});
+        std::vector<MapObject> objects = {Floor(1), Box(2, 500, kFloorTop - 120, 20, 20, {Prop("body", dynamic ? "dynamic" : "static")})};
+        objects.push_back(Spot(900, "player", 800, 60));  // its tentacle laid out to the left, in open air
+        ChooseLevel({std::make_shared<const LevelDescription>(LevelOf(MapOf(std::move(objects)))), "m.tmj"});
+        PrepareGame();
+        StartGame();
+        RestartSound();
+        for (int i = 0; i < 60; ++i) {
+            ListenToWorld();
+            RunWorld(CameraTarget());
+            HearFrame();
+        }
+        int loudest = 0;
+        const std::vector<int16_t>& sound = RecordedSound();
+        constexpr size_t kPerFrame = 800 * 2;  // stereo samples at 48 kHz, 60 frames a second
+        for (size_t i = 34 * kPerFrame; i < sound.size(); ++i) loudest = std::max(loudest, std::abs(static_cast<int>(sound[i])));
+        CloseSound();
+        EndGame();
+        return loudest;
+    };
+    EXPECT_EQ(loudestAfterLanding(false), 0);
+    EXPECT_GT(loudestAfterLanding(true), 100);
 }
 
 // --- Written back ------------------------------------------------------------------------------------
