@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/game.hpp"
+#include "app/grab.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
 #include "level/builtin_levels.hpp"
@@ -468,6 +469,25 @@ TEST_F(ThingsWorld, ObjectLayersAreDrawnWhereTheyStandAmongTheTileLayers) {
         area += std::fabs((c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x)) / 2.0;
     }
     EXPECT_NEAR(area, 800.0, 1e-3);
+}
+
+TEST_F(ThingsWorld, AThingIsGrabbedByTheHandAndNeverMovesFasterThanAThrowMay) {
+    // The hand jerked from side to side far faster than the cap: the held box follows, no faster.
+    Start({Floor(1), Box(2, 400, 400, 40, 40)});
+    auto hold = CPGrab::Take(TheWorld(), Vec2(420, 420), {Grab::kForcePerMass, Grab::kErrorLeftPerSecond, Grab::kFastest});
+    ASSERT_TRUE(hold);
+    float fastest = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        const bool right = (i / 10) % 2 == 0;
+        hold->MoveHand(Vec2(right ? 800.0f : 150.0f, 300.0f), Vec2(right ? 9000.0f : -9000.0f, 0.0f));
+        Frames(1);
+        ASSERT_TRUE(hold->Holds());
+        const CPVect v = hold->Body()->GetVelocity();
+        fastest = std::max(fastest, std::hypot(v.x, v.y));
+    }
+    EXPECT_GT(fastest, 0.5f * Grab::kFastest);  // it was pulled hard
+    EXPECT_LE(fastest, Grab::kFastest * 1.001f);
+    hold.reset();
 }
 
 TEST_F(ThingsWorld, AThingIsHeardWhenItLands) {
