@@ -242,6 +242,9 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_TRUE(run.result.err.empty()) << run.result.err;
     EXPECT_EQ(test::StoredRunPart(run.result.out), test::ReadTextFile(kData + "untouched-600.json"));
+    // Level 0 has no objects, from its tables or from its map.
+    EXPECT_EQ(run.state["objects"].asInt(), 0);
+    EXPECT_TRUE(run.state["object_positions"].isArray() && run.state["object_positions"].size() == 0);
     EXPECT_EQ(run.state["level"].asString(), map);
     EXPECT_TRUE(SamePixels(test::ReadPngFile(dir.File("shot.png")), test::ReadPngFile(kData + "untouched-600.png")));
 

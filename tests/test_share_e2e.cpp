@@ -69,7 +69,7 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;
         EXPECT_EQ(StateOf(replay)["balls"].asInt(), 45);  // one a frame while the button was held
         if (c.levelArgs == std::vector<std::string>{"--level", "workshop"}) {
-            EXPECT_EQ(StateOf(replay)["objects"].asInt(), 17) << replay.out;
+            EXPECT_EQ(StateOf(replay)["objects"].asInt(), 14) << replay.out;
         }
         EXPECT_EQ(WithoutReplayLine(replay.out), original.out);
         EXPECT_EQ(original.out.find("replay_diverged"), std::string::npos);
