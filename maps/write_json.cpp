@@ -88,16 +88,22 @@ Json Text(const ObjectText& t) {
 }
 
 // A template's instance says only what it changes: every field written would override the
-// template's own.
+// template's own. What differs from a field's default is what the instance said (it reads back
+// the same).
 Json TemplateInstance(const MapObject& o) {
     Json out;
+    if (o.shape == MapObject::Shape::Ellipse) out["ellipse"] = true;
     if (o.gid != 0) out["gid"] = o.gid;
     if (o.height != 0.0) out["height"] = Number(o.height);
     out["id"] = o.id;
     if (!o.name.empty()) out["name"] = o.name;
+    if (o.shape == MapObject::Shape::Point) out["point"] = true;
+    if (o.shape == MapObject::Shape::Polygon) out["polygon"] = Points(o.points);
+    if (o.shape == MapObject::Shape::Polyline) out["polyline"] = Points(o.points);
     PutProperties(out, o.properties);
     if (o.rotation != 0.0) out["rotation"] = Number(o.rotation);
     out["template"] = o.templateFile;
+    if (o.text) out["text"] = Text(*o.text);
     if (!o.type.empty()) out["type"] = o.type;
     if (!o.visible) out["visible"] = false;
     if (o.width != 0.0) out["width"] = Number(o.width);

@@ -338,6 +338,16 @@ TEST(MapsFeatures, ObjectLayersKeepTextTemplatesAndColour) {
     const std::string around = written.substr(written.rfind('{', instance), written.find('}', instance) - written.rfind('{', instance));
     EXPECT_EQ(around.find("\"width\""), std::string::npos) << around;
     EXPECT_EQ(around.find("\"ellipse\""), std::string::npos) << around;
+    // What an instance does say comes back: a shape, a text, a size.
+    Map changed = ReadFixture("objects.tmj");
+    MapObject& big = changed.layers[0].objects[2];
+    big.shape = MapObject::Shape::Polygon;
+    big.points = {{0, 0}, {5, 0}, {0, 5}};
+    big.text = ObjectText{};
+    big.text->text = "crate";
+    big.height = 12;
+    big.visible = false;
+    EXPECT_EQ(WrittenAndRead(changed, "written"), changed);
 }
 
 TEST(MapsFeatures, MapPropertiesOfEveryType) {
