@@ -695,11 +695,14 @@ int TiledExport(const fs::path& from, const fs::path& to) {
 TEST(MapsInterop, TiledOpensWhatTheWriterWritesAndConvertsItToTheSameMap) {
     using namespace interop;
     if (std::system("command -v tiled >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiled is not installed";
-    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx", "infinite.tmx"}) {
+    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx", "infinite.tmx", "objects.tmx"}) {
         SCOPED_TRACE(fixture);
         TempDir dir;
         fs::copy(kDir / "pictures", dir.Path() / "pictures");
+        fs::copy(kDir / "crate.tx", dir.Path() / "crate.tx");
         Map map = ReadFixture(fixture);
+        // Tiled keeps a class property's members only for a class its project defines; there is none.
+        if (std::string(fixture) == "objects.tmx") map.properties.clear();
         // Tiled tells a tile set's format by its file's ending: the writer's tile sets are .tsj.
         for (Tileset& t : map.tilesets) {
             if (t.source.empty()) continue;
