@@ -323,7 +323,9 @@ private:
         MapObject sized = o;
         if (o.gid != 0) {
             std::optional<ObjectTile> tile = tiles_ ? tiles_(tileContext_, o.gid) : std::nullopt;
-            if (!tile) Refuse(file_, where, "its tile's picture cannot be cut from its tile set");
+            if (!tile) {
+                Refuse(file_, where, "its tile's picture cannot be made (a tile that is not square cannot be turned a quarter)");
+            }
             if (sized.width == 0.0) sized.width = tile->width;
             if (sized.height == 0.0) sized.height = tile->height;
             plan.tile = std::move(tile);

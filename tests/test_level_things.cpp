@@ -296,6 +296,14 @@ TEST(LevelObjects, WhatCannotBeIsRefusedInOneLine) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(RefusalOf(MapOf(c.objects)), c.message);
     }
+    // A tile of 24 x 12 turned a quarter would stand 12 x 24: not drawn that way.
+    MapObject turned = Box(1, 0, 100, 0, 0);
+    turned.gid = 1 | tiled::kFlippedDiagonally;
+    tiled::Map wide = MapOf({turned});
+    wide.tilesets[0].tileHeight = 12;
+    wide.tilesets[0].tileCount = 2;
+    EXPECT_EQ(RefusalOf(wide), "m.tmj: layer 'things' object 1: its tile's picture cannot be made (a tile that is not "
+                               "square cannot be turned a quarter)");
 }
 
 // --- The world -------------------------------------------------------------------------------------
