@@ -1,6 +1,7 @@
 #include "level/level_objects.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -18,6 +19,8 @@ using tiled::Property;
 using Shape = tiled::MapObject::Shape;
 
 const std::string kPlayer = "player";
+constexpr double kMostMaterial = 1.0e6;
+constexpr double kFarthest = 1.0e7;
 const std::string kSquid = "squid";
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& where, const std::string& what) {
@@ -119,13 +122,24 @@ private:
     }
 
     ObjectMaterial Material(const ObjectProperties& props, const std::string& where) const {
-        ObjectMaterial m;
-        m.density = static_cast<float>(Number(props, "density", m.density, where));
-        m.friction = static_cast<float>(Number(props, "friction", m.friction, where));
-        m.elasticity = static_cast<float>(Number(props, "elasticity", m.elasticity, where));
-        if (!(m.density > 0.0f)) Refuse(file_, where, "its density must be more than 0");
-        if (m.friction < 0.0f || m.elasticity < 0.0f) Refuse(file_, where, "friction and elasticity must not be negative");
-        return m;
+        const ObjectMaterial defaults;
+        const double density = Number(props, "density", defaults.density, where);
+        const double friction = Number(props, "friction", defaults.friction, where);
+        const double elasticity = Number(props, "elasticity", defaults.elasticity, where);
+        if (!(density > 0.0)) Refuse(file_, where, "its density must be more than 0");
+        if (friction < 0.0 || elasticity < 0.0) Refuse(file_, where, "friction and elasticity must not be negative");
+        if (density > kMostMaterial || friction > kMostMaterial || elasticity > kMostMaterial) {
+            Refuse(file_, where, "density, friction and elasticity must be at most 1000000");
+        }
+        return {static_cast<float>(density), static_cast<float>(friction), static_cast<float>(elasticity)};
+    }
+
+    // Every coordinate within kFarthest pixels, so that it has a float of its own.
+    void RequireNear(const MapObject& o, const tiled::Layer& layer, const std::string& where) const {
+        auto near = [](double v) { return std::fabs(v) <= kFarthest; };
+        bool ok = near(o.x + layer.offsetX) && near(o.y + layer.offsetY) && near(o.width) && near(o.height);
+        for (const tiled::Point& p : o.points) ok = ok && near(p.x) && near(p.y);
+        if (!ok) Refuse(file_, where, "it lies or reaches beyond 10000000 pixels");
     }
 
     bool Dynamic(const ObjectProperties& props, bool byDefault, const std::string& where) const {
@@ -169,12 +183,13 @@ private:
         if (!p) return 0;
         if (p->type == "bool") return p->value == "true" ? -1 : 0;
         int64_t id = 0;
-        double value = 0.0;
-        if (p->type != "object" || !tiled::ParseDouble(p->value, value)) {
+        const char* end = p->value.data() + p->value.size();
+        const auto [stop, error] = std::from_chars(p->value.data(), end, id);
+        if (p->type != "object" || error != std::errc() || stop != end) {
             Refuse(file_, where, "property '" + name + "' must name an object (Tiled's type 'object')");
         }
-        id = static_cast<int64_t>(value);
-        return static_cast<int32_t>(std::clamp<int64_t>(id, 0, INT32_MAX));
+        // An id beyond every object's range names none (0), as does a negative one.
+        return id > 0 && id <= INT32_MAX ? static_cast<int32_t>(id) : 0;
     }
 
     // A rectangle or ellipse Tiled was never given a size for (a tile object takes its tile's).
@@ -190,6 +205,7 @@ private:
         }
         if (o.name == kPlayer) return;  // the player's start, read with the level, whatever its shape
         const std::string where = Where(layer, o);
+        RequireNear(o, layer, where);
         const ObjectProperties props(o, map_.properties);
         const Placement place = PlacementOf(o, layer, origin_);
         if (o.shape == Shape::Point && o.gid == 0) {
