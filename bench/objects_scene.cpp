@@ -40,7 +40,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MillisSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double MillisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -135,8 +137,9 @@ tiled::Map BusyMap() {
                 break;
             default:
                 o.shape = tiled::MapObject::Shape::Polygon;
-                o.points = (k / 4) % 2 ? std::vector<tiled::Point>{{0, 0}, {16, -10}, {32, 0}, {32, 18}, {16, 28}, {0, 18}}
-                                       : std::vector<tiled::Point>{{0, 0}, {32, 0}, {32, 12}, {12, 12}, {12, 32}, {0, 32}};
+                o.points = (k / 4) % 2
+                               ? std::vector<tiled::Point>{{0, 0}, {16, -10}, {32, 0}, {32, 18}, {16, 28}, {0, 18}}
+                               : std::vector<tiled::Point>{{0, 0}, {32, 0}, {32, 12}, {12, 12}, {12, 32}, {0, 32}};
         }
         things.objects.push_back(o);
     }
@@ -243,9 +246,42 @@ public:
                           4 * cpSpatialIndexCount(space_->dynamicShapes));
     }
     ~RawObjects() {
-        cpSpaceEachConstraint(space_, [](cpConstraint* c, void* s) { cpSpaceAddPostStepCallback(static_cast<cpSpace*>(s), [](cpSpace* sp, void* k, void*) { cpSpaceRemoveConstraint(sp, static_cast<cpConstraint*>(k)); cpConstraintFree(static_cast<cpConstraint*>(k)); }, c, nullptr); }, space_);
-        cpSpaceEachShape(space_, [](cpShape* sh, void* s) { cpSpaceAddPostStepCallback(static_cast<cpSpace*>(s), [](cpSpace* sp, void* k, void*) { cpSpaceRemoveShape(sp, static_cast<cpShape*>(k)); cpShapeFree(static_cast<cpShape*>(k)); }, sh, nullptr); }, space_);
-        cpSpaceEachBody(space_, [](cpBody* b, void* s) { cpSpaceAddPostStepCallback(static_cast<cpSpace*>(s), [](cpSpace* sp, void* k, void*) { cpSpaceRemoveBody(sp, static_cast<cpBody*>(k)); cpBodyFree(static_cast<cpBody*>(k)); }, b, nullptr); }, space_);
+        cpSpaceEachConstraint(
+            space_,
+            [](cpConstraint* c, void* s) {
+                cpSpaceAddPostStepCallback(
+                    static_cast<cpSpace*>(s),
+                    [](cpSpace* sp, void* k, void*) {
+                        cpSpaceRemoveConstraint(sp, static_cast<cpConstraint*>(k));
+                        cpConstraintFree(static_cast<cpConstraint*>(k));
+                    },
+                    c, nullptr);
+            },
+            space_);
+        cpSpaceEachShape(
+            space_,
+            [](cpShape* sh, void* s) {
+                cpSpaceAddPostStepCallback(
+                    static_cast<cpSpace*>(s),
+                    [](cpSpace* sp, void* k, void*) {
+                        cpSpaceRemoveShape(sp, static_cast<cpShape*>(k));
+                        cpShapeFree(static_cast<cpShape*>(k));
+                    },
+                    sh, nullptr);
+            },
+            space_);
+        cpSpaceEachBody(
+            space_,
+            [](cpBody* b, void* s) {
+                cpSpaceAddPostStepCallback(
+                    static_cast<cpSpace*>(s),
+                    [](cpSpace* sp, void* k, void*) {
+                        cpSpaceRemoveBody(sp, static_cast<cpBody*>(k));
+                        cpBodyFree(static_cast<cpBody*>(k));
+                    },
+                    b, nullptr);
+            },
+            space_);
         cpSpaceStep(space_, 0.0);  // runs the removals
         cpSpaceFree(space_);
     }
@@ -310,13 +346,15 @@ struct PhysicsFigures {
 
 PhysicsFigures BusyPhysics(int32_t frames) {
     EndGame();
-    ChooseLevel({std::make_shared<const LevelDescription>(LevelFromMap(BusyMap(), "busy.tmj", TileReader()).level), "busy.tmj"});
+    ChooseLevel({std::make_shared<const LevelDescription>(LevelFromMap(BusyMap(), "busy.tmj", TileReader()).level),
+                 "busy.tmj"});
     PrepareGame();
     StartGame();
     // 500 balls dropped over the things: 20 rows of 25 across the level, one above the other.
     for (int32_t f = 0; f < 20; ++f) {
         for (int32_t k = 0; k < 25; ++k) {
-            TBall::Spawn(CurrentLevel->_FGLayer, Vec2(60.0f + 150.0f * static_cast<float>(k), 300.0f - 34.0f * static_cast<float>(f)));
+            TBall::Spawn(CurrentLevel->_FGLayer,
+                         Vec2(60.0f + 150.0f * static_cast<float>(k), 300.0f - 34.0f * static_cast<float>(f)));
         }
     }
     for (int32_t f = 0; f < 100; ++f) RunWorld(CameraTarget());  // settle
@@ -348,8 +386,10 @@ int main(int argc, char** argv) {
     int32_t frames = 240, loads = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
-        if (arg == "--frames") frames = std::max(1, std::atoi(argv[i + 1]));
-        else if (arg == "--loads") loads = std::max(1, std::atoi(argv[i + 1]));
+        if (arg == "--frames")
+            frames = std::max(1, std::atoi(argv[i + 1]));
+        else if (arg == "--loads")
+            loads = std::max(1, std::atoi(argv[i + 1]));
         else {
             std::fprintf(stderr, "usage: quorvale_objects_bench [--frames N] [--loads N]\n");
             return 2;
@@ -364,9 +404,15 @@ int main(int argc, char** argv) {
     const PhysicsFigures physics = BusyPhysics(frames);
     quorvale::EndGame();
     std::printf("workshop load (read, build, bodies): %.2f ms (median of %d)\n", load, loads);
-    std::printf("physics, %d things (+ ropes) and %d balls: game %.3f ms, raw Chipmunk %.3f ms, ratio %.3f (median of %d frames)\n",
-                physics.things, physics.balls, physics.game, physics.raw, physics.raw > 0 ? physics.game / physics.raw : 0.0, frames);
-    std::printf("{\"workshop_load_ms\":%.3f,\"things\":%d,\"balls\":%d,\"physics_ms\":%.3f,\"raw_physics_ms\":%.3f,\"physics_ratio\":%.3f}\n",
-                load, physics.things, physics.balls, physics.game, physics.raw, physics.raw > 0 ? physics.game / physics.raw : 0.0);
+    std::printf(
+        "physics, %d things (+ ropes) and %d balls: game %.3f ms, raw Chipmunk %.3f ms, ratio %.3f (median of %d "
+        "frames)\n",
+        physics.things, physics.balls, physics.game, physics.raw, physics.raw > 0 ? physics.game / physics.raw : 0.0,
+        frames);
+    std::printf(
+        "{\"workshop_load_ms\":%.3f,\"things\":%d,\"balls\":%d,\"physics_ms\":%.3f,\"raw_physics_ms\":%.3f,\"physics_"
+        "ratio\":%.3f}\n",
+        load, physics.things, physics.balls, physics.game, physics.raw,
+        physics.raw > 0 ? physics.game / physics.raw : 0.0);
     return 0;
 }

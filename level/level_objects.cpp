@@ -100,10 +100,12 @@ public:
 
 private:
     std::string Where(const tiled::Layer& layer, const MapObject& o) const {
-        return "layer '" + layer.name + "' object " + std::to_string(o.id) + (o.name.empty() ? "" : " '" + o.name + "'");
+        return "layer '" + layer.name + "' object " + std::to_string(o.id) +
+               (o.name.empty() ? "" : " '" + o.name + "'");
     }
 
-    double Number(const ObjectProperties& props, const std::string& name, double fallback, const std::string& where) const {
+    double Number(const ObjectProperties& props, const std::string& name, double fallback,
+                  const std::string& where) const {
         const Property* p = props.Find(name);
         if (!p) return fallback;
         double value = 0.0;
@@ -168,7 +170,10 @@ private:
         uint32_t value = 0;
         for (size_t i = 1; i < text.size(); ++i) {
             const char c = text[i];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
             if (digit < 0) return std::nullopt;
             value = value * 16 + static_cast<uint32_t>(digit);
         }
@@ -232,7 +237,8 @@ private:
         out_.objects.objects.push_back(std::move(plan));
     }
 
-    void ReadPoint(const MapObject& o, const ObjectProperties& props, const Placement& place, const std::string& where) {
+    void ReadPoint(const MapObject& o, const ObjectProperties& props, const Placement& place,
+                   const std::string& where) {
         const CPVect at = ToVect(place.at);
         const Property* joint = props.Find("joint");
         if (joint) {
@@ -255,7 +261,8 @@ private:
         if (const Property* rain = props.Find("rain")) {
             const double every = Number(props, "rain", 0.0, where);
             if (!(every >= 1.0) || every > 1.0e6 || std::floor(every) != every) {
-                Refuse(file_, where, "property 'rain' must be a whole number of frames from 1, not '" + rain->value + "'");
+                Refuse(file_, where,
+                       "property 'rain' must be a whole number of frames from 1, not '" + rain->value + "'");
             }
             out_.objects.spawns.push_back({SpawnPlan::Kind::Rain, at, static_cast<int32_t>(every)});
         }
@@ -282,9 +289,9 @@ private:
         }
         const double links = std::ceil(length / kRopeLinkSpacing) + 1.0;
         if (links > kMaxRopeLinks) {
-            Refuse(file_, where, "a rope of " + std::to_string(static_cast<int64_t>(length)) + " pixels is longer than the " +
-                                     std::to_string(static_cast<int32_t>((kMaxRopeLinks - 1) * kRopeLinkSpacing)) +
-                                     " a rope may be");
+            Refuse(file_, where,
+                   "a rope of " + std::to_string(static_cast<int64_t>(length)) + " pixels is longer than the " +
+                       std::to_string(static_cast<int32_t>((kMaxRopeLinks - 1) * kRopeLinkSpacing)) + " a rope may be");
         }
         PendingEnds ends{out_.objects.objects.size(), ObjectId(props, "a", where), ObjectId(props, "b", where), where};
         ropeEnds_.push_back(ends);
@@ -307,9 +314,7 @@ private:
             return s;
         }
         switch (o.shape) {
-            case Shape::Rectangle:
-                s.outline = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-                break;
+            case Shape::Rectangle: s.outline = {{0, 0}, {w, 0}, {w, h}, {0, h}}; break;
             case Shape::Ellipse:
                 if (w == h) {
                     s.disc = true;
@@ -325,8 +330,7 @@ private:
             case Shape::Polygon:
                 for (const tiled::Point& p : o.points) s.outline.push_back({p.x, p.y});
                 break;
-            default:
-                break;
+            default: break;
         }
         if (!s.disc && !(w > 0.0 && h > 0.0) && o.shape != Shape::Polygon) {
             Refuse(file_, where, "a shape needs a width and a height more than 0");
@@ -340,7 +344,8 @@ private:
         if (o.gid != 0) {
             std::optional<ObjectTile> tile = tiles_ ? tiles_(tileContext_, o.gid) : std::nullopt;
             if (!tile) {
-                Refuse(file_, where, "its tile's picture cannot be made (a tile that is not square cannot be turned a quarter)");
+                Refuse(file_, where,
+                       "its tile's picture cannot be made (a tile that is not square cannot be turned a quarter)");
             }
             if (sized.width == 0.0) sized.width = tile->width;
             if (sized.height == 0.0) sized.height = tile->height;
@@ -416,7 +421,8 @@ private:
     int32_t Resolve(int32_t id, const std::string& where, bool solidOnly) const {
         if (id < 0) return kLevelEnd;
         const auto found = indexOfId_.find(id);
-        if (found == indexOfId_.end()) Refuse(file_, where, "object " + std::to_string(id) + " is not a body of this level");
+        if (found == indexOfId_.end())
+            Refuse(file_, where, "object " + std::to_string(id) + " is not a body of this level");
         const ObjectPlan& target = out_.objects.objects[static_cast<size_t>(found->second)];
         if (solidOnly && target.kind != ObjectKind::Solid) {
             Refuse(file_, where, "object " + std::to_string(id) + " is a line, which cannot be joined");

@@ -76,8 +76,8 @@ struct ObjectPlan {
 struct JointPlan {
     enum class Kind { Pivot, Pin };
     Kind kind = Kind::Pivot;
-    CPVect at;          // the hinge, or a pin's end on body b
-    int32_t a = 0;      // index into LevelObjects::objects
+    CPVect at;      // the hinge, or a pin's end on body b
+    int32_t a = 0;  // index into LevelObjects::objects
     int32_t b = kLevelEnd;
     bool operator==(const JointPlan&) const = default;
 };
@@ -119,10 +119,10 @@ struct LevelObjects {
 };
 
 // Limits on what a map's objects may make.
-inline constexpr int32_t kMaxRopeLinks = 256;      // discs of one rope
-inline constexpr int32_t kEllipseCorners = 24;     // an ellipse that is not round
-inline constexpr float kRopeLinkRadius = 8.0f;     // a rope's discs
-inline constexpr float kRopeLinkSpacing = 20.0f;   // centre to centre along the rope
+inline constexpr int32_t kMaxRopeLinks = 256;     // discs of one rope
+inline constexpr int32_t kEllipseCorners = 24;    // an ellipse that is not round
+inline constexpr float kRopeLinkRadius = 8.0f;    // a rope's discs
+inline constexpr float kRopeLinkSpacing = 20.0f;  // centre to centre along the rope
 
 // What makes a tile object's picture: the map's tile set picture cut and turned (given by the
 // level reader, which has the pictures).
@@ -136,9 +136,8 @@ struct ObjectReading {
 // The objects of every object layer of `map`. `drawnAfter[i]` is the number of drawn tile layers
 // before map layer i; `origin` the level's origin in the map's pixels. Points named `player` are
 // left to the player's start. Throws tiled::MapError ("FILE: WHERE: WHAT") for what cannot be.
-ObjectReading LevelObjectsFromMap(const tiled::Map& map, const std::string& file,
-                                  const std::vector<size_t>& drawnAfter, CPVect origin,
-                                  TilePictureSource tilePicture, void* tileContext);
+ObjectReading LevelObjectsFromMap(const tiled::Map& map, const std::string& file, const std::vector<size_t>& drawnAfter,
+                                  CPVect origin, TilePictureSource tilePicture, void* tileContext);
 
 // A simple polygon split into convex parts: ear clipping into triangles, then every diagonal
 // whose removal leaves the two parts joined convex is removed (Hertel and Mehlhorn), so a convex

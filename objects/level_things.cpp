@@ -8,8 +8,8 @@
 #include "objects/ball.hpp"
 #include "objects/object_pass.hpp"
 #include "objects/squid.hpp"
-#include "tiles/static_map.hpp"
 #include "platform/kit.hpp"
+#include "tiles/static_map.hpp"
 
 namespace quorvale {
 namespace {
@@ -32,7 +32,7 @@ using AnyJoint = std::variant<std::shared_ptr<CPPinJoint>, std::shared_ptr<CPPiv
 
 struct HeldJoint {
     AnyJoint joint;
-    size_t a = 0;          // the things it holds (a rope's end counts as its rope)
+    size_t a = 0;  // the things it holds (a rope's end counts as its rope)
     std::optional<size_t> b;
     // How it is drawn (a rope's ends are not: their discs cover them): a pin as a rod from a's
     // centre to its point on b, a pivot as a ring where it holds; both in the layer of a.
@@ -109,7 +109,9 @@ void BuildSolid(World& w, Thing& t) {
     }
     if (p.tile) {
         t.tile = LoadImageCellsFromPng(p.tile->png.data(), p.tile->png.size(), p.tile->width, p.tile->height, 0, 1);
-        if (t.tile) SetImageHandlePoint(*t.tile, static_cast<float>(p.tile->width) / 2.0f, static_cast<float>(p.tile->height) / 2.0f);
+        if (t.tile)
+            SetImageHandlePoint(*t.tile, static_cast<float>(p.tile->width) / 2.0f,
+                                static_cast<float>(p.tile->height) / 2.0f);
     }
 }
 
@@ -128,7 +130,8 @@ void BuildChain(World& w, Thing& t) {
 // The places of a rope's discs: evenly along its polyline, the first and last on its ends.
 std::vector<CPVect> DiscPlaces(const std::vector<CPVect>& points) {
     double length = 0.0;
-    for (size_t i = 1; i < points.size(); ++i) length += maths::Hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        length += maths::Hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
     const auto links = static_cast<int32_t>(std::max(1.0, std::ceil(length / kRopeLinkSpacing)));
     const double step = length / links;
     std::vector<CPVect> places{points.front()};
@@ -137,7 +140,8 @@ std::vector<CPVect> DiscPlaces(const std::vector<CPVect>& points) {
     for (int32_t k = 1; k < links; ++k) {
         const double along = step * k;
         while (segment + 1 < points.size()) {
-            const double piece = maths::Hypot(points[segment].x - points[segment - 1].x, points[segment].y - points[segment - 1].y);
+            const double piece =
+                maths::Hypot(points[segment].x - points[segment - 1].x, points[segment].y - points[segment - 1].y);
             if (before + piece >= along) break;
             before += piece;
             ++segment;
@@ -298,7 +302,8 @@ void DrawSolid(const Thing& t, float opacity) {
         SetColor(255, 255, 255);
         SetAlpha(opacity);
         SetDrawRotation(body.GetAngle());
-        SetDrawScale(p.tileSize.x / static_cast<float>(p.tile->width), p.tileSize.y / static_cast<float>(p.tile->height));
+        SetDrawScale(p.tileSize.x / static_cast<float>(p.tile->width),
+                     p.tileSize.y / static_cast<float>(p.tile->height));
         DrawImageFrame(*t.tile, centre.x, centre.y, 0);
         SetDrawRotation(0.0f);
         SetDrawScale(1.0f, 1.0f);

@@ -184,7 +184,7 @@ TEST(ConvexParts, ConcavePolygonsSplitIntoFewConvexPartsOfTheSameArea) {
         EXPECT_NEAR(area, std::fabs(PolygonArea(c.polygon)), 1e-3);
     }
     EXPECT_TRUE(ConvexParts({{0, 0}, {10, 10}, {10, 0}, {0, 10}}).empty());  // a bow tie crosses itself
-    EXPECT_TRUE(ConvexParts({{0, 0}, {5, 0}, {10, 0}}).empty());              // no area
+    EXPECT_TRUE(ConvexParts({{0, 0}, {5, 0}, {10, 0}}).empty());             // no area
 }
 
 // --- What each shape becomes -------------------------------------------------------------------------
@@ -233,7 +233,7 @@ TEST(LevelObjects, EveryShapeBecomesItsBody) {
     ASSERT_TRUE(o[4].tile.has_value());
     const Picture picture = DecodePng(o[4].tile->png.data(), o[4].tile->png.size());
     ASSERT_EQ(picture.width, kCell);
-    EXPECT_EQ(picture.rgba[0], 0);                                   // left: blue
+    EXPECT_EQ(picture.rgba[0], 0);                                       // left: blue
     EXPECT_EQ(picture.rgba[static_cast<size_t>((kCell - 1) * 4)], 255);  // right: red
     // Tiled turns about the object's own (x, y), clockwise on screen.
     EXPECT_NEAR(o[5].position.x, 100.0 + 20.0 * std::cos(turn) - 10.0 * std::sin(turn), 1e-3);
@@ -273,7 +273,8 @@ TEST(LevelObjects, WhatCannotBeIsRefusedInOneLine) {
          "m.tmj: layer 'things' object 1: kinematic bodies are not supported yet: make it static or dynamic"},
         {{Box(1, 0, 0, 10, 10, {Prop("body", "floating")})},
          "m.tmj: layer 'things' object 1: property 'body' must be static or dynamic, not 'floating'"},
-        {{Box(1, 0, 0, 10, 10, {Prop("density", "0", "float")})}, "m.tmj: layer 'things' object 1: its density must be more than 0"},
+        {{Box(1, 0, 0, 10, 10, {Prop("density", "0", "float")})},
+         "m.tmj: layer 'things' object 1: its density must be more than 0"},
         {{Box(1, 0, 0, 10, 10, {Prop("density", "1e300", "float")})},
          "m.tmj: layer 'things' object 1: density, friction and elasticity must be at most 1000000"},
         {{Box(1, 1e300, 0, 10, 10)}, "m.tmj: layer 'things' object 1: it lies or reaches beyond 10000000 pixels"},
@@ -309,8 +310,9 @@ TEST(LevelObjects, WhatCannotBeIsRefusedInOneLine) {
     tiled::Map wide = MapOf({turned});
     wide.tilesets[0].tileHeight = 12;
     wide.tilesets[0].tileCount = 2;
-    EXPECT_EQ(RefusalOf(wide), "m.tmj: layer 'things' object 1: its tile's picture cannot be made (a tile that is not "
-                               "square cannot be turned a quarter)");
+    EXPECT_EQ(RefusalOf(wide),
+              "m.tmj: layer 'things' object 1: its tile's picture cannot be made (a tile that is not "
+              "square cannot be turned a quarter)");
 }
 
 // --- The world -------------------------------------------------------------------------------------
@@ -373,7 +375,8 @@ TEST_F(ThingsWorld, APendulumSwingsWithThePeriodOfItsLength) {
     }
     ASSERT_GE(crossings.size(), 5u);
     // Crossings of the vertical are half a period apart.
-    const double period = 2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / 60.0;
+    const double period =
+        2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1) / 60.0;
     const double expected = 2.0 * std::numbers::pi * std::sqrt(length / 600.0);
     EXPECT_NEAR(period, expected, 0.02 * expected);
 }
@@ -401,7 +404,8 @@ TEST_F(ThingsWorld, ADiscOnARampRollsDownTheSlope) {
 
 TEST_F(ThingsWorld, ARopeBridgeOverAPitHoldsAPile) {
     // No floor under x 300..600: a rope from end to end, fixed to the level, and rain on its middle.
-    Start({Box(1, 0, kFloorTop, 300, 20, {Prop("body", "static")}), Box(2, 600, kFloorTop, 360, 20, {Prop("body", "static")}),
+    Start({Box(1, 0, kFloorTop, 300, 20, {Prop("body", "static")}),
+           Box(2, 600, kFloorTop, 360, 20, {Prop("body", "static")}),
            Poly(3, 300, kFloorTop, {{0, 0}, {300, 0}}, Shape::Polyline,
                 {Prop("a", "true", "bool"), Prop("b", "true", "bool"), Prop("rope", "true", "bool")}),
            Spot(5, "", 450, 300, {Prop("rain", "20", "int")})});
@@ -417,7 +421,8 @@ TEST_F(ThingsWorld, ARopeBridgeOverAPitHoldsAPile) {
     EXPECT_EQ(onBridge, 30);
     TheWorld().EachJoint([](const JointInfo& j) {
         if (j.kind == JointInfo::Kind::Pivot) {
-            EXPECT_LT(std::hypot(j.a.x - j.b.x, j.a.y - j.b.y), kRopeLinkRadius);  // the end disc still covers its anchor
+            EXPECT_LT(std::hypot(j.a.x - j.b.x, j.a.y - j.b.y),
+                      kRopeLinkRadius);  // the end disc still covers its anchor
         }
     });
 }
@@ -426,7 +431,8 @@ TEST_F(ThingsWorld, ADynamicThingLeavesThroughThePitWithItsJoints) {
     // A pendulum over the pit, its hinge on a box: the box falls through the pit and leaves, and
     // its joint goes with it; the static floor stays.
     Start({Box(1, 0, kFloorTop, 300, 20, {Prop("body", "static")}), Box(2, 400, 300, 40, 40),
-           Ellipse(3, 480, 300, 20, 20), Spot(4, "", 420, 320, {Prop("joint", "pin"), Prop("a", "3", "object"), Prop("b", "2", "object")})});
+           Ellipse(3, 480, 300, 20, 20),
+           Spot(4, "", 420, 320, {Prop("joint", "pin"), Prop("a", "3", "object"), Prop("b", "2", "object")})});
     EXPECT_EQ(LevelThingCount(), 2);
     EXPECT_EQ(TheWorld().JointCount() - 0, TheWorld().JointCount());
     const int32_t jointsBefore = TheWorld().JointCount();
@@ -438,7 +444,8 @@ TEST_F(ThingsWorld, ADynamicThingLeavesThroughThePitWithItsJoints) {
 }
 
 TEST_F(ThingsWorld, SquidPointsReleaseSquidsAndTheHudCountsThings) {
-    Start({Floor(1), Spot(2, "squid", 600, 200), Box(3, 100, 400, 20, 20), Box(4, 200, 400, 20, 20, {Prop("body", "static")})});
+    Start({Floor(1), Spot(2, "squid", 600, 200), Box(3, 100, 400, 20, 20),
+           Box(4, 200, 400, 20, 20, {Prop("body", "static")})});
     EXPECT_EQ(SquidList->Length(), 2);  // the player's and the level's
     EXPECT_EQ(LevelThingCount(), 1);
     EXPECT_EQ(DynamicObjectCount(), TSquid::Count() + 1);
@@ -489,7 +496,8 @@ TEST_F(ThingsWorld, ObjectLayersAreDrawnWhereTheyStandAmongTheTileLayers) {
 TEST_F(ThingsWorld, AThingIsGrabbedByTheHandAndNeverMovesFasterThanAThrowMay) {
     // The hand jerked from side to side far faster than the cap: the held box follows, no faster.
     Start({Floor(1), Box(2, 400, 400, 40, 40)});
-    auto hold = CPGrab::Take(TheWorld(), Vec2(420, 420), {Grab::kForcePerMass, Grab::kErrorLeftPerSecond, Grab::kFastest});
+    auto hold =
+        CPGrab::Take(TheWorld(), Vec2(420, 420), {Grab::kForcePerMass, Grab::kErrorLeftPerSecond, Grab::kFastest});
     ASSERT_TRUE(hold);
     float fastest = 0.0f;
     for (int i = 0; i < 40; ++i) {
@@ -511,7 +519,8 @@ TEST_F(ThingsWorld, AThingIsHeardWhenItLands) {
     // stay silent (what the player's squid makes at its start is over by then).
     auto loudestAfterLanding = [this](bool dynamic) {
         OpenSound({false, true});
-        std::vector<MapObject> objects = {Floor(1), Box(2, 500, kFloorTop - 120, 20, 20, {Prop("body", dynamic ? "dynamic" : "static")})};
+        std::vector<MapObject> objects = {
+            Floor(1), Box(2, 500, kFloorTop - 120, 20, 20, {Prop("body", dynamic ? "dynamic" : "static")})};
         objects.push_back(Spot(900, "player", 800, 60));  // its tentacle laid out to the left, in open air
         ChooseLevel({std::make_shared<const LevelDescription>(LevelOf(MapOf(std::move(objects)))), "m.tmj"});
         PrepareGame();
@@ -525,7 +534,8 @@ TEST_F(ThingsWorld, AThingIsHeardWhenItLands) {
         int loudest = 0;
         const std::vector<int16_t>& sound = RecordedSound();
         constexpr size_t kPerFrame = 800 * 2;  // stereo samples at 48 kHz, 60 frames a second
-        for (size_t i = 34 * kPerFrame; i < sound.size(); ++i) loudest = std::max(loudest, std::abs(static_cast<int>(sound[i])));
+        for (size_t i = 34 * kPerFrame; i < sound.size(); ++i)
+            loudest = std::max(loudest, std::abs(static_cast<int>(sound[i])));
         CloseSound();
         EndGame();
         return loudest;
@@ -542,9 +552,9 @@ TEST(LevelObjects, AWrittenLevelReadsBackAsTheSameObjects) {
     MapObject text = Box(6, 0, 0, 50, 10);
     text.text = tiled::ObjectText{};
     text.text->text = "hello";
-    tiled::Map map = MapOf({Floor(1), Box(2, 10, 20, 40, 20, {Prop("secret", "kept")}), tile, text,
-                            Spot(7, "", 30, 30, {Prop("joint", "pivot"), Prop("a", "2", "object")}),
-                            Spot(8, "player", 500, 100)});
+    tiled::Map map =
+        MapOf({Floor(1), Box(2, 10, 20, 40, 20, {Prop("secret", "kept")}), tile, text,
+               Spot(7, "", 30, 30, {Prop("joint", "pivot"), Prop("a", "2", "object")}), Spot(8, "player", 500, 100)});
     const MapLevel first = LevelFromMap(map, "m.tmj", Reader());
     ASSERT_EQ(first.notes.size(), 2u);  // no collision; the text object is kept only
     EXPECT_EQ(first.notes[1], "m.tmj: 1 text or template objects are kept in the map but not in the world");
