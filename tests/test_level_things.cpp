@@ -11,6 +11,7 @@
 #include "app/grab.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
+#include "editor/level_save.hpp"
 #include "level/builtin_levels.hpp"
 #include "level/level_objects.hpp"
 #include "level/tiled_level.hpp"
@@ -584,6 +585,27 @@ TEST(LevelObjects, AWrittenLevelReadsBackAsTheSameObjects) {
     EXPECT_EQ(things.objects[1].properties, (tiled::Properties{Prop("secret", "kept")}));
     EXPECT_EQ(things.objects[3].text->text, "hello");
     EXPECT_EQ(again.level.objects.layers.size(), 1u);
+}
+
+// The editor's save of the built-in workshop: the files it would write, read back as a map, make
+// the same objects, joints and spawns, and name every tile set the tile objects need.
+TEST(LevelObjects, TheEditorsSaveOfTheWorkshopKeepsItsObjects) {
+    const MapLevel workshop = BuiltInLevel("workshop");
+    ASSERT_FALSE(workshop.level.objects.Empty());
+    std::map<std::string, std::string> files;
+    for (const auto& [path, bytes] : SavedLevelFiles(workshop.level, "saved/workshop-copy.tmj")) files[path] = bytes;
+    const tiled::FileReader reader = [&files](const std::filesystem::path& p) -> std::optional<std::string> {
+        const auto found = files.find(p.lexically_normal().generic_string());
+        if (found == files.end()) return std::nullopt;
+        return found->second;
+    };
+    const MapLevel saved =
+        LevelFromMap(tiled::ReadMap("saved/workshop-copy.tmj", reader), "saved/workshop-copy.tmj", reader);
+    EXPECT_EQ(saved.level.objects.objects, workshop.level.objects.objects);
+    EXPECT_EQ(saved.level.objects.joints, workshop.level.objects.joints);
+    EXPECT_EQ(saved.level.objects.spawns, workshop.level.objects.spawns);
+    EXPECT_EQ(saved.level.playerStart, workshop.level.playerStart);
+    EXPECT_EQ(saved.level.objects.objects.size(), 17u);  // 14 dynamic; the wedge, the ramp and the shelf
 }
 
 }  // namespace
