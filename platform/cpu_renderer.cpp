@@ -187,6 +187,9 @@ void CpuRenderer::Draw(const DrawnPrimitive& p) {
         }
         case DrawnPrimitive::Kind::Line: DrawLine(p, style); return;
         case DrawnPrimitive::Kind::Oval: DrawOval(p, style); return;
+        // Not drawn here yet: level objects' filled triangles show on the GL renderer only
+        // until this renderer gains them (a change of its own).
+        case DrawnPrimitive::Kind::Triangle: return;
     }
 }
 
