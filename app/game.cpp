@@ -8,6 +8,7 @@
 #include "app/gamepad.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"
+#include "objects/level_things.hpp"
 #include "objects/object_pass.hpp"
 #include "objects/tentacle.hpp"
 #include "platform/kit.hpp"
@@ -125,6 +126,7 @@ void StartGame() {
     cameraTarget = PlayerStart().Sub(kCameraOffset);
     lastSighting = {PlayerStart(), 0.0f};
     PlayerSquid = TSquid::Spawn(CurrentLevel->_FGLayer, PlayerStart(), kPlayerSquid);
+    BuildLevelThings(*CurrentLevel);
     SleepMillis(10);
 }
 
@@ -182,7 +184,7 @@ void BringPlayerBack() {
 
 const std::string& PlayerNotice() { return playerNotice; }
 
-int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count(); }
+int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count() + LevelThingCount(); }
 
 QuitAsked GameFrame() {
     Cls();
@@ -213,6 +215,7 @@ void RunWorld(CPVect scroll) {
         CurrentLevel->update(kSubStepsPerFrame, scroll);
     }
     KeepPlayerInside();
+    UpdateLevelThings();
     CurrentLevel->Draw();
     PartTimer passes(FramePart::Passes);
     TBall::UpdateAll();
@@ -272,9 +275,10 @@ void ShowFps() {
     }
 }
 
-// Squids go before the tentacle list: each squid takes its own tentacle with it, and only the
+// The level's things go first, joints before bodies. Squids go before the tentacle list: each squid takes its own tentacle with it, and only the
 // tentacles whose squid is already gone are left for the tentacle list's reset.
 void EndGame() {
+    ResetLevelThings();
     TSquid::Reset();
     TTentacle::Reset();
     TBall::Reset();

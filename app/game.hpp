@@ -84,7 +84,8 @@ void KeepPlayerInside();
 void BringPlayerBack();
 // The line on show about the player's squid, or empty.
 const std::string& PlayerNotice();
-// The object count of the heads-up text: balls, squids and their tentacles' segments.
+// The object count of the heads-up text: balls, squids and their tentacles' segments, and the level's
+// dynamic things (objects/level_things.hpp).
 int32_t DynamicObjectCount();
 // Releases every object, the level and the player, in an order that leaves nothing dangling.
 void EndGame();

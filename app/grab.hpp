@@ -1,6 +1,6 @@
-// The middle-button grab: press over a ball, a squid or a tentacle segment to take hold of it, move
-// the pointer to carry it, release to let it go with the pointer's velocity. Over empty space or
-// the level nothing is taken.
+// The middle-button grab: press over a ball, a squid, a tentacle segment or a level object to take
+// hold of it, move the pointer to carry it, release to let it go with the pointer's velocity. Over
+// empty space or the level nothing is taken.
 #pragma once
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "editor/editor_session.hpp"
 #include "platform/run_options.hpp"
 #include "objects/ball.hpp"
+#include "objects/level_things.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
 
@@ -84,6 +85,18 @@ std::string SegmentPositions() {
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
+// The level's dynamic things, each as [x, y, angle], in file order.
+std::string ObjectLines() {
+    std::string out = ",\n  \"objects\": " + std::to_string(LevelThingCount());
+    out += ",\n  \"object_positions\": [";
+    bool first = true;
+    for (const ThingPlace& p : LevelThingPlaces()) {
+        out += (first ? "[" : ", [") + Number(p.position.x) + ", " + Number(p.position.y) + ", " + Number(p.degrees) + "]";
+        first = false;
+    }
+    return out + "]";
+}
+
 std::string Sandbox() {
     const SandboxState s = CurrentSandboxState();
     return "\"paused\": " + Bool(s.paused) + ", \"debug_view\": " + std::to_string(s.debugView) +
@@ -116,6 +129,8 @@ std::string WorldLines() {
     out += ",\n  \"ball_positions\": " + Positions(BallList, bodyPosition);
     out += ",\n  \"squid_positions\": " + Positions(SquidList, bodyPosition);
     out += ",\n  \"segment_positions\": " + SegmentPositions();
+    // A level without things hashes as it always has, so links made before them still replay.
+    if (LevelHasThings()) out += ObjectLines();
     return out;
 }
 
@@ -126,6 +141,7 @@ std::string WorldStateText() { return WorldLines() + ",\n  \"player\": " + Playe
 std::string StateJson(int32_t framesCompleted) {
     std::string out = "{ \"frame\": " + std::to_string(framesCompleted);
     out += WorldLines();
+    if (!LevelHasThings()) out += ObjectLines();
     out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
     out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();

@@ -27,6 +27,13 @@ set_tests_properties(CrossArm64FloatAsWritten PROPERTIES LABELS cross FIXTURES_R
 add_test(NAME CrossStormSameOnX86AndArm64 COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-check.sh storm ${CROSS_DIR})
 set_tests_properties(CrossStormSameOnX86AndArm64 PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds
   TIMEOUT 1500)
+# The storm's first 3,000 frames on the workshop, whose objects add boxes, polygons, ropes and
+# joints to the world, compared at every 500th frame (about 50 s under qemu).
+add_test(NAME CrossObjectsStormSameOnX86AndArm64
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-check.sh storm ${CROSS_DIR} ${CMAKE_SOURCE_DIR}/tests/data/storm-10000.txt 500
+          workshop 3000)
+set_tests_properties(CrossObjectsStormSameOnX86AndArm64 PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds
+  TIMEOUT 900)
 # Links: the same text made on both, and the x86-64 one replayed on ARM64 without a difference.
 add_test(NAME CrossLinksSameOnX86AndArm64 COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-check.sh links ${CROSS_DIR})
 set_tests_properties(CrossLinksSameOnX86AndArm64 PROPERTIES LABELS cross FIXTURES_REQUIRED cross_worlds

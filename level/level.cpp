@@ -227,11 +227,12 @@ int32_t TLevel::update(int32_t, CPVect target) {
 }
 
 // Layers in the description's order; one less than opaque is blended at its opacity, and the
-// draw state is put back as it was.
+// draw state is put back as it was. Object layers are drawn where they stand among them.
 int32_t TLevel::Draw() {
     if (!_FGLayer) return 0;
     const std::vector<LayerDescription>& plans = _description->layers;
     for (size_t i = 0; i < _layers.size(); ++i) {
+        DrawObjectLayersAfter(i);
         if (!plans[i].visible) continue;
         if (plans[i].opacity >= 1.0f) {
             _layers[i]->Draw();
@@ -245,7 +246,16 @@ int32_t TLevel::Draw() {
         SetBlend(blend);
         SetAlpha(alpha);
     }
+    DrawObjectLayersAfter(_layers.size());
     return 0;
+}
+
+void TLevel::DrawObjectLayersAfter(size_t tileLayers) {
+    if (!_drawObjectLayer) return;
+    const std::vector<ObjectLayerPlan>& layers = _description->objects.layers;
+    for (size_t k = 0; k < layers.size(); ++k) {
+        if (layers[k].drawnAfter == tileLayers && layers[k].visible) _drawObjectLayer(k);
+    }
 }
 
 }  // namespace quorvale

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     // every layer in drawing order, the background and foreground among them.
     std::shared_ptr<const LevelDescription> _description;
     std::vector<std::shared_ptr<TLayer>> _layers;
+    // Draws the things of one object layer (its index in the description's objects), called where
+    // the layer stands among the tile layers; set by whoever built them (objects/level_things).
+    std::function<void(size_t)> _drawObjectLayer;
 
     virtual ~TLevel() = default;
 
@@ -40,6 +44,9 @@ public:
     // One frame: the scroll from the target, the physics sub-steps, clamping and parallax.
     virtual int32_t update(int32_t n, CPVect target);
     virtual int32_t Draw();
+
+private:
+    void DrawObjectLayersAfter(size_t tileLayers);
 };
 
 // The foreground's collision around one point, with no picture, for asking whether a squid fits
@@ -68,6 +75,8 @@ inline constexpr int32_t kSubStepsPerFrame = 3;
 inline constexpr int32_t kBallCollisionType = 1;
 inline constexpr int32_t kSquidCollisionType = 2;
 inline constexpr int32_t kTentacleCollisionType = 4;
+// What a map's object layers make: solid objects, chains and ropes.
+inline constexpr int32_t kObjectCollisionType = 8;
 
 // Level 0's tile sets and layers straight from its tables, as the level built them before it was
 // built from a description: kept for comparison with the described level 0.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "maths/exact_maths.hpp"
 #include "platform/kit.hpp"
 #include "platform/picture.hpp"
 #include "tiles/static_map.hpp"
@@ -577,11 +578,48 @@ double GravityProperty(const tiled::Properties& properties, const std::string& n
     return value;
 }
 
+// The static polylines of a level's objects as segments, and the boxes its static solids may
+// cover as their diagonals: what they put in the world's static hash, for its cost.
+std::vector<SegmentDescription> StaticObjectSegments(const LevelObjects& objects) {
+    std::vector<SegmentDescription> out;
+    for (const ObjectPlan& plan : objects.objects) {
+        if (plan.kind == ObjectKind::Chain) {
+            for (size_t i = 1; i < plan.points.size(); ++i) {
+                out.push_back({plan.points[i - 1].x, plan.points[i - 1].y, plan.points[i].x, plan.points[i].y});
+            }
+        } else if (plan.kind == ObjectKind::Solid && !plan.dynamic) {
+            // Its reach from its centre whichever way it is turned: the box it may cover.
+            double reach = 0.0;
+            for (const ConvexPart& part : plan.parts) {
+                for (const CPVect& p : part.corners) reach = std::max<double>(reach, maths::Hypot(p.x, p.y));
+            }
+            out.push_back({static_cast<float>(plan.position.x - reach), static_cast<float>(plan.position.y - reach),
+                           static_cast<float>(plan.position.x + reach), static_cast<float>(plan.position.y + reach)});
+        }
+    }
+    return out;
+}
+
+// Every body a level's objects make is counted before one is made: a solid is one, a rope one
+// per disc (as objects/level_things lays them: a link every kRopeLinkSpacing pixels at most).
+void RequireFewObjectBodies(const LevelObjects& objects, const std::string& file) {
+    int64_t bodies = 0;
+    for (const ObjectPlan& plan : objects.objects) {
+        if (plan.kind == ObjectKind::Solid) ++bodies;
+        if (plan.kind == ObjectKind::Rope) bodies += RopeDiscCount(plan);
+    }
+    if (bodies > tiled::kMaxObjectBodies) {
+        Refuse(file, "objects",
+               "they make " + std::to_string(bodies) + " bodies; at most " + std::to_string(tiled::kMaxObjectBodies) +
+                   " are made");
+    }
+}
+
 // The foreground's collision segments are counted before one of them is made: each costs a
 // static shape in the world's hash. The edges of its cells' shapes are counted first, since
 // working out which of them remain (shared ones left out, runs joined) costs in their number.
 // Answers how many segments its cells' shapes make.
-size_t RequireFewSegments(const LayerDescription& foreground, const std::string& file) {
+size_t RequireFewSegments(const LayerDescription& foreground, const LevelObjects& objects, const std::string& file) {
     const std::string where = "layer '" + foreground.name + "'";
     const int64_t edges = CollisionEdgeCount(foreground);
     if (edges > tiled::kMaxShapeEdges) {
@@ -589,13 +627,20 @@ size_t RequireFewSegments(const LayerDescription& foreground, const std::string&
                "its cells' collision shapes have " + std::to_string(edges) + " edges; at most " +
                    std::to_string(tiled::kMaxShapeEdges) + " are read");
     }
-    const std::vector<SegmentDescription> collision = CollisionSegments(foreground);
-    const int64_t segments = BoundSegmentCount(foreground) + static_cast<int64_t>(collision.size());
-    if (segments > tiled::kMaxStaticSegments) {
+    RequireFewObjectBodies(objects, file);
+    std::vector<SegmentDescription> collision = CollisionSegments(foreground);
+    const size_t shapeSegments = collision.size();
+    const std::vector<SegmentDescription> objectStatics = StaticObjectSegments(objects);
+    const int64_t segments = BoundSegmentCount(foreground) + static_cast<int64_t>(shapeSegments);
+    if (segments + static_cast<int64_t>(objectStatics.size()) > tiled::kMaxStaticSegments) {
+        const std::string ofObjects =
+            objectStatics.empty() ? ""
+                                  : " and the object layers' static things " + std::to_string(objectStatics.size());
         Refuse(file, where,
-               "its bound codes and tile collision shapes make " + std::to_string(segments) + " segments; at most " +
-                   std::to_string(tiled::kMaxStaticSegments) + " are made");
+               "its bound codes and tile collision shapes make " + std::to_string(segments) + " segments" + ofObjects +
+                   "; at most " + std::to_string(tiled::kMaxStaticSegments) + " are made");
     }
+    collision.insert(collision.end(), objectStatics.begin(), objectStatics.end());
     // Few segments can still cost the world's hash without end: a long slanted one covers a
     // square of its cells, and many in one cell are each compared with all the others there.
     const StaticHashCost cost = StaticHashCostOf(foreground, collision, tiled::kMaxHashCells, tiled::kMaxHashPairs);
@@ -609,7 +654,7 @@ size_t RequireFewSegments(const LayerDescription& foreground, const std::string&
                "more than " + std::to_string(tiled::kMaxHashPairs) + " pairs of its collision segments share cells" +
                    grid);
     }
-    return collision.size();
+    return shapeSegments;
 }
 
 std::optional<CPVect> PlayerStart(const tiled::Map& map) {
@@ -622,6 +667,60 @@ std::optional<CPVect> PlayerStart(const tiled::Map& map) {
         }
     }
     return std::nullopt;
+}
+
+// The tile sets that tile objects show, with their pictures, so that a save can name them again.
+void KeepTileObjectSets(const tiled::Map& map, PictureCache& pictures, LevelObjects& objects) {
+    std::set<size_t> used;
+    for (const ObjectLayerPlan& layer : objects.layers) {
+        for (const tiled::MapObject& o : layer.source.objects) {
+            if (o.gid == 0 || !o.templateFile.empty()) continue;
+            const uint32_t id = o.gid & ~tiled::kFlagBits;
+            for (size_t i = map.tilesets.size(); i-- > 0;) {
+                if (id >= map.tilesets[i].firstGid) {
+                    used.insert(i);
+                    break;
+                }
+            }
+        }
+    }
+    for (size_t i : used) objects.tileSets.push_back({map.tilesets[i], pictures.Bytes(i)});
+}
+
+// For each of the map's layers, how many of the drawn tile layers come before it.
+std::vector<size_t> DrawnBefore(const tiled::Map& map, const Roles& roles) {
+    std::vector<size_t> before;
+    size_t drawn = 0;
+    for (const tiled::Layer& layer : map.layers) {
+        before.push_back(drawn);
+        for (const auto& [d, role] : roles.drawn) {
+            if (d == &layer) ++drawn;
+        }
+    }
+    return before;
+}
+
+// A tile object's picture: its tile cut from the tile set's picture, turned by its flip bits.
+std::optional<ObjectTile> CutTileObject(void* context, uint32_t gid) {
+    LayerContext& c = *static_cast<LayerContext*>(context);
+    const TileRef tile = c.gids.Find(gid, "a tile object");
+    const tiled::Tileset& set = c.map.tilesets[tile.tileset];
+    const Picture& from = c.pictures.Pixels(tile.tileset);
+    Picture cell;
+    cell.width = (tile.flips & tiled::kFlippedDiagonally) ? set.tileHeight : set.tileWidth;
+    cell.height = (tile.flips & tiled::kFlippedDiagonally) ? set.tileWidth : set.tileHeight;
+    cell.rgba.assign(static_cast<size_t>(cell.width) * static_cast<size_t>(cell.height) * 4, 0);
+    if (cell.width == cell.height || !(tile.flips & tiled::kFlippedDiagonally)) {
+        CopyCell(set, from, tile.local, tile.flips, cell, 0, 0);
+    } else {
+        return std::nullopt;  // a non-square tile turned a quarter
+    }
+    ObjectTile out;
+    out.png = EncodePng(cell);
+    out.width = cell.width;
+    out.height = cell.height;
+    if (out.png.empty()) return std::nullopt;
+    return out;
 }
 
 }  // namespace
@@ -700,7 +799,10 @@ MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const ti
         const auto boundSet = std::find_if(map.tilesets.begin(), map.tilesets.end(), IsBoundTileSet);
         if (boundSet != map.tilesets.end()) level.boundFiles = {boundSet->source, boundSet->image};
     }
-    const size_t shapeSegments = RequireFewSegments(foreground, file);
+    ObjectReading objects = LevelObjectsFromMap(map, file, DrawnBefore(map, roles),
+                                                Vec2(static_cast<float>(originX), static_cast<float>(originY)),
+                                                CutTileObject, &context);
+    const size_t shapeSegments = RequireFewSegments(foreground, objects.objects, file);
     if (!roles.bounds && shapeSegments == 0) {
         result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
     }
@@ -712,6 +814,9 @@ MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const ti
     }
     level.properties = Unread(map.properties, {kGravityX, kGravityY});
     level.mapTilesets = map.tilesets;
+    level.objects = std::move(objects.objects);
+    KeepTileObjectSets(map, pictures, level.objects);
+    result.notes.insert(result.notes.end(), objects.notes.begin(), objects.notes.end());
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(file, "map", problem);
     return result;
@@ -809,6 +914,87 @@ std::string FileBeside(const std::string& namingFile, const std::string& relativ
 
 namespace {
 
+// A tile object's gid in the written map: its tile set found there by file or by name, else
+// added with its picture.
+uint32_t WrittenGid(uint32_t gid, const LevelObjects& objects, ExportedLevel& out, uint32_t& nextGid) {
+    const uint32_t id = gid & ~tiled::kFlagBits, flags = gid & tiled::kFlagBits;
+    for (const KeptTileSet& kept : objects.tileSets) {
+        const tiled::Tileset& set = kept.set;
+        if (id < set.firstGid || id >= set.firstGid + static_cast<uint32_t>(std::max(set.tileCount, 0))) continue;
+        auto same = [&](const tiled::Tileset& t) {
+            return t.source.empty() || set.source.empty() ? t.name == set.name && t.image == set.image
+                                                          : t.source == set.source;
+        };
+        auto found = std::find_if(out.map.tilesets.begin(), out.map.tilesets.end(), same);
+        if (found == out.map.tilesets.end()) {
+            tiled::Tileset added = set;
+            added.firstGid = nextGid;
+            nextGid += static_cast<uint32_t>(std::max(set.tileCount, 0));
+            out.map.tilesets.push_back(added);
+            out.pictures.emplace_back(FileBeside(set.source.empty() ? std::string("map") : set.source, set.image),
+                                      kept.png);
+            found = out.map.tilesets.end() - 1;
+        }
+        return (found->firstGid + (id - set.firstGid)) | flags;
+    }
+    return 0;
+}
+
+// The level's object layers as the map had them (moved to the written map's origin, tile objects
+// renumbered to its tile sets), each where it was drawn among the tile layers; the player's start
+// goes to its `player` point, or to a layer of its own when none has one (as for level 0).
+int32_t PutObjectLayers(const LevelDescription& level, ExportedLevel& out, int32_t nextLayerId) {
+    tiled::Map& map = out.map;
+    const LevelObjects& objects = level.objects;
+    uint32_t nextGid = 1;
+    for (const tiled::Tileset& t : map.tilesets) nextGid = std::max(nextGid, t.firstGid + static_cast<uint32_t>(std::max(t.tileCount, 0)));
+    int32_t nextObjectId = 1;
+    bool placedPlayer = false;
+    std::vector<tiled::Layer> kept;
+    for (const ObjectLayerPlan& plan : objects.layers) {
+        tiled::Layer layer = plan.source;
+        layer.id = nextLayerId++;
+        for (tiled::MapObject& o : layer.objects) {
+            o.x -= objects.origin.x;
+            o.y -= objects.origin.y;
+            if (o.gid != 0) o.gid = WrittenGid(o.gid, objects, out, nextGid);
+            if (o.name == kPlayerObject && o.shape == tiled::MapObject::Shape::Point && !placedPlayer) {
+                o.x = level.playerStart.x - layer.offsetX;
+                o.y = level.playerStart.y - layer.offsetY;
+                placedPlayer = true;
+            }
+            nextObjectId = std::max(nextObjectId, o.id + 1);
+        }
+        kept.push_back(std::move(layer));
+    }
+    // Where each goes: after that many of the written tile layers (the hidden bounds layer is
+    // not one of the level's).
+    for (size_t i = kept.size(); i-- > 0;) {
+        size_t at = 0, tileLayers = 0;
+        while (at < map.layers.size() && tileLayers < objects.layers[i].drawnAfter) {
+            if (map.layers[at].kind == tiled::Layer::Kind::Tiles && map.layers[at].name != kBoundTileSetName) ++tileLayers;
+            ++at;
+        }
+        map.layers.insert(map.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(kept[i]));
+    }
+    if (!placedPlayer) {
+        tiled::Layer layer;
+        layer.kind = tiled::Layer::Kind::Objects;
+        layer.id = nextLayerId++;
+        layer.name = "objects";
+        tiled::MapObject player;
+        player.id = nextObjectId++;
+        player.name = kPlayerObject;
+        player.shape = tiled::MapObject::Shape::Point;
+        player.x = level.playerStart.x;
+        player.y = level.playerStart.y;
+        layer.objects.push_back(std::move(player));
+        map.layers.push_back(std::move(layer));
+    }
+    map.nextObjectId = nextObjectId;
+    return nextLayerId;
+}
+
 bool HasBounds(const LayerDescription& foreground) {
     return std::any_of(foreground.bounds.begin(), foreground.bounds.end(), [](const IntRow& row) {
         return std::any_of(row.begin(), row.end(), [](int32_t code) { return SidesOfBoundCode(code).count > 0; });
@@ -845,10 +1031,11 @@ void AddBoundTileset(const LevelDescription&, const LayerDescription& foreground
 // The gid a layer's tile value is written as (0 for none).
 using GidOfValue = std::function<uint32_t(size_t layer, int32_t value)>;
 
-// The layers in the level's order (the bounds, hidden, after the foreground), the player's start
-// and the map's properties.
+// The layers in the level's order (the bounds, hidden, after the foreground), the object layers
+// the level keeps (with the player's start) and the map's properties.
 void PutLayers(const LevelDescription& level, bool hasBounds, uint32_t boundFirstGid, const GidOfValue& gidOf,
-               tiled::Map& map) {
+               ExportedLevel& out) {
+    tiled::Map& map = out.map;
     int32_t nextLayerId = 1;
     for (size_t i = 0; i < level.layers.size(); ++i) {
         const LayerDescription& plan = level.layers[i];
@@ -896,20 +1083,7 @@ void PutLayers(const LevelDescription& level, bool hasBounds, uint32_t boundFirs
         }
     }
 
-    tiled::Layer objects;
-    objects.kind = tiled::Layer::Kind::Objects;
-    objects.id = nextLayerId++;
-    objects.name = "objects";
-    tiled::MapObject player;
-    player.id = 1;
-    player.name = kPlayerObject;
-    player.shape = tiled::MapObject::Shape::Point;
-    player.x = level.playerStart.x;
-    player.y = level.playerStart.y;
-    objects.objects.push_back(std::move(player));
-    map.layers.push_back(std::move(objects));
-    map.nextLayerId = nextLayerId;
-    map.nextObjectId = 2;
+    map.nextLayerId = PutObjectLayers(level, out, nextLayerId);
 
     map.properties.push_back(StringProperty(kGravityX, tiled::FormatNumber(level.gravity.x), "float"));
     map.properties.push_back(StringProperty(kGravityY, tiled::FormatNumber(level.gravity.y), "float"));
@@ -963,7 +1137,7 @@ ExportedLevel MapWithItsTilesets(const LevelDescription& level, const std::strin
             }
             return gid;
         },
-        map);
+        out);
     return out;
 }
 
@@ -1115,7 +1289,7 @@ ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& pre
             }
             return 0;
         },
-        map);
+        out);
     return out;
 }
 

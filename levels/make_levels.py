@@ -18,6 +18,9 @@ The levels, each a different kind of play:
   shapes   towers and islands, 96 x 48 cells, with no bounds layer at all: its collision is the
            collision shapes of its tile set's tiles (rectangles, triangles, and round boulders
            drawn as ellipses), as a map made in any editor would carry it.
+  workshop a floor of 43 x 32 cells (one window) with a pit, and an object layer of contraptions: a seesaw, a
+           ramp with a wheel, a rope bridge over the pit, a pendulum, a stack of crates (tile
+           objects), a row of dominoes, an L-shaped block, an egg, a shelf and a rain point.
 
 Every map has a point object `player` (where the squid starts) and a point object `goal` (a far
 point of the level that the end-to-end tests steer the squid to; the game does not read it).
@@ -333,6 +336,77 @@ def shapes():
     return g, start, goal
 
 
+def workshop():
+    w, h = 43, 32  # the window's width: every contraption in view at once
+    g = empty(w, h)
+    fill(g, 0, h - 3, w, h)  # the floor
+    fill(g, 19, h - 3, 27, h)  # the pit, open to the bottom: what falls in leaves the level
+    start = (3 * T, 8 * T)
+    goal = ((w - 3) * T, (h - 5) * T)
+    return g, start, goal
+
+
+def obj(oid, name, x, y, **fields):
+    """An object as Tiled 1.8 writes it; `props` a list of prop()s."""
+    o = {"id": oid, "name": name, "type": fields.pop("type", ""), "rotation": fields.pop("rotation", 0),
+         "visible": True, "x": x, "y": y, "width": fields.pop("width", 0), "height": fields.pop("height", 0)}
+    props = fields.pop("props", None)
+    if props:
+        o["properties"] = props
+    o.update(fields)
+    return o
+
+
+def workshop_objects(first_terrain):
+    """The workshop's contraptions, in the order they become bodies. The floor's top is at 696."""
+    floor = 29 * T
+    brick = first_terrain + BRICK
+    objects = []
+    def add(name, x, y, **fields):
+        objects.append(obj(len(objects) + 3, name, x, y, **fields))
+        return len(objects) + 2
+    # The seesaw: a static wedge, a plank hinged to the level on the wedge's tip, a crate on its left end.
+    add("fulcrum", 176, floor, polygon=[{"x": 0, "y": 0}, {"x": 24, "y": -48}, {"x": 48, "y": 0}],
+        props=[prop("body", "static")])
+    plank = add("plank", 100, floor - 64, width=200, height=16, props=[prop("density", 0.0005, "float")])
+    add("hinge", 200, floor - 56, point=True, props=[prop("a", plank, "object"), prop("joint", "pivot")])
+    add("crate", 104, floor - 64 - 32, width=32, height=32, type="crate", props=crate_props())
+    # The ramp, down to the right towards the pit, and a wheel at its top.
+    add("ramp", 320, floor, polygon=[{"x": 0, "y": 0}, {"x": 0, "y": -80}, {"x": 136, "y": 0}],
+        props=[prop("body", "static"), prop("friction", 0.9, "float")])
+    add("wheel", 322, floor - 80 - 34, width=32, height=32, ellipse=True, props=[prop("color", "#ff5a8fd8", "color")])
+    # The rope bridge over the pit, held by the level at both ends.
+    add("bridge", 456, floor, polyline=[{"x": 0, "y": 0}, {"x": 192, "y": 0}],
+        props=[prop("a", True, "bool"), prop("b", True, "bool"), prop("rope", True, "bool")])
+    # The pendulum: a ball on a pin to the level, let go from the side.
+    bob = add("bob", 740, floor - 310, width=40, height=40, ellipse=True, props=[prop("density", 0.001, "float")])
+    add("pivot", 700, floor - 420, point=True, props=[prop("a", bob, "object"), prop("joint", "pin")])
+    # A stack of crates, each a tile object drawn with the brick tile at twice its size.
+    for k in range(3):
+        add("crate", 770, floor - 48 * k, width=48, height=48, gid=brick, type="crate", props=crate_props())
+    # A row of dominoes for the player to knock over.
+    for k in range(4):
+        add("domino", 850 + 36 * k, floor - 64, width=16, height=64, type="domino", props=domino_props())
+    # An L-shaped block (concave: two convex parts), an egg, a shelf (a static chain) and rain.
+    add("corner", 16, floor - 48, polygon=[{"x": 0, "y": 0}, {"x": 64, "y": 0}, {"x": 64, "y": 16},
+                                          {"x": 16, "y": 16}, {"x": 16, "y": 48}, {"x": 0, "y": 48}])
+    add("egg", 392, floor - 300, width=36, height=48, ellipse=True, rotation=20)
+    add("shelf", 230, floor - 250, polyline=[{"x": 0, "y": 0}, {"x": 100, "y": 20}, {"x": 140, "y": 20}])
+    add("rain", 280, floor - 330, point=True, props=[prop("rain", 240, "int")])
+    return objects
+
+
+# What crates and dominoes are made of, on each of them: Tiled 1.8 keeps a class property's members
+# only for a class its project defines, and the built-in maps come without a project.
+def crate_props():
+    return [prop("color", "#ffb8793a", "color"), prop("density", 0.0004, "float"), prop("friction", 0.8, "float")]
+
+
+def domino_props():
+    return [prop("color", "#fff2f2ea", "color"), prop("density", 0.0003, "float"), prop("elasticity", 0.0, "float"),
+            prop("friction", 0.6, "float")]
+
+
 # ----------------------------------------------------------------------------------------------
 # Reachability
 
@@ -440,7 +514,7 @@ def background_data():
     return data, len(rows[0]), len(rows)
 
 
-def level_map(g, start, goal, with_bounds, parallax_y):
+def level_map(g, start, goal, with_bounds, parallax_y, things=None):
     w, h = len(g[0]), len(g)
     first_bg, first_terrain = 1, 31
     tilesets = [{"firstgid": first_bg, "source": "BACK1.tsj"}]
@@ -474,12 +548,20 @@ def level_map(g, start, goal, with_bounds, parallax_y):
                "x": goal[0], "y": goal[1], "width": 0, "height": 0}]
     layers.append({"id": next_id, "name": "places", "type": "objectgroup", "draworder": "topdown",
                    "opacity": 1, "visible": True, "x": 0, "y": 0, "objects": points})
+    next_object = 3
+    extra = {}
+    if things:
+        objects = things(first_terrain)
+        next_id += 1
+        layers.append({"id": next_id, "name": "things", "type": "objectgroup", "color": "#e8b04c",
+                       "draworder": "topdown", "opacity": 1, "visible": True, "x": 0, "y": 0, "objects": objects})
+        next_object = max(o["id"] for o in objects) + 1
     return {
         "type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
         "renderorder": "right-down", "infinite": False, "compressionlevel": -1,
         "width": w, "height": h, "tilewidth": T, "tileheight": T,
-        "nextlayerid": next_id + 1, "nextobjectid": 3,
-        "tilesets": tilesets, "layers": layers,
+        "nextlayerid": next_id + 1, "nextobjectid": next_object,
+        "tilesets": tilesets, "layers": layers, **extra,
     }
 
 
@@ -488,7 +570,9 @@ LEVELS = [
     ("cavern", cavern, True, 1 / 3),
     ("slopes", slopes, True, -1 / 3),
     ("shapes", shapes, False, 1 / 3),
+    ("workshop", workshop, False, 1 / 3),
 ]
+THINGS = {"workshop": workshop_objects}
 
 
 def write_json(path, value):
@@ -521,7 +605,8 @@ def main():
         if args.show:
             print("\n".join("".join(r) for r in g))
         if not args.check:
-            write_json(os.path.join(args.out, name + ".tmj"), level_map(g, start, goal, with_bounds, parallax_y))
+            write_json(os.path.join(args.out, name + ".tmj"),
+                       level_map(g, start, goal, with_bounds, parallax_y, THINGS.get(name)))
     if failed:
         return 1
     if not args.check:

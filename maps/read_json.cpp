@@ -241,6 +241,23 @@ std::vector<Point> ReadPoints(const Object& o, const std::string& key) {
     return points;
 }
 
+ObjectText ReadText(const Object& t) {
+    ObjectText text;
+    text.text = t.String("text");
+    text.fontFamily = t.String("fontfamily");
+    text.pixelSize = t.Int32("pixelsize", 16, 1, 4096);
+    text.wrap = t.Bool("wrap", false);
+    text.color = t.String("color");
+    text.bold = t.Bool("bold", false);
+    text.italic = t.Bool("italic", false);
+    text.underline = t.Bool("underline", false);
+    text.strikeout = t.Bool("strikeout", false);
+    text.kerning = t.Bool("kerning", true);
+    text.hAlign = t.String("halign", "left");
+    text.vAlign = t.String("valign", "top");
+    return text;
+}
+
 MapObject ReadObject(const Object& o, const GidCheck* gids) {
     MapObject object;
     object.id = o.Int32("id", 0, 0, kInt32Max);
@@ -252,7 +269,7 @@ MapObject ReadObject(const Object& o, const GidCheck* gids) {
     object.height = o.Number("height", 0.0);
     object.rotation = o.Number("rotation", 0.0);
     object.visible = o.Bool("visible", true);
-    if (o.Has("template")) o.At("template").Fail("object templates are not supported");
+    object.templateFile = o.String("template");
     if (o.Has("gid")) {
         object.gid = static_cast<uint32_t>(o.Int("gid", 0, 0, 0xFFFFFFFFll));
         if (gids != nullptr) gids->RequireKnown(object.gid, o.At("gid"));
@@ -266,6 +283,7 @@ MapObject ReadObject(const Object& o, const GidCheck* gids) {
         object.shape = MapObject::Shape::Polyline;
         object.points = ReadPoints(o, "polyline");
     }
+    if (o.Has("text")) object.text = ReadText(Object(o.Get("text"), o.PathOf("text"), o.File()));
     object.properties = ReadProperties(o);
     TakeObject(object, o.File().At(o.Where()));
     return object;
@@ -396,6 +414,7 @@ private:
             } else if (type == "objectgroup") {
                 layer.kind = Layer::Kind::Objects;
                 layer.objects = ReadObjects(o, &*gids_);
+                layer.color = o.String("color");
             } else if (type == "imagelayer") {
                 layer.kind = Layer::Kind::Image;
                 layer.image = o.String("image");

@@ -217,9 +217,44 @@ std::vector<Point> ReadPoints(const Document& doc, const pugi::xml_node& node) {
     return points;
 }
 
+// The number of "x,y" pairs in a points attribute, counted before any is read.
+int64_t PointCount(const pugi::xml_node& node) {
+    const std::string_view text = node.attribute("points").value();
+    int64_t count = 0;
+    for (size_t at = 0; at < text.size();) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at == text.size()) break;
+        ++count;
+        while (at < text.size() && text[at] != ' ') ++at;
+    }
+    return count;
+}
+
+std::vector<Point> ReadPointList(const Document& doc, const pugi::xml_node& node) {
+    RequireShapePointCount(PointCount(node), doc.At(node));
+    return ReadPoints(doc, node);
+}
+
+ObjectText ReadText(const Document& doc, const pugi::xml_node& node) {
+    ObjectText text;
+    text.text = node.child_value();
+    text.fontFamily = node.attribute("fontfamily").value();
+    text.pixelSize = doc.Int32(node, "pixelsize", 16, 1, 4096);
+    text.wrap = doc.Flag(node, "wrap", false);
+    text.color = node.attribute("color").value();
+    text.bold = doc.Flag(node, "bold", false);
+    text.italic = doc.Flag(node, "italic", false);
+    text.underline = doc.Flag(node, "underline", false);
+    text.strikeout = doc.Flag(node, "strikeout", false);
+    text.kerning = doc.Flag(node, "kerning", true);
+    if (node.attribute("halign")) text.hAlign = node.attribute("halign").value();
+    if (node.attribute("valign")) text.vAlign = node.attribute("valign").value();
+    return text;
+}
+
 MapObject ReadObject(const Document& doc, const pugi::xml_node& node, const GidCheck* gids) {
     MapObject o;
-    if (node.attribute("template")) doc.Fail(node, "object templates are not supported");
+    o.templateFile = node.attribute("template").value();
     o.id = doc.Int32(node, "id", 0, 0, kInt32Max);
     o.name = node.attribute("name").value();
     o.type = ClassOf(node);
@@ -239,19 +274,21 @@ MapObject ReadObject(const Document& doc, const pugi::xml_node& node, const GidC
     if (node.child("point")) o.shape = MapObject::Shape::Point;
     if (const pugi::xml_node polygon = node.child("polygon")) {
         o.shape = MapObject::Shape::Polygon;
-        o.points = ReadPoints(doc, polygon);
+        o.points = ReadPointList(doc, polygon);
     } else if (const pugi::xml_node polyline = node.child("polyline")) {
         o.shape = MapObject::Shape::Polyline;
-        o.points = ReadPoints(doc, polyline);
+        o.points = ReadPointList(doc, polyline);
     }
+    if (const pugi::xml_node text = node.child("text")) o.text = ReadText(doc, text);
     o.properties = ReadProperties(doc, node);
     TakeObject(o, doc.At(node));
     return o;
 }
 
 std::vector<MapObject> ReadObjects(const Document& doc, const pugi::xml_node& group, const GidCheck* gids) {
+    const auto children = group.children("object");
     std::vector<MapObject> objects;
-    for (const pugi::xml_node& node : group.children("object")) objects.push_back(ReadObject(doc, node, gids));
+    for (const pugi::xml_node& node : children) objects.push_back(ReadObject(doc, node, gids));
     return objects;
 }
 
@@ -364,6 +401,7 @@ private:
             } else if (kind == "objectgroup") {
                 layer.kind = Layer::Kind::Objects;
                 layer.objects = ReadObjects(doc_, node, &*gids_);
+                layer.color = node.attribute("color").value();
             } else {
                 layer.kind = Layer::Kind::Image;
                 layer.image = node.child("image").attribute("source").value();

@@ -44,12 +44,18 @@ inline constexpr int64_t kMaxValuesPerFile = 10000000;       // JSON values and 
 inline constexpr int64_t kMaxTextBytes = 65536;              // bytes of one string (layer data aside)
 inline constexpr int32_t kMaxTileSets = 256;                 // tile sets of one map
 inline constexpr int64_t kMaxObjects = 65536;                // objects and tile collision shapes in all
-inline constexpr int64_t kMaxShapePoints = 4096;             // points of one polygon or polyline
+// Points of one polygon or polyline, a tile's collision shape or a level object alike: what a
+// polygon or polyline costs grows with its points in all (kMaxShapePointsInAll), and a concave
+// polygon object's split into convex parts with the square of one polygon's.
+inline constexpr int64_t kMaxShapePoints = 4096;
 inline constexpr int64_t kMaxShapePointsInAll = 262144;      // points of every polygon and polyline
 inline constexpr int64_t kMaxAnimationFrames = 1024;         // frames of one tile's animation
 inline constexpr int64_t kMaxAnimationFramesInAll = 65536;   // frames of every animation
 inline constexpr int64_t kMaxShapeEdges = 4 * 1024 * 1024;   // edges of the foreground cells' collision shapes
-inline constexpr int64_t kMaxStaticSegments = 131072;        // collision segments a level's foreground makes
+inline constexpr int64_t kMaxStaticSegments = 131072;        // static collision segments: the foreground's
+                                                             // and the object layers' static polylines'
+inline constexpr int64_t kMaxObjectBodies = 65536;           // bodies objects make (a rope's discs each one)
+inline constexpr int32_t kMaxRopeDiscs = 256;                // discs of one rope
 inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;    // cells of the world's collision grid they cover
 inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them that share a cell of that grid
 inline constexpr double kMaxCoordinate = 33554432.0;         // pixels: |x|, |y|, sizes and points of objects
@@ -70,11 +76,27 @@ using Properties = std::vector<Property>;
 
 // The property named `name`, or nullptr.
 const Property* FindProperty(const Properties& properties, const std::string& name);
+// A class property's members as properties of their own (numbers as float, booleans as bool, text
+// as string, nested classes as class); none for any other property.
+Properties ClassMembers(const Property& property);
 
 struct Point {
     double x = 0.0;
     double y = 0.0;
     bool operator==(const Point&) const = default;
+};
+
+// A text object's text and how Tiled shows it; kept to be written back, never drawn.
+struct ObjectText {
+    std::string text;
+    std::string fontFamily;  // empty: Tiled's default
+    int32_t pixelSize = 16;
+    bool wrap = false;
+    std::string color;       // "#rrggbb" / "#aarrggbb"; empty: black
+    bool bold = false, italic = false, underline = false, strikeout = false;
+    bool kerning = true;
+    std::string hAlign = "left", vAlign = "top";
+    bool operator==(const ObjectText&) const = default;
 };
 
 struct MapObject {
@@ -88,6 +110,10 @@ struct MapObject {
     bool visible = true;
     uint32_t gid = 0;  // a tile object's global tile id with flags, else 0
     Properties properties;
+    // An instance of a template: the template file as written. Only what the instance itself
+    // says is read and written back; the template's own fields stay in its file.
+    std::string templateFile;
+    std::optional<ObjectText> text;  // a text object
     bool operator==(const MapObject&) const = default;
 };
 
@@ -143,8 +169,9 @@ struct Layer {
     int32_t startX = 0, startY = 0;
     int32_t width = 0, height = 0;
     std::vector<uint32_t> gids;
-    // Objects.
+    // Objects, and the colour Tiled shows them in ("#rrggbb" / "#aarrggbb", empty: its default).
     std::vector<MapObject> objects;
+    std::string color;
     // Image layers: the picture as written; the game does not draw them.
     std::string image;
     bool operator==(const Layer&) const = default;

@@ -70,7 +70,50 @@ Json Points(const std::vector<Point>& points) {
     return list;
 }
 
+Json Text(const ObjectText& t) {
+    Json out;
+    if (t.bold) out["bold"] = true;
+    if (!t.color.empty()) out["color"] = t.color;
+    if (!t.fontFamily.empty()) out["fontfamily"] = t.fontFamily;
+    if (t.hAlign != "left") out["halign"] = t.hAlign;
+    if (t.italic) out["italic"] = true;
+    if (!t.kerning) out["kerning"] = false;
+    if (t.pixelSize != 16) out["pixelsize"] = t.pixelSize;
+    if (t.strikeout) out["strikeout"] = true;
+    out["text"] = t.text;
+    if (t.underline) out["underline"] = true;
+    if (t.vAlign != "top") out["valign"] = t.vAlign;
+    if (t.wrap) out["wrap"] = true;
+    return out;
+}
+
+// A template's instance says only what it changes: every field written would override the
+// template's own. What differs from a field's default is what the instance said (it reads back
+// the same).
+Json TemplateInstance(const MapObject& o) {
+    Json out;
+    if (o.shape == MapObject::Shape::Ellipse) out["ellipse"] = true;
+    if (o.gid != 0) out["gid"] = o.gid;
+    if (o.height != 0.0) out["height"] = Number(o.height);
+    out["id"] = o.id;
+    if (!o.name.empty()) out["name"] = o.name;
+    if (o.shape == MapObject::Shape::Point) out["point"] = true;
+    if (o.shape == MapObject::Shape::Polygon) out["polygon"] = Points(o.points);
+    if (o.shape == MapObject::Shape::Polyline) out["polyline"] = Points(o.points);
+    PutProperties(out, o.properties);
+    if (o.rotation != 0.0) out["rotation"] = Number(o.rotation);
+    out["template"] = o.templateFile;
+    if (o.text) out["text"] = Text(*o.text);
+    if (!o.type.empty()) out["type"] = o.type;
+    if (!o.visible) out["visible"] = false;
+    if (o.width != 0.0) out["width"] = Number(o.width);
+    out["x"] = Number(o.x);
+    out["y"] = Number(o.y);
+    return out;
+}
+
 Json Object(const MapObject& o) {
+    if (!o.templateFile.empty()) return TemplateInstance(o);
     Json out;
     if (o.shape == MapObject::Shape::Ellipse) out["ellipse"] = true;
     if (o.gid != 0) out["gid"] = o.gid;
@@ -82,6 +125,7 @@ Json Object(const MapObject& o) {
     if (o.shape == MapObject::Shape::Polyline) out["polyline"] = Points(o.points);
     PutProperties(out, o.properties);
     out["rotation"] = Number(o.rotation);
+    if (o.text) out["text"] = Text(*o.text);
     out["type"] = o.type;
     out["visible"] = o.visible;
     out["width"] = Number(o.width);
@@ -242,6 +286,7 @@ Json TileLayer(const Layer& l, bool infinite, DataRows& rows) {
 Json Layer(const tiled::Layer& l, bool infinite, DataRows& rows) {
     if (l.kind == Layer::Kind::Tiles) return TileLayer(l, infinite, rows);
     Json out;
+    if (l.kind == Layer::Kind::Objects && !l.color.empty()) out["color"] = l.color;
     if (l.kind == Layer::Kind::Objects) out["draworder"] = "topdown";
     if (l.kind == Layer::Kind::Image) out["image"] = l.image;
     PutLayerCommon(out, l);

@@ -22,6 +22,7 @@ constexpr Rgb kBorder{255, 80, 80};
 constexpr Rgb kBall{255, 190, 60};
 constexpr Rgb kSquid{80, 220, 255};
 constexpr Rgb kTentacle{210, 140, 255};
+constexpr Rgb kLevelObject{40, 40, 255};
 constexpr Rgb kOtherBody{255, 255, 255};
 constexpr Rgb kJoint{255, 255, 120};
 constexpr Rgb kGrabJoint{255, 255, 255};
@@ -42,6 +43,7 @@ Rgb KindColour(const ShapeInfo& shape) {
         case kBallCollisionType: return kBall;
         case kSquidCollisionType: return kSquid;
         case kTentacleCollisionType: return kTentacle;
+        case kObjectCollisionType: return kLevelObject;
         default: return kOtherBody;
     }
 }

@@ -4,6 +4,7 @@
 #include "physics/body.hpp"
 #include "physics/library.hpp"
 #include "physics/pin_joint.hpp"
+#include "physics/pivot_joint.hpp"
 #include "physics/shape.hpp"
 #include "physics/space.hpp"
 #include "physics/vect.hpp"

@@ -55,6 +55,17 @@ std::shared_ptr<CPSegmentShape> CPSegmentShape::Create(const std::shared_ptr<CPB
     return shape;
 }
 
+std::shared_ptr<CPPolyShape> CPPolyShape::CreateConvex(const std::shared_ptr<CPBody>& body,
+                                                      const std::vector<CPVect>& verts) {
+    std::shared_ptr<CPPolyShape> shape(new CPPolyShape(body));
+    std::vector<cpVect> corners;
+    corners.reserve(verts.size());
+    for (CPVect v : verts) corners.push_back(ToCp(v));
+    shape->native_->shape = cpPolyShapeNewRaw(BodyNative::Of(*body), static_cast<int>(corners.size()), corners.data(), 0.0);
+    Introduce(shape->native_->shape, shape.get());
+    return shape;
+}
+
 CPVect CPSegmentShape::GetEndPointA() const { return FromCp(cpSegmentShapeGetA(native_->shape)); }
 
 CPVect CPSegmentShape::GetEndPointB() const { return FromCp(cpSegmentShapeGetB(native_->shape)); }

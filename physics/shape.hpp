@@ -62,6 +62,10 @@ class CPPolyShape : public CPShape {
 public:
     // Chipmunk 7 takes the convex hull of the corners, so any winding is accepted.
     static std::shared_ptr<CPPolyShape> Create(const std::shared_ptr<CPBody>& body, const std::vector<CPVect>& verts, CPVect offset);
+    // Corners that are already convex and wound positively (x1 y2 - x2 y1 summed over the edges
+    // is positive), taken as they are. Chipmunk's hull reads one corner past the end of its
+    // scratch copy for some triangles; a level's polygon parts come convex and never need it.
+    static std::shared_ptr<CPPolyShape> CreateConvex(const std::shared_ptr<CPBody>& body, const std::vector<CPVect>& verts);
     std::vector<CPVect> GetVerts() const;  // in the body's frame
     CPVect GetRot() const;                 // the body's rotation vector
 

@@ -9,6 +9,7 @@
 #include "physics/body.hpp"
 #include "physics/detail/native.hpp"
 #include "physics/pin_joint.hpp"
+#include "physics/pivot_joint.hpp"
 #include "physics/shape.hpp"
 
 namespace quorvale {
@@ -165,6 +166,12 @@ bool CPSpace::RemoveStaticShape(const CPShape* shape) {
 }
 
 void CPSpace::AddJoint(const std::shared_ptr<CPPinJoint>& joint) {
+    if (joint->space_) return;
+    cpSpaceAddConstraint(core_->space, joint->native_->joint);
+    joint->space_ = core_;
+}
+
+void CPSpace::AddJoint(const std::shared_ptr<CPPivotJoint>& joint) {
     if (joint->space_) return;
     cpSpaceAddConstraint(core_->space, joint->native_->joint);
     joint->space_ = core_;

@@ -16,13 +16,14 @@ namespace quorvale {
 class CPBody;
 class CPShape;
 class CPPinJoint;
+class CPPivotJoint;
 class CPGrab;
 struct SpaceCore;
 
 // What the space holds, for tests and diagnostics.
 struct ShapeInfo {
     enum class Kind { Circle, Segment, Poly };
-    static constexpr std::size_t kMostCorners = 8;
+    static constexpr std::size_t kMostCorners = 24;  // a level object's ellipse has up to 24
     Kind kind = Kind::Circle;
     bool isStatic = false;
     bool sleeping = false;       // its body sleeps
@@ -100,6 +101,7 @@ public:
     // does not hold it.
     bool RemoveStaticShape(const CPShape* shape);
     void AddJoint(const std::shared_ptr<CPPinJoint>& joint);
+    void AddJoint(const std::shared_ptr<CPPivotJoint>& joint);
     // Shapes of the two collision types never collide. Only "no function" is supported: the pair
     // is refused before any contact is solved.
     void AddCollisionPairFunc(int32_t typeA, int32_t typeB, std::nullptr_t function, std::nullptr_t data);

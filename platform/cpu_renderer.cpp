@@ -407,6 +407,7 @@ void CpuRenderer::Draw(const DrawnPrimitive& p, Band& band) {
         }
         case DrawnPrimitive::Kind::Line: DrawLine(p, style, band); return;
         case DrawnPrimitive::Kind::Oval: DrawOval(p, style, band); return;
+        case DrawnPrimitive::Kind::Triangle: DrawTriangle(p, style, band); return;
     }
 }
 
@@ -526,7 +527,7 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     }
 }
 
-// Lines and ovals are drawn with the atlas's white block: the fragment is the colour and alpha.
+// Lines, ovals and triangles are drawn with the atlas's white block: the fragment is the colour and alpha.
 void CpuRenderer::FillPolygon(std::span<const FixedPoint> corners, const Style& style, Band& band) {
     ConvexSpans(corners, width_, 0, height_, band.spans);
     for (const Span& s : band.spans) {
@@ -566,6 +567,15 @@ void CpuRenderer::DrawLine(const DrawnPrimitive& p, const Style& style, Band& ba
                                           {SnapToSubpixel(ex - nx), SnapToSubpixel(ey - ny)},
                                           {SnapToSubpixel(sx - nx), SnapToSubpixel(sy - ny)}}};
     FillPolygon(quad, style, band);
+}
+
+// A filled triangle at its corners, as the GL renderer puts them (renderer.cpp).
+void CpuRenderer::DrawTriangle(const DrawnPrimitive& p, const Style& style, Band& band) {
+    const auto& c = p.corners;
+    const std::array<FixedPoint, 3> triangle{{{SnapToSubpixel(c[0].x), SnapToSubpixel(c[0].y)},
+                                              {SnapToSubpixel(c[1].x), SnapToSubpixel(c[1].y)},
+                                              {SnapToSubpixel(c[2].x), SnapToSubpixel(c[2].y)}}};
+    FillPolygon(triangle, style, band);
 }
 
 // The GL renderer's fan of triangles for an oval (renderer.cpp, AddOval), with this code's own

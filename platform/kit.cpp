@@ -520,6 +520,18 @@ void DrawOval(float x, float y, float width, float height) {
     Submit(p);
 }
 
+void DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3) {
+    const DrawState& d = Kit().draw;
+    DrawnPrimitive p;
+    p.kind = DrawnPrimitive::Kind::Triangle;
+    const float ax = x1 + d.originX, ay = y1 + d.originY;
+    p.corners[0] = ScreenPoint{ax, ay};
+    p.corners[1] = Place(ax, ay, x2 - x1, y2 - y1);
+    p.corners[2] = Place(ax, ay, x3 - x1, y3 - y1);
+    p.corners[3] = p.corners[2];
+    Submit(p);
+}
+
 void DrawString(const std::string& text, float x, float y) {
     const DrawState& d = Kit().draw;
     const float ax = x + d.originX, ay = y + d.originY;

@@ -74,6 +74,9 @@ float GetLineWidth();
 void DrawImageFrame(const TImage& image, float x, float y, int32_t frame);
 void DrawLine(float x1, float y1, float x2, float y2, int32_t drawLastPixel);
 void DrawOval(float x, float y, float width, float height);
+// A filled triangle; the draw rotation and scale turn it about its first corner, as a line is
+// turned about its start.
+void DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3);
 void DrawString(const std::string& text, float x, float y);
 
 // --- Images ---------------------------------------------------------------------------------

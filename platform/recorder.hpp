@@ -17,11 +17,12 @@ struct ScreenPoint {
 };
 
 struct DrawnPrimitive {
-    enum class Kind { Image, Line, Oval, Glyph };
+    enum class Kind { Image, Line, Oval, Glyph, Triangle };
     Kind kind = Kind::Image;
     // Image and glyph: the quad's corners in the order top-left, top-right, bottom-right,
     // bottom-left of the unrotated picture. Line: corners[0] start, corners[1] end (the anchor
     // and the transformed end point). Oval: corners of its (transformed) box, like an image.
+    // Triangle: corners[0..2] its corners (corners[3] repeats the third).
     std::array<ScreenPoint, 4> corners{};
     int32_t red = 255, green = 255, blue = 255;
     float alpha = 1.0f;

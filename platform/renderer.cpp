@@ -505,6 +505,13 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
             StartPrimitive(style.solid == 0 ? RunMode::Blend : RunMode::SolidSample);
             AddOval(p, style);
             return;
+        case DrawnPrimitive::Kind::Triangle: {
+            StartPrimitive(style.solid == 0 ? RunMode::Blend : RunMode::SolidSample);
+            const AtlasSpot white = images_.White();
+            const auto u = static_cast<float>(white.x), v = static_cast<float>(white.y);
+            for (size_t i = 0; i < 3; ++i) Push(p.corners[i].x, p.corners[i].y, u, v, style);
+            return;
+        }
     }
 }
 

@@ -180,5 +180,38 @@ TEST(SameEverywhere, TheCpuRenderersScreenshotsAreByteIdenticalInBothBuilds) {
     }
 }
 
+// The storm's first 3,000 frames on the workshop, whose objects are pushed, piled on and thrown
+// by the storm's rain and grabs: the same in both builds at every 500th frame, objects and all.
+TEST(SameEverywhere, TheStormOnALevelWithObjectsIsByteIdenticalInTheReleaseAndSanitizerBuilds) {
+    auto states = [](const std::string& binary) {
+        const test::RunResult run = test::RunProgram(
+            binary,
+            {"--headless", "--level", "workshop", "--input", std::string(QUORVALE_SOURCE_DIR) + "/tests/data/storm-10000.txt",
+             "--frames", "3000", "--state-every", "500", "--state", "-"},
+            kStormSeconds);
+        EXPECT_EQ(run.exitCode, 0) << binary << ": " << run.err;
+        return Lines(run.out);
+    };
+    const std::vector<std::string> here = states(QUORVALE_BINARY);
+    const std::vector<std::string> release = states(QUORVALE_RELEASE_BINARY);
+    ASSERT_EQ(here.size(), 6u);
+    ASSERT_EQ(release.size(), 6u);
+    auto where = [](const test::Json& state) {
+        std::vector<double> all;
+        for (const test::Json& p : state["object_positions"].items()) all.insert(all.end(), {p[0].asNumber(), p[1].asNumber()});
+        return all;
+    };
+    bool moved = false;
+    const std::vector<double> first = where(ParsedLine(here[0]));
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        const test::Json state = ParsedLine(here[i]);
+        EXPECT_EQ(state["level"].asString(), "workshop");
+        EXPECT_GT(state["objects"].asNumber(), 0.0);
+        moved = moved || where(state) != first;
+        ASSERT_EQ(here[i], release[i]) << "the builds part by frame " << (i + 1) * 500;
+    }
+    EXPECT_TRUE(moved) << "the storm moves the objects";
+}
+
 }  // namespace
 }  // namespace quorvale

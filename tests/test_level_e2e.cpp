@@ -2,6 +2,7 @@
 // --export-level, --level with a built-in name or a map file, L and Shift+L, and the state's level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -103,7 +104,7 @@ TEST(LevelEndToEnd, LAndShiftLRestartOnABuiltInLevel) {
 TEST(LevelEndToEnd, LCyclesThroughTheBuiltInLevelsInTheListedOrder) {
     const test::RunResult listed = RunQuorvale({"--list-levels"}, 120);
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_EQ(listed.out, "level0\ncavern\nslopes\nshapes\n");
+    EXPECT_EQ(listed.out, "level0\ncavern\nslopes\nshapes\nworkshop\n");
     struct Case {
         int32_t presses;
         bool shift;
@@ -114,8 +115,9 @@ TEST(LevelEndToEnd, LCyclesThroughTheBuiltInLevelsInTheListedOrder) {
         {1, false, "cavern", 480, 192},
         {2, false, "slopes", 120, 432},
         {3, false, "shapes", 120, 960},
-        {4, false, "level0", 450, 300},
-        {1, true, "shapes", 120, 960},
+        {4, false, "workshop", 72, 192},
+        {5, false, "level0", 450, 300},
+        {1, true, "workshop", 72, 192},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -243,6 +245,9 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_TRUE(run.result.err.empty()) << run.result.err;
     EXPECT_EQ(test::StoredRunPart(run.result.out), test::ReadTextFile(kData + "untouched-600.json"));
+    // Level 0 has no objects, from its tables or from its map.
+    EXPECT_EQ(run.state["objects"].asInt(), 0);
+    EXPECT_TRUE(run.state["object_positions"].isArray() && run.state["object_positions"].size() == 0);
     EXPECT_EQ(run.state["level"].asString(), map);
     EXPECT_TRUE(SamePixels(test::ReadPngFile(dir.File("shot.png")), test::ReadPngFile(kData + "untouched-600.png")));
 
@@ -312,6 +317,44 @@ TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
         EXPECT_EQ(run.state["scroll"][0].asInt(), c.scrollX);
         EXPECT_EQ(run.state["scroll"][1].asInt(), c.scrollY);
     }
+}
+
+// The workshop's dominoes, pushed over by the hand: the middle button takes the first one by its
+// top and carries it 24 px to the right in 12 frames; it falls against the next, and the row goes
+// down, every one turned the way it was pushed (clockwise on screen: a positive angle) and none
+// past lying flat on the one before. The picture shows the first one gone from where it stood.
+TEST(LevelEndToEnd, TheWorkshopsDominoesFallInARowWhenTheFirstIsPushed) {
+    std::string push = "0 mouse-move 858 640\n1 mouse-down 3\n";
+    for (int i = 1; i <= 12; ++i) push += std::to_string(1 + i) + " mouse-move " + std::to_string(858 + 2 * i) + " 640\n";
+    push += "14 mouse-up 3\n";
+    TempDir dir;
+    const HeadlessRun before =
+        RunHeadless(dir, "", {"--frames", "2", "--level", "workshop", "--screenshot", dir.File("before.png")});
+    ASSERT_EQ(before.result.exitCode, 0) << before.result.err;
+    const HeadlessRun after =
+        RunHeadless(dir, push, {"--frames", "150", "--level", "workshop", "--screenshot", dir.File("after.png")});
+    ASSERT_EQ(after.result.exitCode, 0) << after.result.err;
+    // Objects in the map's order: plank, crate, wheel, bridge, bob, three crates, then the dominoes.
+    ASSERT_EQ(before.state["objects"].asInt(), 14);
+    ASSERT_EQ(after.state["objects"].asInt(), 14) << "none fell out of the level";
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const Json& standing = before.state["object_positions"][8 + k];
+        const Json& fallen = after.state["object_positions"][8 + k];
+        EXPECT_NEAR(standing[2].asNumber(), 0.0, 1.0);
+        EXPECT_GT(fallen[2].asNumber(), 45.0);
+        EXPECT_LE(fallen[2].asNumber(), 91.0);
+        EXPECT_GT(fallen[0].asNumber(), standing[0].asNumber());  // fallen to the right
+    }
+    // The heads-up count: the player's squid and its 15 segments, and the 14 objects.
+    EXPECT_EQ(before.state["hud"][1].asString(), " Dynamics Object :30");
+    const Picture shotBefore = test::ReadPngFile(dir.File("before.png"));
+    const Picture shotAfter = test::ReadPngFile(dir.File("after.png"));
+    // The first domino's top, filled with its near-white colour, then the sky-and-hills behind.
+    const auto top = test::PixelAt(shotBefore, 858, 640);
+    EXPECT_GT(std::min({top[0], top[1], top[2]}), 200) << top[0] << " " << top[1] << " " << top[2];
+    const auto gone = test::PixelAt(shotAfter, 858, 640);
+    EXPECT_LT(std::min({gone[0], gone[1], gone[2]}), 180) << gone[0] << " " << gone[1] << " " << gone[2];
 }
 
 }  // namespace

@@ -826,7 +826,7 @@ TEST_F(LevelFiles, EveryBuiltInLevelLoadsWithRoomAtItsStartAndGoal) {
         {"slopes", 200, 32, true, true, Vec2(10 * 24 + 12, 22 * 24 + 6)},
         {"shapes", 96, 48, false, true, Vec2(50 * 24 + 12, 45 * 24 + 6)},
     };
-    EXPECT_EQ(BuiltInLevelNames(), (std::vector<std::string>{"level0", "cavern", "slopes", "shapes"}));
+    EXPECT_EQ(BuiltInLevelNames(), (std::vector<std::string>{"level0", "cavern", "slopes", "shapes", "workshop"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MapLevel loaded = BuiltInLevel(c.name);

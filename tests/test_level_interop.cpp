@@ -48,7 +48,9 @@ TEST(LevelInterop, TiledsOwnConversionsOfEveryBuiltInLevelAreTheSameWorld) {
         std::string level;
         std::string script;
     };
-    const Case cases[] = {{"level0", stored}, {"cavern", pushed}, {"slopes", pushed}, {"shapes", pushed}};
+    // The workshop's objects go through Tiled too: class properties, object references, tile
+    // objects, polygons, polylines and the layer's colour.
+    const Case cases[] = {{"level0", stored}, {"cavern", pushed}, {"slopes", pushed}, {"shapes", pushed}, {"workshop", pushed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         TempDir dir;
@@ -73,6 +75,35 @@ TEST(LevelInterop, TiledsOwnConversionsOfEveryBuiltInLevelAreTheSameWorld) {
             EXPECT_EQ(WorldKeys(played.state), WorldKeys(builtIn.state)) << form;
             EXPECT_TRUE(played.shot.width > 0 && played.shot.rgba == builtIn.shot.rgba) << form;
         }
+    }
+}
+
+// Tiled's own example maps, as Debian ships them with Tiled: the orthogonal ones play (their object
+// layers, an RPG's start point and zones, now made bodies), the others are refused in one line.
+TEST(LevelInterop, TiledsExampleMapsKeepLoading) {
+    const std::filesystem::path examples = "/usr/share/doc/tiled/examples";
+    if (!std::filesystem::exists(examples)) GTEST_SKIP() << "Tiled's examples are not installed";
+    struct Case {
+        std::string map;
+        bool plays;
+        int objects;  // dynamic objects made from its object layers
+    };
+    const Case cases[] = {{"desert.tmx", true, 0},           {"sewers.tmx", true, 0},
+                          {"rpg/island.tmx", true, 2},        {"sewer_automap/rule_008.tmx", true, 0},
+                          {"isometric_grass_and_water.tmx", false, 0}, {"hexagonal-mini.tmx", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        const test::RunResult r = RunQuorvale({"--headless", "--frames", "30", "--state", "-", "--level", (examples / c.map).string()}, 300);
+        if (!c.plays) {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::string error;
+        const test::Json state = test::Json::Parse(r.out, error);
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(state["objects"].asInt(), c.objects);
     }
 }
 

@@ -319,6 +319,68 @@ TEST(MapsFeatures, ObjectsOfEveryShape) {
     }
 }
 
+// Writes `map` beside the fixtures (in memory) as NAME.tmj with its external tile sets, and reads
+// it back.
+Map WrittenAndRead(const Map& map, const std::string& name) {
+    MemoryFiles files;
+    for (const Tileset& t : map.tilesets) {
+        if (!t.source.empty()) files.Put(kDir / t.source, WriteTilesetJson(t));
+    }
+    files.Put(kDir / (name + ".tmj"), WriteMapJson(map));
+    return ReadMap(kDir / (name + ".tmj"), files.Reader());
+}
+
+// Text, templates' instances, the layer's colour and class properties: kept in both formats, the
+// same model from each, and written back as they were read.
+TEST(MapsFeatures, ObjectLayersKeepTextTemplatesAndColour) {
+    for (const char* name : {"objects.tmx", "objects.tmj"}) {
+        SCOPED_TRACE(name);
+        const Map map = ReadFixture(name);
+        const Layer& things = LayerNamed(map, "things");
+        EXPECT_EQ(things.color, "#ff8000");
+        ASSERT_EQ(things.objects.size(), 4u);
+        const MapObject& label = ObjectNamed(things, "label");
+        ASSERT_TRUE(label.text.has_value());
+        EXPECT_EQ(label.text->text, "Mind the gap");
+        EXPECT_EQ(label.text->fontFamily, "Sans");
+        EXPECT_EQ(label.text->pixelSize, 12);
+        EXPECT_TRUE(label.text->wrap && label.text->bold && label.text->kerning);
+        EXPECT_FALSE(label.text->italic);
+        EXPECT_EQ(label.text->hAlign, "center");
+        EXPECT_EQ(label.text->vAlign, "bottom");
+        EXPECT_EQ(label.text->color, "#102030");
+        const MapObject& big = ObjectNamed(things, "big");
+        EXPECT_EQ(big.templateFile, "crate.tx");
+        EXPECT_EQ(big.rotation, 30.0);
+        EXPECT_EQ(big.width, 0.0);  // the template's own size stays in the template
+        EXPECT_EQ(things.objects[1].templateFile, "crate.tx");
+        const MapObject& hinge = ObjectNamed(things, "hinge");
+        EXPECT_EQ(hinge.properties, (Properties{{"a", "object", "3", ""}, {"joint", "string", "pivot", ""}}));
+        ASSERT_EQ(map.properties.size(), 1u);
+        EXPECT_EQ(ClassMembers(map.properties[0]),
+                  (Properties{{"bouncy", "bool", "true", ""}, {"density", "float", "0.002", ""}}));
+        EXPECT_EQ(WrittenAndRead(map, "written"), map);
+    }
+    EXPECT_EQ(ReadFixture("objects.tmx"), ReadFixture("objects.tmj"));
+    // The instance is written with only what it changes, or it would override the template.
+    const std::string written = WriteMapJson(ReadFixture("objects.tmx"));
+    const size_t instance = written.find("\"template\"");
+    ASSERT_NE(instance, std::string::npos);
+    const std::string around = written.substr(written.rfind('{', instance), written.find('}', instance) - written.rfind('{', instance));
+    EXPECT_EQ(around.find("\"width\""), std::string::npos) << around;
+    EXPECT_EQ(around.find("\"ellipse\""), std::string::npos) << around;
+    // What an instance does say comes back: a shape, a text, a size.
+    Map changed = ReadFixture("objects.tmj");
+    MapObject& big = changed.layers[0].objects[2];
+    big.shape = MapObject::Shape::Polygon;
+    big.points = {{0, 0}, {5, 0}, {0, 5}};
+    big.text = ObjectText{};
+    big.text->text = "crate";
+    big.height = 12;
+    big.visible = false;
+    EXPECT_EQ(WrittenAndRead(changed, "written"), changed);
+}
+
 TEST(MapsFeatures, MapPropertiesOfEveryType) {
     const Properties expected = {{"dark", "bool", "true", ""},
                                  {"gravity", "float", "600.5", ""},
@@ -383,17 +445,6 @@ TEST(MapsInfinite, ChunksAreGatheredIntoOneRectanglePerLayer) {
 }
 
 // --- Writing --------------------------------------------------------------------------------------
-
-// Writes `map` beside the fixtures (in memory) as NAME.tmj with its external tile sets, and reads
-// it back.
-Map WrittenAndRead(const Map& map, const std::string& name) {
-    MemoryFiles files;
-    for (const Tileset& t : map.tilesets) {
-        if (!t.source.empty()) files.Put(kDir / t.source, WriteTilesetJson(t));
-    }
-    files.Put(kDir / (name + ".tmj"), WriteMapJson(map));
-    return ReadMap(kDir / (name + ".tmj"), files.Reader());
-}
 
 TEST(MapsWriter, ReadWriteReadGivesAnEqualModel) {
     for (const char* name : {"features.tmx", "features.tmj", "infinite.tmj", "embedded.tmj", "enc-gzip.tmj",
@@ -600,8 +651,29 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
          "m.tmx: line 6: 5000 x 2 cells is beyond the 4096 x 4096 a layer may have"},
         {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv"/>)", -1)),
          "m.tmx: line 6: width=\"-1\": expected a whole number from 0 to 2147483647"},
-        {"m.tmx", TmxMap(" <objectgroup id=\"2\">\n  <object id=\"1\" template=\"t.tx\"/>\n </objectgroup>\n"),
-         "m.tmx: line 7: object templates are not supported"},
+        // Objects: the limits hold before anything is read.
+        {"m.tmx", TmxMap(" <objectgroup id=\"2\">\n  <object id=\"1\"><polygon points=\"" + [] {
+             std::string points;
+             for (int i = 0; i < 4097; ++i) points += std::to_string(i) + ",0 ";
+             return points;
+         }() + "\"/></object>\n </objectgroup>\n"),
+         "m.tmx: line 7: 4,097 points: a polygon or polyline has at most 4,096"},
+        {"m.tmj", JsonMap(R"({"type":"objectgroup","objects":[{"id":1,"polyline":[)" + [] {
+             std::string points;
+             for (int i = 0; i < 4100; ++i) points += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) + ",\"y\":0}";
+             return points;
+         }() + "]}]}"),
+         "m.tmj: layers[0].objects[0].polyline: 4,100 points: a polygon or polyline has at most 4,096"},
+        {"m.tmj", JsonMap(R"({"type":"objectgroup","objects":[)" + [] {
+             std::string objects;
+             for (int i = 0; i < 40000; ++i) objects += std::string(i ? "," : "") + "{}";
+             return objects;
+         }() + R"(]},{"type":"objectgroup","objects":[)" + [] {
+             std::string objects;
+             for (int i = 0; i < 30000; ++i) objects += std::string(i ? "," : "") + "{}";
+             return objects;
+         }() + "]}"),
+         "m.tmj: layers[1].objects[25536]: more than 65,536 objects and collision shapes in all"},
         {"m.tmx", TmxMap(" <tileset firstgid=\"5\" source=\"gone.tsx\"/>\n"),
          "m.tmx: line 6: tile set 'gone.tsx' cannot be read (missing?)"},
         {"m.tmx", TmxMap(" <tileset firstgid=\"5\" source=\"bad.tsx\"/>\n"),
@@ -678,11 +750,14 @@ int TiledExport(const fs::path& from, const fs::path& to) {
 TEST(MapsInterop, TiledOpensWhatTheWriterWritesAndConvertsItToTheSameMap) {
     using namespace interop;
     if (std::system("command -v tiled >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiled is not installed";
-    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx", "infinite.tmx"}) {
+    for (const char* fixture : {"features.tmx", "embedded.tmj", "enc-csv.tmx", "infinite.tmx", "objects.tmx"}) {
         SCOPED_TRACE(fixture);
         TempDir dir;
         fs::copy(kDir / "pictures", dir.Path() / "pictures");
+        fs::copy(kDir / "crate.tx", dir.Path() / "crate.tx");
         Map map = ReadFixture(fixture);
+        // Tiled keeps a class property's members only for a class its project defines; there is none.
+        if (std::string(fixture) == "objects.tmx") map.properties.clear();
         // Tiled tells a tile set's format by its file's ending: the writer's tile sets are .tsj.
         for (Tileset& t : map.tilesets) {
             if (t.source.empty()) continue;

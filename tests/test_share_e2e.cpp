@@ -61,12 +61,13 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         int frames;
     };
     // The frame counts stay short of the native and page builds' differences (see README).
-    for (const Case& c : {Case{{}, 100}, Case{{"--level", "cavern"}, 90}}) {
+    // The workshop's objects are in its hashes: a replay that moved one would diverge.
+    for (const Case& c : {Case{{}, 100}, Case{{"--level", "cavern"}, 90}, Case{{"--level", "workshop"}, 90}}) {
         TempDir dir;
         std::vector<std::string> extra = c.levelArgs;
         extra.insert(extra.end(), {"--frames", std::to_string(c.frames)});
         const std::string link = ShareLink(dir, extra);
-        ASSERT_EQ(link.rfind("Q2." + VersionPart() + ".L" + std::string(c.levelArgs.empty() ? "level0" : "cavern") + ".F" +
+        ASSERT_EQ(link.rfind("Q2." + VersionPart() + ".L" + (c.levelArgs.empty() ? std::string("level0") : c.levelArgs[1]) + ".F" +
                                  std::to_string(c.frames) + ".H",
                              0),
                   0u)
@@ -80,6 +81,9 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;
         EXPECT_EQ(StateOf(replay)["replay_made_by"].asString(), ProgramVersion());
         EXPECT_EQ(StateOf(replay)["balls"].asInt(), 45);  // one a frame while the button was held
+        if (c.levelArgs == std::vector<std::string>{"--level", "workshop"}) {
+            EXPECT_EQ(StateOf(replay)["objects"].asInt(), 14) << replay.out;
+        }
         EXPECT_EQ(WithoutReplayLine(replay.out), original.out);
         EXPECT_EQ(original.out.find("replay_diverged"), std::string::npos);
         // The same link from a file, or as a whole address, is the same replay.

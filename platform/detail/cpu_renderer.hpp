@@ -123,6 +123,7 @@ private:
     void FillPolygon(std::span<const FixedPoint> corners, const Style& style, Band& band);
     void DrawLine(const DrawnPrimitive& p, const Style& style, Band& band);
     void DrawOval(const DrawnPrimitive& p, const Style& style, Band& band);
+    void DrawTriangle(const DrawnPrimitive& p, const Style& style, Band& band);
 
     const ImageStore& images_;
     int32_t width_ = 0, height_ = 0;

@@ -180,7 +180,7 @@ std::string WithoutLinesOf(const std::string& text, const std::vector<std::strin
 
 std::string StoredRunPart(const std::string& state) {
     return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\"", "\"volume\"",
-                                  "\"editing\"", "\"replay_diverged\""});
+                                  "\"editing\"", "\"replay_diverged\"", "\"objects\"", "\"object_positions\""});
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {

@@ -57,9 +57,9 @@ void WriteTextFile(const std::string& path, const std::string& text);
 // The text without its lines that mention any of `keys`.
 std::string WithoutLinesOf(const std::string& text, const std::vector<std::string>& keys);
 // A state's text as the stored untouched run wrote it: the lines of every key added since (the
-// sandbox's switches, the pad pointer, the level, the tentacle segments, a replay's divergence)
-// left out, so that it compares with tests/data/untouched-600.json number for number. A key added
-// to the state is added here.
+// sandbox's switches, the pad pointer, the level, the tentacle segments, a replay's divergence,
+// the level's objects) left out, so that it compares with tests/data/untouched-600.json number for
+// number. A key added to the state is added here.
 std::string StoredRunPart(const std::string& state);
 
 // Decodes a PNG file to RGBA; empty if missing or unreadable.

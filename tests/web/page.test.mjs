@@ -736,6 +736,42 @@ test('the page plays built-in levels by address and by run(), and a dropped map;
   await page.close();
 });
 
+// The storm's first 3,000 frames on the workshop, a level of objects (boxes, polygons, ropes,
+// joints): the page's state at every 500th frame, objects and all, is the native program's.
+test('the storm on the workshop gives the native states byte for byte, objects and all', { timeout: 900000 }, async () => {
+  const script = fs.readFileSync(new URL('../data/storm-10000.txt', import.meta.url), 'utf8');
+  const file = path.join(work, 'storm-workshop.txt');
+  fs.writeFileSync(file, script);
+  const run = spawnSync(BINARY, ['--headless', '--level', 'workshop', '--input', file, '--frames', '3000',
+    '--state-every', '500', '--state', '-'], { encoding: 'utf8', timeout: 600000, maxBuffer: 256 * 1024 * 1024 });
+  assert.equal(run.status, 0, `native run failed: ${run.stderr}`);
+  const withoutFps = (line) => line.replace(/"( ?FPS : )[0-9]*"/, '"$1"');
+  const want = run.stdout.trim().split('\n');
+  assert.equal(want.length, 6);
+  assert.ok(JSON.parse(want[0]).objects > 0, 'the workshop has objects');
+  const page = await openGame(suite.browser, suite.server.url);
+  await page.evaluate(() => { window.requestAnimationFrame = () => 0; });
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+  await page.evaluate((text) => window.quorvale.run(text, 'workshop'), script);
+  const got = [];
+  for (let frame = 500; frame <= 3000; frame += 500) {
+    got.push(await page.evaluate(async (until) => {
+      const q = window.quorvale;
+      while (q.frames() < until && q.running()) {
+        q.step(Math.min(60, until - q.frames()));
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      return [q.frames(), q.state().trimEnd().replace(/\n +/g, ' ')];
+    }, frame));
+  }
+  assert.deepEqual(got.map(([frames]) => frames), want.map((_, i) => (i + 1) * 500), 'the page stopped at each 500th frame');
+  for (let i = 0; i < want.length; ++i) {
+    assert.ok(withoutFps(got[i][1]) === withoutFps(want[i]), `the page parts from the native program by frame ${(i + 1) * 500}`);
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 // The storm (tests/data/storm-10000.txt): the page's state at every 1,000th frame is the native
 // program's (--state-every 1000) byte for byte, the FPS line of the heads-up text aside (the page's
 // counter reads the browser's clock, the headless program a virtual one) and the renderer named.

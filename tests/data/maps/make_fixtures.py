@@ -166,6 +166,43 @@ FEATURES = map_head(6, 4, next_layer=9, next_object=12).replace('infinite="0"', 
        data_element("base64", [9 | V] + [0] * 22 + [1 | H], 6), 9 | H)
 
 
+# What an object layer may hold beyond shapes: its colour, text, a template's instance (which says
+# only what it changes), class and object properties. (Tiled 1.8 drops what it was not told to
+# change on export: a class property's type without a project, an instance's changed size.)
+CRATE_TEMPLATE = """<?xml version="1.0" encoding="UTF-8"?>
+<template>
+ <object type="crate" width="24" height="24"/>
+</template>
+"""
+
+OBJECTS = """<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" width="4" height="4" tilewidth="16" tileheight="16" infinite="0" nextlayerid="3" nextobjectid="5">
+ <properties>
+  <property name="crate" type="class">
+   <properties>
+    <property name="density" type="float" value="0.002"/>
+    <property name="bouncy" type="bool" value="true"/>
+   </properties>
+  </property>
+ </properties>
+ <objectgroup id="2" name="things" color="#ff8000">
+  <object id="1" name="label" x="8" y="4" width="60" height="20">
+   <text fontfamily="Sans" pixelsize="12" wrap="1" color="#102030" bold="1" halign="center" valign="bottom">Mind the gap</text>
+  </object>
+  <object id="2" template="crate.tx" x="30" y="40"/>
+  <object id="3" template="crate.tx" name="big" x="60" y="40" rotation="30"/>
+  <object id="4" name="hinge" x="10" y="50">
+   <properties>
+    <property name="a" type="object" value="3"/>
+    <property name="joint" value="pivot"/>
+   </properties>
+   <point/>
+  </object>
+ </objectgroup>
+</map>
+"""
+
+
 def chunked(encoding, chunks):
     parts = []
     for (x, y, cells) in chunks:
@@ -212,6 +249,9 @@ def main():
     tiled("--export-map", "--embed-tilesets", "enc-csv.tmx", "embedded.tmj")
     write("features.tmx", FEATURES)
     tiled("--export-map", "features.tmx", "features.tmj")
+    write("crate.tx", CRATE_TEMPLATE)
+    write("objects.tmx", OBJECTS)
+    tiled("--export-map", "objects.tmx", "objects.tmj")
     write("infinite.tmx", infinite_map())
     tiled("--export-map", "infinite.tmx", "infinite.tmj")
 
