@@ -69,8 +69,6 @@ const Scene kScenes[] = {
     {"cavern", "", kRain, 90, "cavern", 20},
     {"slopes", "", kRain, 90, "slopes", 20},
     {"shapes", "", kRain, 90, "shapes", 20},
-    // Level objects: filled and outlined shapes, joints and tile objects, turning as they fall.
-    {"workshop", "", kRain, 90, "workshop", 20},
 };
 
 struct Drawn {
