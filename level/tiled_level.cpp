@@ -592,6 +592,9 @@ std::vector<SegmentDescription> StaticObjectSegments(const LevelObjects& objects
             double reach = 0.0;
             for (const ConvexPart& part : plan.parts) {
                 for (const CPVect& p : part.corners) reach = std::max<double>(reach, maths::Hypot(p.x, p.y));
+                if (part.corners.empty()) {
+                    reach = std::max<double>(reach, maths::Hypot(part.centre.x, part.centre.y) + part.radius);
+                }
             }
             out.push_back({static_cast<float>(plan.position.x - reach), static_cast<float>(plan.position.y - reach),
                            static_cast<float>(plan.position.x + reach), static_cast<float>(plan.position.y + reach)});
@@ -600,18 +603,18 @@ std::vector<SegmentDescription> StaticObjectSegments(const LevelObjects& objects
     return out;
 }
 
-// Every body a level's objects make is counted before one is made: a solid is one, a rope one
-// per disc (as objects/level_things lays them: a link every kRopeLinkSpacing pixels at most).
-void RequireFewObjectBodies(const LevelObjects& objects, const std::string& file) {
-    int64_t bodies = 0;
+// Every shape a level's objects make is counted before one is made: a solid's convex parts, a
+// rope's discs (as objects/level_things lays them: a link every kRopeLinkSpacing pixels at most).
+void RequireFewObjectShapes(const LevelObjects& objects, const std::string& file) {
+    int64_t shapes = 0;
     for (const ObjectPlan& plan : objects.objects) {
-        if (plan.kind == ObjectKind::Solid) ++bodies;
-        if (plan.kind == ObjectKind::Rope) bodies += RopeDiscCount(plan);
+        if (plan.kind == ObjectKind::Solid) shapes += static_cast<int64_t>(plan.parts.size());
+        if (plan.kind == ObjectKind::Rope) shapes += RopeDiscCount(plan);
     }
-    if (bodies > tiled::kMaxObjectBodies) {
+    if (shapes > tiled::kMaxObjectShapes) {
         Refuse(file, "objects",
-               "they make " + std::to_string(bodies) + " bodies; at most " + std::to_string(tiled::kMaxObjectBodies) +
-                   " are made");
+               "they make " + std::to_string(shapes) + " shapes (convex parts and rope discs); at most " +
+                   std::to_string(tiled::kMaxObjectShapes) + " are made");
     }
 }
 
@@ -627,7 +630,7 @@ size_t RequireFewSegments(const LayerDescription& foreground, const LevelObjects
                "its cells' collision shapes have " + std::to_string(edges) + " edges; at most " +
                    std::to_string(tiled::kMaxShapeEdges) + " are read");
     }
-    RequireFewObjectBodies(objects, file);
+    RequireFewObjectShapes(objects, file);
     std::vector<SegmentDescription> collision = CollisionSegments(foreground);
     const size_t shapeSegments = collision.size();
     const std::vector<SegmentDescription> objectStatics = StaticObjectSegments(objects);
