@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "maths/exact_maths.hpp"
 #include "platform/kit.hpp"
@@ -603,6 +604,50 @@ std::vector<SegmentDescription> StaticObjectSegments(const LevelObjects& objects
     return out;
 }
 
+// Shapes of moving bodies that start in one place are each tested against all the others there,
+// and the solver's work grows faster still: the pairs of dynamic solids' shapes that share a cell
+// of the world's grid at the start (by each body's reach around its centre) are counted, and the
+// cells they cover, before any is made.
+void RequireFewOverlaps(const LevelObjects& objects, const std::string& file) {
+    std::unordered_map<uint64_t, int64_t> shapesInCell;
+    int64_t cells = 0, pairs = 0;
+    for (const ObjectPlan& plan : objects.objects) {
+        if (plan.kind != ObjectKind::Solid || !plan.dynamic) continue;
+        double reach = 0.0;
+        for (const ConvexPart& part : plan.parts) {
+            for (const CPVect& p : part.corners) reach = std::max<double>(reach, maths::Hypot(p.x, p.y));
+            if (part.corners.empty()) {
+                reach = std::max<double>(reach, maths::Hypot(part.centre.x, part.centre.y) + part.radius);
+            }
+        }
+        const double size = kWorldHashCellSize;
+        const auto l = static_cast<int64_t>(std::floor((plan.position.x - reach) / size));
+        const auto r = static_cast<int64_t>(std::floor((plan.position.x + reach) / size));
+        const auto t = static_cast<int64_t>(std::floor((plan.position.y - reach) / size));
+        const auto b = static_cast<int64_t>(std::floor((plan.position.y + reach) / size));
+        cells += (r - l + 1) * (b - t + 1);
+        if (cells > tiled::kMaxHashCells) {
+            Refuse(file, "objects",
+                   "their moving bodies cover more than " + std::to_string(tiled::kMaxHashCells) +
+                       " cells of the world's grid");
+        }
+        const auto parts = static_cast<int64_t>(plan.parts.size());
+        for (int64_t i = l; i <= r; ++i) {
+            for (int64_t j = t; j <= b; ++j) {
+                int64_t& inCell = shapesInCell[(static_cast<uint64_t>(static_cast<uint32_t>(i)) << 32) |
+                                               static_cast<uint32_t>(j)];
+                pairs += inCell * parts;
+                inCell += parts;
+            }
+        }
+        if (pairs > tiled::kMaxObjectOverlaps) {
+            Refuse(file, "objects",
+                   "more than " + std::to_string(tiled::kMaxObjectOverlaps) +
+                       " pairs of their moving shapes start in one cell of the world's grid");
+        }
+    }
+}
+
 // Every shape a level's objects make is counted before one is made: a solid's convex parts, a
 // rope's discs (as objects/level_things lays them: a link every kRopeLinkSpacing pixels at most).
 void RequireFewObjectShapes(const LevelObjects& objects, const std::string& file) {
@@ -616,6 +661,7 @@ void RequireFewObjectShapes(const LevelObjects& objects, const std::string& file
                "they make " + std::to_string(shapes) + " shapes (convex parts and rope discs); at most " +
                    std::to_string(tiled::kMaxObjectShapes) + " are made");
     }
+    RequireFewOverlaps(objects, file);
 }
 
 // The foreground's collision segments are counted before one of them is made: each costs a

@@ -60,6 +60,9 @@ inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them th
 // that overlap at the start are each tested against all the others in the first step, so this
 // bounds that step (measured: see README, "Map limits").
 inline constexpr int64_t kMaxObjectShapes = 4096;
+// Pairs of moving objects' shapes that start in one cell of the world's grid (362 boxes in one
+// place; measured: 256 take 0.2 s to load and step once, 512 take 1.7 s, 1,024 take 22 s).
+inline constexpr int64_t kMaxObjectOverlaps = 65536;
 inline constexpr int32_t kMaxRopeDiscs = 256;                // discs of one rope
 // Corners of a polygon object made a body: a concave one is split into convex parts by ear
 // clipping, whose cost grows with the square of its corners (their cube at worst), where a tile's

@@ -345,6 +345,9 @@ TEST(LevelObjects, WhatObjectsMakeIsCountedBeforeAnyIsMade) {
         // 4,097 boxes of one shape each.
         {many(4097, [](int32_t id) { return Box(id, 100, 100, 10, 10); }),
          "m.tmj: objects: they make 4097 shapes (convex parts and rope discs); at most 4096 are made"},
+        // 363 boxes in one place: 65,703 pairs of shapes start in one cell.
+        {many(363, [](int32_t id) { return Box(id, 100, 100, 10, 10); }),
+         "m.tmj: objects: more than 65536 pairs of their moving shapes start in one cell of the world's grid"},
         // 17 ropes of 5,000 pixels, 251 discs each (a disc every 20 pixels and one at the end).
         {many(17, [](int32_t id) { return Poly(id, 0, 100, {{0, 0}, {5000, 0}}, Shape::Polyline, {Prop("rope", "true", "bool")}); }),
          "m.tmj: objects: they make 4267 shapes (convex parts and rope discs); at most 4096 are made"},
@@ -359,7 +362,9 @@ TEST(LevelObjects, WhatObjectsMakeIsCountedBeforeAnyIsMade) {
     }
     // At the limits, they load.
     EXPECT_EQ(RefusalOf(MapOf({Poly(1, 100, 100, regular(256, 50))})), "(read)");
-    EXPECT_EQ(RefusalOf(MapOf(many(4096, [](int32_t id) { return Box(id, 100, 100, 10, 10); }))), "(read)");
+    EXPECT_EQ(RefusalOf(MapOf(many(4096, [](int32_t id) { return Box(id, 40.0 * (id % 16), -40.0 * (id / 16), 10, 10); }))),
+              "(read)");
+    EXPECT_EQ(RefusalOf(MapOf(many(362, [](int32_t id) { return Box(id, 100, 100, 10, 10); }))), "(read)");
 }
 
 // --- The world -------------------------------------------------------------------------------------

@@ -279,7 +279,10 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         m.tiles = R"({"id":0,"objectgroup":{"objects":[{"polygon":)" + Polygon(4096) + "}]}},"
                   R"({"id":1,"objectgroup":{"objects":[)" + Repeat(34, R"({"polygon":)" + Polygon(4096) + "}") + "]}}";
         for (int k = 0; k < 28; ++k) m.objects += Zigzag(4096, 0, 1000 + 100 * k) + ",";
-        m.objects += Repeat(16, R"({"x":300,"y":300,"polygon":)" + Star(tiled::kMaxBodyPolygonCorners) + "}");
+        for (int k = 0; k < 16; ++k) {
+            m.objects += std::string(k ? "," : "") + R"({"y":300,"x":)" + std::to_string(200 + 250 * k) + R"(,"polygon":)" +
+                         Star(tiled::kMaxBodyPolygonCorners) + "}";
+        }
         return WorstCase{"shape points, segments crowding the grid", "points.tmj", Json(m)};
     });
     cases.push_back([] {  // one slanted segment covering 3,869,000 cells of the world's grid
@@ -295,10 +298,15 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         m.tiles = R"({"id":0,"objectgroup":{"objects":[{"x":0,"y":0,"width":16,"height":16}]}})";
         return WorstCase{"edges of cells' collision shapes", "edges.tmj", Json(m)};
     });
-    cases.push_back([] {  // 65,536 objects: as many boxes as may be, all in one place, and points
+    cases.push_back([] {  // 65,536 objects: as many boxes as may start in one place (362: 65,341
+                          // pairs), the rest of the shapes objects may make spread out, and points
         WorstMap m;
-        m.objects = Repeat(tiled::kMaxObjectShapes, R"({"name":"thing","x":10,"y":10,"width":5,"height":5})") + "," +
-                    Repeat(65536 - 1 - tiled::kMaxObjectShapes, R"({"name":"spot","point":true,"x":10,"y":10})");
+        m.objects = Repeat(362, R"({"name":"thing","x":10,"y":10,"width":5,"height":5})");
+        for (int k = 362; k < tiled::kMaxObjectShapes; ++k) {
+            m.objects += R"(,{"name":"crate","width":5,"height":5,"x":)" + std::to_string(100 + 40 * (k % 16)) +
+                         R"(,"y":)" + std::to_string(-40 * (k / 16)) + "}";
+        }
+        m.objects += "," + Repeat(65536 - 1 - tiled::kMaxObjectShapes, R"({"name":"spot","point":true,"x":10,"y":10})");
         return WorstCase{"objects, the most shapes they may make", "objects.tmj", Json(m)};
     });
     cases.push_back([] {  // 64 tiles of 1,024 frames each, shown over the whole window for 60 frames
