@@ -20,7 +20,7 @@ using Shape = tiled::MapObject::Shape;
 
 const std::string kPlayer = "player";
 constexpr double kMostMaterial = 1.0e6;
-constexpr double kFarthest = 1.0e7;
+constexpr double kFarthest = tiled::kMaxObjectReach;
 const std::string kSquid = "squid";
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& where, const std::string& what) {
@@ -340,6 +340,11 @@ private:
     }
 
     void ReadSolid(const MapObject& o, const Placement& place, const std::string& where, ObjectPlan& plan) {
+        if (o.gid == 0 && o.shape == Shape::Polygon && o.points.size() > tiled::kMaxBodyPolygonCorners) {
+            Refuse(file_, where,
+                   std::to_string(o.points.size()) + " corners: a polygon made a body has at most " +
+                       std::to_string(tiled::kMaxBodyPolygonCorners));
+        }
         MapObject sized = o;
         if (o.gid != 0) {
             std::optional<ObjectTile> tile = tiles_ ? tiles_(tileContext_, o.gid) : std::nullopt;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "maths/exact_maths.hpp"
 #include "platform/kit.hpp"
@@ -592,6 +593,9 @@ std::vector<SegmentDescription> StaticObjectSegments(const LevelObjects& objects
             double reach = 0.0;
             for (const ConvexPart& part : plan.parts) {
                 for (const CPVect& p : part.corners) reach = std::max<double>(reach, maths::Hypot(p.x, p.y));
+                if (part.corners.empty()) {
+                    reach = std::max<double>(reach, maths::Hypot(part.centre.x, part.centre.y) + part.radius);
+                }
             }
             out.push_back({static_cast<float>(plan.position.x - reach), static_cast<float>(plan.position.y - reach),
                            static_cast<float>(plan.position.x + reach), static_cast<float>(plan.position.y + reach)});
@@ -600,19 +604,64 @@ std::vector<SegmentDescription> StaticObjectSegments(const LevelObjects& objects
     return out;
 }
 
-// Every body a level's objects make is counted before one is made: a solid is one, a rope one
-// per disc (as objects/level_things lays them: a link every kRopeLinkSpacing pixels at most).
-void RequireFewObjectBodies(const LevelObjects& objects, const std::string& file) {
-    int64_t bodies = 0;
+// Shapes of moving bodies that start in one place are each tested against all the others there,
+// and the solver's work grows faster still: the pairs of dynamic solids' shapes that share a cell
+// of the world's grid at the start (by each body's reach around its centre) are counted, and the
+// cells they cover, before any is made.
+void RequireFewOverlaps(const LevelObjects& objects, const std::string& file) {
+    std::unordered_map<uint64_t, int64_t> shapesInCell;
+    int64_t cells = 0, pairs = 0;
     for (const ObjectPlan& plan : objects.objects) {
-        if (plan.kind == ObjectKind::Solid) ++bodies;
-        if (plan.kind == ObjectKind::Rope) bodies += RopeDiscCount(plan);
+        if (plan.kind != ObjectKind::Solid || !plan.dynamic) continue;
+        double reach = 0.0;
+        for (const ConvexPart& part : plan.parts) {
+            for (const CPVect& p : part.corners) reach = std::max<double>(reach, maths::Hypot(p.x, p.y));
+            if (part.corners.empty()) {
+                reach = std::max<double>(reach, maths::Hypot(part.centre.x, part.centre.y) + part.radius);
+            }
+        }
+        const double size = kWorldHashCellSize;
+        const auto l = static_cast<int64_t>(std::floor((plan.position.x - reach) / size));
+        const auto r = static_cast<int64_t>(std::floor((plan.position.x + reach) / size));
+        const auto t = static_cast<int64_t>(std::floor((plan.position.y - reach) / size));
+        const auto b = static_cast<int64_t>(std::floor((plan.position.y + reach) / size));
+        cells += (r - l + 1) * (b - t + 1);
+        if (cells > tiled::kMaxHashCells) {
+            Refuse(file, "objects",
+                   "their moving bodies cover more than " + std::to_string(tiled::kMaxHashCells) +
+                       " cells of the world's grid");
+        }
+        const auto parts = static_cast<int64_t>(plan.parts.size());
+        for (int64_t i = l; i <= r; ++i) {
+            for (int64_t j = t; j <= b; ++j) {
+                int64_t& inCell = shapesInCell[(static_cast<uint64_t>(static_cast<uint32_t>(i)) << 32) |
+                                               static_cast<uint32_t>(j)];
+                pairs += inCell * parts;
+                inCell += parts;
+            }
+        }
+        if (pairs > tiled::kMaxObjectOverlaps) {
+            Refuse(file, "objects",
+                   "more than " + std::to_string(tiled::kMaxObjectOverlaps) +
+                       " pairs of their moving shapes start in one cell of the world's grid");
+        }
     }
-    if (bodies > tiled::kMaxObjectBodies) {
+}
+
+// Every shape a level's objects make is counted before one is made: a solid's convex parts, a
+// rope's discs (as objects/level_things lays them: a link every kRopeLinkSpacing pixels at most).
+void RequireFewObjectShapes(const LevelObjects& objects, const std::string& file) {
+    int64_t shapes = 0;
+    for (const ObjectPlan& plan : objects.objects) {
+        if (plan.kind == ObjectKind::Solid) shapes += static_cast<int64_t>(plan.parts.size());
+        if (plan.kind == ObjectKind::Rope) shapes += RopeDiscCount(plan);
+    }
+    if (shapes > tiled::kMaxObjectShapes) {
         Refuse(file, "objects",
-               "they make " + std::to_string(bodies) + " bodies; at most " + std::to_string(tiled::kMaxObjectBodies) +
-                   " are made");
+               "they make " + std::to_string(shapes) + " shapes (convex parts and rope discs); at most " +
+                   std::to_string(tiled::kMaxObjectShapes) + " are made");
     }
+    RequireFewOverlaps(objects, file);
 }
 
 // The foreground's collision segments are counted before one of them is made: each costs a
@@ -627,7 +676,7 @@ size_t RequireFewSegments(const LayerDescription& foreground, const LevelObjects
                "its cells' collision shapes have " + std::to_string(edges) + " edges; at most " +
                    std::to_string(tiled::kMaxShapeEdges) + " are read");
     }
-    RequireFewObjectBodies(objects, file);
+    RequireFewObjectShapes(objects, file);
     std::vector<SegmentDescription> collision = CollisionSegments(foreground);
     const size_t shapeSegments = collision.size();
     const std::vector<SegmentDescription> objectStatics = StaticObjectSegments(objects);

@@ -54,12 +54,25 @@ inline constexpr int64_t kMaxAnimationFramesInAll = 65536;   // frames of every 
 inline constexpr int64_t kMaxShapeEdges = 4 * 1024 * 1024;   // edges of the foreground cells' collision shapes
 inline constexpr int64_t kMaxStaticSegments = 131072;        // static collision segments: the foreground's
                                                              // and the object layers' static polylines'
-inline constexpr int64_t kMaxObjectBodies = 65536;           // bodies objects make (a rope's discs each one)
-inline constexpr int32_t kMaxRopeDiscs = 256;                // discs of one rope
 inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;    // cells of the world's collision grid they cover
 inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them that share a cell of that grid
+// Shapes objects make: a convex part of a box, disc or polygon each, a rope's disc each. Shapes
+// that overlap at the start are each tested against all the others in the first step, so this
+// bounds that step (measured: see README, "Map limits").
+inline constexpr int64_t kMaxObjectShapes = 4096;
+// Pairs of moving objects' shapes that start in one cell of the world's grid (362 boxes in one
+// place; measured: 256 take 0.2 s to load and step once, 512 take 1.7 s, 1,024 take 22 s).
+inline constexpr int64_t kMaxObjectOverlaps = 65536;
+inline constexpr int32_t kMaxRopeDiscs = 256;                // discs of one rope
+// Corners of a polygon object made a body: a concave one is split into convex parts by ear
+// clipping, whose cost grows with the square of its corners (their cube at worst), where a tile's
+// collision polygon or a polyline costs in its points alone (kMaxShapePoints).
+inline constexpr int32_t kMaxBodyPolygonCorners = 256;
 inline constexpr double kMaxCoordinate = 33554432.0;         // pixels: |x|, |y|, sizes and points of objects
                                                              // (the widest map: 4,096 cells of 8,192 pixels)
+inline constexpr double kMaxObjectReach = 10000000.0;        // pixels: an object made part of the world
+                                                             // (its place, size and points; a float there
+                                                             // still tells pixels apart)
 inline constexpr double kMaxGravity = 100000.0;              // pixels per second squared, either axis
 
 // A custom property. `type` is Tiled's: string, int, float, bool, color, file, object (class

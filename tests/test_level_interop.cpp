@@ -89,7 +89,9 @@ TEST(LevelInterop, TiledsExampleMapsKeepLoading) {
         int objects;  // dynamic objects made from its object layers
     };
     const Case cases[] = {{"desert.tmx", true, 0},           {"sewers.tmx", true, 0},
-                          {"rpg/island.tmx", true, 2},        {"sewer_automap/rule_008.tmx", true, 0},
+                          {"rpg/island.tmx", true, 2},
+                          // a 96 x 96 rule map has no room for the player's squid: refused
+                          {"sewer_automap/rule_008.tmx", false, 0},
                           {"isometric_grass_and_water.tmx", false, 0}, {"hexagonal-mini.tmx", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);

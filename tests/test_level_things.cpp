@@ -4,6 +4,8 @@
 // a pit, rain falls on time), how they are drawn, and the map they are written back as.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <numbers>
 
@@ -314,6 +316,55 @@ TEST(LevelObjects, WhatCannotBeIsRefusedInOneLine) {
     EXPECT_EQ(RefusalOf(wide),
               "m.tmj: layer 'things' object 1: its tile's picture cannot be made (a tile that is not "
               "square cannot be turned a quarter)");
+}
+
+// What objects make is counted before the world makes any of it: a polygon body's corners, the
+// shapes of all solids and ropes, and static polylines' segments beside the foreground's.
+TEST(LevelObjects, WhatObjectsMakeIsCountedBeforeAnyIsMade) {
+    auto regular = [](int corners, double radius) {
+        std::vector<tiled::Point> points;
+        for (int k = 0; k < corners; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / corners;
+            points.push_back({radius + radius * std::cos(a), radius + radius * std::sin(a)});
+        }
+        return points;
+    };
+    auto many = [](int count, const std::function<MapObject(int32_t)>& make) {
+        std::vector<MapObject> objects;
+        for (int32_t id = 1; id <= count; ++id) objects.push_back(make(id));
+        return objects;
+    };
+    struct Case {
+        std::vector<MapObject> objects;
+        std::string message;
+    };
+    std::vector<tiled::Point> zigzag;
+    for (int k = 0; k < 4096; ++k) zigzag.push_back({10.0 * k, k % 2 ? 10.0 : 0.0});
+    const std::vector<Case> cases = {
+        {{Poly(1, 100, 100, regular(257, 50))}, "m.tmj: layer 'things' object 1: 257 corners: a polygon made a body has at most 256"},
+        // 4,097 boxes of one shape each.
+        {many(4097, [](int32_t id) { return Box(id, 100, 100, 10, 10); }),
+         "m.tmj: objects: they make 4097 shapes (convex parts and rope discs); at most 4096 are made"},
+        // 363 boxes in one place: 65,703 pairs of shapes start in one cell.
+        {many(363, [](int32_t id) { return Box(id, 100, 100, 10, 10); }),
+         "m.tmj: objects: more than 65536 pairs of their moving shapes start in one cell of the world's grid"},
+        // 17 ropes of 5,000 pixels, 251 discs each (a disc every 20 pixels and one at the end).
+        {many(17, [](int32_t id) { return Poly(id, 0, 100, {{0, 0}, {5000, 0}}, Shape::Polyline, {Prop("rope", "true", "bool")}); }),
+         "m.tmj: objects: they make 4267 shapes (convex parts and rope discs); at most 4096 are made"},
+        // 33 static polylines of 4,095 segments.
+        {many(33, [&](int32_t id) { return Poly(id, 0, 100.0 * id, zigzag, Shape::Polyline); }),
+         "m.tmj: layer 'ground': its bound codes and tile collision shapes make 0 segments and the object layers' "
+         "static things 135135; at most 131072 are made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(RefusalOf(MapOf(c.objects)), c.message);
+    }
+    // At the limits, they load.
+    EXPECT_EQ(RefusalOf(MapOf({Poly(1, 100, 100, regular(256, 50))})), "(read)");
+    EXPECT_EQ(RefusalOf(MapOf(many(4096, [](int32_t id) { return Box(id, 40.0 * (id % 16), -40.0 * (id / 16), 10, 10); }))),
+              "(read)");
+    EXPECT_EQ(RefusalOf(MapOf(many(362, [](int32_t id) { return Box(id, 100, 100, 10, 10); }))), "(read)");
 }
 
 // --- The world -------------------------------------------------------------------------------------

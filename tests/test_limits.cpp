@@ -133,6 +133,24 @@ std::string Polygon(int points) {
     return "[" + text + "]";
 }
 
+// A star of `points` corners, every other one drawn in: concave, so split into convex parts.
+std::string Star(int points) {
+    std::string text;
+    for (int k = 0; k < points; ++k) {
+        const double a = 2.0 * std::numbers::pi * k / points, r = k % 2 ? 60.0 : 100.0;
+        text += (k ? "," : "") + std::string(R"({"x":)") + std::to_string(r * std::cos(a)) + R"(,"y":)" +
+                std::to_string(r * std::sin(a)) + "}";
+    }
+    return "[" + text + "]";
+}
+
+// A zigzag of `points` points from (x, y) rightwards, a segment every 10 pixels: few share a cell.
+std::string Zigzag(int points, int x, int y) {
+    std::string text;
+    for (int k = 0; k < points; ++k) text += (k ? "," : "") + std::string(R"({"x":)") + std::to_string(10 * k) + R"(,"y":)" + (k % 2 ? "10" : "0") + "}";
+    return R"({"x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + R"(,"polyline":[)" + text + "]}";
+}
+
 struct WorstMap {
     int w = 4, h = 4;
     std::string cells;       // the foreground's data (all tile 1 when empty)
@@ -143,17 +161,56 @@ struct WorstMap {
     int pictureW = 64, pictureH = 32, tileCount = 8;
     std::string layerName = "fg";
     std::string before;      // members at the top of the map, before the others
+    // The player's start must have room for its squid: a map with `room` gains kRoomRows empty
+    // rows below (and at least kRoomColumns columns), the player in their middle; one without
+    // names its own open place.
+    bool room = true;
+    double playerX = 0, playerY = 0;
 };
 
-std::string Json(const WorstMap& m) {
-    const std::string cells = m.cells.empty() ? Repeat(int64_t{m.w} * m.h, "1") : m.cells;
+constexpr int kRoomColumns = 48, kRoomRows = 32;  // 768 x 512 pixels
+
+// A layer's data widened to `w` columns and lengthened by `rows` rows of empty cells.
+std::string Padded(const std::string& data, int dataW, int w, int rows) {
+    std::string out;
+    size_t at = 0;
+    int column = 0;
+    while (at < data.size()) {
+        size_t end = data.find(',', at);
+        if (end == std::string::npos) end = data.size();
+        out += (out.empty() ? "" : ",") + data.substr(at, end - at);
+        if (++column == dataW) {
+            for (int k = dataW; k < w; ++k) out += ",0";
+            column = 0;
+        }
+        at = end + 1;
+    }
+    for (int64_t k = 0; k < int64_t{w} * rows; ++k) out += ",0";
+    return out;
+}
+
+std::string Json(const WorstMap& given) {
+    WorstMap m = given;
+    if (m.cells.empty()) m.cells = Repeat(int64_t{m.w} * m.h, "1");
+    if (m.room) {
+        const int w = std::max(m.w, kRoomColumns);
+        m.cells = Padded(m.cells, m.w, w, kRoomRows);
+        if (!m.bounds.empty()) m.bounds = Padded(m.bounds, m.w, w, kRoomRows);
+        m.playerX = w * 16 / 2.0;
+        m.playerY = (m.h + kRoomRows / 2) * 16.0;
+        m.w = w;
+        m.h += kRoomRows;
+    }
     auto layer = [&](const std::string& name, const std::string& data) {
         return R"({"type":"tilelayer","name":")" + name + R"(","width":)" + std::to_string(m.w) +
                R"(,"height":)" + std::to_string(m.h) + R"(,"data":[)" + data + "]}";
     };
-    std::string layers = layer(m.layerName, cells);
+    std::string layers = layer(m.layerName, m.cells);
     if (!m.bounds.empty()) layers += "," + layer("bounds", m.bounds);
-    if (!m.objects.empty()) layers += R"(,{"type":"objectgroup","name":"things","objects":[)" + m.objects + "]}";
+    const std::string player = R"({"name":"player","point":true,"x":)" + std::to_string(m.playerX) + R"(,"y":)" +
+                               std::to_string(m.playerY) + "}";
+    layers += R"(,{"type":"objectgroup","name":"things","objects":[)" + player +
+              (m.objects.empty() ? "" : "," + m.objects) + "]}";
     return "{" + m.before + R"("type":"map","orientation":"orthogonal","width":)" + std::to_string(m.w) +
            R"(,"height":)" + std::to_string(m.h) + R"(,"tilewidth":16,"tileheight":16,"tilesets":[)" +
            R"({"firstgid":1,"name":"a","image":")" + m.picture + R"(","imagewidth":)" + std::to_string(m.pictureW) +
@@ -196,6 +253,8 @@ WorstCase MostCells() {
     for (int i = 0; i < 2048 * 2048; ++i) cells += std::string(i ? "," : "") + std::to_string(1 + i % 8);
     m.cells = cells;
     m.layerName = std::string(65536, 'n');
+    m.room = false;  // at the limit of cells already: the player stands among cells of no shape
+    m.playerX = m.playerY = 1024 * 16;
     return {"cells in all, a name of the longest text", "cells.tmj", Json(m)};
 }
 
@@ -210,13 +269,20 @@ std::vector<std::function<WorstCase()>> WorstCases() {
     });
     cases.push_back(MostCells);
     cases.push_back([] {  // a polygon of 4,096 points on three cells side by side: over 40,000,000 pairs of
-                          // segments share cells of the world's grid; and 63 polylines of 4,096 points
-                          // (262,144 points in all)
+                          // segments share cells of the world's grid; and more points
+                          // (262,144 points in all): 28 static polylines (with the cells' segments,
+                          // near the static segments' limit), 34 more collision polygons of a tile
+                          // and 16 stars of 256 corners made bodies, split into convex parts
         WorstMap m;
         m.w = 3;
         m.h = 1;
-        m.tiles = R"({"id":0,"objectgroup":{"objects":[{"polygon":)" + Polygon(4096) + "}]}}";
-        m.objects = Repeat(63, R"({"polyline":)" + Polygon(4096) + "}");
+        m.tiles = R"({"id":0,"objectgroup":{"objects":[{"polygon":)" + Polygon(4096) + "}]}},"
+                  R"({"id":1,"objectgroup":{"objects":[)" + Repeat(34, R"({"polygon":)" + Polygon(4096) + "}") + "]}}";
+        for (int k = 0; k < 28; ++k) m.objects += Zigzag(4096, 0, 1000 + 100 * k) + ",";
+        for (int k = 0; k < 16; ++k) {
+            m.objects += std::string(k ? "," : "") + R"({"y":300,"x":)" + std::to_string(200 + 250 * k) + R"(,"polygon":)" +
+                         Star(tiled::kMaxBodyPolygonCorners) + "}";
+        }
         return WorstCase{"shape points, segments crowding the grid", "points.tmj", Json(m)};
     });
     cases.push_back([] {  // one slanted segment covering 3,869,000 cells of the world's grid
@@ -232,10 +298,16 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         m.tiles = R"({"id":0,"objectgroup":{"objects":[{"x":0,"y":0,"width":16,"height":16}]}})";
         return WorstCase{"edges of cells' collision shapes", "edges.tmj", Json(m)};
     });
-    cases.push_back([] {  // 65,536 objects
+    cases.push_back([] {  // 65,536 objects: as many boxes as may start in one place (362: 65,341
+                          // pairs), the rest of the shapes objects may make spread out, and points
         WorstMap m;
-        m.objects = Repeat(65536, R"({"name":"thing","x":10,"y":10,"width":5,"height":5})");
-        return WorstCase{"objects", "objects.tmj", Json(m)};
+        m.objects = Repeat(362, R"({"name":"thing","x":10,"y":10,"width":5,"height":5})");
+        for (int k = 362; k < tiled::kMaxObjectShapes; ++k) {
+            m.objects += R"(,{"name":"crate","width":5,"height":5,"x":)" + std::to_string(100 + 40 * (k % 16)) +
+                         R"(,"y":)" + std::to_string(-40 * (k / 16)) + "}";
+        }
+        m.objects += "," + Repeat(65536 - 1 - tiled::kMaxObjectShapes, R"({"name":"spot","point":true,"x":10,"y":10})");
+        return WorstCase{"objects, the most shapes they may make", "objects.tmj", Json(m)};
     });
     cases.push_back([] {  // 64 tiles of 1,024 frames each, shown over the whole window for 60 frames
         WorstMap m;
@@ -272,6 +344,8 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         WorstMap m;
         m.w = m.h = 2048;
         m.before = R"("unread":[)" + Repeat(10000000 - 4194304 - 200, "0") + "],";
+        m.room = false;
+        m.playerX = m.playerY = 1024 * 16;
         std::string text = Json(m);
         text.append(64 * 1024 * 1024 - text.size(), ' ');
         return WorstCase{"values and bytes of one file", "values.tmj", text};
@@ -282,7 +356,8 @@ std::vector<std::function<WorstCase()>> WorstCases() {
             " <tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" columns=\"4\">"
             "<image source=\"a.png\" width=\"64\" height=\"32\"/></tileset>\n"
             " <layer name=\"fg\" width=\"2048\" height=\"2048\"><data>\n" +
-            Repeat(2048 * 2048, "<tile gid=\"1\"/>", "") + "</data></layer>\n";
+            Repeat(2048 * 2048, "<tile gid=\"1\"/>", "") + "</data></layer>\n" +
+            " <objectgroup name=\"things\"><object name=\"player\" x=\"16384\" y=\"16384\"><point/></object></objectgroup>\n";
         const std::string element = "<a b=\"\"/>";
         text += Repeat((64 * 1024 * 1024 - static_cast<int64_t>(text.size()) - 16) / static_cast<int64_t>(element.size()),
                        element, "") + "</map>\n";
@@ -290,7 +365,8 @@ std::vector<std::function<WorstCase()>> WorstCases() {
     });
     cases.push_back([] {  // near every limit at once: 2,097,152 cells shown with 63 animations of
                           // 1,024 frames from a picture of 16,777,216 pixels, a bounds layer making
-                          // 131,072 segments, 65,536 objects and 262,144 points
+                          // 131,072 segments, 65,536 objects and 262,144 points (in a tile's 64
+                          // collision polygons)
         WorstMap m;
         m.w = 2048;
         m.h = 1024;
@@ -304,7 +380,7 @@ std::vector<std::function<WorstCase()>> WorstCases() {
                 frames += (k ? "," : "") + std::string(R"({"tileid":)") + std::to_string((id + k) % 65536) + R"(,"duration":17})";
             tiles += std::string(R"({"id":)") + std::to_string(id) + R"(,"animation":[)" + frames + "]},";
         }
-        tiles += R"({"id":63,"objectgroup":{"objects":[{"polygon":)" + Polygon(4096) + "}]}}";
+        tiles += R"({"id":63,"objectgroup":{"objects":[)" + Repeat(64, R"({"polygon":)" + Polygon(4096) + "}") + "]}}";
         for (int i = 0; i < m.w * m.h; ++i) {
             const int r = i / m.w, c = i % m.w;
             cells += (i ? "," : "") + std::to_string(1 + (i * 7) % 63);
@@ -313,8 +389,10 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         m.tiles = tiles;
         m.cells = cells;
         m.bounds = bounds;
-        m.objects = Repeat(63, R"({"polyline":)" + Polygon(4096) + "}") + "," +
-                    Repeat(65536 - 63 - 1, R"({"name":"o","x":1,"y":1})");
+        m.objects = Repeat(65536 - 64 - 1, R"({"name":"o","point":true,"x":1,"y":1})");
+        m.room = false;  // near the limit of cells already
+        m.playerX = 1024 * 16;
+        m.playerY = 512 * 16;
         return WorstCase{"near every limit at once", "all.tmj", Json(m)};
     });
     return cases;
@@ -376,19 +454,24 @@ TEST_F(Limits, StopSignalsEndALoadWithinASecond) {
     }
 }
 
-// At the edge of gravity and of where a player may start, with a stream of balls thrown, the
+// At the edge of gravity and of where a level's objects may stand, with a stream of balls thrown, the
 // sanitizer build (which reports any overflow in the physics library's hash) plays on with every
 // position a number.
 TEST_F(Limits, TheWorldHoldsAtTheEdgeOfItsNumbers) {
     struct Edge {
         const char* what;
-        std::string properties, player;
+        std::string properties, objects;
     };
     const Edge edges[] = {
         {"gravity sideways and down at its limit",
          R"({"name":"gravity_x","type":"float","value":-100000},{"name":"gravity_y","type":"float","value":100000})", ""},
         {"gravity up at its limit (balls rise for ever)", R"({"name":"gravity_y","type":"float","value":-100000})", ""},
-        {"a player at the reach of an object", "", R"({"name":"player","point":true,"x":33554432,"y":-33554432})"},
+        // (A player's start there is refused now: it has no room in the map.)
+        {"objects at the farthest a level's object may stand, and balls raining there", "",
+         R"({"name":"far","x":10000000,"y":-10000000,"width":50,"height":50,)"
+         R"("properties":[{"name":"body","type":"string","value":"static"}]},)"
+         R"({"name":"falling","x":-10000000,"y":-10000000,"width":50,"height":50},)"
+         R"({"name":"tap","point":true,"x":-10000000,"y":10000000,"properties":[{"name":"rain","type":"int","value":1}]})"},
     };
     const std::string script = dir_.File("balls.txt");
     test::WriteTextFile(script, "0 mouse-move 300 100\n0 mouse-down 1\n300 mouse-up 1\n");
@@ -399,7 +482,7 @@ TEST_F(Limits, TheWorldHoldsAtTheEdgeOfItsNumbers) {
         std::string cells;
         for (int i = 0; i < 64 * 32; ++i) cells += std::string(i ? "," : "") + (i / 64 == 31 || i % 64 == 0 ? "1" : "0");
         m.cells = cells;
-        m.objects = e.player;
+        m.objects = e.objects;
         std::string text = Json(m);
         text.insert(1, R"("properties":[)" + e.properties + "],");
         const std::string file = dir_.File("edge.tmj");
@@ -412,7 +495,7 @@ TEST_F(Limits, TheWorldHoldsAtTheEdgeOfItsNumbers) {
         std::string error;
         const test::Json state = test::Json::Parse(test::ReadTextFile(dir_.File("state.json")), error);
         ASSERT_TRUE(error.empty()) << e.what << ": " << error;
-        for (const char* key : {"ball_positions", "squid_positions"}) {
+        for (const char* key : {"ball_positions", "squid_positions", "object_positions"}) {
             for (const test::Json& p : state[key].items()) {
                 for (const test::Json& v : p.items()) EXPECT_TRUE(v.isNumber()) << e.what << ": " << key;
             }

@@ -182,9 +182,12 @@ TEST_F(TiledExamples, AMapSmallerThanTheWindowIsDrawnInItsMiddle) {
     };
     // Each side: black just outside the map, the map's own pixels just inside (its edge rows and
     // columns are grass and water, never black). The heads-up text's corner is left out.
+    // One of the map's polygon objects (its layer "Objects", made a body) reaches past its left
+    // edge in the file, about rows 480 to 610 of the frame: it is drawn there, over the black.
+    auto besideThePolygon = [](int y) { return y >= 480 && y < 610; };
     int insideBlack = 0;
     for (int y = 140; y < 630; y += 7) {
-        EXPECT_TRUE(black(151, y) && black(872, y)) << y;
+        EXPECT_TRUE((besideThePolygon(y) || black(151, y)) && black(872, y)) << y;
         insideBlack += black(152, y) + black(871, y);
     }
     for (int x = 156; x < 868; x += 7) {
