@@ -736,6 +736,13 @@ test('the page plays built-in levels by address and by run(), and a dropped map;
   await page.close();
 });
 
+// A state line as the storms compare it: without the FPS line's number (the page's counter reads
+// the browser's clock, the headless program a virtual one) and the renderer it names (what drew the
+// frames, not the world: the ARM64 world program in the native's place draws none).
+function comparableState(line) {
+  return line.replace(/"( ?FPS : )[0-9]*"/, '"$1"').replace(/"renderer": "[a-z]*"/, '"renderer": ""');
+}
+
 // The storm's first 3,000 frames on the workshop, a level of objects (boxes, polygons, ropes,
 // joints): the page's state at every 500th frame, objects and all, is the native program's.
 test('the storm on the workshop gives the native states byte for byte, objects and all', { timeout: 900000 }, async () => {
@@ -745,7 +752,7 @@ test('the storm on the workshop gives the native states byte for byte, objects a
   const run = spawnSync(BINARY, ['--headless', '--level', 'workshop', '--input', file, '--frames', '3000',
     '--state-every', '500', '--state', '-'], { encoding: 'utf8', timeout: 600000, maxBuffer: 256 * 1024 * 1024 });
   assert.equal(run.status, 0, `native run failed: ${run.stderr}`);
-  const withoutFps = (line) => line.replace(/"( ?FPS : )[0-9]*"/, '"$1"');
+  const withoutFps = comparableState;
   const want = run.stdout.trim().split('\n');
   assert.equal(want.length, 6);
   assert.ok(JSON.parse(want[0]).objects > 0, 'the workshop has objects');
@@ -782,9 +789,7 @@ test('the storm gives the native states byte for byte at every 1,000th frame', {
   const run = spawnSync(BINARY, ['--headless', '--input', file, '--state-every', '1000', '--state', '-'],
     { encoding: 'utf8', timeout: 1200000, maxBuffer: 256 * 1024 * 1024 });
   assert.equal(run.status, 0, `native run failed: ${run.stderr}`);
-  // Also the renderer the state names: what drew the frames (the world program draws none), not
-  // the world.
-  const withoutFps = (line) => line.replace(/"( ?FPS : )[0-9]*"/, '"$1"').replace(/"renderer": "[a-z]*"/, '"renderer": ""');
+  const withoutFps = comparableState;
   const want = run.stdout.trim().split('\n');
   assert.equal(want.length, 10);
   const page = await openGame(suite.browser, suite.server.url);
