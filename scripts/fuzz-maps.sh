@@ -15,7 +15,7 @@
 source "$(dirname "$0")/fuzz-common.sh"
 fuzz_build fuzz_map_reader \
   "$root/tests/fuzz/fuzz_map_reader.cpp" \
-  "$root"/maps/tiled_map.cpp "$root"/maps/reading.cpp "$root"/maps/read_json.cpp "$root"/maps/read_tmx.cpp "$root"/maps/object_classes.cpp "$root"/maps/object_limits.cpp \
+  "$root"/maps/tiled_map.cpp "$root"/maps/reading.cpp "$root"/maps/read_json.cpp "$root"/maps/read_tmx.cpp "$root"/maps/object_classes.cpp \
   "$root"/maps/write_json.cpp -lpugixml -lz
 
 options=(-max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/map-")
