@@ -743,6 +743,31 @@ function comparableState(line) {
   return line.replace(/"( ?FPS : )[0-9]*"/, '"$1"').replace(/"renderer": "[a-z]*"/, '"renderer": ""');
 }
 
+// The page's states as --state-every writes them (line breaks and their indent as one space), at
+// every `every`th frame up to `count` of them, of a run of `script` on `level` ('' for the
+// default). Only step() may move this world: the page's own loop, left running, would add frames
+// between the calls and land past each stop; its next animation frame goes nowhere.
+async function pageStatesEvery(script, level, every, count) {
+  const page = await openGame(suite.browser, suite.server.url);
+  await page.evaluate(() => { window.requestAnimationFrame = () => 0; });
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+  await page.evaluate((text, name) => (name ? window.quorvale.run(text, name) : window.quorvale.run(text)), script, level);
+  const got = [];
+  for (let frame = every; frame <= every * count; frame += every) {
+    got.push(await page.evaluate(async (until) => {
+      const q = window.quorvale;
+      while (q.frames() < until && q.running()) {
+        q.step(Math.min(60, until - q.frames()));
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      return [q.frames(), q.state().trimEnd().replace(/\n +/g, ' ')];
+    }, frame));
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  return got;
+}
+
 // The storm's first 3,000 frames on the workshop, a level of objects (boxes, polygons, ropes,
 // joints): the page's state at every 500th frame, objects and all, is the native program's.
 test('the storm on the workshop gives the native states byte for byte, objects and all', { timeout: 900000 }, async () => {
@@ -756,27 +781,11 @@ test('the storm on the workshop gives the native states byte for byte, objects a
   const want = run.stdout.trim().split('\n');
   assert.equal(want.length, 6);
   assert.ok(JSON.parse(want[0]).objects > 0, 'the workshop has objects');
-  const page = await openGame(suite.browser, suite.server.url);
-  await page.evaluate(() => { window.requestAnimationFrame = () => 0; });
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
-  await page.evaluate((text) => window.quorvale.run(text, 'workshop'), script);
-  const got = [];
-  for (let frame = 500; frame <= 3000; frame += 500) {
-    got.push(await page.evaluate(async (until) => {
-      const q = window.quorvale;
-      while (q.frames() < until && q.running()) {
-        q.step(Math.min(60, until - q.frames()));
-        await new Promise((resolve) => setTimeout(resolve, 0));
-      }
-      return [q.frames(), q.state().trimEnd().replace(/\n +/g, ' ')];
-    }, frame));
-  }
+  const got = await pageStatesEvery(script, 'workshop', 500, 6);
   assert.deepEqual(got.map(([frames]) => frames), want.map((_, i) => (i + 1) * 500), 'the page stopped at each 500th frame');
   for (let i = 0; i < want.length; ++i) {
     assert.ok(withoutFps(got[i][1]) === withoutFps(want[i]), `the page parts from the native program by frame ${(i + 1) * 500}`);
   }
-  assert.deepEqual(page.problems, []);
-  await page.close();
 });
 
 // The storm (tests/data/storm-10000.txt): the page's state at every 1,000th frame is the native
@@ -792,29 +801,10 @@ test('the storm gives the native states byte for byte at every 1,000th frame', {
   const withoutFps = comparableState;
   const want = run.stdout.trim().split('\n');
   assert.equal(want.length, 10);
-  const page = await openGame(suite.browser, suite.server.url);
-  // Only step() may move this world: the page's own loop, left running, would add frames between
-  // the calls and land past each 1,000th. Its next animation frame goes nowhere.
-  await page.evaluate(() => { window.requestAnimationFrame = () => 0; });
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
-  await page.evaluate((text) => window.quorvale.run(text), script);
-  const got = [];
-  for (let frame = 1000; frame <= 10000; frame += 1000) {
-    // The state as --state-every writes it: its line breaks and their indent as one space.
-    got.push(await page.evaluate(async (until) => {
-      const q = window.quorvale;
-      while (q.frames() < until && q.running()) {
-        q.step(Math.min(60, until - q.frames()));
-        await new Promise((resolve) => setTimeout(resolve, 0));
-      }
-      return [q.frames(), q.state().trimEnd().replace(/\n +/g, ' ')];
-    }, frame));
-  }
+  const got = await pageStatesEvery(script, '', 1000, 10);
   assert.deepEqual(got.map(([frames]) => frames), want.map((_, i) => (i + 1) * 1000), 'the page stopped at each 1,000th frame');
   for (let i = 0; i < want.length; ++i) {
     assert.ok(withoutFps(want[i]).includes('FPS : "'), 'the FPS line is where it was');
     assert.ok(withoutFps(got[i][1]) === withoutFps(want[i]), `the page parts from the native program by frame ${(i + 1) * 1000}`);
   }
-  assert.deepEqual(page.problems, []);
-  await page.close();
 });
