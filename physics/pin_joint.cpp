@@ -41,13 +41,7 @@ std::shared_ptr<CPPinJoint> CPPinJoint::Create(const std::shared_ptr<CPBody>& a,
 CPPinJoint::~CPPinJoint() { Free(); }
 
 void CPPinJoint::Free() {
-    if (!native_->joint) return;
-    if (space_) {
-        cpSpaceRemoveConstraint(space_->space, native_->joint);
-        space_.reset();
-    }
-    cpConstraintFree(native_->joint);
-    native_->joint = nullptr;
+    native_->Free(space_);
 }
 
 void CPPinJoint::SetMaxForce(float force) { cpConstraintSetMaxForce(native_->joint, force); }

@@ -18,13 +18,7 @@ std::shared_ptr<CPPivotJoint> CPPivotJoint::Create(const std::shared_ptr<CPBody>
 CPPivotJoint::~CPPivotJoint() { Free(); }
 
 void CPPivotJoint::Free() {
-    if (!native_->joint) return;
-    if (space_) {
-        cpSpaceRemoveConstraint(space_->space, native_->joint);
-        space_.reset();
-    }
-    cpConstraintFree(native_->joint);
-    native_->joint = nullptr;
+    native_->Free(space_);
 }
 
 float CPPivotJoint::Gap() const {

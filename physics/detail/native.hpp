@@ -10,6 +10,8 @@
 
 #include <chipmunk/chipmunk.h>
 
+#include <memory>
+
 #include "physics/body.hpp"
 #include "physics/vect.hpp"
 
@@ -43,6 +45,16 @@ struct ShapeNative {
 struct JointNative {
     cpConstraint* joint = nullptr;
     cpFloat longestStretch = INFINITY;  // see CPPinJoint::SetLongestStretch
+    // Takes the joint out of the space that holds it, if any, and frees it (every joint kind).
+    void Free(std::shared_ptr<SpaceCore>& space) {
+        if (!joint) return;
+        if (space) {
+            cpSpaceRemoveConstraint(space->space, joint);
+            space.reset();
+        }
+        cpConstraintFree(joint);
+        joint = nullptr;
+    }
     ~JointNative() {
         if (joint) cpConstraintFree(joint);
     }
