@@ -15,6 +15,7 @@
 #include "objects/level_things.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
+#include "output/whole_file.hpp"
 
 namespace quorvale {
 namespace {
@@ -40,16 +41,34 @@ std::string Point(CPVect p) { return Pair(Number(p.x), Number(p.y)); }
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
-        // A map file's path may hold anything; control characters are written as escapes.
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            out += escape;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        // A map file's path may hold anything: control characters are written as escapes, and a
+        // byte that is no UTF-8 character (a name in another encoding) as the text \xNN, as the
+        // program's messages show it, so that the state stays JSON.
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(std::string_view(text).substr(i));
+            if (length == 0) {
+                char shown[8];
+                std::snprintf(shown, sizeof shown, "\\\\x%02x", static_cast<unsigned>(byte));
+                out += shown;
+                ++i;
+            } else {
+                out.append(text, i, length);
+                i += length;
+            }
             continue;
         }
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+        if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+            out += escape;
+        } else {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        ++i;
     }
     return out + "\"";
 }

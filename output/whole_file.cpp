@@ -216,9 +216,23 @@ bool SameOutputFile(const std::string& a, const std::string& b) {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `text` (overlong forms, surrogates
-// and code points past U+10FFFF are not), or 0.
+// C1 control characters (U+0080..U+009F) steer terminals as the C0 ones do.
+bool IsC1Control(std::string_view sequence) {
+    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xc2 &&
+           static_cast<unsigned char>(sequence[1]) <= 0x9f;
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+}
+
+}  // namespace
+
 std::size_t Utf8SequenceLength(std::string_view text) {
+    if (text.empty()) return 0;
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
     std::size_t length = 0;
@@ -242,21 +256,6 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     }
     return length;
 }
-
-// C1 control characters (U+0080..U+009F) steer terminals as the C0 ones do.
-bool IsC1Control(std::string_view sequence) {
-    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xc2 &&
-           static_cast<unsigned char>(sequence[1]) <= 0x9f;
-}
-
-void AppendByteEscape(std::string& out, unsigned char byte) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xf];
-}
-
-}  // namespace
 
 std::string OneLine(std::string_view text) {
     std::string out;

@@ -10,6 +10,7 @@
 // Every answer is "" or one line that names the file and the reason, ready for the user.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,10 @@ std::string CloseStandardOutput();
 // True when the two paths name one file: the same existing file (links followed), or the same
 // place for a file yet to be made. "-" is the same as "-" only.
 bool SameOutputFile(const std::string& a, const std::string& b);
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 where it starts with
+// none (an overlong form, a surrogate, a code point past U+10FFFF, a stray or cut-short byte).
+std::size_t Utf8SequenceLength(std::string_view text);
 
 // `text` on one line and safe for a terminal: newlines, tabs and other control characters (C1 ones
 // included) are shown as escapes (\n, \t, \xNN), and so is every byte that is not part of a

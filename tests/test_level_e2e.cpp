@@ -184,6 +184,15 @@ TEST(LevelEndToEnd, AHandWrittenMapWithoutCollisionPlaysWithItsBorder) {
     EXPECT_EQ(std::count(oddRun.result.err.begin(), oddRun.result.err.end(), '\n'), 1) << oddRun.result.err;
     EXPECT_NE(oddRun.result.err.find("odd\\nname.tmj"), std::string::npos) << oddRun.result.err;
     EXPECT_NE(oddRun.state["level"].asString().find("name.tmj"), std::string::npos);
+
+    // A name in another encoding than UTF-8 (Latin-1's e-acute, 0xe9) is no JSON string as it is:
+    // the state shows the byte by its value, as the messages do, and sends no raw byte.
+    const std::string latin1 = dir.File("caf\xe9.tmj");
+    std::filesystem::copy_file(dir.File("plain.tmj"), latin1);
+    const HeadlessRun latin1Run = RunHeadless(dir, "", {"--frames", "1", "--level", latin1});
+    ASSERT_EQ(latin1Run.result.exitCode, 0) << latin1Run.result.err;
+    EXPECT_EQ(latin1Run.state["level"].asString(), dir.File("caf\\xe9.tmj"));
+    EXPECT_EQ(latin1Run.result.out.find('\xe9'), std::string::npos);
 }
 
 // The map's gravity moves the balls: one dropped at rest falls as three steps of 1/180 s a frame
