@@ -344,8 +344,7 @@ Tileset ReadTilesetBody(const Object& o, const std::filesystem::path& file) {
     }
     std::stable_sort(t.tiles.begin(), t.tiles.end(), [](const TileInfo& a, const TileInfo& b) { return a.id < b.id; });
     t.properties = ReadProperties(o);
-    CheckTileset(t, o.File().At(o.Where()));
-    if (!o.Has("tilecount") && !t.image.empty()) CountTiles(t);
+    FinishTileset(t, o.Has("tilecount"), o.File().At(o.Where()));
     return t;
 }
 

@@ -335,8 +335,7 @@ Tileset ReadTilesetBody(const Document& doc, const pugi::xml_node& node, const s
     for (const pugi::xml_node& tile : node.children("tile")) t.tiles.push_back(ReadTile(doc, tile));
     std::stable_sort(t.tiles.begin(), t.tiles.end(), [](const TileInfo& a, const TileInfo& b) { return a.id < b.id; });
     t.properties = ReadProperties(doc, node);
-    CheckTileset(t, doc.At(node));
-    if (!node.attribute("tilecount") && !t.image.empty()) CountTiles(t);
+    FinishTileset(t, static_cast<bool>(node.attribute("tilecount")), doc.At(node));
     return t;
 }
 

@@ -423,7 +423,7 @@ void OrderTilesets(std::vector<Tileset>& tilesets, const Place& place) {
     }
 }
 
-void CheckTileset(const Tileset& t, const Place& place) {
+void FinishTileset(Tileset& t, bool tileCountGiven, const Place& place) {
     if (t.imageWidth > kMaxPictureSide || t.imageHeight > kMaxPictureSide) {
         place.Fail("a " + std::to_string(t.imageWidth) + " x " + std::to_string(t.imageHeight) +
                    " picture is beyond the " + std::to_string(kMaxPictureSide) + " x " +
@@ -433,6 +433,9 @@ void CheckTileset(const Tileset& t, const Place& place) {
         if (t.tiles[i].id == t.tiles[i - 1].id)
             place.Fail("tile " + std::to_string(t.tiles[i].id) + " described twice");
     }
+    // Counted before the animations are checked, so that a set without its count is held to the
+    // tiles its picture holds, as the count written for it on a save would hold it.
+    if (!tileCountGiven && !t.image.empty()) CountTiles(t);
     for (const TileInfo& tile : t.tiles) {
         for (const AnimationFrame& frame : tile.animation) {
             if (t.tileCount > 0 && frame.tileId >= static_cast<uint32_t>(t.tileCount)) {

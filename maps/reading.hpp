@@ -163,7 +163,9 @@ private:
 // Sorts tile sets by first gid and refuses two with the same first gid; sorts each set's tiles
 // by id and refuses one id described twice.
 void OrderTilesets(std::vector<Tileset>& tilesets, const Place& place);
-void CheckTileset(const Tileset& tileset, const Place& place);
+// Refuses a picture beyond the limits and a tile described twice; counts the tiles of a set whose
+// file leaves the count out (CountTiles); refuses an animation frame beyond the tiles.
+void FinishTileset(Tileset& tileset, bool tileCountGiven, const Place& place);
 // Columns and tile count from the picture's size, margin and spacing, as Tiled counts them: for
 // a hand-written tile set that leaves them out.
 void CountTiles(Tileset& tileset);

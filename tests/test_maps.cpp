@@ -239,6 +239,45 @@ TEST(MapsTilesets, ATileSetWithoutItsCountIsCountedFromItsPicture) {
     EXPECT_EQ(map.tilesets[0].tileCount, 6);
     files.Put("/mem/m.tmj", WriteMapJson(map));
     EXPECT_EQ(ReadMap("/mem/m.tmj", files.Reader()), map);
+
+    // An animation is held to the counted tiles in both formats, as it is once the count is
+    // written: frame 5 is the last tile, frame 6 is past it.
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case animated[] = {
+        {"/mem/a.tmx", R"(<map orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16">
+ <tileset firstgid="1" name="b" tilewidth="16" tileheight="16" spacing="2" margin="1">
+  <image source="b.png" width="54" height="36"/>
+  <tile id="0"><animation><frame tileid="FRAME" duration="10"/></animation></tile>
+ </tileset>
+</map>)"},
+        {"/mem/a.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 1, "height": 1,
+ "tilewidth": 16, "tileheight": 16, "layers": [],
+ "tilesets": [{"firstgid": 1, "name": "b", "tilewidth": 16, "tileheight": 16, "spacing": 2,
+   "margin": 1, "image": "b.png", "imagewidth": 54, "imageheight": 36,
+   "tiles": [{"id": 0, "animation": [{"tileid": FRAME, "duration": 10}]}]}]})"},
+    };
+    for (const Case& c : animated) {
+        SCOPED_TRACE(c.file);
+        for (const int frame : {5, 6}) {
+            std::string text = c.text;
+            text.replace(text.find("FRAME"), 5, std::to_string(frame));
+            files.Put(c.file, text);
+            if (frame == 5) {
+                EXPECT_EQ(ReadMap(c.file, files.Reader()).tilesets[0].tiles[0].animation[0].tileId, 5u);
+                continue;
+            }
+            try {
+                ReadMap(c.file, files.Reader());
+                ADD_FAILURE() << "a frame past the counted tiles was taken";
+            } catch (const MapError& e) {
+                EXPECT_NE(std::string(e.what()).find("shows tile 6, beyond the tile set's 6 tiles"), std::string::npos)
+                    << e.what();
+            }
+        }
+    }
 }
 
 // --- Groups, objects, properties ----------------------------------------------------------------
