@@ -12,7 +12,7 @@ inline const std::string kWebAddress = "https://quorvale.dresk.dev";
 // This program's version ("1.0.0"), as --version says it and a link it makes carries it.
 std::string ProgramVersion();
 
-// The exit statuses (the README keeps the same table).
+// The exit statuses (docs/options.md keeps the same table).
 inline constexpr int kExitDone = 0;          // the run ended in order and wrote what it was asked
 inline constexpr int kExitNoWindow = 1;      // no window or GL context could be had
 inline constexpr int kExitBadInput = 2;      // a bad option, script or output path; nothing was run

@@ -133,21 +133,16 @@ std::vector<uint64_t> RunCheckpoints(int32_t framesCompleted) {
 
 void ForgetRunHashes() { KeptHashes().clear(); }
 
-namespace {
-
-// The tile sets and pictures a map file names that the program does not have built in (a map the
-// editor saved names its own), read as the level reads them, by their paths relative to the map.
-// A file outside the map's folder cannot ride in a link.
-std::vector<share::CarriedFile> FilesTheMapNames(const std::filesystem::path& mapFile) {
+std::vector<share::CarriedFile> FilesTheMapNames(const std::filesystem::path& mapFile, const tiled::FileReader& read) {
     const std::filesystem::path map = mapFile.lexically_normal();
     const std::filesystem::path folder = map.parent_path();
     std::vector<share::CarriedFile> files;
-    const tiled::FileReader disk = tiled::DiskReader();
     const tiled::FileReader recording = [&](const std::filesystem::path& path) -> std::optional<std::string> {
-        std::optional<std::string> bytes = disk(path);
+        std::optional<std::string> bytes = read(path);
         const std::filesystem::path normal = path.lexically_normal();
         if (!bytes || normal == map) return bytes;
-        const std::string relative = normal.lexically_relative(folder).generic_string();
+        const std::string relative =
+            (folder.empty() ? normal : normal.lexically_relative(folder)).generic_string();
         const auto builtIn = BuiltInResource("levels/" + relative);
         if (builtIn && std::string(builtIn->begin(), builtIn->end()) == *bytes) return bytes;
         if (!share::PlainCarriedPath(relative)) {
@@ -169,7 +164,14 @@ std::vector<share::CarriedFile> FilesTheMapNames(const std::filesystem::path& ma
     return files;
 }
 
-}  // namespace
+void CheckCarriedSize(const share::RunLevel& level, const std::string& mapFile) {
+    std::size_t bytes = level.mapText.size();
+    for (const share::CarriedFile& file : level.files) bytes += file.path.size() + file.bytes.size() + 32;
+    if (bytes > share::kMaxUnpackedBytes - 1024) {
+        throw std::runtime_error("'" + mapFile + "': the map and the files it names are " + std::to_string(bytes) +
+                                 " bytes; a link carries at most " + std::to_string(share::kMaxUnpackedBytes - 1024));
+    }
+}
 
 share::RunLevel LevelToShare(const std::string& nameOrFile) {
     if (nameOrFile.empty()) return {false, ChosenLevel().name, ""};
@@ -189,13 +191,8 @@ share::RunLevel LevelToShare(const std::string& nameOrFile) {
                                  std::to_string(share::kMaxUnpackedBytes - 1024) + " bytes");
     }
     share::RunLevel level{true, LinkFileName(nameOrFile), std::move(text), {}};
-    level.files = FilesTheMapNames(nameOrFile);
-    std::size_t bytes = level.mapText.size();
-    for (const share::CarriedFile& file : level.files) bytes += file.path.size() + file.bytes.size() + 32;
-    if (bytes > share::kMaxUnpackedBytes - 1024) {
-        throw std::runtime_error("'" + nameOrFile + "': the map and the files it names are " + std::to_string(bytes) +
-                                 " bytes; a link carries at most " + std::to_string(share::kMaxUnpackedBytes - 1024));
-    }
+    level.files = FilesTheMapNames(nameOrFile, tiled::DiskReader());
+    CheckCarriedSize(level, nameOrFile);
     return level;
 }
 

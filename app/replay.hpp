@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/frame.hpp"
+#include "maps/tiled_map.hpp"
 #include "share/run_link.hpp"
 
 namespace quorvale {
@@ -26,6 +28,15 @@ void ForgetRunHashes();
 // The level of a run to share: a built-in level by name, else the map file's text. Throws
 // std::runtime_error with one line when the file cannot be read or is too long for a link.
 share::RunLevel LevelToShare(const std::string& nameOrFile);
+// What a link carries beside a map read through `read`: the tile sets and pictures the map names
+// that the program does not have built in (a map the editor saved names its own, a map dropped on
+// the page comes with its files), by their paths relative to the map, found by reading the level
+// as it is played. Throws std::runtime_error with one line when a link cannot carry them (a file
+// above the map's folder, too many files).
+std::vector<share::CarriedFile> FilesTheMapNames(const std::filesystem::path& mapFile, const tiled::FileReader& read);
+// Throws std::runtime_error with one line, naming `mapFile`, when the map and the files beside it
+// unpack to more than a link holds.
+void CheckCarriedSize(const share::RunLevel& level, const std::string& mapFile);
 // Chooses the link's level for the next start: a built-in one, or its map read as if it lay among
 // the program's own level files (so the built-in tile sets and pictures are found beside it).
 // Answers "" or the level reader's one line.

@@ -1,5 +1,5 @@
 # One Chipmunk and one set of elementary functions for every build, so that the native program,
-# its sanitizer build and the page step the same world bit for bit (README, "Exact everywhere"):
+# its sanitizer build and the page step the same world bit for bit (docs/exact.md):
 #
 # - Chipmunk is compiled here from Debian's source package, its patches applied, as
 #   scripts/web-sources.sh unpacks it into QUORVALE_WEB_SOURCES/chipmunk (scripts/install-deps.sh

@@ -58,7 +58,7 @@ inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;    // cells of the wor
 inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them that share a cell of that grid
 // Shapes objects make: a convex part of a box, disc or polygon each, a rope's disc each. Shapes
 // that overlap at the start are each tested against all the others in the first step, so this
-// bounds that step (measured: see README, "Map limits").
+// bounds that step (measured: docs/benchmarks.md, "Objects in levels").
 inline constexpr int64_t kMaxObjectShapes = 4096;
 // Pairs of moving objects' shapes that start in one cell of the world's grid (362 boxes in one
 // place; measured: 256 take 0.2 s to load and step once, 512 take 1.7 s, 1,024 take 22 s).

@@ -15,8 +15,9 @@ namespace quorvale {
 
 // A link pinned between other bodies or a wall makes its joints and the contacts fight, and an
 // unlimited joint then turns the fight into bursts of thousands of pixels per second. Capped at
-// this force a joint still holds the chain as tightly in ordinary motion (a few pixels of give
-// either way), and a pinned link only stretches.
+// this force a pinned link only stretches. The cap also binds in ordinary motion (a tentacle
+// swinging under its own weight pulls harder than this), so the chain is a little soft: every
+// stored run is the capped world's (docs/choices.md).
 inline constexpr float kTentacleLinkMaxForce = 20000.0f;
 // But a bounded force loses to a heavy enough pile: balls wedged between two segments, or a pile
 // pushing a squid one way and its tentacle the other, pull a link apart, and a long rain tore the

@@ -1,4 +1,4 @@
-// The input script format (described in the README): one event a line, "FRAME event [args]", '#' starts a
+// The input script format (described in docs/options.md): one event a line, "FRAME event [args]", '#' starts a
 // comment, blank lines are ignored.
 //
 // Rules beyond the format, chosen so that a hostile file can neither crash nor hang the reader:

@@ -1,5 +1,5 @@
 // Contact sheets of level 0: the tile maps composed on the CPU from the built-in pictures, written
-// as PNG files for people to look at (the README shows docs/foreground.png and docs/background.png).
+// as PNG files for people to look at (docs/architecture.md shows docs/foreground.png).
 //
 //   contact_sheet [DIR]     (default: the folder in QUORVALE_CONTACT_SHEET_DIR, else ".")
 //

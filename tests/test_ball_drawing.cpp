@@ -125,7 +125,7 @@ TEST_P(BallDrawing, StaysWithinTheToleranceOfTheTwoQuadDrawing) {
     EXPECT_EQ(d.changedOutsideBalls, 0) << "pixels outside every ball changed, the first at " << d.firstOutside;
     EXPECT_LE(d.meanPerChannel, 0.25);
     EXPECT_LE(d.shareOverTwo, 0.005);
-    // The figures the README states.
+    // The figures docs/playing.md states.
     std::printf("%s: mean %.4f levels per channel, %.4f %% of pixels over 2 levels, %d balls on screen\n", shot.name,
                 d.meanPerChannel, d.shareOverTwo * 100.0, onScreen);
 }

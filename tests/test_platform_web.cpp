@@ -147,7 +147,7 @@ TEST(TouchGestures, WhatIsLeftOfAGestureStartsNothingUntilAllFingersLift) {
 // --- Keys kept from the browser ----------------------------------------------------------------
 
 // The game's keys whose browser defaults would leave the game are kept; letters (the sandbox's P,
-// N, R), Esc (the README's end of a run) and the browser's other shortcuts are not.
+// N, R), Esc (docs/page.md's end of a run) and the browser's other shortcuts are not.
 TEST(PageKeys, TheGamesKeysWithBrowserDefaultsAreKeptAndNoOthers) {
     struct Case {
         uint32_t code;

@@ -60,7 +60,7 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         std::vector<std::string> levelArgs;
         int frames;
     };
-    // The frame counts stay short of the native and page builds' differences (see README).
+    // The frame counts stay short of the native and page builds' differences (see docs/exact.md).
     // The workshop's objects are in its hashes: a replay that moved one would diverge.
     for (const Case& c : {Case{{}, 100}, Case{{"--level", "cavern"}, 90}, Case{{"--level", "workshop"}, 90}}) {
         TempDir dir;

@@ -1,5 +1,5 @@
 // The example maps that come with Tiled (Debian's `tiled` installs them in
-// /usr/share/doc/tiled/examples): each orthogonal one plays or is refused for a reason the README
+// /usr/share/doc/tiled/examples): each orthogonal one plays or is refused for a reason docs/levels.md
 // names, every other orientation is refused by name; and the faults they showed stay mended: a map
 // smaller than the window in the window's middle, Tiled's transparent colour, a gzip of several
 // members, a player's start the squid does not fit, and a save that keeps the map's tile sets.

@@ -52,6 +52,13 @@ std::map<std::string, std::string>& DroppedFiles() {
     return files;
 }
 
+// Reads the dropped files by file name, whatever folder the map names them in.
+std::optional<std::string> ReadDropped(const std::filesystem::path& path) {
+    const auto found = DroppedFiles().find(path.filename().string());
+    if (found == DroppedFiles().end()) return std::nullopt;
+    return found->second;
+}
+
 // Reads a level (`dropped` false: a built-in name; true: the dropped map of that file name, its tile
 // sets and pictures read from the other dropped files by name) into `level`. Answers the one-line
 // reason it cannot be played (what the map readers throw is caught here), else "".
@@ -60,11 +67,7 @@ std::string LoadWebLevel(const std::string& name, bool dropped, MapLevel& level)
         if (!dropped) {
             level = BuiltInLevel(name);
         } else {
-            const tiled::FileReader read = [](const std::filesystem::path& path) -> std::optional<std::string> {
-                const auto found = DroppedFiles().find(path.filename().string());
-                if (found == DroppedFiles().end()) return std::nullopt;
-                return found->second;
-            };
+            const tiled::FileReader read = ReadDropped;
             level = LevelFromMap(tiled::ReadMap(name, read), name, read);
         }
     } catch (const std::exception& e) {
@@ -97,6 +100,7 @@ struct WebRun {
     int32_t frames = 0;     // game frames completed since the run started
     std::string endState;   // the state as the run ended
     share::RunLevel level;  // the level it started on, for its link
+    std::string unshareable;  // why its link cannot carry the level's files, or ""
 };
 
 WebRun& Run() {
@@ -130,6 +134,19 @@ void RememberInThePage(bool live) {
                         [](const Settings& s) { return WritePageStorage(kSettingsKey, SettingsText(s)); }});
 }
 
+// A dropped map's link carries the dropped tile sets and pictures it names (those that are not
+// built in), as a native link carries the files beside a map. Where a link cannot carry them the
+// map still plays, and Share says why.
+void CarryDroppedFiles(WebRun& run, const std::string& map) {
+    try {
+        run.level.files = FilesTheMapNames(map, ReadDropped);
+        CheckCarriedSize(run.level, map);
+    } catch (const std::exception& e) {
+        run.level.files.clear();
+        run.unshareable = e.what();
+    }
+}
+
 // Starts the game afresh, replaying `script` (the bytes of an input script, read as --input reads a
 // file's) from its frame 0, on the built-in level `level` (empty: the level played last). Answers an
 // empty string, or the one-line reason nothing was started; a refused script or level leaves the
@@ -151,6 +168,7 @@ std::string StartRun(std::string_view script, const std::string& level = "", boo
     run = WebRun{};
     // Every run records its input, so that the Share button can give the run so far as a link.
     run.level = StartLevelOfRun(dropped ? DroppedFiles()[level] : std::string());
+    if (dropped) CarryDroppedFiles(run, level);
     RunOptions options;
     options.script = std::move(parsed.events);
     options.recordInput = true;
@@ -189,6 +207,10 @@ std::string ShareRun(std::string& error) {
     }
     if (run.level.name.empty()) {
         error = "this run's map cannot be carried in a link";
+        return "";
+    }
+    if (!run.unshareable.empty()) {
+        error = run.unshareable;
         return "";
     }
     share::SharedRun shared;

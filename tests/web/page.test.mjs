@@ -399,7 +399,7 @@ test('without WebGL2 the page says so instead of staying blank', async () => {
 
 // --- The page's script and step functions under hostile input ----------------------------------
 
-// The page's stated limits (README, "In a browser").
+// The page's stated limits (docs/page.md).
 const SCRIPT_LIMIT = 64 * 1024 * 1024;
 const STEP_LIMIT = 60;
 

@@ -1,4 +1,4 @@
-// The README's pictures of the page: node tests/web/shots.mjs WEB_DIR OUT_DIR
+// docs/page.md's pictures of the page: node tests/web/shots.mjs WEB_DIR OUT_DIR
 // writes OUT_DIR/page-1280x800.png (a desktop browser window) and OUT_DIR/page-phone.png (a phone
 // held upright, 390 x 844 at 3 device pixels each, its touch controls shown by a first touch).
 // Both after some rain, with the game running live in headless Chromium (software WebGL), so the
@@ -37,7 +37,7 @@ try {
   await settle(1500);
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await settle(2500);
-  // Shown at the phone's CSS size: a third of its device pixels is plenty for the README.
+  // Shown at the phone's CSS size: a third of its device pixels is plenty for docs/page.md.
   const shot = await phone.screenshot({ type: 'png', captureBeyondViewport: false });
   const small = await browser.newPage();
   await small.setViewport({ width: 390, height: 844 });
