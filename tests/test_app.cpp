@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "app/controls.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

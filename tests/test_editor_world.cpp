@@ -16,7 +16,7 @@
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
-#include "editor_fixture.hpp"
+#include "support/editor_fixture.hpp"
 #include "level/builtin_levels.hpp"
 #include "support/test_support.hpp"
 

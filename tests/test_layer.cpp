@@ -6,7 +6,7 @@
 
 #include "level/level0_tables.hpp"
 #include "tiles/layer.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

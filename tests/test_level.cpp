@@ -1,7 +1,7 @@
 // The level: world settings and the camera (truncation, sub-steps, clamping, parallax).
 #include <gtest/gtest.h>
 
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -21,7 +21,7 @@
 #include "objects/level_things.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

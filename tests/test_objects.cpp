@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

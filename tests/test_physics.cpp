@@ -6,7 +6,7 @@
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
 #include "physics/cp.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

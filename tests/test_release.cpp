@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "kit_fixture.hpp"
+#include "support/kit_fixture.hpp"
 #include "platform/detail/cpu_renderer.hpp"
 #include "platform/detail/cpu_view.hpp"
 #include "platform/detail/font.hpp"

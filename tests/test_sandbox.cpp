@@ -18,7 +18,7 @@
 #include "overlays/panel.hpp"
 #include "platform/run_options.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/run_options.hpp"
 #include "share/packed_script.hpp"
 #include "share/run_link.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

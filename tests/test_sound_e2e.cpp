@@ -13,7 +13,7 @@
 #include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "support/test_support.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

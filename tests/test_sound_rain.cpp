@@ -8,7 +8,7 @@
 
 #include "app/sound.hpp"
 #include "audio/mixer.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

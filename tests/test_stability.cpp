@@ -15,7 +15,7 @@
 #include "platform/run_options.hpp"
 #include "support/test_support.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tiles/layer.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {
