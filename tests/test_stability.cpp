@@ -152,7 +152,7 @@ protected:
 };
 
 CPVect PointOf(const test::Json& pair) {
-    return Vec2(static_cast<float>(pair[0].asNumber()), static_cast<float>(pair[1].asNumber()));
+    return Vec2(static_cast<float>(pair.at(0).get<double>()), static_cast<float>(pair.at(1).get<double>()));
 }
 
 float Distance(CPVect a, CPVect b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -184,15 +184,15 @@ TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
         EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         if (frame % 100 != 0) continue;
         std::string error;
-        const test::Json state = test::Json::Parse(StateJson(frame), error);
+        const test::Json state = test::ParseJson(StateJson(frame), error);
         ASSERT_TRUE(error.empty()) << error;
-        const test::Json& segments = state["segment_positions"];
+        const test::Json& segments = state.at("segment_positions");
         ASSERT_EQ(segments.size(), 15u) << "frame " << frame;
-        ASSERT_EQ(state["segments"].asInt(), 15);
-        CPVect previous = Vec2(static_cast<float>(state["player"]["x"].asNumber()),
-                               static_cast<float>(state["player"]["y"].asNumber()));
+        ASSERT_EQ(state.at("segments").get<int64_t>(), 15);
+        CPVect previous = Vec2(static_cast<float>(state.at("player").at("x").get<double>()),
+                               static_cast<float>(state.at("player").at("y").get<double>()));
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            const CPVect p = PointOf(segments[i]);
+            const CPVect p = PointOf(segments.at(i));
             const float reach = i == 0 ? 10.0f + 5.0f + 5.0f : i == 1 ? 8.0f + 14.0f + 8.0f : 8.0f + 8.0f + 8.0f;
             const float beyond = Distance(p, previous) - reach;
             mostBeyond = std::fmax(mostBeyond, beyond);
