@@ -60,7 +60,8 @@ struct Difference {
 std::vector<std::array<double, 2>> BallsOnScreen(const Json& state) {
     const double sx = state.at("scroll").at(0).get<double>(), sy = state.at("scroll").at(1).get<double>();
     std::vector<std::array<double, 2>> balls;
-    for (const Json& p : state.at("ball_positions")) balls.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy});
+    for (const Json& p : state.at("ball_positions"))
+        balls.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy});
     return balls;
 }
 

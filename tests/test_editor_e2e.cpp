@@ -268,7 +268,8 @@ std::map<int64_t, Json> StatesByFrame(const std::string& lines) {
         std::string error;
         Json state = test::ParseJson(lines.substr(at, end - at), error);
         EXPECT_EQ(error, "");
-        states[state.at("frame").get<int64_t>()] = std::move(state);
+        const int64_t frame = state.at("frame").get<int64_t>();
+        states[frame] = std::move(state);
         at = end + 1;
     }
     return states;
@@ -410,7 +411,7 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
         int64_t onTheBlock = 0;  // its top at y 288, a ball's radius 15
         for (size_t i = 0; i < balls.size(); ++i) {
             EXPECT_NEAR(balls.at(i).at(0).get<double>(), editedBalls.at(i).at(0).get<double>(), 0.05) << "ball " << i;
-            EXPECT_NEAR(balls.at(i).at(1).get<double>(), editedBalls[i][1].get<double>(), 0.05) << "ball " << i;
+            EXPECT_NEAR(balls.at(i).at(1).get<double>(), editedBalls.at(i).at(1).get<double>(), 0.05) << "ball " << i;
             onTheBlock += std::abs(balls.at(i).at(1).get<double>() - (288.0 - 15.0)) < 1.0;
         }
         EXPECT_EQ(onTheBlock, 1) << balls.dump();

@@ -16,8 +16,8 @@
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
-#include "support/editor_fixture.hpp"
 #include "level/builtin_levels.hpp"
+#include "support/editor_fixture.hpp"
 #include "support/test_support.hpp"
 
 namespace quorvale {

@@ -1,6 +1,7 @@
 // Long runs: objects that come and go by the hundred thousand, and a monkey on the controls.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "app/sound.hpp"
@@ -75,10 +76,9 @@ TEST_F(Endurance, ChurnOfAHundredThousandBallsAndFiveThousandSquids) {
 // takes without Ctrl: layer, bounds, fill, the player's start, redo, undo). Never Esc (it quits),
 // Ctrl (a save writes a file), F12 (a screenshot writes one) or L (another level holds objects the
 // census below does not count).
-constexpr int32_t kMonkeyKeys[] = {37, 38, 39, 40, 65, 32, 13,       // arrows, A, space, Enter
-                                   80, 78, 82, 112, 113, 114,       // P, N, R, F1, F2, F3
-                                   77, 189, 187,                     // M, -, +
-                                   69, 9, 66, 70, 83, 89, 90};       // E, Tab, B, F, S, Y, Z
+// The arrows, A, space, Enter; P, N, R, F1, F2, F3; M, -, +; E, Tab, B, F, S, Y, Z.
+constexpr int32_t kMonkeyKeys[] = {37,  38, 39,  40,  65, 32, 13, 80, 78, 82, 112, 113,
+                                   114, 77, 189, 187, 69, 9,  66, 70, 83, 89, 90};
 constexpr std::size_t kValuesPerFrame = 2 * 800;  // the recorded mix: 800 stereo samples a frame
 
 // Seeded random input for 10,000 frames of the program's own frame: keys, buttons, the pointer
@@ -91,18 +91,26 @@ TEST_F(EnduranceOfTheProgram, MonkeyOnTheControls) {
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
     constexpr int kKeys = static_cast<int>(std::size(kMonkeyKeys));
     bool leftHeld = false, middleHeld = false;
+    int frame = 0;
+    // A button pressed now and then and held a short while, so the population stays in the hundreds.
+    auto burst = [&](bool& held, int32_t button, int letGoPercent) {
+        if (!held && chance(1)) {
+            held = true;
+            InjectInput({frame, ScriptEvent::Kind::MouseDown, button, 0});
+        } else if (held && chance(letGoPercent)) {
+            held = false;
+            InjectInput({frame, ScriptEvent::Kind::MouseUp, button, 0});
+        }
+    };
     int32_t pausedFrames = 0, editorFrames = 0;
-    for (int frame = 0; frame < 10000; ++frame) {
+    for (; frame < 10000; ++frame) {
         if (chance(10)) InjectInput({frame, ScriptEvent::Kind::MouseMove, pick(-20, 1043), pick(-20, 787)});
         if (chance(8)) {
             const int32_t key = kMonkeyKeys[pick(0, kKeys - 1)];
             InjectInput({frame, chance(50) ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0});
         }
-        // The left and middle buttons come in short bursts, so the population stays in the hundreds.
-        if (!leftHeld && chance(1)) leftHeld = true, InjectInput({frame, ScriptEvent::Kind::MouseDown, 1, 0});
-        else if (leftHeld && chance(15)) leftHeld = false, InjectInput({frame, ScriptEvent::Kind::MouseUp, 1, 0});
-        if (!middleHeld && chance(1)) middleHeld = true, InjectInput({frame, ScriptEvent::Kind::MouseDown, 3, 0});
-        else if (middleHeld && chance(5)) middleHeld = false, InjectInput({frame, ScriptEvent::Kind::MouseUp, 3, 0});
+        burst(leftHeld, 1, 15);
+        burst(middleHeld, 3, 5);  // the grab
         if (chance(1)) {
             for (int clicks = pick(1, 4); clicks > 0; --clicks) {
                 InjectInput({frame, ScriptEvent::Kind::MouseDown, 2, 0});

@@ -60,7 +60,8 @@ TEST(StateEvery, EveryNthFrameAndTheEndOneObjectALine) {
         ASSERT_EQ(series.exitCode, 0) << series.err;
         const std::vector<std::string> lines = Lines(series.out);
         ASSERT_EQ(lines.size(), c.want.size()) << series.out;
-        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ParsedLine(lines[i]).at("frame").get<double>(), c.want[i]);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(ParsedLine(lines[i]).at("frame").get<double>(), c.want[i]);
         // The last line is the end state the plain --state writes, on one line.
         const test::RunResult end = test::RunQuorvale(
             {"--headless", "--input", dir.File("input.txt"), "--frames", std::to_string(c.frames), "--state", "-"});
@@ -198,7 +199,8 @@ TEST(SameEverywhere, TheStormOnALevelWithObjectsIsByteIdenticalInTheReleaseAndSa
     ASSERT_EQ(release.size(), 6u);
     auto where = [](const test::Json& state) {
         std::vector<double> all;
-        for (const test::Json& p : state.at("object_positions")) all.insert(all.end(), {p.at(0).get<double>(), p.at(1).get<double>()});
+        for (const test::Json& p : state.at("object_positions"))
+            all.insert(all.end(), {p.at(0).get<double>(), p.at(1).get<double>()});
         return all;
     };
     bool moved = false;

@@ -25,7 +25,8 @@ TEST(Support, JsonReadsEscapesAndRefusesBrokenDocuments) {
 // A headless run hands the script to the program and reads its state back.
 TEST(Support, RunHeadlessPlaysTheScriptAndReadsTheState) {
     const test::TempDir dir;
-    const test::HeadlessRun run = test::RunHeadless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n3 mouse-up 1\n", {"--frames", "5"});
+    const test::HeadlessRun run =
+        test::RunHeadless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n3 mouse-up 1\n", {"--frames", "5"});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_EQ(run.state.at("frame").get<int64_t>(), 5);
     EXPECT_EQ(run.state.at("balls").get<int64_t>(), 2);  // one a frame while the button is held: frames 1 and 2

@@ -251,9 +251,12 @@ std::pair<double, double> MapPoint(const std::string& level, const std::string& 
         test::ParseJson(test::ReadTextFile(std::string(QUORVALE_SOURCE_DIR) + "/levels/" + level + ".tmj"), error);
     EXPECT_TRUE(error.empty()) << error;
     for (std::size_t i = 0; i < map.at("layers").size(); ++i) {
-        const Json& objects = map.at("layers").at(i).at("objects");
+        const Json& layer = map.at("layers").at(i);
+        if (!layer.contains("objects")) continue;  // a tile layer
+        const Json& objects = layer.at("objects");
         for (std::size_t k = 0; k < objects.size(); ++k) {
-            if (objects.at(k).at("name").get<std::string>() == name) return {objects.at(k).at("x").get<double>(), objects.at(k).at("y").get<double>()};
+            if (objects.at(k).value("name", "") == name)
+                return {objects.at(k).at("x").get<double>(), objects.at(k).at("y").get<double>()};
         }
     }
     ADD_FAILURE() << level << " has no object " << name;

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 
-#include "profiling/frame_profile.hpp"
 #include "app/command_line.hpp"
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"
@@ -17,8 +16,9 @@
 #include "overlays/help.hpp"
 #include "overlays/panel.hpp"
 #include "platform/run_options.hpp"
-#include "tiles/static_map.hpp"
+#include "profiling/frame_profile.hpp"
 #include "support/world_fixture.hpp"
+#include "tiles/static_map.hpp"
 
 namespace quorvale {
 namespace {

@@ -196,7 +196,7 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
 
     // Nothing can be written in /proc, not even by root.
     const HeadlessRun refused = RunHeadless(dir, script, {"--frames", "20", "--screenshot", dir.File("refused.png")},
-                                             test::kRunTimeoutSeconds, "/proc");
+                                            test::kRunTimeoutSeconds, "/proc");
     EXPECT_EQ(refused.result.exitCode, 0) << refused.result.err;
     EXPECT_EQ(refused.result.out, plain.result.out);
     EXPECT_GT(NotePixels(test::ReadPngFile(dir.File("refused.png")), true), 100);
@@ -204,7 +204,9 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
 
 // --- Throws -------------------------------------------------------------------------------------
 
-CPVect PointOf(const Json& pair) { return Vec2(static_cast<float>(pair.at(0).get<double>()), static_cast<float>(pair.at(1).get<double>())); }
+CPVect PointOf(const Json& pair) {
+    return Vec2(static_cast<float>(pair.at(0).get<double>()), static_cast<float>(pair.at(1).get<double>()));
+}
 
 // Every body the state lists: balls, then squids, then tentacle segments, each in its list's order.
 std::vector<CPVect> Bodies(const Json& state) {

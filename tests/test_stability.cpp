@@ -14,8 +14,8 @@
 #include "app/state.hpp"
 #include "platform/run_options.hpp"
 #include "support/test_support.hpp"
-#include "tiles/static_map.hpp"
 #include "support/world_fixture.hpp"
+#include "tiles/static_map.hpp"
 
 namespace quorvale {
 namespace {

@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
+#include "support/world_fixture.hpp"
 #include "tiles/layer.hpp"
 #include "tiles/static_map.hpp"
-#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -178,8 +178,9 @@ std::string World(const Json& state) {
         const Json& v = state.at(key);
         if (v.is_array()) {
             for (const Json& item : v) {
-                out += item.is_array() ? std::to_string(item.at(0).get<double>()) + "," + std::to_string(item.at(1).get<double>())
-                                      : std::to_string(item.get<double>());
+                out += item.is_array()
+                           ? std::to_string(item.at(0).get<double>()) + "," + std::to_string(item.at(1).get<double>())
+                           : std::to_string(item.get<double>());
                 out += ";";
             }
         } else {
