@@ -17,6 +17,7 @@
 #include "overlays/panel.hpp"
 #include "platform/run_options.hpp"
 #include "profiling/frame_profile.hpp"
+#include "support/program_fixture.hpp"
 #include "support/world_fixture.hpp"
 #include "tiles/static_map.hpp"
 
@@ -30,23 +31,9 @@ ScriptEvent At(int32_t frame, Kind kind, int32_t a, int32_t b = 0) { return {fra
 ScriptEvent Press(int32_t frame, int32_t key) { return At(frame, Kind::KeyDown, key); }
 
 // The program's start-up on the recording kit, replaying `script` as --input does.
-void StartScripted(Script script) {
-    std::stable_sort(script.begin(), script.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-    RunOptions options;
-    options.headless = true;
-    options.script = std::move(script);
-    ConfigureKit(options);
-    testing::OpenTestWindow();
-    PrepareGame();
-    ResetSandbox();
-    StartGame();
-}
+void StartScripted(Script script) { testing::StartHeadlessProgram(std::move(script)); }
 
-void EndScripted() {
-    ResetSandbox();
-    EndGame();
-    ConfigureKit(RunOptions{});
-}
+void EndScripted() { testing::CloseHeadlessProgram(); }
 
 // The state without the frame counter and the sandbox's own line: the world, the lists, the
 // player, the camera and the heads-up text.

@@ -16,6 +16,7 @@
 #include "platform/run_options.hpp"
 #include "share/packed_script.hpp"
 #include "share/run_link.hpp"
+#include "support/program_fixture.hpp"
 #include "support/world_fixture.hpp"
 
 namespace quorvale {
@@ -331,23 +332,14 @@ std::vector<ScriptEvent> SeekScript() {
 }
 
 void StartReplayOf(const SharedRun& run) {
-    RunOptions options;
-    options.headless = true;
-    options.script = SeekScript();
-    ConfigureKit(options);
     ASSERT_EQ(ChooseSharedLevel(run.level), "");
-    testing::OpenTestWindow();
-    PrepareGame();
-    ResetSandbox();
-    StartGame();
+    testing::StartHeadlessProgram(SeekScript());
     BeginReplay(run);
 }
 
 void EndReplayRun() {
     EndReplay();
-    ResetSandbox();
-    EndGame();
-    ConfigureKit(RunOptions{});
+    testing::CloseHeadlessProgram();
     ChooseLevel({nullptr, kLevel0Name});
 }
 

@@ -13,6 +13,7 @@
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "platform/run_options.hpp"
+#include "support/program_fixture.hpp"
 #include "support/test_support.hpp"
 #include "support/world_fixture.hpp"
 #include "tiles/static_map.hpp"
@@ -135,20 +136,9 @@ protected:
         std::istringstream in(script);
         ScriptParse parsed = ParseInputScript(in, "rain");
         ASSERT_TRUE(parsed.error.empty()) << parsed.error;
-        RunOptions options;
-        options.headless = true;
-        options.script = std::move(parsed.events);
-        ConfigureKit(options);
-        testing::OpenTestWindow();
-        PrepareGame();
-        ResetSandbox();
-        StartGame();
+        testing::StartHeadlessProgram(std::move(parsed.events));
     }
-    void TearDown() override {
-        ResetSandbox();
-        EndGame();
-        ConfigureKit(RunOptions{});
-    }
+    void TearDown() override { testing::CloseHeadlessProgram(); }
 };
 
 CPVect PointOf(const test::Json& pair) {
@@ -180,8 +170,8 @@ TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
     const float stretch = kTentacleLinkLongestStretch;
     int32_t torn = 0, outside = 0, sunk = 0;
     float mostBeyond = 0.0f;  // the largest excess over a link's reach seen
-    for (int32_t frame = 1; frame <= 3000; ++frame) {
-        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
+    for (int32_t frame = 0; frame < 3000;) {
+        ASSERT_FALSE(RunOneFrame(frame).ended);  // the program's frame, which counts it in `frame`
         if (frame % 100 != 0) continue;
         std::string error;
         const test::Json state = test::ParseJson(StateJson(frame), error);
