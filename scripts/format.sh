@@ -6,9 +6,10 @@
 #   scripts/format.sh --check   changes nothing: names each source laid out otherwise, and fails
 #                               if there is any
 #
-# The sources are the repository's own: the files git tracks (build/ and the fetched sources are
-# never tracked), or, outside a git checkout, every C++ file but those under build/ and
-# node_modules/. CLANG_FORMAT names another clang-format binary.
+# The sources are the repository's own: the files git tracks and the new ones it does not ignore
+# (build/, where the fetched sources go, and node_modules/ are ignored), or, outside a git
+# checkout, every C++ file but those under build/ and node_modules/. CLANG_FORMAT names another
+# clang-format binary.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,10 +28,12 @@ if ! command -v "$clang_format" >/dev/null; then
   exit 2
 fi
 
+# Tracked files still present, and new ones git does not ignore.
 sources() {
   local patterns=('*.cpp' '*.hpp' '*.h' '*.c' '*.cc')
   if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git -C "$here" ls-files -z -- "${patterns[@]}"
+    git -C "$here" ls-files -z --cached --others --exclude-standard -- "${patterns[@]}" |
+      while IFS= read -r -d '' f; do if [ -f "$f" ]; then printf '%s\0' "$f"; fi; done
   else
     find . \( -path ./build -o -name node_modules -o -name .git \) -prune -o -type f \
       \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' -o -name '*.cc' \) -printf '%P\0'
