@@ -29,11 +29,11 @@ TEST_F(Fps, FirstSecondShowsZeroThenWholeWindows) {
     EXPECT_EQ(FpsDeadline, 6000);
     EXPECT_EQ(Frame(20), 51);  // the call at 1000 ms publishes 51 frames
     EXPECT_EQ(FpsDeadline, 7000);
-    EXPECT_EQ(HudTexts[2], " FPS : 0");  // drawn before that frame was counted
+    EXPECT_EQ(testing::HudLine(2), " FPS : 0");  // drawn before that frame was counted
     for (int i = 0; i < 49; ++i) Frame(20);
     EXPECT_EQ(FpsValue, 51);
     EXPECT_EQ(Frame(20), 50);
-    EXPECT_EQ(HudTexts[2], " FPS : 51");
+    EXPECT_EQ(testing::HudLine(2), " FPS : 51");
 }
 
 TEST_F(Fps, AfterAStallTheDeadlineCatchesUpOneWindowPerFrame) {
@@ -69,7 +69,7 @@ void Press(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) { InjectInput({0, k
 
 TEST_F(Controls, StartHasTheSquidAndItsTentacle) {
     EXPECT_EQ(DynamicObjectCount(), 16);
-    EXPECT_EQ(PlayerSquid->_body->GetPosition(), Vec2(450, 300));
+    EXPECT_EQ(testing::Player()->_body->GetPosition(), Vec2(450, 300));
     EXPECT_EQ(CameraTarget(), Vec2(-190, -180));
 }
 
@@ -79,7 +79,7 @@ TEST_F(Controls, HeldLeftButtonMakesABallEveryFrameAtThePointerPlusScroll) {
     Press(ScriptEvent::Kind::MouseDown, 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadControls(), QuitAsked::No);
     ASSERT_EQ(TBall::Count(), 3);
-    EXPECT_EQ(BallList->begin()->get()->_body->GetPosition(), Vec2(1002, 20));
+    EXPECT_EQ(testing::Balls().begin()->get()->_body->GetPosition(), Vec2(1002, 20));
     Press(ScriptEvent::Kind::MouseUp, 1);
     EXPECT_EQ(ReadControls(), QuitAsked::No);
     EXPECT_EQ(TBall::Count(), 3);
@@ -94,12 +94,12 @@ TEST_F(Controls, RightClicksBetweenTwoFramesMakeOneSquidAfterTheBall) {
     Press(ScriptEvent::Kind::MouseDown, 1);
     EXPECT_EQ(ReadControls(), QuitAsked::No);
     EXPECT_EQ(TBall::Count(), 1);
-    EXPECT_EQ(SquidList->Length(), 2);
+    EXPECT_EQ(testing::SquidCount(), 2);
     EXPECT_EQ(DynamicObjectCount(), 16 + 1 + 8);
-    EXPECT_EQ(SquidList->Length(), 2);
-    EXPECT_EQ(std::next(SquidList->begin())->get()->_body->GetPosition(), Vec2(300, 200));
+    EXPECT_EQ(testing::SquidCount(), 2);
+    EXPECT_EQ(std::next(testing::Squids().begin())->get()->_body->GetPosition(), Vec2(300, 200));
     EXPECT_EQ(ReadControls(), QuitAsked::No);
-    EXPECT_EQ(SquidList->Length(), 2);  // the clicks were counted once
+    EXPECT_EQ(testing::SquidCount(), 2);  // the clicks were counted once
 }
 
 TEST_F(Controls, ArrowsPushThePlayerInWorldAxes) {
@@ -115,9 +115,9 @@ TEST_F(Controls, ArrowsPushThePlayerInWorldAxes) {
     };
     for (const Case& c : cases) {
         for (int32_t k : c.keys) Press(ScriptEvent::Kind::KeyDown, k);
-        const CPVect before = PlayerSquid->_body->GetVelocity();
+        const CPVect before = testing::Player()->_body->GetVelocity();
         EXPECT_EQ(ReadControls(), QuitAsked::No);
-        const CPVect after = PlayerSquid->_body->GetVelocity();
+        const CPVect after = testing::Player()->_body->GetVelocity();
         EXPECT_NEAR(after.x - before.x, c.change.x, 1e-3f);
         EXPECT_NEAR(after.y - before.y, c.change.y, 1e-3f);
         for (int32_t k : c.keys) Press(ScriptEvent::Kind::KeyUp, k);
@@ -134,12 +134,12 @@ TEST_F(Controls, EscEndsBeforeABallIsMade) {
 // Once the player's squid has left and been removed, the camera stays where it was, the arrows
 // push nothing and the rest of the game goes on.
 TEST_F(Controls, LifeAfterThePlayerHasGone) {
-    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
-    PlayerSquid->_body->SetPosition(Vec2(1500, 900));
+    testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+    testing::Player()->_body->SetPosition(Vec2(1500, 900));
     const CPVect lastTarget = CameraTarget();
     TSquid::UpdateAll();
     TSquid::UpdateAll();
-    ASSERT_EQ(PlayerSquid->_body, nullptr);
+    ASSERT_EQ(testing::Player()->_body, nullptr);
     EXPECT_EQ(DynamicObjectCount(), 0);
     Press(ScriptEvent::Kind::KeyDown, 39);
     Press(ScriptEvent::Kind::MouseMove, 100, 100);
@@ -147,7 +147,7 @@ TEST_F(Controls, LifeAfterThePlayerHasGone) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(ReadControls(), QuitAsked::No);
         EXPECT_EQ(CameraTarget(), lastTarget);
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
         TBall::UpdateAll();
         TSquid::UpdateAll();
         TTentacle::UpdateAll();

@@ -11,6 +11,7 @@
 #include "app/grab.hpp"
 #include "level/level.hpp"
 #include "platform/recorder.hpp"
+#include "support/game_access.hpp"
 #include "support/test_support.hpp"
 #include "tiles/static_map.hpp"
 
@@ -104,11 +105,12 @@ TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     // The level's tile sides, from the level itself; the camera is at (0, 0) in these frames.
     OpenRecordingWindow(1024, 768);
     PrepareGame();
-    CurrentLevel->Init(3);
-    CurrentLevel->Load(0);
+    testing::GameLevel().Init(3);
+    testing::GameLevel().Load(0);
     int sampled = 0, green = 0, greenWithout = 0;
-    CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
-        if (!s.isStatic || s.collisionType == kBorderCollisionType || s.a.y > 740 || s.b.y > 740 || s.b.x > 1020) return;
+    testing::GameWorld().EachShape([&](const ShapeInfo& s) {
+        if (!s.isStatic || s.collisionType == kBorderCollisionType || s.a.y > 740 || s.b.y > 740 || s.b.x > 1020)
+            return;
         if (s.a.y < 60 && s.a.x < 400) return;  // under the heads-up text
         const int steps = static_cast<int>(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y)) - 4;
         for (int k = 2; k < steps; k += 3) {
@@ -232,8 +234,8 @@ public:
     LevelRock() {
         OpenRecordingWindow(1024, 768);
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->Load(0);
+        testing::GameLevel().Init(kSubStepsPerFrame);
+        testing::GameLevel().Load(0);
     }
     ~LevelRock() { EndGame(); }
     LevelRock(const LevelRock&) = delete;

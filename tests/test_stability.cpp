@@ -47,13 +47,13 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
                                       30.0f + static_cast<float>(random() % 400)));
             ++released;
         }
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
-        for (const auto& squid : *SquidList) {
+        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+        for (const auto& squid : testing::Squids()) {
             if (!squid->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*squid->_body));
             for (const auto& segment : squid->_tentacle->_BodyRect) out.fastest = std::fmax(out.fastest, Speed(*segment));
         }
-        for (const auto& ball : *BallList) {
+        for (const auto& ball : testing::Balls()) {
             if (!ball->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*ball->_body));
             out.highestBall = std::fmin(out.highestBall, ball->_body->GetPosition().y);
@@ -63,7 +63,7 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
         TSquid::UpdateAll();
         TTentacle::UpdateAll();
     }
-    for (const auto& squid : *SquidList) {
+    for (const auto& squid : testing::Squids()) {
         const CPVect p = squid->_body->GetPosition();
         out.squidsOutside += p.x < -10.0f || p.x > 2026.0f || p.y < -10.0f;
     }
@@ -109,10 +109,10 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     int32_t crossings = 0;
     for (int32_t frame = 0; frame < 420; ++frame) {
         TBall::Spawn(ForegroundRef(), rain[frame % 3]);
-        CurrentLevel->update(kSubStepsPerFrame, Vec2(0, 0));
+        testing::GameLevel().update(kSubStepsPerFrame, Vec2(0, 0));
         TBall::UpdateAll();
         std::unordered_map<const TBall*, CPVect> now;
-        for (const auto& ball : *BallList) {
+        for (const auto& ball : testing::Balls()) {
             if (!ball->_body) continue;
             const CPVect p = ball->_body->GetPosition();
             if (auto it = last.find(ball.get()); it != last.end()) {
@@ -165,7 +165,7 @@ bool InRock(const CPSpace& world, CPVect p) {
 // the first (which is 1.25 r long) and r = 8 px apart after the others.
 TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
     Start("0 key-down 113\n300 mouse-move 300 450\n300 mouse-down 1\n");
-    const TLayer& level = *CurrentLevel->_FGLayer;
+    const TLayer& level = testing::GameForeground();
     const float width = static_cast<float>(level.maxLevelW), height = static_cast<float>(level.maxLevelH);
     const float stretch = kTentacleLinkLongestStretch;
     int32_t torn = 0, outside = 0, sunk = 0;

@@ -151,7 +151,7 @@ TEST_F(Level0Geometry, ForegroundSegmentsAndBorder) {
 }
 
 TEST_F(Level0Geometry, BackgroundHasOnlyItsBorder) {
-    const std::vector<Segment> s = StaticSegmentsInOrder(*CurrentLevel->_BGLayer->spaceMap);
+    const std::vector<Segment> s = StaticSegmentsInOrder(*testing::GameLevel()._BGLayer->spaceMap);
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].a, Vec2(0, 0));
     EXPECT_EQ(s[0].b, Vec2(720, 0));

@@ -19,10 +19,15 @@ inline const std::shared_ptr<TLayer>& GameForegroundRef() { return CurrentLevel-
 inline TLayer& GameForeground() { return *CurrentLevel->_FGLayer; }
 // The physics world of the level (its foreground layer's space).
 inline CPSpace& GameWorld() { return *CurrentLevel->_FGLayer->spaceMap; }
+inline const std::shared_ptr<CPSpace>& GameWorldRef() { return CurrentLevel->_FGLayer->spaceMap; }
 // The player's squid; null before the game starts.
 inline const std::shared_ptr<TSquid>& Player() { return PlayerSquid; }
 
-// The object lists; empty before the game starts.
+// The object lists: they exist from the game's start to its end.
+inline bool ObjectListsExist() { return BallList || SquidList || TentacleList; }
+inline ObjectList<TBall>& Balls() { return *BallList; }
+inline ObjectList<TSquid>& Squids() { return *SquidList; }
+// Each ball or squid in its list; none before the game starts.
 template <typename Visit>
 void EachBall(Visit visit) {
     if (BallList) {
@@ -38,9 +43,10 @@ void EachSquid(Visit visit) {
 inline int32_t SquidCount() { return SquidList ? SquidList->Length() : 0; }
 inline int32_t TentacleCount() { return TentacleList ? TentacleList->Length() : 0; }
 
-// The heads-up text's object count line as the last frame drew it, and the line it shows for
-// `count` objects.
-inline const std::string& HudCountLine() { return HudTexts[1]; }
+// The heads-up text's lines as the last frame drew them (0 usage, 1 the object count, 2 frames per
+// second), and the count line for `count` objects.
+inline const std::string& HudLine(std::size_t line) { return HudTexts.at(line); }
+inline const std::string& HudCountLine() { return HudLine(1); }
 inline std::string HudCountLineFor(int32_t count) { return " Dynamics Object :" + std::to_string(count); }
 
 }  // namespace quorvale::testing
