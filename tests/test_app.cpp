@@ -19,19 +19,19 @@ protected:
     int32_t Frame(int32_t ms) {
         ShowFps();
         AdvanceVirtualClock(ms);
-        return FpsValue;
+        return testing::Fps().value;
     }
 };
 
 TEST_F(Fps, FirstSecondShowsZeroThenWholeWindows) {
     Open(5000);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(Frame(20), 0) << i;  // 0 .. 980 ms
-    EXPECT_EQ(FpsDeadline, 6000);
+    EXPECT_EQ(testing::Fps().deadline, 6000);
     EXPECT_EQ(Frame(20), 51);  // the call at 1000 ms publishes 51 frames
-    EXPECT_EQ(FpsDeadline, 7000);
+    EXPECT_EQ(testing::Fps().deadline, 7000);
     EXPECT_EQ(testing::HudLine(2), " FPS : 0");  // drawn before that frame was counted
     for (int i = 0; i < 49; ++i) Frame(20);
-    EXPECT_EQ(FpsValue, 51);
+    EXPECT_EQ(testing::Fps().value, 51);
     EXPECT_EQ(Frame(20), 50);
     EXPECT_EQ(testing::HudLine(2), " FPS : 51");
 }
@@ -41,14 +41,14 @@ TEST_F(Fps, AfterAStallTheDeadlineCatchesUpOneWindowPerFrame) {
     EXPECT_EQ(Frame(500), 0);
     EXPECT_EQ(Frame(3700), 0);  // this frame takes 3.7 s: the next one sees 4200 ms
     EXPECT_EQ(Frame(0), 3);
-    EXPECT_EQ(FpsDeadline, 2000);
+    EXPECT_EQ(testing::Fps().deadline, 2000);
     EXPECT_EQ(Frame(0), 1);
     EXPECT_EQ(Frame(0), 1);
     EXPECT_EQ(Frame(0), 1);
-    EXPECT_EQ(FpsDeadline, 5000);
+    EXPECT_EQ(testing::Fps().deadline, 5000);
     EXPECT_EQ(Frame(0), 1);  // the deadline is ahead again: this frame is counted, not published
-    EXPECT_EQ(FpsFrames, 1);
-    EXPECT_EQ(FpsDeadline, 5000);
+    EXPECT_EQ(testing::Fps().frames, 1);
+    EXPECT_EQ(testing::Fps().deadline, 5000);
 }
 
 // The deadline passes the top of the 32-bit range before the clock does; the windows go on.
@@ -56,9 +56,9 @@ TEST_F(Fps, KeepsCountingAcrossTheClockWrap) {
     Open(INT32_MAX - 500);
     std::vector<int32_t> published;
     for (int i = 0; i < 300; ++i) {
-        const int32_t deadline = FpsDeadline;
+        const int32_t deadline = testing::Fps().deadline;
         Frame(20);
-        if (i > 0 && FpsDeadline != deadline) published.push_back(FpsValue);
+        if (i > 0 && testing::Fps().deadline != deadline) published.push_back(testing::Fps().value);
     }
     EXPECT_EQ(published, (std::vector<int32_t>{51, 50, 50, 50, 50}));
 }

@@ -47,6 +47,13 @@ inline int32_t TentacleCount() { return TentacleList ? TentacleList->Length() : 
 // second), and the count line for `count` objects.
 inline const std::string& HudLine(std::size_t line) { return HudTexts.at(line); }
 inline const std::string& HudCountLine() { return HudLine(1); }
+
+// The frames-per-second count: frames counted in the current window, the value on show, and the
+// clock time at which the window ends.
+struct FpsCount {
+    int32_t frames = 0, value = 0, deadline = 0;
+};
+inline FpsCount Fps() { return {FpsFrames, FpsValue, FpsDeadline}; }
 inline std::string HudCountLineFor(int32_t count) { return " Dynamics Object :" + std::to_string(count); }
 
 }  // namespace quorvale::testing
