@@ -8,8 +8,9 @@
 #   scripts/install-deps.sh web     the page as well: Emscripten and the other sources it compiles
 #                                   (libpng's, zlib's and pugixml's)
 #   scripts/install-deps.sh test    everything the whole test suite runs: the above, GoogleTest,
-#                                   clang's fuzzer runtime, Xvfb, Chromium and its npm tooling,
-#                                   mmdebstrap (make fresh-check), the ARM64 cross compiler and qemu
+#                                   clang's fuzzer runtime, clang-format, Xvfb, Chromium and its
+#                                   npm tooling, mmdebstrap (make fresh-check), the ARM64 cross
+#                                   compiler and qemu
 # With no argument it installs for `test`.
 set -euo pipefail
 
@@ -28,8 +29,9 @@ web_packages=(emscripten python3)
 # the map editor itself, whose command line converts the levels in the interop tests; mmdebstrap:
 # the new Debian system that `make fresh-check` builds the program in; the ARM64 cross compiler and
 # qemu's user-mode emulator: the world program built for ARM64 and run on this machine (the cross
-# label, scripts/cross-check.sh).
-test_packages=(libgtest-dev clang chromium xvfb xauth x11-utils openbox tiled python3 mmdebstrap
+# label, scripts/cross-check.sh); clang-format: the layout of the sources, which a quick test checks
+# (scripts/format.sh).
+test_packages=(libgtest-dev clang clang-format chromium xvfb xauth x11-utils openbox tiled python3 mmdebstrap
                g++-aarch64-linux-gnu qemu-user-static)
 
 updated=no

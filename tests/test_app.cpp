@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "app/controls.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -19,21 +19,21 @@ protected:
     int32_t Frame(int32_t ms) {
         ShowFps();
         AdvanceVirtualClock(ms);
-        return FpsValue;
+        return testing::Fps().value;
     }
 };
 
 TEST_F(Fps, FirstSecondShowsZeroThenWholeWindows) {
     Open(5000);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(Frame(20), 0) << i;  // 0 .. 980 ms
-    EXPECT_EQ(FpsDeadline, 6000);
+    EXPECT_EQ(testing::Fps().deadline, 6000);
     EXPECT_EQ(Frame(20), 51);  // the call at 1000 ms publishes 51 frames
-    EXPECT_EQ(FpsDeadline, 7000);
-    EXPECT_EQ(HudTexts[2], " FPS : 0");  // drawn before that frame was counted
+    EXPECT_EQ(testing::Fps().deadline, 7000);
+    EXPECT_EQ(testing::HudLine(2), " FPS : 0");  // drawn before that frame was counted
     for (int i = 0; i < 49; ++i) Frame(20);
-    EXPECT_EQ(FpsValue, 51);
+    EXPECT_EQ(testing::Fps().value, 51);
     EXPECT_EQ(Frame(20), 50);
-    EXPECT_EQ(HudTexts[2], " FPS : 51");
+    EXPECT_EQ(testing::HudLine(2), " FPS : 51");
 }
 
 TEST_F(Fps, AfterAStallTheDeadlineCatchesUpOneWindowPerFrame) {
@@ -41,14 +41,14 @@ TEST_F(Fps, AfterAStallTheDeadlineCatchesUpOneWindowPerFrame) {
     EXPECT_EQ(Frame(500), 0);
     EXPECT_EQ(Frame(3700), 0);  // this frame takes 3.7 s: the next one sees 4200 ms
     EXPECT_EQ(Frame(0), 3);
-    EXPECT_EQ(FpsDeadline, 2000);
+    EXPECT_EQ(testing::Fps().deadline, 2000);
     EXPECT_EQ(Frame(0), 1);
     EXPECT_EQ(Frame(0), 1);
     EXPECT_EQ(Frame(0), 1);
-    EXPECT_EQ(FpsDeadline, 5000);
+    EXPECT_EQ(testing::Fps().deadline, 5000);
     EXPECT_EQ(Frame(0), 1);  // the deadline is ahead again: this frame is counted, not published
-    EXPECT_EQ(FpsFrames, 1);
-    EXPECT_EQ(FpsDeadline, 5000);
+    EXPECT_EQ(testing::Fps().frames, 1);
+    EXPECT_EQ(testing::Fps().deadline, 5000);
 }
 
 // The deadline passes the top of the 32-bit range before the clock does; the windows go on.
@@ -56,9 +56,9 @@ TEST_F(Fps, KeepsCountingAcrossTheClockWrap) {
     Open(INT32_MAX - 500);
     std::vector<int32_t> published;
     for (int i = 0; i < 300; ++i) {
-        const int32_t deadline = FpsDeadline;
+        const int32_t deadline = testing::Fps().deadline;
         Frame(20);
-        if (i > 0 && FpsDeadline != deadline) published.push_back(FpsValue);
+        if (i > 0 && testing::Fps().deadline != deadline) published.push_back(testing::Fps().value);
     }
     EXPECT_EQ(published, (std::vector<int32_t>{51, 50, 50, 50, 50}));
 }
@@ -69,7 +69,7 @@ void Press(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) { InjectInput({0, k
 
 TEST_F(Controls, StartHasTheSquidAndItsTentacle) {
     EXPECT_EQ(DynamicObjectCount(), 16);
-    EXPECT_EQ(PlayerSquid->_body->GetPosition(), Vec2(450, 300));
+    EXPECT_EQ(testing::Player()->_body->GetPosition(), Vec2(450, 300));
     EXPECT_EQ(CameraTarget(), Vec2(-190, -180));
 }
 
@@ -79,7 +79,7 @@ TEST_F(Controls, HeldLeftButtonMakesABallEveryFrameAtThePointerPlusScroll) {
     Press(ScriptEvent::Kind::MouseDown, 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadControls(), QuitAsked::No);
     ASSERT_EQ(TBall::Count(), 3);
-    EXPECT_EQ(BallList->begin()->get()->_body->GetPosition(), Vec2(1002, 20));
+    EXPECT_EQ(testing::Balls().begin()->get()->_body->GetPosition(), Vec2(1002, 20));
     Press(ScriptEvent::Kind::MouseUp, 1);
     EXPECT_EQ(ReadControls(), QuitAsked::No);
     EXPECT_EQ(TBall::Count(), 3);
@@ -94,12 +94,12 @@ TEST_F(Controls, RightClicksBetweenTwoFramesMakeOneSquidAfterTheBall) {
     Press(ScriptEvent::Kind::MouseDown, 1);
     EXPECT_EQ(ReadControls(), QuitAsked::No);
     EXPECT_EQ(TBall::Count(), 1);
-    EXPECT_EQ(SquidList->Length(), 2);
+    EXPECT_EQ(testing::SquidCount(), 2);
     EXPECT_EQ(DynamicObjectCount(), 16 + 1 + 8);
-    EXPECT_EQ(SquidList->Length(), 2);
-    EXPECT_EQ(std::next(SquidList->begin())->get()->_body->GetPosition(), Vec2(300, 200));
+    EXPECT_EQ(testing::SquidCount(), 2);
+    EXPECT_EQ(std::next(testing::Squids().begin())->get()->_body->GetPosition(), Vec2(300, 200));
     EXPECT_EQ(ReadControls(), QuitAsked::No);
-    EXPECT_EQ(SquidList->Length(), 2);  // the clicks were counted once
+    EXPECT_EQ(testing::SquidCount(), 2);  // the clicks were counted once
 }
 
 TEST_F(Controls, ArrowsPushThePlayerInWorldAxes) {
@@ -115,9 +115,9 @@ TEST_F(Controls, ArrowsPushThePlayerInWorldAxes) {
     };
     for (const Case& c : cases) {
         for (int32_t k : c.keys) Press(ScriptEvent::Kind::KeyDown, k);
-        const CPVect before = PlayerSquid->_body->GetVelocity();
+        const CPVect before = testing::Player()->_body->GetVelocity();
         EXPECT_EQ(ReadControls(), QuitAsked::No);
-        const CPVect after = PlayerSquid->_body->GetVelocity();
+        const CPVect after = testing::Player()->_body->GetVelocity();
         EXPECT_NEAR(after.x - before.x, c.change.x, 1e-3f);
         EXPECT_NEAR(after.y - before.y, c.change.y, 1e-3f);
         for (int32_t k : c.keys) Press(ScriptEvent::Kind::KeyUp, k);
@@ -134,12 +134,12 @@ TEST_F(Controls, EscEndsBeforeABallIsMade) {
 // Once the player's squid has left and been removed, the camera stays where it was, the arrows
 // push nothing and the rest of the game goes on.
 TEST_F(Controls, LifeAfterThePlayerHasGone) {
-    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
-    PlayerSquid->_body->SetPosition(Vec2(1500, 900));
+    testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+    testing::Player()->_body->SetPosition(Vec2(1500, 900));
     const CPVect lastTarget = CameraTarget();
     TSquid::UpdateAll();
     TSquid::UpdateAll();
-    ASSERT_EQ(PlayerSquid->_body, nullptr);
+    ASSERT_EQ(testing::Player()->_body, nullptr);
     EXPECT_EQ(DynamicObjectCount(), 0);
     Press(ScriptEvent::Kind::KeyDown, 39);
     Press(ScriptEvent::Kind::MouseMove, 100, 100);
@@ -147,7 +147,7 @@ TEST_F(Controls, LifeAfterThePlayerHasGone) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(ReadControls(), QuitAsked::No);
         EXPECT_EQ(CameraTarget(), lastTarget);
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
         TBall::UpdateAll();
         TSquid::UpdateAll();
         TTentacle::UpdateAll();

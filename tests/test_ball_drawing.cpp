@@ -58,9 +58,10 @@ struct Difference {
 
 // The screen places of the state's balls (the world as the camera shows it).
 std::vector<std::array<double, 2>> BallsOnScreen(const Json& state) {
-    const double sx = state["scroll"][0].asNumber(), sy = state["scroll"][1].asNumber();
+    const double sx = state.at("scroll").at(0).get<double>(), sy = state.at("scroll").at(1).get<double>();
     std::vector<std::array<double, 2>> balls;
-    for (const Json& p : state["ball_positions"].items()) balls.push_back({p[0].asNumber() - sx, p[1].asNumber() - sy});
+    for (const Json& p : state.at("ball_positions"))
+        balls.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy});
     return balls;
 }
 
@@ -109,7 +110,7 @@ TEST_P(BallDrawing, StaysWithinTheToleranceOfTheTwoQuadDrawing) {
         << "the world changed";
 
     std::string error;
-    const Json state = Json::Parse(run.out, error);
+    const Json state = test::ParseJson(run.out, error);
     ASSERT_EQ(error, "");
     const auto balls = BallsOnScreen(state);
     int onScreen = 0;

@@ -2,7 +2,7 @@
 // fixed hash keeps its size.
 #include <gtest/gtest.h>
 
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -18,29 +18,12 @@ using test::Json;
 using test::RunQuorvale;
 using test::TempDir;
 
-struct HeadlessRun {
-    test::RunResult result;
-    Json state;
-};
-
-// Runs headless with the given script (if any) and reads the state from standard output.
-HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--headless", "--state", "-"};
-    if (!script.empty()) {
-        test::WriteTextFile(dir.File("input.txt"), script);
-        args.insert(args.end(), {"--input", dir.File("input.txt")});
-    }
-    args.insert(args.end(), extra.begin(), extra.end());
-    HeadlessRun run{RunQuorvale(args), {}};
-    std::string error;
-    run.state = Json::Parse(run.result.out, error);
-    EXPECT_TRUE(error.empty()) << error << "\n" << run.result.out << run.result.err;
-    return run;
-}
+using test::HeadlessRun;
+using test::RunHeadless;
 
 std::vector<std::string> Hud(const Json& state) {
     std::vector<std::string> lines;
-    for (const Json& line : state["hud"].items()) lines.push_back(line.asString());
+    for (const Json& line : state.at("hud")) lines.push_back(line.get<std::string>());
     return lines;
 }
 
@@ -48,28 +31,28 @@ TEST(EndToEnd, HudAfterThirtyAndTwoHundredFrames) {
     TempDir dir;
     HeadlessRun early = RunHeadless(dir, "", {"--frames", "30"});
     EXPECT_EQ(early.result.exitCode, 0) << early.result.err;
-    EXPECT_EQ(early.state["frame"].asInt(), 30);
+    EXPECT_EQ(early.state.at("frame").get<int64_t>(), 30);
     EXPECT_EQ(Hud(early.state), (std::vector<std::string>{" Mouse + Clics 1/2 + up/down/left/right keys",
                                                           " Dynamics Object :16", " FPS : 0"}));
     HeadlessRun later = RunHeadless(dir, "", {"--frames", "200"});
     EXPECT_EQ(Hud(later.state)[2], " FPS : 60");
-    EXPECT_EQ(later.state["squids"].asInt(), 1);
-    EXPECT_EQ(later.state["tentacles"].asInt(), 1);
-    EXPECT_EQ(later.state["segments"].asInt(), 15);
-    EXPECT_TRUE(later.state["player"]["alive"].asBool());
-    EXPECT_EQ(later.state["scroll"].items().at(0).asInt(), 0);
+    EXPECT_EQ(later.state.at("squids").get<int64_t>(), 1);
+    EXPECT_EQ(later.state.at("tentacles").get<int64_t>(), 1);
+    EXPECT_EQ(later.state.at("segments").get<int64_t>(), 15);
+    EXPECT_TRUE(later.state.at("player").at("alive").get<bool>());
+    EXPECT_EQ(later.state.at("scroll").at(0).get<int64_t>(), 0);
 }
 
 TEST(EndToEnd, EscAndCloseEndTheRunInOrder) {
     TempDir dir;
     HeadlessRun esc = RunHeadless(dir, "5 mouse-down 1\n5 key-down 27\n", {"--frames", "100"});
     EXPECT_EQ(esc.result.exitCode, 0);
-    EXPECT_EQ(esc.state["frame"].asInt(), 5);
-    EXPECT_EQ(esc.state["balls"].asInt(), 0);  // Esc comes before the ball of its frame
+    EXPECT_EQ(esc.state.at("frame").get<int64_t>(), 5);
+    EXPECT_EQ(esc.state.at("balls").get<int64_t>(), 0);  // Esc comes before the ball of its frame
 
     HeadlessRun close = RunHeadless(dir, "# the close button\n7 close\n", {"--frames", "100"});
     EXPECT_EQ(close.result.exitCode, 0);
-    EXPECT_EQ(close.state["frame"].asInt(), 8);  // frame 7 finishes, no frame 8 starts
+    EXPECT_EQ(close.state.at("frame").get<int64_t>(), 8);  // frame 7 finishes, no frame 8 starts
 }
 
 TEST(EndToEnd, RainingBallsAndReleasingSquids) {
@@ -82,10 +65,10 @@ TEST(EndToEnd, RainingBallsAndReleasingSquids) {
         "61 mouse-down 2\n"
         "61 mouse-up 2\n";
     HeadlessRun run = RunHeadless(dir, script, {"--frames", "62"});
-    EXPECT_EQ(run.state["balls"].asInt(), 60);
-    EXPECT_EQ(run.state["squids"].asInt(), 2);
+    EXPECT_EQ(run.state.at("balls").get<int64_t>(), 60);
+    EXPECT_EQ(run.state.at("squids").get<int64_t>(), 2);
     EXPECT_EQ(Hud(run.state)[1], " Dynamics Object :" + std::to_string(16 + 60 + 8));
-    EXPECT_EQ(run.state["ball_positions"].size(), 60u);
+    EXPECT_EQ(run.state.at("ball_positions").size(), 60u);
 }
 
 // Holding the right arrow carries the player right and the camera follows it, at one third for
@@ -95,16 +78,16 @@ TEST(EndToEnd, SteeringMovesTheCamera) {
     TempDir dir;
     HeadlessRun run = RunHeadless(dir, "0 key-down 39\n", {"--frames", "240"});
     const Json& s = run.state;
-    const double x = s["player"]["x"].asNumber();
+    const double x = s.at("player").at("x").get<double>();
     EXPECT_GT(x, 700.0);
-    const int64_t scroll = s["scroll"].items().at(0).asInt();
+    const int64_t scroll = s.at("scroll").at(0).get<int64_t>();
     // The camera looked at the player before the last frame's steps, which move it a few pixels.
     EXPECT_NEAR(static_cast<double>(scroll), x - 640.0, 40.0);
-    EXPECT_EQ(s["background_scroll"].items().at(0).asInt(), scroll / 3);
+    EXPECT_EQ(s.at("background_scroll").at(0).get<int64_t>(), scroll / 3);
     HeadlessRun far = RunHeadless(dir, "0 key-down 39\n0 key-down 38\n", {"--frames", "1200"});
-    EXPECT_GT(far.state["player"]["x"].asNumber(), 1632.0);
-    EXPECT_EQ(far.state["scroll"].items().at(0).asInt(), 992);
-    EXPECT_EQ(far.state["background_scroll"].items().at(0).asInt(), 330);
+    EXPECT_GT(far.state.at("player").at("x").get<double>(), 1632.0);
+    EXPECT_EQ(far.state.at("scroll").at(0).get<int64_t>(), 992);
+    EXPECT_EQ(far.state.at("background_scroll").at(0).get<int64_t>(), 330);
 }
 
 TEST(EndToEnd, SameScriptSameStateAndRecordReplays) {
@@ -476,7 +459,7 @@ TEST(EndToEnd, NoScreenshotOfAFrameNeverPresented) {
     test::WriteTextFile(dir.File("shot.png"), "OLD");
     HeadlessRun run = RunHeadless(dir, "0 key-down 27\n", {"--frames", "10", "--screenshot", dir.File("shot.png")});
     EXPECT_EQ(run.result.exitCode, 3);
-    EXPECT_EQ(run.state["frame"].asInt(), 0);
+    EXPECT_EQ(run.state.at("frame").get<int64_t>(), 0);
     EXPECT_EQ(Lines(run.result.err).size(), 1u) << run.result.err;
     EXPECT_NE(run.result.err.find("shot.png': no frame has been presented"), std::string::npos) << run.result.err;
     EXPECT_EQ(test::ReadTextFile(dir.File("shot.png")), "OLD");

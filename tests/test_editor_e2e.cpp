@@ -22,21 +22,12 @@ namespace {
 using test::Json;
 using test::TempDir;
 
-struct HeadlessRun {
-    test::RunResult result;
-    Json state;
-};
+using test::HeadlessRun;
 
+// `frames` frames of `script`, run in `dir` (where the editor saves what it saves).
 HeadlessRun RunScript(const TempDir& dir, const std::string& script, int frames, std::vector<std::string> extra = {}) {
-    test::WriteTextFile(dir.File("input.txt"), script);
-    std::vector<std::string> args = {"--headless", "--frames", std::to_string(frames), "--state",
-                                     "-",          "--input",  dir.File("input.txt")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    HeadlessRun run{test::RunQuorvaleIn(dir.Path().string(), args, 600), {}};
-    std::string error;
-    run.state = Json::Parse(run.result.out, error);
-    EXPECT_EQ(error, "") << run.result.err;
-    return run;
+    extra.insert(extra.begin(), {"--frames", std::to_string(frames)});
+    return test::RunHeadless(dir, script, extra, 600, dir.Path().string());
 }
 
 // Where a script leaves the editor, as the state tells it.
@@ -53,12 +44,12 @@ void ExpectEditorEnds(const std::vector<EditorEnd>& cases, int frames) {
     for (const EditorEnd& c : cases) {
         const HeadlessRun run = RunScript(dir, c.script, frames);
         ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
-        EXPECT_EQ(run.state["editing"].asBool(), c.editing) << c.what;
-        EXPECT_EQ(run.state["edit_layer"].asString(), c.layer) << c.what;
+        EXPECT_EQ(run.state.at("editing").get<bool>(), c.editing) << c.what;
+        EXPECT_EQ(run.state.at("edit_layer").get<std::string>(), c.layer) << c.what;
         if (c.edited < 0) {
-            EXPECT_GT(run.state["edited_cells"].asNumber(), 100.0) << c.what;
+            EXPECT_GT(run.state.at("edited_cells").get<double>(), 100.0) << c.what;
         } else {
-            EXPECT_EQ(run.state["edited_cells"].asNumber(), static_cast<double>(c.edited)) << c.what;
+            EXPECT_EQ(run.state.at("edited_cells").get<double>(), static_cast<double>(c.edited)) << c.what;
         }
     }
 }
@@ -128,13 +119,13 @@ TEST(EditorEndToEnd, ARecordedEditingRunReplaysExactly) {
     ASSERT_EQ(replay.result.exitCode, 0) << replay.result.err;
     EXPECT_EQ(replay.result.out, first.result.out);
     // The nine cells of the ledge: each counts once, for its tile and its bound code together.
-    EXPECT_EQ(first.state["edited_cells"].asNumber(), 9.0);
-    EXPECT_EQ(first.state["edit_layer"].asString(), "bounds");
+    EXPECT_EQ(first.state.at("edited_cells").get<double>(), 9.0);
+    EXPECT_EQ(first.state.at("edit_layer").get<std::string>(), "bounds");
     // The balls stand on the ledge (its top at y 432, a ball's radius 15), not on the floor below.
-    const Json& balls = first.state["ball_positions"];
+    const Json& balls = first.state.at("ball_positions");
     ASSERT_GE(balls.size(), 3u);
     double lowest = 0.0;
-    for (size_t i = 0; i < balls.size(); ++i) lowest = std::max(lowest, balls[i][1].asNumber());
+    for (size_t i = 0; i < balls.size(); ++i) lowest = std::max(lowest, balls.at(i).at(1).get<double>());
     EXPECT_NEAR(lowest, 432.0 - 15.0, 2.0);
 }
 
@@ -149,14 +140,14 @@ TEST(EditorEndToEnd, ASavedMapHoldsWhatWasPaintedWhenLoadedAgain) {
     const std::string save = "20 key-down 17\n21 key-down 83\n22 key-up 83\n23 key-up 17\n";
     const HeadlessRun edited = RunScript(dir, kOpen + kStroke + save, 30, {"--level", map});
     ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
-    const double painted = edited.state["edited_cells"].asNumber();
+    const double painted = edited.state.at("edited_cells").get<double>();
     EXPECT_GT(painted, 0.0);
     EXPECT_NE(test::ReadTextFile(map), before) << "the map file was saved over";
 
     const HeadlessRun again = RunScript(dir, kOpen + kStroke, 30, {"--level", map});
     ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
-    EXPECT_EQ(again.state["edited_cells"].asNumber(), 0.0);
-    EXPECT_EQ(again.state["level"].asString(), map);
+    EXPECT_EQ(again.state.at("edited_cells").get<double>(), 0.0);
+    EXPECT_EQ(again.state.at("level").get<std::string>(), map);
 }
 
 // A key pressed at `frame` and let go the frame after; with Ctrl (17) held around it.
@@ -206,12 +197,12 @@ TEST(EditorEndToEnd, PaintedTilesAreAsSolidAsTheLevelMakesThem) {
     for (const Case& c : cases) {
         const HeadlessRun run = RunScript(dir, c.script, 150);
         ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
-        EXPECT_EQ(run.state["edited_cells"].asInt(), c.edited) << c.what;
+        EXPECT_EQ(run.state.at("edited_cells").get<int64_t>(), c.edited) << c.what;
         // Balls that fall through the bottom of the level (they pass its border) are gone: as low
         // as can be.
-        const Json& balls = run.state["ball_positions"];
+        const Json& balls = run.state.at("ball_positions");
         double lowest = balls.size() == 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        for (size_t i = 0; i < balls.size(); ++i) lowest = std::max(lowest, balls[i][1].asNumber());
+        for (size_t i = 0; i < balls.size(); ++i) lowest = std::max(lowest, balls.at(i).at(1).get<double>());
         EXPECT_GT(lowest, c.lowestAbove) << c.what;
         EXPECT_LE(lowest, c.lowestBelow) << c.what;
     }
@@ -247,39 +238,14 @@ TEST(EditorEndToEnd, UnsavedEditsAreNotThrownAwayByOnePress) {
     for (const Case& c : cases) {
         const HeadlessRun run = RunScript(dir, c.script, frames);
         ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
-        EXPECT_EQ(run.state["frame"].asInt(), c.frame) << c.what;
+        EXPECT_EQ(run.state.at("frame").get<int64_t>(), c.frame) << c.what;
         if (c.edited < 0) {
-            EXPECT_GT(run.state["edited_cells"].asInt(), 100) << c.what;
+            EXPECT_GT(run.state.at("edited_cells").get<int64_t>(), 100) << c.what;
         } else {
-            EXPECT_EQ(run.state["edited_cells"].asInt(), c.edited) << c.what;
+            EXPECT_EQ(run.state.at("edited_cells").get<int64_t>(), c.edited) << c.what;
         }
-        EXPECT_EQ(run.state["level"].asString(), c.level) << c.what;
+        EXPECT_EQ(run.state.at("level").get<std::string>(), c.level) << c.what;
     }
-}
-
-// A value written back as text, numbers as the shortest that read back the same.
-std::string Text(const Json& v) {
-    switch (v.type()) {
-        case Json::Type::Null: return "null";
-        case Json::Type::Bool: return v.asBool() ? "true" : "false";
-        case Json::Type::Number: {
-            char number[32];
-            std::snprintf(number, sizeof number, "%.17g", v.asNumber());
-            return number;
-        }
-        case Json::Type::String: return "\"" + v.asString() + "\"";
-        case Json::Type::Array: {
-            std::string out = "[";
-            for (const Json& item : v.items()) out += Text(item) + ",";
-            return out + "]";
-        }
-        case Json::Type::Object: {
-            std::string out = "{";
-            for (const auto& [key, item] : v.members()) out += key + ":" + Text(item) + ",";
-            return out + "}";
-        }
-    }
-    return {};
 }
 
 // The world's part of a state: the camera, the bodies and where they are.
@@ -287,7 +253,7 @@ std::string WorldOf(const Json& state) {
     std::string out;
     for (const char* key : {"scroll", "background_scroll", "balls", "squids", "tentacles", "segments", "ball_positions",
                             "squid_positions", "segment_positions", "player"}) {
-        out += std::string(key) + "=" + Text(state[key]) + "\n";
+        out += std::string(key) + "=" + state.at(key).dump() + "\n";
     }
     return out;
 }
@@ -300,9 +266,10 @@ std::map<int64_t, Json> StatesByFrame(const std::string& lines) {
         size_t end = lines.find('\n', at);
         if (end == std::string::npos) end = lines.size();
         std::string error;
-        Json state = Json::Parse(lines.substr(at, end - at), error);
+        Json state = test::ParseJson(lines.substr(at, end - at), error);
         EXPECT_EQ(error, "");
-        states[state["frame"].asInt()] = std::move(state);
+        const int64_t frame = state.at("frame").get<int64_t>();
+        states[frame] = std::move(state);
         at = end + 1;
     }
     return states;
@@ -393,10 +360,10 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
         const EditedRun edited = RunIn(dir, kEditAndSave, level);
         ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
         const Json& last = edited.states.at(kFrames);
-        EXPECT_EQ(last["editing"].asBool(), false);
+        EXPECT_EQ(last.at("editing").get<bool>(), false);
         // The ledge's nine cells (tile and bound code, or tile alone where the gap is) and the
         // block's six: the fill was undone.
-        EXPECT_EQ(last["edited_cells"].asInt(), 9 + 6) << "the fill was undone";
+        EXPECT_EQ(last.at("edited_cells").get<int64_t>(), 9 + 6) << "the fill was undone";
 
         if (builtIn) {
             std::vector<std::string> saved;
@@ -427,7 +394,7 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
 
         const EditedRun reloaded = RunIn(dir, Press(0, 80) + kPlayOn, {"--level", mapFile});
         ASSERT_EQ(reloaded.result.exitCode, 0) << reloaded.result.err;
-        EXPECT_EQ(reloaded.states.at(kFrames)["edited_cells"].asInt(), 0);
+        EXPECT_EQ(reloaded.states.at(kFrames).at("edited_cells").get<int64_t>(), 0);
         // Paused until frame 60 both: the same world in every frame up to the rain, and the same
         // picture of the static shapes the debug view draws. Once bodies touch, the two may part by
         // rounding: the edited space has numbered its shapes further (each segment the edits put in
@@ -437,17 +404,17 @@ TEST(EditorEndToEnd, PaintEraseFillUndoSaveAndReloadGiveTheSameWorld) {
         }
         ASSERT_GT(edited.screenshot.width, 0);
         EXPECT_EQ(DifferingPixels(edited.screenshot, reloaded.screenshot), 0);
-        const Json& balls = reloaded.states.at(kFrames)["ball_positions"];
-        const Json& editedBalls = edited.states.at(kFrames)["ball_positions"];
+        const Json& balls = reloaded.states.at(kFrames).at("ball_positions");
+        const Json& editedBalls = edited.states.at(kFrames).at("ball_positions");
         ASSERT_EQ(balls.size(), editedBalls.size());
         ASSERT_GE(balls.size(), 3u);
         int64_t onTheBlock = 0;  // its top at y 288, a ball's radius 15
         for (size_t i = 0; i < balls.size(); ++i) {
-            EXPECT_NEAR(balls[i][0].asNumber(), editedBalls[i][0].asNumber(), 0.05) << "ball " << i;
-            EXPECT_NEAR(balls[i][1].asNumber(), editedBalls[i][1].asNumber(), 0.05) << "ball " << i;
-            onTheBlock += std::abs(balls[i][1].asNumber() - (288.0 - 15.0)) < 1.0;
+            EXPECT_NEAR(balls.at(i).at(0).get<double>(), editedBalls.at(i).at(0).get<double>(), 0.05) << "ball " << i;
+            EXPECT_NEAR(balls.at(i).at(1).get<double>(), editedBalls.at(i).at(1).get<double>(), 0.05) << "ball " << i;
+            onTheBlock += std::abs(balls.at(i).at(1).get<double>() - (288.0 - 15.0)) < 1.0;
         }
-        EXPECT_EQ(onTheBlock, 1) << Text(balls);
+        EXPECT_EQ(onTheBlock, 1) << balls.dump();
     }
 }
 
@@ -523,8 +490,8 @@ TEST(EditorEndToEnd, AnUnwritableSaveKeepsEveryFileAndSaysSo) {
         std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
         std::string error;
-        const Json state = Json::Parse(run.out, error);
-        EXPECT_EQ(state["edited_cells"].asInt(), 9) << c.what << ": the edit stays, unsaved";
+        const Json state = test::ParseJson(run.out, error);
+        EXPECT_EQ(state.at("edited_cells").get<int64_t>(), 9) << c.what << ": the edit stays, unsaved";
         EXPECT_EQ(Contents(dir.Path()), before) << c.what;
         const Picture shot = test::ReadPngFile(work.File("shot.png"));
         EXPECT_GT(NotePixels(shot, true), 100) << c.what;
@@ -577,7 +544,7 @@ TEST(EditorEndToEnd, ASaveOverALoadedMapWritesOnlyItsOwnFiles) {
         const std::string script = kOpen + c.stroke + CtrlPress(20, 83) + kSecondStroke + CtrlPress(32, 83);
         const HeadlessRun edited = RunScript(dir, script, 40, {"--level", dir.File(map)});
         ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
-        EXPECT_EQ(edited.state["edited_cells"].asInt(), c.edited);
+        EXPECT_EQ(edited.state.at("edited_cells").get<int64_t>(), c.edited);
         std::filesystem::remove(dir.File("input.txt"));
 
         std::map<std::string, std::string> after = Contents(dir.Path());
@@ -596,7 +563,7 @@ TEST(EditorEndToEnd, ASaveOverALoadedMapWritesOnlyItsOwnFiles) {
 
         const HeadlessRun again = RunScript(dir, kOpen + c.stroke + kSecondStroke, 40, {"--level", dir.File(map)});
         ASSERT_EQ(again.result.exitCode, 0) << again.result.err;
-        EXPECT_EQ(again.state["edited_cells"].asInt(), 0) << "the saved map holds both strokes";
+        EXPECT_EQ(again.state.at("edited_cells").get<int64_t>(), 0) << "the saved map holds both strokes";
     }
 }
 
@@ -650,7 +617,7 @@ TEST(EditorEndToEnd, ABuiltInLevelSavedAgainLeavesEveryEarlierSave) {
     ASSERT_EQ(second.result.exitCode, 0) << second.result.err;
     const std::vector<std::string> maps = stamped();
     ASSERT_EQ(maps.size(), 3u) << "three maps";
-    const int64_t secondStroke = second.state["edited_cells"].asInt() - 9;
+    const int64_t secondStroke = second.state.at("edited_cells").get<int64_t>() - 9;
     EXPECT_GT(secondStroke, 0);
     for (const auto& [name, bytes] : firstSave) {
         if (name != "input.txt") {
@@ -671,9 +638,9 @@ TEST(EditorEndToEnd, ABuiltInLevelSavedAgainLeavesEveryEarlierSave) {
         const HeadlessRun again = RunScript(dir, kOpen + strokes, 40, {"--level", dir.File(map)});
         ASSERT_EQ(again.result.exitCode, 0) << map << ": " << again.result.err;
         if (map == firstMap) {
-            EXPECT_EQ(again.state["edited_cells"].asInt(), 0) << map;
+            EXPECT_EQ(again.state.at("edited_cells").get<int64_t>(), 0) << map;
         } else {
-            left.push_back(again.state["edited_cells"].asInt());
+            left.push_back(again.state.at("edited_cells").get<int64_t>());
         }
     }
     std::sort(left.begin(), left.end());

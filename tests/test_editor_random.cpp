@@ -5,18 +5,19 @@
 
 #include <random>
 
-#include "editor_fixture.hpp"
+#include "support/editor_fixture.hpp"
 
 namespace quorvale {
 namespace {
 
-using testing::EditorWorld;
+using testing::EditorProgram;
 using testing::ShapesLevel;
 
 // Seeded: strokes, rectangles, fills, growth past the edges, undos and redos in the foreground's
-// shapes and in the bounds, each applied to the running world as it happens.
-TEST_F(EditorWorld, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
-    Load(ShapesLevel());
+// shapes and in the bounds, each applied to the running world as it happens, the program playing a
+// frame after every tenth edit.
+TEST_F(EditorProgram, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
+    Start(ShapesLevel());
     std::mt19937 random(19);
     auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
     auto cell = [&] { return Cell{pick(-1, 15), pick(-1, 12)}; };
@@ -42,15 +43,19 @@ TEST_F(EditorWorld, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
             case 4: Apply(model_->Undo()); break;
             case 5: Apply(model_->Redo()); break;
         }
+        if (i % 10 == 9) {
+            ASSERT_FALSE(PlayFrame().ended) << "after edit " << i;
+        }
         if (i % 2500 == 2499) {
-            ASSERT_EQ(FreshSegments(), StaticSegmentsOf(World())) << "after edit " << i;
+            ASSERT_EQ(FreshSegments(), StaticSegmentsOf(testing::GameWorld())) << "after edit " << i;
         }
     }
     EXPECT_GT(model_->EditedCells(), 0);
-    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(World()));
+    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(testing::GameWorld()));
     // Every step still held undone (older ones were dropped): the collision follows back too.
     while (model_->UndoDepth() > 0) Apply(model_->Undo());
-    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(World()));
+    ASSERT_FALSE(PlayFrame().ended);
+    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(testing::GameWorld()));
 }
 
 }  // namespace

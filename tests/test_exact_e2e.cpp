@@ -26,7 +26,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 test::Json ParsedLine(const std::string& line) {
     std::string error;
-    test::Json json = test::Json::Parse(line, error);
+    test::Json json = test::ParseJson(line, error);
     EXPECT_EQ(error, "") << line.substr(0, 200);
     return json;
 }
@@ -60,7 +60,8 @@ TEST(StateEvery, EveryNthFrameAndTheEndOneObjectALine) {
         ASSERT_EQ(series.exitCode, 0) << series.err;
         const std::vector<std::string> lines = Lines(series.out);
         ASSERT_EQ(lines.size(), c.want.size()) << series.out;
-        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ParsedLine(lines[i])["frame"].asNumber(), c.want[i]);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(ParsedLine(lines[i]).at("frame").get<double>(), c.want[i]);
         // The last line is the end state the plain --state writes, on one line.
         const test::RunResult end = test::RunQuorvale(
             {"--headless", "--input", dir.File("input.txt"), "--frames", std::to_string(c.frames), "--state", "-"});
@@ -144,9 +145,9 @@ TEST(SameEverywhere, TheStormIsByteIdenticalInTheReleaseAndSanitizerBuilds) {
     int busiest = 0;
     for (std::size_t i = 0; i < here.size(); ++i) {
         const test::Json state = ParsedLine(here[i]);
-        EXPECT_EQ(state["frame"].asNumber(), 1000.0 * static_cast<double>(i + 1));
-        EXPECT_EQ(state["level"].asString(), i < 7 ? "level0" : "cavern") << "frame " << (i + 1) * 1000;
-        busiest = std::max(busiest, static_cast<int>(state["balls"].asNumber()));
+        EXPECT_EQ(state.at("frame").get<double>(), 1000.0 * static_cast<double>(i + 1));
+        EXPECT_EQ(state.at("level").get<std::string>(), i < 7 ? "level0" : "cavern") << "frame " << (i + 1) * 1000;
+        busiest = std::max(busiest, static_cast<int>(state.at("balls").get<double>()));
     }
     EXPECT_GT(busiest, 100);
     for (std::size_t i = 0; i < here.size(); ++i) {
@@ -198,15 +199,16 @@ TEST(SameEverywhere, TheStormOnALevelWithObjectsIsByteIdenticalInTheReleaseAndSa
     ASSERT_EQ(release.size(), 6u);
     auto where = [](const test::Json& state) {
         std::vector<double> all;
-        for (const test::Json& p : state["object_positions"].items()) all.insert(all.end(), {p[0].asNumber(), p[1].asNumber()});
+        for (const test::Json& p : state.at("object_positions"))
+            all.insert(all.end(), {p.at(0).get<double>(), p.at(1).get<double>()});
         return all;
     };
     bool moved = false;
     const std::vector<double> first = where(ParsedLine(here[0]));
     for (std::size_t i = 0; i < here.size(); ++i) {
         const test::Json state = ParsedLine(here[i]);
-        EXPECT_EQ(state["level"].asString(), "workshop");
-        EXPECT_GT(state["objects"].asNumber(), 0.0);
+        EXPECT_EQ(state.at("level").get<std::string>(), "workshop");
+        EXPECT_GT(state.at("objects").get<double>(), 0.0);
         moved = moved || where(state) != first;
         ASSERT_EQ(here[i], release[i]) << "the builds part by frame " << (i + 1) * 500;
     }

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "level/level0_tables.hpp"
+#include "support/world_fixture.hpp"
 #include "tiles/layer.hpp"
-#include "world_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -17,21 +17,8 @@ using test::TempDir;
 
 const std::string kData = std::string(QUORVALE_SOURCE_DIR) + "/tests/data/";
 
-struct HeadlessRun {
-    test::RunResult result;
-    Json state;
-};
-
-HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, std::vector<std::string> extra) {
-    test::WriteTextFile(dir.File("input.txt"), script);
-    std::vector<std::string> args = {"--headless", "--state", "-", "--input", dir.File("input.txt")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    HeadlessRun run{RunQuorvale(args, 600), {}};
-    std::string error;
-    run.state = Json::Parse(run.result.out, error);
-    EXPECT_TRUE(error.empty()) << error << "\n" << run.result.err;
-    return run;
-}
+using test::HeadlessRun;
+using test::RunHeadless;
 
 bool SamePixels(const Picture& a, const Picture& b) {
     return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
@@ -90,12 +77,12 @@ TEST(LevelEndToEnd, LAndShiftLRestartOnABuiltInLevel) {
     const std::string back = "20 key-down 16\n21 key-down 76\n";
     const HeadlessRun run = RunHeadless(dir, rain + there + back, {"--frames", "31"});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-    EXPECT_EQ(run.state["level"].asString(), "level0");
-    EXPECT_EQ(run.state["balls"].asInt(), 0);
-    EXPECT_EQ(run.state["squids"].asInt(), 1);
-    EXPECT_EQ(run.state["player"]["x"].asNumber(), fresh.state["player"]["x"].asNumber());
-    EXPECT_EQ(run.state["player"]["y"].asNumber(), fresh.state["player"]["y"].asNumber());
-    EXPECT_EQ(run.state["scroll"][0].asInt(), fresh.state["scroll"][0].asInt());
+    EXPECT_EQ(run.state.at("level").get<std::string>(), "level0");
+    EXPECT_EQ(run.state.at("balls").get<int64_t>(), 0);
+    EXPECT_EQ(run.state.at("squids").get<int64_t>(), 1);
+    EXPECT_EQ(run.state.at("player").at("x").get<double>(), fresh.state.at("player").at("x").get<double>());
+    EXPECT_EQ(run.state.at("player").at("y").get<double>(), fresh.state.at("player").at("y").get<double>());
+    EXPECT_EQ(run.state.at("scroll").at(0).get<int64_t>(), fresh.state.at("scroll").at(0).get<int64_t>());
 }
 
 // The built-in levels in the order --list-levels gives, which is the order L steps through them:
@@ -129,11 +116,11 @@ TEST(LevelEndToEnd, LCyclesThroughTheBuiltInLevelsInTheListedOrder) {
         const int32_t frames = 2 + 2 * c.presses;
         const HeadlessRun run = RunHeadless(dir, script, {"--frames", std::to_string(frames)});
         ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-        EXPECT_EQ(run.state["level"].asString(), c.level) << c.presses;
-        EXPECT_EQ(run.state["squids"].asInt(), 1);
-        EXPECT_EQ(run.state["balls"].asInt(), 0);
-        EXPECT_NEAR(run.state["player"]["x"].asNumber(), c.startX, 2.0) << c.level;
-        EXPECT_NEAR(run.state["player"]["y"].asNumber(), c.startY, 2.0) << c.level;
+        EXPECT_EQ(run.state.at("level").get<std::string>(), c.level) << c.presses;
+        EXPECT_EQ(run.state.at("squids").get<int64_t>(), 1);
+        EXPECT_EQ(run.state.at("balls").get<int64_t>(), 0);
+        EXPECT_NEAR(run.state.at("player").at("x").get<double>(), c.startX, 2.0) << c.level;
+        EXPECT_NEAR(run.state.at("player").at("y").get<double>(), c.startY, 2.0) << c.level;
     }
 }
 
@@ -167,13 +154,13 @@ TEST(LevelEndToEnd, AHandWrittenMapWithoutCollisionPlaysWithItsBorder) {
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_EQ(run.result.err, "quorvale: " + dir.File("plain.tmj") +
                                   ": no bounds layer and no tile collision shapes: the level has its border only\n");
-    EXPECT_EQ(run.state["level"].asString(), dir.File("plain.tmj"));
+    EXPECT_EQ(run.state.at("level").get<std::string>(), dir.File("plain.tmj"));
     // Two frames after it was made at (700, 500) the player's squid has moved by less than a pixel
     // (its tentacle's joints settle it), and the camera puts it at (640, 480) on the screen.
-    EXPECT_NEAR(run.state["player"]["x"].asNumber(), 700.0, 1.0);
-    EXPECT_NEAR(run.state["player"]["y"].asNumber(), 500.0, 1.0);
-    EXPECT_EQ(run.state["scroll"][0].asInt(), 60);
-    EXPECT_EQ(run.state["scroll"][1].asInt(), 20);
+    EXPECT_NEAR(run.state.at("player").at("x").get<double>(), 700.0, 1.0);
+    EXPECT_NEAR(run.state.at("player").at("y").get<double>(), 500.0, 1.0);
+    EXPECT_EQ(run.state.at("scroll").at(0).get<int64_t>(), 60);
+    EXPECT_EQ(run.state.at("scroll").at(1).get<int64_t>(), 20);
 
     // A file name with a line break in it is still one line on standard error and a string in
     // the state (RunHeadless fails the test if the state is not JSON).
@@ -183,7 +170,7 @@ TEST(LevelEndToEnd, AHandWrittenMapWithoutCollisionPlaysWithItsBorder) {
     ASSERT_EQ(oddRun.result.exitCode, 0) << oddRun.result.err;
     EXPECT_EQ(std::count(oddRun.result.err.begin(), oddRun.result.err.end(), '\n'), 1) << oddRun.result.err;
     EXPECT_NE(oddRun.result.err.find("odd\\nname.tmj"), std::string::npos) << oddRun.result.err;
-    EXPECT_NE(oddRun.state["level"].asString().find("name.tmj"), std::string::npos);
+    EXPECT_NE(oddRun.state.at("level").get<std::string>().find("name.tmj"), std::string::npos);
 
     // A name in another encoding than UTF-8 (Latin-1's e-acute, 0xe9) is no JSON string as it is:
     // the state shows the byte by its value, as the messages do, and sends no raw byte.
@@ -191,7 +178,7 @@ TEST(LevelEndToEnd, AHandWrittenMapWithoutCollisionPlaysWithItsBorder) {
     std::filesystem::copy_file(dir.File("plain.tmj"), latin1);
     const HeadlessRun latin1Run = RunHeadless(dir, "", {"--frames", "1", "--level", latin1});
     ASSERT_EQ(latin1Run.result.exitCode, 0) << latin1Run.result.err;
-    EXPECT_EQ(latin1Run.state["level"].asString(), dir.File("caf\\xe9.tmj"));
+    EXPECT_EQ(latin1Run.state.at("level").get<std::string>(), dir.File("caf\\xe9.tmj"));
     EXPECT_EQ(latin1Run.result.out.find('\xe9'), std::string::npos);
 }
 
@@ -218,8 +205,8 @@ TEST(LevelEndToEnd, AMapsGravityActsOnBalls) {
     const HeadlessRun run = RunHeadless(dir, "0 mouse-move 100 100\n5 mouse-down 1\n6 mouse-up 1\n",
                                         {"--frames", "25", "--level", dir.File("light.tmj")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-    ASSERT_EQ(run.state["balls"].asInt(), 1);
-    ASSERT_EQ(run.state["scroll"][1].asInt(), 0);
+    ASSERT_EQ(run.state.at("balls").get<int64_t>(), 1);
+    ASSERT_EQ(run.state.at("scroll").at(1).get<int64_t>(), 0);
     const float dt = 0.016666668f / 3.0f;
     float y = 100.0f, v = 0.0f;
     for (int frame = 5; frame < 25; ++frame) {
@@ -229,8 +216,8 @@ TEST(LevelEndToEnd, AMapsGravityActsOnBalls) {
         }
         v *= 0.98f;
     }
-    EXPECT_NEAR(run.state["ball_positions"][0][1].asNumber(), y, 0.05);
-    EXPECT_NEAR(run.state["ball_positions"][0][0].asNumber(), 100.0, 0.05);
+    EXPECT_NEAR(run.state.at("ball_positions").at(0).at(1).get<double>(), y, 0.05);
+    EXPECT_NEAR(run.state.at("ball_positions").at(0).at(0).get<double>(), 100.0, 0.05);
 }
 
 // --export-level writes level 0 as a Tiled map with its tile sets and pictures; played from that
@@ -255,14 +242,14 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
     EXPECT_TRUE(run.result.err.empty()) << run.result.err;
     EXPECT_EQ(test::StoredRunPart(run.result.out), test::ReadTextFile(kData + "untouched-600.json"));
     // Level 0 has no objects, from its tables or from its map.
-    EXPECT_EQ(run.state["objects"].asInt(), 0);
-    EXPECT_TRUE(run.state["object_positions"].isArray() && run.state["object_positions"].size() == 0);
-    EXPECT_EQ(run.state["level"].asString(), map);
+    EXPECT_EQ(run.state.at("objects").get<int64_t>(), 0);
+    EXPECT_TRUE(run.state.at("object_positions").is_array() && run.state.at("object_positions").size() == 0);
+    EXPECT_EQ(run.state.at("level").get<std::string>(), map);
     EXPECT_TRUE(SamePixels(test::ReadPngFile(dir.File("shot.png")), test::ReadPngFile(kData + "untouched-600.png")));
 
     const HeadlessRun back = RunHeadless(dir, "2 key-down 76\n", {"--frames", "4", "--level", map});
     ASSERT_EQ(back.result.exitCode, 0) << back.result.err;
-    EXPECT_EQ(back.state["level"].asString(), "level0");
+    EXPECT_EQ(back.state.at("level").get<std::string>(), "level0");
 }
 
 // A point object of a built-in level's map in levels/: the squid's goal is there for this test
@@ -270,12 +257,15 @@ TEST(LevelEndToEnd, ExportedLevelZeroPlaysAsLevelZero) {
 std::pair<double, double> MapPoint(const std::string& level, const std::string& name) {
     std::string error;
     const Json map =
-        Json::Parse(test::ReadTextFile(std::string(QUORVALE_SOURCE_DIR) + "/levels/" + level + ".tmj"), error);
+        test::ParseJson(test::ReadTextFile(std::string(QUORVALE_SOURCE_DIR) + "/levels/" + level + ".tmj"), error);
     EXPECT_TRUE(error.empty()) << error;
-    for (std::size_t i = 0; i < map["layers"].size(); ++i) {
-        const Json& objects = map["layers"][i]["objects"];
+    for (std::size_t i = 0; i < map.at("layers").size(); ++i) {
+        const Json& layer = map.at("layers").at(i);
+        if (!layer.contains("objects")) continue;  // a tile layer
+        const Json& objects = layer.at("objects");
         for (std::size_t k = 0; k < objects.size(); ++k) {
-            if (objects[k]["name"].asString() == name) return {objects[k]["x"].asNumber(), objects[k]["y"].asNumber()};
+            if (objects.at(k).value("name", "") == name)
+                return {objects.at(k).at("x").get<double>(), objects.at(k).at("y").get<double>()};
         }
     }
     ADD_FAILURE() << level << " has no object " << name;
@@ -319,12 +309,12 @@ TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
         const HeadlessRun run = RunHeadless(dir, c.script, {"--frames", std::to_string(c.frames), "--level", c.level});
         ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
         const auto [goalX, goalY] = MapPoint(c.level, "goal");
-        const Json& player = run.state["player"];
-        EXPECT_TRUE(player["alive"].asBool());
-        EXPECT_NEAR(player["x"].asNumber(), goalX, 96.0);
-        EXPECT_NEAR(player["y"].asNumber(), goalY, 96.0);
-        EXPECT_EQ(run.state["scroll"][0].asInt(), c.scrollX);
-        EXPECT_EQ(run.state["scroll"][1].asInt(), c.scrollY);
+        const Json& player = run.state.at("player");
+        EXPECT_TRUE(player.at("alive").get<bool>());
+        EXPECT_NEAR(player.at("x").get<double>(), goalX, 96.0);
+        EXPECT_NEAR(player.at("y").get<double>(), goalY, 96.0);
+        EXPECT_EQ(run.state.at("scroll").at(0).get<int64_t>(), c.scrollX);
+        EXPECT_EQ(run.state.at("scroll").at(1).get<int64_t>(), c.scrollY);
     }
 }
 
@@ -344,19 +334,19 @@ TEST(LevelEndToEnd, TheWorkshopsDominoesFallInARowWhenTheFirstIsPushed) {
         RunHeadless(dir, push, {"--frames", "150", "--level", "workshop", "--screenshot", dir.File("after.png")});
     ASSERT_EQ(after.result.exitCode, 0) << after.result.err;
     // Objects in the map's order: plank, crate, wheel, bridge, bob, three crates, then the dominoes.
-    ASSERT_EQ(before.state["objects"].asInt(), 14);
-    ASSERT_EQ(after.state["objects"].asInt(), 14) << "none fell out of the level";
+    ASSERT_EQ(before.state.at("objects").get<int64_t>(), 14);
+    ASSERT_EQ(after.state.at("objects").get<int64_t>(), 14) << "none fell out of the level";
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        const Json& standing = before.state["object_positions"][8 + k];
-        const Json& fallen = after.state["object_positions"][8 + k];
-        EXPECT_NEAR(standing[2].asNumber(), 0.0, 1.0);
-        EXPECT_GT(fallen[2].asNumber(), 45.0);
-        EXPECT_LE(fallen[2].asNumber(), 91.0);
-        EXPECT_GT(fallen[0].asNumber(), standing[0].asNumber());  // fallen to the right
+        const Json& standing = before.state.at("object_positions").at(8 + k);
+        const Json& fallen = after.state.at("object_positions").at(8 + k);
+        EXPECT_NEAR(standing.at(2).get<double>(), 0.0, 1.0);
+        EXPECT_GT(fallen.at(2).get<double>(), 45.0);
+        EXPECT_LE(fallen.at(2).get<double>(), 91.0);
+        EXPECT_GT(fallen[0].get<double>(), standing[0].get<double>());  // fallen to the right
     }
     // The heads-up count: the player's squid and its 15 segments, and the 14 objects.
-    EXPECT_EQ(before.state["hud"][1].asString(), " Dynamics Object :30");
+    EXPECT_EQ(before.state.at("hud").at(1).get<std::string>(), " Dynamics Object :30");
     const Picture shotBefore = test::ReadPngFile(dir.File("before.png"));
     const Picture shotAfter = test::ReadPngFile(dir.File("after.png"));
     // The first domino's top, filled with its near-white colour, then the sky-and-hills behind.

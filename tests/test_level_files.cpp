@@ -13,8 +13,8 @@
 #include "objects/squid.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
+#include "support/world_fixture.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
 
 namespace quorvale {
 namespace {

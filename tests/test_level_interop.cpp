@@ -103,9 +103,9 @@ TEST(LevelInterop, TiledsExampleMapsKeepLoading) {
         }
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::string error;
-        const test::Json state = test::Json::Parse(r.out, error);
+        const test::Json state = test::ParseJson(r.out, error);
         ASSERT_EQ(error, "");
-        EXPECT_EQ(state["objects"].asInt(), c.objects);
+        EXPECT_EQ(state.at("objects").get<int64_t>(), c.objects);
     }
 }
 

@@ -21,7 +21,7 @@
 #include "objects/level_things.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -469,7 +469,7 @@ TEST_F(ThingsWorld, ARopeBridgeOverAPitHoldsAPile) {
     EXPECT_GT(middle.y, kFloorTop);
     EXPECT_LT(middle.y, kFloorTop + 80.0f);
     int32_t onBridge = 0;
-    for (const auto& ball : *BallList) onBridge += ball->_body->GetPosition().y < kFloorTop + 60.0f ? 1 : 0;
+    for (const auto& ball : testing::Balls()) onBridge += ball->_body->GetPosition().y < kFloorTop + 60.0f ? 1 : 0;
     EXPECT_EQ(onBridge, 30);
     TheWorld().EachJoint([](const JointInfo& j) {
         if (j.kind == JointInfo::Kind::Pivot) {
@@ -498,7 +498,7 @@ TEST_F(ThingsWorld, ADynamicThingLeavesThroughThePitWithItsJoints) {
 TEST_F(ThingsWorld, SquidPointsReleaseSquidsAndTheHudCountsThings) {
     Start({Floor(1), Spot(2, "squid", 600, 200), Box(3, 100, 400, 20, 20),
            Box(4, 200, 400, 20, 20, {Prop("body", "static")})});
-    EXPECT_EQ(SquidList->Length(), 2);  // the player's and the level's
+    EXPECT_EQ(testing::SquidCount(), 2);  // the player's and the level's
     EXPECT_EQ(LevelThingCount(), 1);
     EXPECT_EQ(DynamicObjectCount(), TSquid::Count() + 1);
     const std::string state = StateJson(0);
@@ -520,7 +520,7 @@ TEST_F(ThingsWorld, ObjectLayersAreDrawnWhereTheyStandAmongTheTileLayers) {
     PrepareGame();
     StartGame();
     Cls();
-    CurrentLevel->Draw();
+    testing::GameLevel().Draw();
     const std::vector<DrawnPrimitive>& drawn = RecordedPrimitives();
     using K = DrawnPrimitive::Kind;
     ASSERT_FALSE(drawn.empty());

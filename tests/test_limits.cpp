@@ -493,11 +493,11 @@ TEST_F(Limits, TheWorldHoldsAtTheEdgeOfItsNumbers) {
         EXPECT_EQ(run.status, 0) << e.what << ": " << run.err;
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << e.what << ": " << run.err;
         std::string error;
-        const test::Json state = test::Json::Parse(test::ReadTextFile(dir_.File("state.json")), error);
+        const test::Json state = test::ParseJson(test::ReadTextFile(dir_.File("state.json")), error);
         ASSERT_TRUE(error.empty()) << e.what << ": " << error;
         for (const char* key : {"ball_positions", "squid_positions", "object_positions"}) {
-            for (const test::Json& p : state[key].items()) {
-                for (const test::Json& v : p.items()) EXPECT_TRUE(v.isNumber()) << e.what << ": " << key;
+            for (const test::Json& p : state.at(key)) {
+                for (const test::Json& v : p) EXPECT_TRUE(v.is_number()) << e.what << ": " << key;
             }
         }
     }

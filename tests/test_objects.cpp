@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -104,7 +104,7 @@ TEST_F(Objects, TentacleStructure) {
         EXPECT_EQ(World().BodyCount(), 0);
         EXPECT_EQ(World().ShapeCount(), 0);
         EXPECT_EQ(World().JointCount(), 0);
-        EXPECT_EQ(TentacleList->Length(), 0);
+        EXPECT_EQ(testing::TentacleCount(), 0);
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(Objects, ASquidThatLeavesTakesItsTentacle) {
     EXPECT_EQ(TSquid::Count(), 16);  // counted until the next pass
     TSquid::UpdateAll();
     EXPECT_EQ(TSquid::Count(), 8);
-    EXPECT_EQ(TentacleList->Length(), 1);
+    EXPECT_EQ(testing::TentacleCount(), 1);
     EXPECT_EQ(TTentacle::CountAll(), 7);
     EXPECT_EQ(World().BodyCount(), 8);
     EXPECT_EQ(World().JointCount(), 14);
@@ -189,11 +189,9 @@ TEST_F(Objects, EndGameEmptiesTheWorld) {
     MakeSquid(ForegroundRef(), Vec2(300, 200), 6, 15.0f);
     MakeSquid(ForegroundRef(), Vec2(600, 200), 4, 15.0f);
     MakeBall(ForegroundRef(), Vec2(500, 100));
-    const std::shared_ptr<CPSpace> world = CurrentLevel->_FGLayer->spaceMap;
+    const std::shared_ptr<CPSpace> world = testing::GameWorldRef();
     EndGame();
-    EXPECT_FALSE(SquidList);
-    EXPECT_FALSE(TentacleList);
-    EXPECT_FALSE(BallList);
+    EXPECT_FALSE(testing::ObjectListsExist());
     EXPECT_EQ(world->BodyCount(), 0);
     EXPECT_EQ(world->JointCount(), 0);
     EXPECT_EQ(world->ShapeCount(), 0);
@@ -208,7 +206,7 @@ TEST_F(Objects, TentacleWithLifeZeroIsRemovedWithItsBodies) {
     t->Init(ForegroundRef(), parent, Vec2(0, 5), 3, 12.0f, 8.0f, 0.78f, 0, 0.0f, 1.0f);
     EXPECT_EQ(World().BodyCount(), 5);
     TTentacle::UpdateAll();
-    EXPECT_EQ(TentacleList->Length(), 0);
+    EXPECT_EQ(testing::TentacleCount(), 0);
     EXPECT_EQ(World().BodyCount(), 1);
     EXPECT_EQ(World().JointCount(), 0);
     parent->Free();

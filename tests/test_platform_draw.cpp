@@ -7,7 +7,7 @@
 #include "platform/detail/draw_state.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/run_options.hpp"
-#include "kit_fixture.hpp"
+#include "support/kit_fixture.hpp"
 
 namespace quorvale {
 namespace {

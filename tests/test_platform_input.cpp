@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit_fixture.hpp"
+#include "support/kit_fixture.hpp"
 
 namespace quorvale {
 namespace {

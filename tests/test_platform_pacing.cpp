@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/detail/pacing.hpp"
-#include "kit_fixture.hpp"
+#include "support/kit_fixture.hpp"
 
 namespace quorvale {
 namespace {

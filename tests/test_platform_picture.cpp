@@ -1,7 +1,7 @@
 // PNG encoding and decoding of plain RGBA pictures, in memory and through files.
 #include <gtest/gtest.h>
 
-#include "kit_fixture.hpp"
+#include "support/kit_fixture.hpp"
 #include "support/test_support.hpp"
 
 namespace quorvale {

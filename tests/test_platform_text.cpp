@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/detail/font.hpp"
-#include "kit_fixture.hpp"
+#include "support/kit_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "world_fixture.hpp"
+#include "support/program_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -34,9 +34,10 @@ struct Place {
 constexpr int32_t kFewestInOpenSky = 13;
 constexpr int32_t kFewestOverGround = 4;
 
-class ReleaseStorm : public testing::GameTest, public ::testing::WithParamInterface<Place> {};
+class ReleaseStorm : public testing::ProgramTest, public ::testing::WithParamInterface<Place> {};
 
-// A right click every frame for 600 frames at one place, the left button held all along. No body
+// A right click every frame for 600 frames at one place, the left button held all along, each frame
+// the program's own (the sandbox, sound and overlays inside it). No body
 // may go faster than 3,000 px/s after its first frame (gravity alone gives a falling ball under
 // 1,000 px/s over the level's height), no squid may be outside the level, the player stays, and
 // every list agrees with the world.
@@ -53,30 +54,31 @@ TEST_P(ReleaseStorm, NothingIsThrownAbout) {
     for (int frame = 0; frame < 600; ++frame) {
         InjectInput({frame, ScriptEvent::Kind::MouseDown, 2});
         InjectInput({frame, ScriptEvent::Kind::MouseUp, 2});
-        EXPECT_EQ(GameFrame(), QuitAsked::No);
-        const TLayer& fg = Foreground();
+        ASSERT_FALSE(PlayFrame().ended) << place.name << ", frame " << frame;
+        const TLayer& fg = testing::GameForeground();
         int32_t segments = 0;
-        for (const auto& squid : *SquidList) {
+        testing::EachSquid([&](const std::shared_ptr<TSquid>& squid) {
             squidsSeen.insert(squid);
             ASSERT_TRUE(squid->_body);
             ASSERT_TRUE(Inside(fg, squid->_body->GetPosition())) << place.name << ", frame " << frame;
             check(squid->_body);
             for (const auto& segment : squid->_tentacle->_BodyRect) check(segment);
             segments += squid->_tentacle->Count();
-        }
-        if (BallList) {
-            for (const auto& ball : *BallList) check(ball->_body);
-        }
+        });
+        if (HasFatalFailure()) return;
+        testing::EachBall([&](const std::shared_ptr<TBall>& ball) { check(ball->_body); });
         ASSERT_LE(fastest, 3000.0f) << place.name << ", frame " << frame;
-        ASSERT_TRUE(PlayerSquid->_body) << place.name << ", frame " << frame;
-        ASSERT_TRUE(Inside(fg, PlayerSquid->_body->GetPosition())) << place.name << ", frame " << frame;
+        const std::shared_ptr<TSquid>& player = testing::Player();
+        ASSERT_TRUE(player->_body) << place.name << ", frame " << frame;
+        ASSERT_TRUE(Inside(fg, player->_body->GetPosition())) << place.name << ", frame " << frame;
         ASSERT_EQ(PlayerNotice(), "") << place.name << ", frame " << frame;
-        const int32_t squids = SquidList->Length();
-        ASSERT_EQ(TentacleList->Length(), squids);
+        const int32_t squids = testing::SquidCount();
+        ASSERT_EQ(testing::TentacleCount(), squids);
         ASSERT_EQ(TTentacle::CountAll(), segments);
-        ASSERT_EQ(World().BodyCount(), TBall::Count() + squids + segments) << place.name << ", frame " << frame;
-        ASSERT_EQ(World().JointCount(), 2 * segments);
-        ASSERT_EQ(HudTexts[1], " Dynamics Object :" + std::to_string(TBall::Count() + squids + segments));
+        CPSpace& world = testing::GameWorld();
+        ASSERT_EQ(world.BodyCount(), TBall::Count() + squids + segments) << place.name << ", frame " << frame;
+        ASSERT_EQ(world.JointCount(), 2 * segments);
+        ASSERT_EQ(testing::HudCountLine(), testing::HudCountLineFor(TBall::Count() + squids + segments));
     }
     const auto made = static_cast<int32_t>(squidsSeen.size()) - 1;  // the player's is not made here
     if (place.fewestMade > 0) {

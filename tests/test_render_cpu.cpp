@@ -7,11 +7,11 @@
 #include <map>
 #include <vector>
 
-#include "kit_fixture.hpp"
 #include "platform/detail/cpu_renderer.hpp"
 #include "platform/detail/cpu_view.hpp"
 #include "platform/detail/font.hpp"
 #include "platform/detail/image_store.hpp"
+#include "support/kit_fixture.hpp"
 
 namespace quorvale {
 namespace {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "objects/ball.hpp"
 #include "platform/detail/cover_mask.hpp"
@@ -275,7 +276,7 @@ TEST_F(SavingsDraw, HoledTilesHideNothing) {
     EXPECT_EQ(test::PixelAt(frame, 2 * 24 + 12, 720 + 12), (std::array<int, 4>{200, 110, 40, 255}));
 }
 
-// The game itself, scrolled and raining balls over the level, with a released squid: every few
+// The program's own frame, scrolled and raining balls over the level, with a released squid: every few
 // frames the saving frame is the plain one.
 TEST_F(SavingsDraw, GameFramesMatchPlainDrawing) {
     std::vector<ScriptEvent> script = {
@@ -295,8 +296,9 @@ TEST_F(SavingsDraw, GameFramesMatchPlainDrawing) {
             PrepareGame();
             StartGame();
             int copied = 0;
+            int32_t played = 0;
             for (int frame = 1; frame <= kFrames; ++frame) {
-                EXPECT_EQ(GameFrame(), QuitAsked::No);
+                EXPECT_FALSE(RunOneFrame(played).ended);
                 copied += LastFrameSavings().backdropCopied;
                 if (frame % kEvery == 0) shots.push_back(Presented());
             }

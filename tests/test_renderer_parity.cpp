@@ -90,7 +90,7 @@ Drawn Draw(const Scene& scene, const std::string& renderer, const TempDir& dir) 
     Drawn drawn;
     EXPECT_EQ(run.exitCode, 0) << renderer << ": " << run.err;
     std::string error;
-    drawn.state = Json::Parse(run.out, error);
+    drawn.state = test::ParseJson(run.out, error);
     EXPECT_EQ(error, "") << renderer;
     drawn.stateText = run.out;
     drawn.frame = test::ReadPngFile(dir.File(renderer + ".png"));
@@ -99,10 +99,10 @@ Drawn Draw(const Scene& scene, const std::string& renderer, const TempDir& dir) 
 
 // The screen places of every ball, squid and tentacle disc.
 std::vector<std::array<double, 2>> DiscsOnScreen(const Json& state) {
-    const double sx = state["scroll"][0].asNumber(), sy = state["scroll"][1].asNumber();
+    const double sx = state.at("scroll").at(0).get<double>(), sy = state.at("scroll").at(1).get<double>();
     std::vector<std::array<double, 2>> discs;
     for (const char* key : {"ball_positions", "squid_positions", "segment_positions"}) {
-        for (const Json& p : state[key].items()) discs.push_back({p[0].asNumber() - sx, p[1].asNumber() - sy});
+        for (const Json& p : state.at(key)) discs.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy});
     }
     return discs;
 }
@@ -154,17 +154,17 @@ TEST_P(RendererParity, CpuFrameMatchesGlOutsideDiscsAndWithinTheBallToleranceIns
     const Drawn cpu = Draw(scene, "cpu", dir);
     ASSERT_FALSE(gl.frame.empty());
     ASSERT_FALSE(cpu.frame.empty());
-    EXPECT_EQ(gl.state["renderer"].asString(), "gl");
-    EXPECT_EQ(cpu.state["renderer"].asString(), "cpu");
+    EXPECT_EQ(gl.state.at("renderer").get<std::string>(), "gl");
+    EXPECT_EQ(cpu.state.at("renderer").get<std::string>(), "cpu");
     EXPECT_EQ(test::StoredRunPart(cpu.stateText), test::StoredRunPart(gl.stateText)) << "the world changed";
     ASSERT_EQ(cpu.frame.width, gl.frame.width);
     ASSERT_EQ(cpu.frame.height, gl.frame.height);
 
     const auto discs = DiscsOnScreen(cpu.state);
     int balls = 0;
-    for (const Json& p : cpu.state["ball_positions"].items()) {
-        const double x = p[0].asNumber() - cpu.state["scroll"][0].asNumber();
-        const double y = p[1].asNumber() - cpu.state["scroll"][1].asNumber();
+    for (const Json& p : cpu.state.at("ball_positions")) {
+        const double x = p.at(0).get<double>() - cpu.state.at("scroll").at(0).get<double>();
+        const double y = p.at(1).get<double>() - cpu.state.at("scroll").at(1).get<double>();
         balls += x > 0 && x < cpu.frame.width && y > 0 && y < cpu.frame.height;
     }
     EXPECT_GE(balls, scene.leastBalls);
@@ -202,9 +202,9 @@ TEST(RendererChoice, AskedForOrChosenBySoftwareGl) {
         unsetenv("LIBGL_ALWAYS_SOFTWARE");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         std::string error;
-        const Json state = Json::Parse(run.out, error);
+        const Json state = test::ParseJson(run.out, error);
         ASSERT_EQ(error, "");
-        EXPECT_EQ(state["renderer"].asString(), c.drawnBy) << (c.extra.empty() ? "default" : c.extra.back());
+        EXPECT_EQ(state.at("renderer").get<std::string>(), c.drawnBy) << (c.extra.empty() ? "default" : c.extra.back());
         EXPECT_EQ(test::ReadPngFile(dir.File("s.png")).width, 1024);
     }
 }

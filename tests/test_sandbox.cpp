@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 
-#include "profiling/frame_profile.hpp"
 #include "app/command_line.hpp"
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"
@@ -17,8 +16,10 @@
 #include "overlays/help.hpp"
 #include "overlays/panel.hpp"
 #include "platform/run_options.hpp"
+#include "profiling/frame_profile.hpp"
+#include "support/program_fixture.hpp"
+#include "support/world_fixture.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -30,23 +31,9 @@ ScriptEvent At(int32_t frame, Kind kind, int32_t a, int32_t b = 0) { return {fra
 ScriptEvent Press(int32_t frame, int32_t key) { return At(frame, Kind::KeyDown, key); }
 
 // The program's start-up on the recording kit, replaying `script` as --input does.
-void StartScripted(Script script) {
-    std::stable_sort(script.begin(), script.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-    RunOptions options;
-    options.headless = true;
-    options.script = std::move(script);
-    ConfigureKit(options);
-    testing::OpenTestWindow();
-    PrepareGame();
-    ResetSandbox();
-    StartGame();
-}
+void StartScripted(Script script) { testing::StartHeadlessProgram(std::move(script)); }
 
-void EndScripted() {
-    ResetSandbox();
-    EndGame();
-    ConfigureKit(RunOptions{});
-}
+void EndScripted() { testing::CloseHeadlessProgram(); }
 
 // The state without the frame counter and the sandbox's own line: the world, the lists, the
 // player, the camera and the heads-up text.
@@ -216,9 +203,9 @@ struct Census {
 };
 
 Census Count() {
-    const CPSpace& world = *CurrentLevel->_FGLayer->spaceMap;
-    return {world.BodyCount(), world.ShapeCount(), world.JointCount(), TBall::Count(),
-            SquidList ? SquidList->Length() : 0, TentacleList ? TentacleList->Length() : 0};
+    const CPSpace& world = testing::GameWorld();
+    return {world.BodyCount(), world.ShapeCount(),    world.JointCount(),
+            TBall::Count(),    testing::SquidCount(), testing::TentacleCount()};
 }
 
 // Restarted in every second frame while it rains, a squid is released now and then, and the ball
@@ -267,7 +254,7 @@ class GrabTest : public ::testing::Test {
 protected:
     void Start(Script script) {
         StartScripted(std::move(script));
-        ball = TBall::Spawn(CurrentLevel->_FGLayer, Vec2(500, 100), kDroppedBall);
+        ball = TBall::Spawn(testing::GameForegroundRef(), Vec2(500, 100), kDroppedBall);
     }
     void TearDown() override {
         ball.reset();
@@ -282,7 +269,7 @@ TEST_F(GrabTest, TheBallFollowsThePointer) {
     Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, 620, 60)});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_TRUE(CurrentSandboxState().grabbing);
-    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30 + 1);
+    EXPECT_EQ(testing::GameWorld().JointCount(), 30 + 1);
     float distance = 0.0f;
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(SandboxFrame(), QuitAsked::No);
@@ -303,7 +290,7 @@ TEST_F(GrabTest, LetGoWithThePointersVelocity) {
     ASSERT_TRUE(CurrentSandboxState().grabbing);
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_FALSE(CurrentSandboxState().grabbing);
-    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
+    EXPECT_EQ(testing::GameWorld().JointCount(), 30);
     const CPVect v = ball->_body->GetVelocity();
     EXPECT_NEAR(v.x, 300.0f * 0.98f, 1.0f);
     EXPECT_NEAR(v.y, 10.0f * 0.98f, 1.0f);
@@ -343,7 +330,7 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
         Start(c.script);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         EXPECT_FALSE(CurrentSandboxState().grabbing) << c.what;
-        EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30) << c.what;
+        EXPECT_EQ(testing::GameWorld().JointCount(), 30) << c.what;
         TearDown();
     }
 }
@@ -366,7 +353,7 @@ TEST_F(GrabTest, AGrabbedBallThatLeavesTheLevelEndsTheGrab) {
     }
     EXPECT_EQ(TBall::Count(), 0);
     EXPECT_FALSE(CurrentSandboxState().grabbing);
-    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
+    EXPECT_EQ(testing::GameWorld().JointCount(), 30);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
 }
 
@@ -528,14 +515,14 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
         });
     };
     int visibleSides = 0;
-    CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
+    testing::GameWorld().EachShape([&](const ShapeInfo& s) {
         if (!s.isStatic || s.collisionType == kBorderCollisionType) return;
         if (s.a.x > 1000 || s.b.x > 1000 || s.a.y > 740 || s.b.y > 740) return;  // scroll is (0, 0)
         ++visibleSides;
         EXPECT_TRUE(drawnBetween(s.a, s.b)) << s.a.x << "," << s.a.y << " - " << s.b.x << "," << s.b.y;
     });
     EXPECT_GT(visibleSides, 20);
-    const CPVect centre = PlayerSquid->_body->GetPosition();
+    const CPVect centre = testing::Player()->_body->GetPosition();
     int onRing = 0;
     for (const DrawnPrimitive& l : lines) {
         const float r = std::hypot(l.corners[0].x - centre.x, l.corners[0].y - centre.y);
@@ -557,9 +544,9 @@ TEST(Sandbox, DebugViewRingsThePlayersSquidOnly) {
     StartScripted({At(0, Kind::MouseMove, 300, 150), At(1, Kind::MouseDown, 2), At(2, Kind::MouseUp, 2),
                    Press(3, kKeyDebugView)});
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
-    ASSERT_EQ(SquidList->Length(), 2);
-    const CPVect player = PlayerSquid->_body->GetPosition();
-    const float ring = PlayerSquid->_ShapeSquid->GetRadius() + 5.0f;
+    ASSERT_EQ(testing::SquidCount(), 2);
+    const CPVect player = testing::Player()->_body->GetPosition();
+    const float ring = testing::Player()->_ShapeSquid->GetRadius() + 5.0f;
     int onRing = 0, elsewhere = 0;
     for (const DrawnPrimitive& p : RecordedPrimitives()) {
         if (p.kind != DrawnPrimitive::Kind::Line || p.red != 255 || p.green != 140 || p.blue != 40) continue;

@@ -11,6 +11,7 @@
 #include "app/grab.hpp"
 #include "level/level.hpp"
 #include "platform/recorder.hpp"
+#include "support/game_access.hpp"
 #include "support/test_support.hpp"
 #include "tiles/static_map.hpp"
 
@@ -22,23 +23,8 @@ using test::TempDir;
 
 const std::string kData = std::string(QUORVALE_SOURCE_DIR) + "/tests/data/";
 
-struct HeadlessRun {
-    test::RunResult result;
-    Json state;
-};
-
-
-HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, std::vector<std::string> extra,
-                const std::string& workingDirectory = "") {
-    test::WriteTextFile(dir.File("input.txt"), script);
-    std::vector<std::string> args = {"--headless", "--state", "-", "--input", dir.File("input.txt")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    HeadlessRun run{test::RunQuorvaleIn(workingDirectory, args, 300), {}};
-    std::string error;
-    run.state = Json::Parse(run.result.out, error);
-    EXPECT_TRUE(error.empty()) << error << "\n" << run.result.err;
-    return run;
-}
+using test::HeadlessRun;
+using test::RunHeadless;
 
 bool SamePixels(const Picture& a, const Picture& b) { return a.width == b.width && a.height == b.height && a.rgba == b.rgba; }
 
@@ -52,13 +38,13 @@ TEST(SandboxEndToEnd, TheUntouchedGameIsAsItWas) {
     // Compared as text, number for number: every key the game had, as it wrote them.
     const std::string stateBefore = test::StoredRunPart(run.result.out);
     EXPECT_EQ(stateBefore, test::ReadTextFile(kData + "untouched-600.json"));
-    EXPECT_EQ(run.state["level"].asString(), "level0");
-    EXPECT_TRUE(run.state["pad_pointer"].isNull());
-    EXPECT_FALSE(run.state["paused"].asBool());
-    EXPECT_EQ(run.state["debug_view"].asInt(), 0);
-    EXPECT_FALSE(run.state["profile"].asBool());
-    EXPECT_FALSE(run.state["help"].asBool());
-    EXPECT_FALSE(run.state["grabbing"].asBool());
+    EXPECT_EQ(run.state.at("level").get<std::string>(), "level0");
+    EXPECT_TRUE(run.state.at("pad_pointer").is_null());
+    EXPECT_FALSE(run.state.at("paused").get<bool>());
+    EXPECT_EQ(run.state.at("debug_view").get<int64_t>(), 0);
+    EXPECT_FALSE(run.state.at("profile").get<bool>());
+    EXPECT_FALSE(run.state.at("help").get<bool>());
+    EXPECT_FALSE(run.state.at("grabbing").get<bool>());
     EXPECT_TRUE(SamePixels(test::ReadPngFile(dir.File("shot.png")), test::ReadPngFile(kData + "untouched-600.png")));
 }
 
@@ -77,12 +63,12 @@ TEST(SandboxEndToEnd, KeysAndMiddleButtonThroughScriptsAndRecord) {
         "9 key-down 78\n10 key-down 78\n";  // N twice
     const HeadlessRun first = RunHeadless(dir, script, {"--frames", "12", "--record", dir.File("rec.txt")});
     ASSERT_EQ(first.result.exitCode, 0) << first.result.err;
-    EXPECT_TRUE(first.state["paused"].asBool());
-    EXPECT_EQ(first.state["debug_view"].asInt(), 2);
-    EXPECT_TRUE(first.state["profile"].asBool());
-    EXPECT_TRUE(first.state["help"].asBool());
-    EXPECT_TRUE(first.state["grabbing"].asBool());
-    EXPECT_EQ(first.state["balls"].asInt(), 1);
+    EXPECT_TRUE(first.state.at("paused").get<bool>());
+    EXPECT_EQ(first.state.at("debug_view").get<int64_t>(), 2);
+    EXPECT_TRUE(first.state.at("profile").get<bool>());
+    EXPECT_TRUE(first.state.at("help").get<bool>());
+    EXPECT_TRUE(first.state.at("grabbing").get<bool>());
+    EXPECT_EQ(first.state.at("balls").get<int64_t>(), 1);
     const std::string recorded = test::ReadTextFile(dir.File("rec.txt"));
     EXPECT_NE(recorded.find("3 mouse-down 3"), std::string::npos) << recorded;
     const HeadlessRun replay = RunHeadless(dir, recorded, {"--frames", "12"});
@@ -111,7 +97,7 @@ TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     ASSERT_EQ(debug.result.exitCode, 0) << debug.result.err;
     // The debug view changes nothing in the world.
     ASSERT_EQ(test::WithoutLinesOf(debug.result.out, {"\"paused\""}), test::WithoutLinesOf(plain.result.out, {"\"paused\""}));
-    EXPECT_EQ(debug.state["debug_view"].asInt(), 1);
+    EXPECT_EQ(debug.state.at("debug_view").get<int64_t>(), 1);
     const Picture under = test::ReadPngFile(dir.File("plain.png"));
     const Picture shot = test::ReadPngFile(dir.File("debug.png"));
     ASSERT_EQ(shot.width, 1024);
@@ -119,11 +105,12 @@ TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     // The level's tile sides, from the level itself; the camera is at (0, 0) in these frames.
     OpenRecordingWindow(1024, 768);
     PrepareGame();
-    CurrentLevel->Init(3);
-    CurrentLevel->Load(0);
+    testing::GameLevel().Init(3);
+    testing::GameLevel().Load(0);
     int sampled = 0, green = 0, greenWithout = 0;
-    CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
-        if (!s.isStatic || s.collisionType == kBorderCollisionType || s.a.y > 740 || s.b.y > 740 || s.b.x > 1020) return;
+    testing::GameWorld().EachShape([&](const ShapeInfo& s) {
+        if (!s.isStatic || s.collisionType == kBorderCollisionType || s.a.y > 740 || s.b.y > 740 || s.b.x > 1020)
+            return;
         if (s.a.y < 60 && s.a.x < 400) return;  // under the heads-up text
         const int steps = static_cast<int>(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y)) - 4;
         for (int k = 2; k < steps; k += 3) {
@@ -140,8 +127,8 @@ TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     EXPECT_GT(green, sampled * 9 / 10) << green << " of " << sampled;
     EXPECT_LT(greenWithout, sampled / 10) << greenWithout << " of " << sampled;
 
-    const float cx = static_cast<float>(debug.state["player"]["x"].asNumber());
-    const float cy = static_cast<float>(debug.state["player"]["y"].asNumber());
+    const float cx = static_cast<float>(debug.state.at("player").at("x").get<double>());
+    const float cy = static_cast<float>(debug.state.at("player").at("y").get<double>());
     auto cyanNear = [](const Picture& p, float x, float y) {
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
@@ -191,7 +178,8 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
     const std::filesystem::path folder = dir.Path() / "shots";
     std::filesystem::create_directory(folder);
     const std::string script = "0 mouse-move 500 100\n1 mouse-down 1\n8 key-down 123\n";
-    const HeadlessRun taken = RunHeadless(dir, script, {"--frames", "9", "--screenshot", dir.File("same.png")}, folder.string());
+    const HeadlessRun taken = RunHeadless(dir, script, {"--frames", "9", "--screenshot", dir.File("same.png")},
+                                          test::kRunTimeoutSeconds, folder.string());
     ASSERT_EQ(taken.result.exitCode, 0) << taken.result.err;
     const auto shots = Screenshots(folder);
     ASSERT_EQ(shots.size(), 1u);
@@ -201,14 +189,16 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
     EXPECT_TRUE(SamePixels(written, test::ReadPngFile(dir.File("same.png"))));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 
-    const HeadlessRun noted = RunHeadless(dir, script, {"--frames", "20", "--screenshot", dir.File("noted.png")}, folder.string());
+    const HeadlessRun noted = RunHeadless(dir, script, {"--frames", "20", "--screenshot", dir.File("noted.png")},
+                                          test::kRunTimeoutSeconds, folder.string());
     const HeadlessRun plain = RunHeadless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n", {"--frames", "20", "--screenshot", dir.File("plain.png")});
     EXPECT_GT(NotePixels(test::ReadPngFile(dir.File("noted.png")), false), 100);
     EXPECT_EQ(NotePixels(test::ReadPngFile(dir.File("plain.png")), false), 0);
     EXPECT_EQ(noted.result.out, plain.result.out);
 
     // Nothing can be written in /proc, not even by root.
-    const HeadlessRun refused = RunHeadless(dir, script, {"--frames", "20", "--screenshot", dir.File("refused.png")}, "/proc");
+    const HeadlessRun refused = RunHeadless(dir, script, {"--frames", "20", "--screenshot", dir.File("refused.png")},
+                                            test::kRunTimeoutSeconds, "/proc");
     EXPECT_EQ(refused.result.exitCode, 0) << refused.result.err;
     EXPECT_EQ(refused.result.out, plain.result.out);
     EXPECT_GT(NotePixels(test::ReadPngFile(dir.File("refused.png")), true), 100);
@@ -216,13 +206,15 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
 
 // --- Throws -------------------------------------------------------------------------------------
 
-CPVect PointOf(const Json& pair) { return Vec2(static_cast<float>(pair[0].asNumber()), static_cast<float>(pair[1].asNumber())); }
+CPVect PointOf(const Json& pair) {
+    return Vec2(static_cast<float>(pair.at(0).get<double>()), static_cast<float>(pair.at(1).get<double>()));
+}
 
 // Every body the state lists: balls, then squids, then tentacle segments, each in its list's order.
 std::vector<CPVect> Bodies(const Json& state) {
     std::vector<CPVect> bodies;
     for (const char* list : {"ball_positions", "squid_positions", "segment_positions"}) {
-        for (const Json& p : state[list].items()) bodies.push_back(PointOf(p));
+        for (const Json& p : state.at(list)) bodies.push_back(PointOf(p));
     }
     return bodies;
 }
@@ -231,8 +223,8 @@ std::vector<CPVect> Bodies(const Json& state) {
 enum class Thrown { Ball, Player, ReleasedSquid };
 
 CPVect PositionOf(const Json& state, Thrown thrown) {
-    if (thrown == Thrown::Ball) return PointOf(state["ball_positions"][0]);
-    return PointOf(state["squid_positions"][thrown == Thrown::Player ? 0 : 1]);
+    if (thrown == Thrown::Ball) return PointOf(state.at("ball_positions").at(0));
+    return PointOf(state.at("squid_positions").at(thrown == Thrown::Player ? 0 : 1));
 }
 
 // Level 0's rock, from the level itself: a line from a point straight up out of the level crosses
@@ -242,8 +234,8 @@ public:
     LevelRock() {
         OpenRecordingWindow(1024, 768);
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->Load(0);
+        testing::GameLevel().Init(kSubStepsPerFrame);
+        testing::GameLevel().Load(0);
     }
     ~LevelRock() { EndGame(); }
     LevelRock(const LevelRock&) = delete;
@@ -296,11 +288,11 @@ TEST(SandboxEndToEnd, AJerkedThrowIsNoFasterThanRockCanStop) {
         for (int32_t completed : {0, 1, 2, 3, 30}) {
             const HeadlessRun run = RunHeadless(dir, c.script, {"--frames", std::to_string(c.release + completed)});
             ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-            ASSERT_EQ(run.state["grabbing"].asBool(), completed == 0) << c.release + completed << " frames";
+            ASSERT_EQ(run.state.at("grabbing").get<bool>(), completed == 0) << c.release + completed << " frames";
             states.push_back(run.state);
         }
         const int64_t squids = c.thrown == Thrown::ReleasedSquid ? 2 : 1;
-        EXPECT_EQ(states.back()["squids"].asInt(), squids);  // none thrown through the border
+        EXPECT_EQ(states.back().at("squids").get<int64_t>(), squids);  // none thrown through the border
         for (std::size_t k = 1; k < states.size(); ++k) {
             for (const CPVect& p : Bodies(states[k])) {
                 EXPECT_FALSE(rock.Contains(p)) << "state " << k << ": a body in rock at " << p.x << ", " << p.y;

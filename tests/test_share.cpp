@@ -16,7 +16,8 @@
 #include "platform/run_options.hpp"
 #include "share/packed_script.hpp"
 #include "share/run_link.hpp"
-#include "world_fixture.hpp"
+#include "support/program_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -331,23 +332,14 @@ std::vector<ScriptEvent> SeekScript() {
 }
 
 void StartReplayOf(const SharedRun& run) {
-    RunOptions options;
-    options.headless = true;
-    options.script = SeekScript();
-    ConfigureKit(options);
     ASSERT_EQ(ChooseSharedLevel(run.level), "");
-    testing::OpenTestWindow();
-    PrepareGame();
-    ResetSandbox();
-    StartGame();
+    testing::StartHeadlessProgram(SeekScript());
     BeginReplay(run);
 }
 
 void EndReplayRun() {
     EndReplay();
-    ResetSandbox();
-    EndGame();
-    ConfigureKit(RunOptions{});
+    testing::CloseHeadlessProgram();
     ChooseLevel({nullptr, kLevel0Name});
 }
 
@@ -433,7 +425,7 @@ TEST(ShareReplay, TheFrameRateLineLeavesASeeksFramesOut) {
         for (int32_t i = 0; i < count; ++i) {
             SandboxFrame();
             RunFrameDone(++frames);
-            const std::string& line = HudTexts[2];
+            const std::string& line = testing::HudLine(2);
             ASSERT_EQ(line.rfind(" FPS : ", 0), 0u) << line;
             const int32_t rate = std::stoi(line.substr(7));
             highest = std::max(highest, rate);

@@ -40,7 +40,7 @@ std::string ShareLink(const TempDir& dir, const std::vector<std::string>& extra)
 
 Json StateOf(const test::RunResult& run) {
     std::string error;
-    Json state = Json::Parse(run.out, error);
+    Json state = test::ParseJson(run.out, error);
     EXPECT_EQ(error, "") << run.out << run.err;
     return state;
 }
@@ -78,11 +78,11 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         const test::RunResult original = RunQuorvale(scripted);
         const test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--replay", link});
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
-        EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;
-        EXPECT_EQ(StateOf(replay)["replay_made_by"].asString(), ProgramVersion());
-        EXPECT_EQ(StateOf(replay)["balls"].asInt(), 45);  // one a frame while the button was held
+        EXPECT_TRUE(StateOf(replay).at("replay_diverged").is_null()) << replay.out;
+        EXPECT_EQ(StateOf(replay).at("replay_made_by").get<std::string>(), ProgramVersion());
+        EXPECT_EQ(StateOf(replay).at("balls").get<int64_t>(), 45);  // one a frame while the button was held
         if (c.levelArgs == std::vector<std::string>{"--level", "workshop"}) {
-            EXPECT_EQ(StateOf(replay)["objects"].asInt(), 14) << replay.out;
+            EXPECT_EQ(StateOf(replay).at("objects").get<int64_t>(), 14) << replay.out;
         }
         EXPECT_EQ(WithoutReplayLine(replay.out), original.out);
         EXPECT_EQ(original.out.find("replay_diverged"), std::string::npos);
@@ -119,8 +119,8 @@ TEST(ShareEndToEnd, ARunOnAMapTheEditorSavedReplaysFromTheLinkAlone) {
     const test::RunResult replay =
         test::RunQuorvaleIn(elsewhere.Path().string(), {"--headless", "--state", "-", "--replay", "link.txt"}, 300);
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
-    EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;
-    EXPECT_EQ(StateOf(replay)["balls"].asInt(), 45);
+    EXPECT_TRUE(StateOf(replay).at("replay_diverged").is_null()) << replay.out;
+    EXPECT_EQ(StateOf(replay).at("balls").get<int64_t>(), 45);
     // The same world, where only the level's name differs (the link names the map by its file name).
     EXPECT_EQ(test::WithoutLinesOf(replay.out, {"\"replay_diverged\"", "\"level\""}),
               test::WithoutLinesOf(original.out, {"\"level\""}));
@@ -164,9 +164,9 @@ TEST(ShareEndToEnd, AlteredHashesAreReportedDivergedAtTheirFrame) {
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
         const Json state = StateOf(replay);
         if (c.diverged) {
-            EXPECT_EQ(state["replay_diverged"].asInt(), *c.diverged);
+            EXPECT_EQ(state.at("replay_diverged").get<int64_t>(), *c.diverged);
         } else {
-            EXPECT_TRUE(state["replay_diverged"].isNull());
+            EXPECT_TRUE(state.at("replay_diverged").is_null());
         }
         if (worldOfTheLink.empty()) worldOfTheLink = WithoutReplayLine(replay.out);
         EXPECT_EQ(WithoutReplayLine(replay.out), worldOfTheLink);
@@ -208,7 +208,7 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
         const test::RunResult scripted =
             RunQuorvale({"--headless", "--frames", "100", "--input", dir.File("run.txt"), "--state", "-"});
         ASSERT_EQ(scripted.exitCode, 0) << scripted.err;
-        EXPECT_EQ(StateOf(scripted)["frame"].asInt(), c.framesPlayed);
+        EXPECT_EQ(StateOf(scripted).at("frame").get<int64_t>(), c.framesPlayed);
 
         share::SharedRun carried;
         carried.level = {false, "level0", ""};
@@ -216,7 +216,7 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
         carried.script = c.script;
         const test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--replay", share::EncodeRun(carried)});
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
-        EXPECT_TRUE(StateOf(replay)["replay_diverged"].isNull()) << replay.out;  // it ends before the link's end
+        EXPECT_TRUE(StateOf(replay).at("replay_diverged").is_null()) << replay.out;  // it ends before the link's end
         EXPECT_EQ(WithoutReplayLine(replay.out), scripted.out);
 
         const test::RunResult shared = RunQuorvale({"--share", dir.File("run.txt"), "--frames", "100"});
@@ -226,8 +226,8 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
         EXPECT_EQ(link.rfind("Q2." + VersionPart() + ".Llevel0.F" + std::to_string(c.framesShared) + ".H", 0), 0u) << link;
         const test::RunResult again = RunQuorvale({"--headless", "--state", "-", "--replay", link});
         ASSERT_EQ(again.exitCode, 0) << again.err;
-        EXPECT_TRUE(StateOf(again)["replay_diverged"].isNull()) << again.out;
-        EXPECT_EQ(StateOf(again)["frame"].asInt(), c.framesShared);
+        EXPECT_TRUE(StateOf(again).at("replay_diverged").is_null()) << again.out;
+        EXPECT_EQ(StateOf(again).at("frame").get<int64_t>(), c.framesShared);
     }
     // A script that ends its run in frame 0 leaves no frame for a link.
     TempDir dir;
@@ -257,10 +257,10 @@ TEST(ShareEndToEnd, ALinkOfAnotherVersionOrOfFormatOneReplaysAndSaysWhoMadeIt) {
     ASSERT_EQ(fromOther.exitCode, 0) << fromOther.err;
     ASSERT_EQ(fromFormatOne.exitCode, 0) << fromFormatOne.err;
     ASSERT_EQ(fromOurs.exitCode, 0) << fromOurs.err;
-    EXPECT_EQ(StateOf(fromOther)["replay_diverged"].asInt(), 600);
-    EXPECT_EQ(StateOf(fromOther)["replay_made_by"].asString(), "0.9.0");
-    EXPECT_TRUE(StateOf(fromFormatOne)["replay_diverged"].isNull()) << fromFormatOne.out;
-    EXPECT_TRUE(StateOf(fromFormatOne)["replay_made_by"].isNull()) << fromFormatOne.out;
+    EXPECT_EQ(StateOf(fromOther).at("replay_diverged").get<int64_t>(), 600);
+    EXPECT_EQ(StateOf(fromOther).at("replay_made_by").get<std::string>(), "0.9.0");
+    EXPECT_TRUE(StateOf(fromFormatOne).at("replay_diverged").is_null()) << fromFormatOne.out;
+    EXPECT_TRUE(StateOf(fromFormatOne).at("replay_made_by").is_null()) << fromFormatOne.out;
     EXPECT_EQ(WithoutReplayLine(fromFormatOne.out), WithoutReplayLine(fromOurs.out));
     EXPECT_EQ(WithoutReplayLine(fromOther.out), WithoutReplayLine(fromOurs.out));
 }

@@ -13,7 +13,7 @@
 #include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "support/test_support.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -68,8 +68,8 @@ struct Floor {
 Floor FloorUnder(float x, float dropY) {
     testing::OpenTestWindow();
     PrepareGame();
-    CurrentLevel->Init(kSubStepsPerFrame);
-    CurrentLevel->Load(0);
+    testing::GameLevel().Init(kSubStepsPerFrame);
+    testing::GameLevel().Load(0);
     CPSpace& world = TheWorld();
     Floor floor{1.0e9f, false};
     const float r = kDroppedBall.radius;
@@ -126,30 +126,11 @@ SoundRun RunWithSound(const TempDir& dir, const std::string& script, int32_t fra
                                     "--audio-out", dir.File("sound.wav"), "--state", "-"},
                                    600);
     std::string error;
-    run.state = Json::Parse(run.result.out, error);
+    run.state = test::ParseJson(run.result.out, error);
     EXPECT_TRUE(error.empty()) << error << "\n" << run.result.err;
     run.samples = ReadWav(dir.File("sound.wav"));
     EXPECT_EQ(run.samples.size(), static_cast<std::size_t>(frames) * kFrameValues);
     return run;
-}
-
-bool SameJson(const Json& a, const Json& b) {
-    if (a.type() != b.type()) return false;
-    switch (a.type()) {
-        case Json::Type::Null: return true;
-        case Json::Type::Bool: return a.asBool() == b.asBool();
-        case Json::Type::Number: return a.asNumber() == b.asNumber();
-        case Json::Type::String: return a.asString() == b.asString();
-        case Json::Type::Array:
-            return a.items().size() == b.items().size() &&
-                   std::equal(a.items().begin(), a.items().end(), b.items().begin(), SameJson);
-        case Json::Type::Object:
-            return a.members().size() == b.members().size() &&
-                   std::equal(
-                       a.members().begin(), a.members().end(), b.members().begin(),
-                       [](const auto& x, const auto& y) { return x.first == y.first && SameJson(x.second, y.second); });
-    }
-    return false;
 }
 
 struct Landing {
@@ -165,7 +146,7 @@ Landing DropAndListen(Drop d) {
     TempDir dir;
     const SoundRun run = RunWithSound(dir, DropScript(d), static_cast<int32_t>(expected) + 30);
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-    EXPECT_EQ(run.state["balls"].asInt(), 1);
+    EXPECT_EQ(run.state.at("balls").get<int64_t>(), 1);
     Landing landing;
     landing.frame = FirstSoundingFrame(run.samples);
     EXPECT_EQ(landing.frame, expected) << "dropped at " << d.x << ", " << d.y << " onto " << floor.top;
@@ -210,8 +191,8 @@ TEST(SoundEndToEnd, MuteSilencesFromItsFrameAndTheVolumeKeysStep) {
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_GT(PeakIn(run.samples, 0, 150 * kFrameValues), 0);
     EXPECT_EQ(PeakIn(run.samples, 150 * kFrameValues, run.samples.size()), 0);
-    EXPECT_EQ(run.state["volume"].asInt(), 7);
-    EXPECT_TRUE(run.state["muted"].asBool());
+    EXPECT_EQ(run.state.at("volume").get<int64_t>(), 7);
+    EXPECT_TRUE(run.state.at("muted").get<bool>());
 }
 
 TEST(SoundEndToEnd, TheVolumeStaysWithinItsStepsAndStartsUnmuted) {
@@ -220,13 +201,13 @@ TEST(SoundEndToEnd, TheVolumeStaysWithinItsStepsAndStartsUnmuted) {
     for (int i = 0; i < 12; ++i)
         script += std::to_string(2 * i) + " key-down 187\n" + std::to_string(2 * i + 1) + " key-up 187\n";
     SoundRun run = RunWithSound(dir, script, 30);
-    EXPECT_EQ(run.state["volume"].asInt(), 10);
-    EXPECT_FALSE(run.state["muted"].asBool());
+    EXPECT_EQ(run.state.at("volume").get<int64_t>(), 10);
+    EXPECT_FALSE(run.state.at("muted").get<bool>());
     script.clear();
     for (int i = 0; i < 12; ++i)
         script += std::to_string(2 * i) + " key-down 189\n" + std::to_string(2 * i + 1) + " key-up 189\n";
     run = RunWithSound(dir, script, 30);
-    EXPECT_EQ(run.state["volume"].asInt(), 0);
+    EXPECT_EQ(run.state.at("volume").get<int64_t>(), 0);
 }
 
 // The stored run, listened to: it ends where it always did, and its recording is the same every time.
@@ -236,11 +217,11 @@ TEST(SoundEndToEnd, ListeningLeavesTheStoredRunAsItWasAndRecordsTheSameEveryTime
     const SoundRun first = RunWithSound(dir, script, 600);
     ASSERT_EQ(first.result.exitCode, 0) << first.result.err;
     std::string error;
-    const Json stored = Json::Parse(test::ReadTextFile(kData + "untouched-600.json"), error);
+    const Json stored = test::ParseJson(test::ReadTextFile(kData + "untouched-600.json"), error);
     ASSERT_TRUE(error.empty()) << error;
     for (const char* key : {"scroll", "background_scroll", "balls", "squids", "tentacles", "segments", "ball_positions",
                             "squid_positions", "player"}) {
-        EXPECT_TRUE(SameJson(first.state[key], stored[key])) << key;
+        EXPECT_TRUE(first.state.at(key) == stored.at(key)) << key;
     }
     EXPECT_GT(PeakIn(first.samples, 0, first.samples.size()), 1000);
     TempDir again;

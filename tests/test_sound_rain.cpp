@@ -8,7 +8,7 @@
 
 #include "app/sound.hpp"
 #include "audio/mixer.hpp"
-#include "world_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -26,7 +26,7 @@ TEST_F(Rain, TwoThousandBallsNeverClipAndNeverPassTwentyFourVoices) {
             }
         }
         ListenToWorld();
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
         TBall::UpdateAll();
         HearFrame();
         ASSERT_LE(MostVoicesRecorded(), Mixer::kMostVoices) << "frame " << frame;

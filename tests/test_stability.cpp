@@ -13,9 +13,10 @@
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "platform/run_options.hpp"
+#include "support/program_fixture.hpp"
 #include "support/test_support.hpp"
+#include "support/world_fixture.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -46,13 +47,13 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
                                       30.0f + static_cast<float>(random() % 400)));
             ++released;
         }
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
-        for (const auto& squid : *SquidList) {
+        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+        for (const auto& squid : testing::Squids()) {
             if (!squid->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*squid->_body));
             for (const auto& segment : squid->_tentacle->_BodyRect) out.fastest = std::fmax(out.fastest, Speed(*segment));
         }
-        for (const auto& ball : *BallList) {
+        for (const auto& ball : testing::Balls()) {
             if (!ball->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*ball->_body));
             out.highestBall = std::fmin(out.highestBall, ball->_body->GetPosition().y);
@@ -62,7 +63,7 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
         TSquid::UpdateAll();
         TTentacle::UpdateAll();
     }
-    for (const auto& squid : *SquidList) {
+    for (const auto& squid : testing::Squids()) {
         const CPVect p = squid->_body->GetPosition();
         out.squidsOutside += p.x < -10.0f || p.x > 2026.0f || p.y < -10.0f;
     }
@@ -108,10 +109,10 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     int32_t crossings = 0;
     for (int32_t frame = 0; frame < 420; ++frame) {
         TBall::Spawn(ForegroundRef(), rain[frame % 3]);
-        CurrentLevel->update(kSubStepsPerFrame, Vec2(0, 0));
+        testing::GameLevel().update(kSubStepsPerFrame, Vec2(0, 0));
         TBall::UpdateAll();
         std::unordered_map<const TBall*, CPVect> now;
-        for (const auto& ball : *BallList) {
+        for (const auto& ball : testing::Balls()) {
             if (!ball->_body) continue;
             const CPVect p = ball->_body->GetPosition();
             if (auto it = last.find(ball.get()); it != last.end()) {
@@ -135,24 +136,13 @@ protected:
         std::istringstream in(script);
         ScriptParse parsed = ParseInputScript(in, "rain");
         ASSERT_TRUE(parsed.error.empty()) << parsed.error;
-        RunOptions options;
-        options.headless = true;
-        options.script = std::move(parsed.events);
-        ConfigureKit(options);
-        testing::OpenTestWindow();
-        PrepareGame();
-        ResetSandbox();
-        StartGame();
+        testing::StartHeadlessProgram(std::move(parsed.events));
     }
-    void TearDown() override {
-        ResetSandbox();
-        EndGame();
-        ConfigureKit(RunOptions{});
-    }
+    void TearDown() override { testing::CloseHeadlessProgram(); }
 };
 
 CPVect PointOf(const test::Json& pair) {
-    return Vec2(static_cast<float>(pair[0].asNumber()), static_cast<float>(pair[1].asNumber()));
+    return Vec2(static_cast<float>(pair.at(0).get<double>()), static_cast<float>(pair.at(1).get<double>()));
 }
 
 float Distance(CPVect a, CPVect b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -175,24 +165,24 @@ bool InRock(const CPSpace& world, CPVect p) {
 // the first (which is 1.25 r long) and r = 8 px apart after the others.
 TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
     Start("0 key-down 113\n300 mouse-move 300 450\n300 mouse-down 1\n");
-    const TLayer& level = *CurrentLevel->_FGLayer;
+    const TLayer& level = testing::GameForeground();
     const float width = static_cast<float>(level.maxLevelW), height = static_cast<float>(level.maxLevelH);
     const float stretch = kTentacleLinkLongestStretch;
     int32_t torn = 0, outside = 0, sunk = 0;
     float mostBeyond = 0.0f;  // the largest excess over a link's reach seen
-    for (int32_t frame = 1; frame <= 3000; ++frame) {
-        EXPECT_EQ(SandboxFrame(), QuitAsked::No);
+    for (int32_t frame = 0; frame < 3000;) {
+        ASSERT_FALSE(RunOneFrame(frame).ended);  // the program's frame, which counts it in `frame`
         if (frame % 100 != 0) continue;
         std::string error;
-        const test::Json state = test::Json::Parse(StateJson(frame), error);
+        const test::Json state = test::ParseJson(StateJson(frame), error);
         ASSERT_TRUE(error.empty()) << error;
-        const test::Json& segments = state["segment_positions"];
+        const test::Json& segments = state.at("segment_positions");
         ASSERT_EQ(segments.size(), 15u) << "frame " << frame;
-        ASSERT_EQ(state["segments"].asInt(), 15);
-        CPVect previous = Vec2(static_cast<float>(state["player"]["x"].asNumber()),
-                               static_cast<float>(state["player"]["y"].asNumber()));
+        ASSERT_EQ(state.at("segments").get<int64_t>(), 15);
+        CPVect previous = Vec2(static_cast<float>(state.at("player").at("x").get<double>()),
+                               static_cast<float>(state.at("player").at("y").get<double>()));
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            const CPVect p = PointOf(segments[i]);
+            const CPVect p = PointOf(segments.at(i));
             const float reach = i == 0 ? 10.0f + 5.0f + 5.0f : i == 1 ? 8.0f + 14.0f + 8.0f : 8.0f + 8.0f + 8.0f;
             const float beyond = Distance(p, previous) - reach;
             mostBeyond = std::fmax(mostBeyond, beyond);

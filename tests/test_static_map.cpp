@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
+#include "support/world_fixture.hpp"
 #include "tiles/layer.hpp"
 #include "tiles/static_map.hpp"
-#include "world_fixture.hpp"
 
 namespace quorvale {
 namespace {
@@ -151,7 +151,7 @@ TEST_F(Level0Geometry, ForegroundSegmentsAndBorder) {
 }
 
 TEST_F(Level0Geometry, BackgroundHasOnlyItsBorder) {
-    const std::vector<Segment> s = StaticSegmentsInOrder(*CurrentLevel->_BGLayer->spaceMap);
+    const std::vector<Segment> s = StaticSegmentsInOrder(*testing::GameLevel()._BGLayer->spaceMap);
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].a, Vec2(0, 0));
     EXPECT_EQ(s[0].b, Vec2(720, 0));

@@ -55,7 +55,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         Run run{RunQuorvale(args, kRunSeconds), {}};
         std::string error;
-        if (run.result.exitCode == 0) run.state = Json::Parse(run.result.out, error);
+        if (run.result.exitCode == 0) run.state = test::ParseJson(run.result.out, error);
         EXPECT_TRUE(error.empty()) << error;
         return run;
     }
@@ -111,8 +111,8 @@ TEST_F(TiledExamples, EveryExamplePlaysOrIsRefusedForItsReason) {
         const Run run = Play(Example(c.map), "0 key-down 39\n40 key-up 39\n", {"--frames", "60"});
         if (std::string(c.refusal).empty()) {
             EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-            EXPECT_TRUE(run.state["player"]["alive"].asBool()) << run.result.out;
-            EXPECT_EQ(run.state["squids"].asInt(), 1) << run.result.out;
+            EXPECT_TRUE(run.state.at("player").at("alive").get<bool>()) << run.result.out;
+            EXPECT_EQ(run.state.at("squids").get<int64_t>(), 1) << run.result.out;
         } else {
             EXPECT_EQ(run.result.exitCode, 2);
             EXPECT_NE(run.result.err.find(c.refusal), std::string::npos) << run.result.err;
@@ -136,8 +136,8 @@ TEST_F(TiledExamples, APlayerStartOutsideTheMapIsRefusedAtLoad) {
         const Run run = Play(Example("desert-start.tmx"), "", {"--frames", "10"});
         if (std::string(x) == "500") {
             ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-            EXPECT_EQ(run.state["squids"].asInt(), 1);
-            EXPECT_NEAR(run.state["player"]["x"].asNumber(), 500.0, 20.0);
+            EXPECT_EQ(run.state.at("squids").get<int64_t>(), 1);
+            EXPECT_NEAR(run.state.at("player").at("x").get<double>(), 500.0, 20.0);
             continue;
         }
         EXPECT_EQ(run.result.exitCode, 2);
@@ -162,7 +162,7 @@ TEST_F(TiledExamples, AGzipOfTwoMembersPlaysAsOne) {
     const Run b = Play(two, script, {"--frames", "60"});
     ASSERT_EQ(b.result.exitCode, 0) << b.result.err;
     EXPECT_EQ(test::WithoutLinesOf(b.result.out, {"\"level\""}), test::WithoutLinesOf(a.result.out, {"\"level\""}));
-    EXPECT_GT(b.state["balls"].asInt(), 0);
+    EXPECT_GT(b.state.at("balls").get<int64_t>(), 0);
 }
 
 // Tiled's orthogonal-outside is 45 x 31 cells of 16 pixels, 720 x 496, in a 1024 x 768 frame: it
@@ -172,8 +172,8 @@ TEST_F(TiledExamples, AMapSmallerThanTheWindowIsDrawnInItsMiddle) {
     const Run run = Play(Example("orthogonal-outside.tmx.gz"), "0 key-down 39\n0 key-down 40\n",
                          {"--frames", "90", "--screenshot", Shot()});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-    EXPECT_EQ(run.state["scroll"][0].asInt(), -152);
-    EXPECT_EQ(run.state["scroll"][1].asInt(), -136);
+    EXPECT_EQ(run.state.at("scroll").at(0).get<int64_t>(), -152);
+    EXPECT_EQ(run.state.at("scroll").at(1).get<int64_t>(), -136);
     const Picture shot = test::ReadPngFile(Shot());
     ASSERT_EQ(shot.width, 1024);
     auto black = [&](int x, int y) {
@@ -217,7 +217,7 @@ TEST_F(TiledExamples, SewersShowNoneOfTheirTransparentColour) {
         "20 key-down 17\n21 key-down 83\n22 key-up 83\n23 key-up 17\n25 key-down 69\n26 key-up 69\n";
     const Run run = Play(Example("sewers.tmx"), editSave, {"--frames", "30", "--screenshot", Shot()});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-    EXPECT_EQ(run.state["edited_cells"].asInt(), 1);
+    EXPECT_EQ(run.state.at("edited_cells").get<int64_t>(), 1);
     const Picture shot = test::ReadPngFile(Shot());
     ASSERT_EQ(shot.width, 1024);
     EXPECT_EQ(MagentaPixels(shot), 0);
@@ -276,12 +276,12 @@ TEST_F(TiledExamples, SavingTiledsDesertKeepsItsTileSetsAndGids) {
 
         const Run untouched = Play(map, open_editor + save, {"--frames", "40"});
         ASSERT_EQ(untouched.result.exitCode, 0) << untouched.result.err;
-        EXPECT_EQ(untouched.state["edited_cells"].asInt(), 0);
+        EXPECT_EQ(untouched.state.at("edited_cells").get<int64_t>(), 0);
         EXPECT_TRUE(FolderBytes(desert) == files) << "a save with no edit changed a file";
 
         const Run edited = Play(map, open_editor + erase + save, {"--frames", "40"});
         ASSERT_EQ(edited.result.exitCode, 0) << edited.result.err;
-        EXPECT_EQ(edited.state["edited_cells"].asInt(), 1);
+        EXPECT_EQ(edited.state.at("edited_cells").get<int64_t>(), 1);
         std::map<std::string, std::string> after = FolderBytes(desert);
         EXPECT_NE(after[name], files.at(name));
         after[name] = files.at(name);
@@ -301,7 +301,7 @@ TEST_F(TiledExamples, SavingTiledsDesertKeepsItsTileSetsAndGids) {
         test::WriteTextFile(map, files.at(name));
         const Run undone = Play(map, open_editor + erase + save + undoSave, {"--frames", "45"});
         ASSERT_EQ(undone.result.exitCode, 0) << undone.result.err;
-        EXPECT_EQ(undone.state["edited_cells"].asInt(), 0);
+        EXPECT_EQ(undone.state.at("edited_cells").get<int64_t>(), 0);
         EXPECT_EQ(tiled::ReadMap(map, tiled::DiskReader()).layers.at(0).gids, before.layers.at(0).gids);
         // Written back as it was for the next case.
         test::WriteTextFile(map, files.at(name));

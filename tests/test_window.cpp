@@ -162,22 +162,12 @@ TEST(FocusAndVisibility, LosingFocusOrHidingLetsGoOfEverything) {
 
 // --- The real binary, headless -------------------------------------------------------------------
 
-struct HeadlessRun {
-    test::RunResult result;
-    Json state;
-};
+using test::HeadlessRun;
 
-HeadlessRun Headless(const TempDir& dir, const std::string& script, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--headless", "--state", "-"};
-    const std::string input = dir.File("input-" + std::to_string(std::hash<std::string>{}(script)) + ".txt");
-    test::WriteTextFile(input, script);
-    args.insert(args.end(), {"--input", input});
-    args.insert(args.end(), extra.begin(), extra.end());
-    HeadlessRun run{RunQuorvale(args, 240), {}};
-    std::string error;
-    run.state = Json::Parse(run.result.out, error);
+// A headless run that must end in order.
+HeadlessRun Headless(const TempDir& dir, const std::string& script, const std::vector<std::string>& extra) {
+    HeadlessRun run = test::RunHeadless(dir, script, extra, 240);
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-    EXPECT_TRUE(error.empty()) << error << "\n" << run.result.out << run.result.err;
     return run;
 }
 
@@ -185,15 +175,16 @@ HeadlessRun Headless(const TempDir& dir, const std::string& script, std::vector<
 std::string World(const Json& state) {
     std::string out;
     for (const char* key : {"frame", "scroll", "balls", "squids", "ball_positions", "squid_positions"}) {
-        const Json& v = state[key];
-        if (v.isArray()) {
-            for (const Json& item : v.items()) {
-                out += item.isArray() ? std::to_string(item[0].asNumber()) + "," + std::to_string(item[1].asNumber())
-                                      : std::to_string(item.asNumber());
+        const Json& v = state.at(key);
+        if (v.is_array()) {
+            for (const Json& item : v) {
+                out += item.is_array()
+                           ? std::to_string(item.at(0).get<double>()) + "," + std::to_string(item.at(1).get<double>())
+                           : std::to_string(item.get<double>());
                 out += ";";
             }
         } else {
-            out += std::to_string(v.asNumber());
+            out += std::to_string(v.get<double>());
         }
         out += "|";
     }
@@ -236,7 +227,7 @@ TEST(ScaledWindow, PictureAndPointerAtEveryWindowSize) {
     TempDir dir;
     const std::string plainScript = "0 mouse-move 499 100\n1 mouse-down 1\n20 mouse-up 1\n21 mouse-down 2\n21 mouse-up 2\n";
     const HeadlessRun plain = Headless(dir, plainScript, {"--frames", "30"});
-    ASSERT_EQ(plain.state["balls"].asInt(), 19);
+    ASSERT_EQ(plain.state.at("balls").get<int64_t>(), 19);
     // Each renderer's window pass: GL's, and the CPU's for the CPU renderer's frame.
     for (const std::string renderer : {"gl", "cpu"})
     for (const Case& c : cases) {
@@ -248,7 +239,7 @@ TEST(ScaledWindow, PictureAndPointerAtEveryWindowSize) {
                                   "--window-shot", dir.File("window.png"), "--screenshot", dir.File("frame.png"),
                                   "--renderer", renderer});
         EXPECT_EQ(World(run.state), World(plain.state));
-        EXPECT_EQ(run.state["renderer"].asString(), renderer);
+        EXPECT_EQ(run.state.at("renderer").get<std::string>(), renderer);
 
         const Picture frame = test::ReadPngFile(dir.File("frame.png"));
         const Picture window = test::ReadPngFile(dir.File("window.png"));
@@ -343,7 +334,7 @@ TEST(ScaledWindow, ClicksOnTheBarsActAtThePicturesEdge) {
     const HeadlessRun plain = Headless(dir, "0 mouse-move 0 300\n1 mouse-down 1\n2 mouse-up 1\n", {"--frames", "3"});
     const HeadlessRun bar = Headless(dir, "0 mouse-move 60 422\n1 mouse-down 1\n2 mouse-up 1\n",
                              {"--frames", "3", "--window", "1920x1080"});
-    ASSERT_EQ(plain.state["balls"].asInt(), 1);
+    ASSERT_EQ(plain.state.at("balls").get<int64_t>(), 1);
     EXPECT_EQ(World(bar.state), World(plain.state));
 }
 
@@ -364,7 +355,7 @@ TEST(FocusAndVisibility, FocusLossEqualsTheReleaseAtThatFrame) {
     const std::string start = "0 mouse-move 500 100\n1 mouse-down 1\n1 key-down 39\n";
     const HeadlessRun lost = Headless(dir, start + "25 focus-lost\n30 focus-gained\n", {"--frames", "60"});
     const HeadlessRun released = Headless(dir, start + "25 mouse-up 1\n25 key-up 39\n", {"--frames", "60"});
-    EXPECT_EQ(lost.state["balls"].asInt(), 24);
+    EXPECT_EQ(lost.state.at("balls").get<int64_t>(), 24);
     EXPECT_EQ(lost.result.out, released.result.out);
 }
 
@@ -376,7 +367,7 @@ TEST(FocusAndVisibility, NothingIsShownWhileHidden) {
                                 {"--frames", "20", "--screenshot", dir.File("hidden.png")});
     const HeadlessRun before = Headless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n", {"--frames", "10", "--screenshot",
                                                                                dir.File("before.png")});
-    EXPECT_EQ(hidden.state["balls"].asInt(), 9);
+    EXPECT_EQ(hidden.state.at("balls").get<int64_t>(), 9);
     const Picture a = test::ReadPngFile(dir.File("hidden.png"));
     const Picture b = test::ReadPngFile(dir.File("before.png"));
     ASSERT_FALSE(a.empty());
@@ -419,7 +410,7 @@ TEST(DisplayPacing, TheGameRunsTheSameOnA144HzDisplay) {
     const HeadlessRun plain = Headless(dir, script, {"--frames", "130"});
     const HeadlessRun fast = Headless(dir, script, {"--frames", "130", "--refresh", "144"});
     EXPECT_EQ(fast.result.out, plain.result.out);  // the FPS line included: 60
-    EXPECT_EQ(fast.state["hud"][2].asString(), " FPS : 60");
+    EXPECT_EQ(fast.state.at("hud").at(2).get<std::string>(), " FPS : 60");
 }
 
 TEST(WindowOptions, BadValuesAreRefused) {
@@ -529,9 +520,9 @@ TEST(WindowScript, NewEventsParseWriteBackAndRefuseNonsense) {
 // --- Gamepad, end to end ---------------------------------------------------------------------------
 
 std::string Player(const Json& state) {
-    const Json& p = state["player"];
-    return std::to_string(p["x"].asNumber()) + "," + std::to_string(p["y"].asNumber()) + "," +
-           std::to_string(p["angle"].asNumber());
+    const Json& p = state.at("player");
+    return std::to_string(p.at("x").get<double>()) + "," + std::to_string(p.at("y").get<double>()) + "," +
+           std::to_string(p.at("angle").get<double>());
 }
 
 // The left stick pushed all the way, and the d-pad, push exactly as the arrows do; half way pushes
@@ -550,14 +541,14 @@ TEST(Gamepad, SticksAndDpadSteerLikeTheArrows) {
     EXPECT_EQ(Player(stick.state), Player(arrows.state));
     EXPECT_EQ(Player(dpad.state), Player(arrows.state));
     EXPECT_EQ(World(stick.state), World(arrows.state));
-    const double x0 = none.state["player"]["x"].asNumber();
-    const double fullPush = right.state["player"]["x"].asNumber() - x0;
-    const double halfPush = half.state["player"]["x"].asNumber() - x0;
+    const double x0 = none.state.at("player").at("x").get<double>();
+    const double fullPush = right.state.at("player").at("x").get<double>() - x0;
+    const double halfPush = half.state.at("player").at("x").get<double>() - x0;
     EXPECT_GT(fullPush, 100.0);
     EXPECT_GT(halfPush, 0.3 * fullPush);
     EXPECT_LT(halfPush, 0.7 * fullPush);
     EXPECT_EQ(Player(still.state), Player(none.state));
-    EXPECT_TRUE(none.state["pad_pointer"].isNull());
+    EXPECT_TRUE(none.state.at("pad_pointer").is_null());
 }
 
 // The right stick moves the pad pointer (12 pixels a frame at full deflection, from the middle of the
@@ -573,24 +564,24 @@ TEST(Gamepad, TriggerAndShoulderActAtThePadPointer) {
                                      frames);
     const HeadlessRun mouse =
         Headless(dir, "0 mouse-move 632 264\n11 mouse-down 1\n20 mouse-up 1\n25 mouse-down 2\n26 mouse-up 2\n", frames);
-    ASSERT_TRUE(pad.state["pad_pointer"].isArray());
-    EXPECT_EQ(pad.state["pad_pointer"][0].asInt(), 632);
-    EXPECT_EQ(pad.state["pad_pointer"][1].asInt(), 264);
-    EXPECT_EQ(pad.state["balls"].asInt(), 9);
-    EXPECT_EQ(pad.state["squids"].asInt(), 2);
+    ASSERT_TRUE(pad.state.at("pad_pointer").is_array());
+    EXPECT_EQ(pad.state.at("pad_pointer").at(0).get<int64_t>(), 632);
+    EXPECT_EQ(pad.state.at("pad_pointer").at(1).get<int64_t>(), 264);
+    EXPECT_EQ(pad.state.at("balls").get<int64_t>(), 9);
+    EXPECT_EQ(pad.state.at("squids").get<int64_t>(), 2);
     EXPECT_EQ(World(pad.state), World(mouse.state));
     // Using the mouse again puts the pad away.
     const HeadlessRun back = Headless(dir, "0 pad-axis rightx 32767\n5 mouse-move 10 10\n", {"--frames", "8"});
-    EXPECT_TRUE(back.state["pad_pointer"].isNull());
+    EXPECT_TRUE(back.state.at("pad_pointer").is_null());
 }
 
 // Back quits only on a second press within two seconds (120 frames); the first shows a reminder.
 TEST(Gamepad, BackQuitsOnlyWhenPressedTwice) {
     TempDir dir;
     const HeadlessRun twice = Headless(dir, "5 pad-down back\n6 pad-up back\n50 pad-down back\n", {"--frames", "300"});
-    EXPECT_EQ(twice.state["frame"].asInt(), 50);
+    EXPECT_EQ(twice.state.at("frame").get<int64_t>(), 50);
     const HeadlessRun apart = Headless(dir, "5 pad-down back\n6 pad-up back\n200 pad-down back\n", {"--frames", "210"});
-    EXPECT_EQ(apart.state["frame"].asInt(), 210);
+    EXPECT_EQ(apart.state.at("frame").get<int64_t>(), 210);
     // The reminder: white text on the line under the heads-up text, only while it lasts.
     auto whiteUnderTheHud = [&](const std::string& script, int frames) {
         const std::string shot = dir.File("back.png");
@@ -626,7 +617,7 @@ TEST(Gamepad, BackPressesWithinOneFrameCountEach) {
     TempDir dir;
     for (const Case& c : cases) {
         const HeadlessRun run = Headless(dir, c.script, {"--frames", "140"});
-        EXPECT_EQ(run.state["frame"].asInt(), c.endFrame) << c.script;
+        EXPECT_EQ(run.state.at("frame").get<int64_t>(), c.endFrame) << c.script;
     }
 }
 
@@ -641,8 +632,8 @@ TEST(Gamepad, ShoulderPressedWhilePausedIsDropped) {
     TempDir dir;
     for (const auto& [name, press] : presses) {
         const HeadlessRun run = Headless(dir, pause + press + resume, {"--frames", "40"});
-        EXPECT_EQ(run.state["squids"].asInt(), 1) << name;
-        EXPECT_FALSE(run.state["paused"].asBool()) << name;
+        EXPECT_EQ(run.state.at("squids").get<int64_t>(), 1) << name;
+        EXPECT_FALSE(run.state.at("paused").get<bool>()) << name;
     }
 }
 
@@ -661,7 +652,7 @@ TEST(Gamepad, RecordAndReplayRoundTripPadAndWindowEvents) {
     const test::RunResult replay =
         RunQuorvale({"--headless", "--state", "-", "--frames", "30", "--input", dir.File("rec.txt")}, 240);
     EXPECT_EQ(replay.out, first.result.out);
-    EXPECT_EQ(first.state["balls"].asInt(), 10);
+    EXPECT_EQ(first.state.at("balls").get<int64_t>(), 10);
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ TEST(WorldProgram, MapsThePointerThroughItsSimulatedWindowAsTheGameDoes) {
     // whatever the window did).
     const test::RunResult world = RunWorld({"--frames", "240", "--input", dir.File("window.txt"), "--state", "-"});
     std::string error;
-    const test::Json state = test::Json::Parse(world.out, error);
+    const test::Json state = test::ParseJson(world.out, error);
     ASSERT_EQ(error, "");
-    EXPECT_GT(state["balls"].asNumber(), 16.0);
+    EXPECT_GT(state.at("balls").get<double>(), 16.0);
 }
 
 TEST(WorldProgram, MixesTheSameSoundOffline) {

@@ -1,6 +1,7 @@
 #include "support/test_support.hpp"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,10 +9,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -78,7 +79,8 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
     bool outOpen = true, errOpen = true;
     char buffer[65536];
     while (outOpen || errOpen) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);
@@ -195,231 +197,36 @@ Picture ReadPngFile(const std::string& path) {
 
 std::array<int, 4> PixelAt(const Picture& picture, int x, int y) {
     if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return {0, 0, 0, 0};
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * 4;
     return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]};
 }
 
-// --- JSON -------------------------------------------------------------------------------------
+// --- JSON and headless runs ------------------------------------------------------------------
 
-namespace {
-const Json& NullJson() {
-    static const Json null;
-    return null;
-}
-}  // namespace
-
-const Json& Json::operator[](std::size_t index) const {
-    if (type_ != Type::Array || index >= items_.size()) return NullJson();
-    return items_[index];
-}
-
-const Json& Json::operator[](const std::string& key) const {
-    if (type_ != Type::Object) return NullJson();
-    const auto it = members_.find(key);
-    return it == members_.end() ? NullJson() : it->second;
-}
-
-class JsonParser {
-public:
-    explicit JsonParser(const std::string& text) : text_(text) {}
-
-    bool Document(Json& value) {
-        if (!Value(value, 0)) return false;
-        Space();
-        if (pos_ != text_.size()) return Fail("unexpected text after the value");
-        return true;
-    }
-    std::string error;
-
-private:
-    bool Fail(const std::string& what) {
-        if (error.empty()) error = "offset " + std::to_string(pos_) + ": " + what;
-        return false;
-    }
-    void Space() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
-            ++pos_;
-        }
-    }
-    bool Literal(const char* word) {
-        const std::size_t n = std::strlen(word);
-        if (text_.compare(pos_, n, word) != 0) return Fail(std::string("expected ") + word);
-        pos_ += n;
-        return true;
-    }
-    bool Value(Json& v, int depth) {
-        if (depth > 200) return Fail("nested too deeply");
-        Space();
-        if (pos_ >= text_.size()) return Fail("unexpected end");
-        const char c = text_[pos_];
-        if (c == '{') return Object(v, depth);
-        if (c == '[') return Array(v, depth);
-        if (c == '"') {
-            v.type_ = Json::Type::String;
-            return String(v.string_);
-        }
-        if (c == 't') {
-            v.type_ = Json::Type::Bool;
-            v.bool_ = true;
-            return Literal("true");
-        }
-        if (c == 'f') {
-            v.type_ = Json::Type::Bool;
-            v.bool_ = false;
-            return Literal("false");
-        }
-        if (c == 'n') {
-            v.type_ = Json::Type::Null;
-            return Literal("null");
-        }
-        return Number(v);
-    }
-    bool Number(Json& v) {
-        const std::size_t start = pos_;
-        if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-        auto digits = [&] {
-            const std::size_t from = pos_;
-            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-            return pos_ > from;
-        };
-        if (!digits()) return Fail("expected a value");
-        if (pos_ < text_.size() && text_[pos_] == '.') {
-            ++pos_;
-            if (!digits()) return Fail("expected digits after '.'");
-        }
-        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-            ++pos_;
-            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-            if (!digits()) return Fail("expected an exponent");
-        }
-        v.type_ = Json::Type::Number;
-        v.number_ = std::strtod(text_.substr(start, pos_ - start).c_str(), nullptr);
-        return true;
-    }
-    static void AppendUtf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-    bool String(std::string& out) {
-        ++pos_;  // opening quote
-        out.clear();
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return Fail("control character in a string");
-            if (c != '\\') {
-                out.push_back(c);
-                continue;
-            }
-            if (pos_ >= text_.size()) break;
-            const char e = text_[pos_++];
-            switch (e) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
-                case 'u': {
-                    if (pos_ + 4 > text_.size()) return Fail("short \\u escape");
-                    unsigned code = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const char h = text_[pos_++];
-                        code <<= 4;
-                        if (h >= '0' && h <= '9') code |= static_cast<unsigned>(h - '0');
-                        else if (h >= 'a' && h <= 'f') code |= static_cast<unsigned>(h - 'a' + 10);
-                        else if (h >= 'A' && h <= 'F') code |= static_cast<unsigned>(h - 'A' + 10);
-                        else return Fail("bad \\u escape");
-                    }
-                    AppendUtf8(out, code);
-                    break;
-                }
-                default: return Fail("bad escape");
-            }
-        }
-        return Fail("unterminated string");
-    }
-    bool Array(Json& v, int depth) {
-        ++pos_;
-        v.type_ = Json::Type::Array;
-        Space();
-        if (pos_ < text_.size() && text_[pos_] == ']') {
-            ++pos_;
-            return true;
-        }
-        for (;;) {
-            Json item;
-            if (!Value(item, depth + 1)) return false;
-            v.items_.push_back(std::move(item));
-            Space();
-            if (pos_ >= text_.size()) return Fail("unterminated array");
-            if (text_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (text_[pos_] == ']') {
-                ++pos_;
-                return true;
-            }
-            return Fail("expected ',' or ']'");
-        }
-    }
-    bool Object(Json& v, int depth) {
-        ++pos_;
-        v.type_ = Json::Type::Object;
-        Space();
-        if (pos_ < text_.size() && text_[pos_] == '}') {
-            ++pos_;
-            return true;
-        }
-        for (;;) {
-            Space();
-            if (pos_ >= text_.size() || text_[pos_] != '"') return Fail("expected a member name");
-            std::string key;
-            if (!String(key)) return false;
-            Space();
-            if (pos_ >= text_.size() || text_[pos_] != ':') return Fail("expected ':'");
-            ++pos_;
-            Json member;
-            if (!Value(member, depth + 1)) return false;
-            v.members_[key] = std::move(member);
-            Space();
-            if (pos_ >= text_.size()) return Fail("unterminated object");
-            if (text_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (text_[pos_] == '}') {
-                ++pos_;
-                return true;
-            }
-            return Fail("expected ',' or '}'");
-        }
-    }
-
-    const std::string& text_;
-    std::size_t pos_ = 0;
-};
-
-Json Json::Parse(const std::string& text, std::string& error) {
-    JsonParser parser(text);
-    Json value;
+Json ParseJson(const std::string& text, std::string& error) {
     error.clear();
-    if (!parser.Document(value)) {
-        error = parser.error;
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& bad) {
+        error = bad.what();
         return Json{};
     }
-    return value;
+}
+
+HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, const std::vector<std::string>& extra,
+                        int timeoutSeconds, const std::string& workingDirectory) {
+    std::vector<std::string> args = {"--headless", "--state", "-"};
+    if (!script.empty()) {
+        WriteTextFile(dir.File("input.txt"), script);
+        args.insert(args.end(), {"--input", dir.File("input.txt")});
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    HeadlessRun run{RunQuorvaleIn(workingDirectory, args, timeoutSeconds), {}};
+    std::string error;
+    run.state = ParseJson(run.result.out, error);
+    EXPECT_EQ(error, "") << run.result.out << run.result.err;
+    return run;
 }
 
 }  // namespace quorvale::test

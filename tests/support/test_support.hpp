@@ -1,14 +1,14 @@
-// Helpers for every test suite: running the quorvale binary, temporary directories, reading PNG
-// files and a small JSON parser for the program's state file.
+// Helpers for every test suite: running the quorvale binary (headless, its state read back),
+// temporary directories, reading PNG files and JSON.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/picture.hpp"
 
@@ -67,46 +67,23 @@ Picture ReadPngFile(const std::string& path);
 // The RGBA of pixel (x, y); {0,0,0,0} outside the picture.
 std::array<int, 4> PixelAt(const Picture& picture, int x, int y);
 
-// A JSON value: null, bool, number, string, array or object.
-class Json {
-public:
-    enum class Type { Null, Bool, Number, String, Array, Object };
+// The program's state and the maps are read with nlohmann-json. A test reads members with at(),
+// which fails the test on a missing key where operator[] on a const value would be undefined.
+using Json = nlohmann::json;
 
-    Type type() const { return type_; }
-    bool isNull() const { return type_ == Type::Null; }
-    bool isBool() const { return type_ == Type::Bool; }
-    bool isNumber() const { return type_ == Type::Number; }
-    bool isString() const { return type_ == Type::String; }
-    bool isArray() const { return type_ == Type::Array; }
-    bool isObject() const { return type_ == Type::Object; }
+// Parses a whole document; on failure, a null value and `error` says where and why.
+Json ParseJson(const std::string& text, std::string& error);
 
-    bool asBool() const { return bool_; }
-    double asNumber() const { return number_; }
-    int64_t asInt() const { return static_cast<int64_t>(number_); }
-    const std::string& asString() const { return string_; }
-    const std::vector<Json>& items() const { return items_; }
-    const std::map<std::string, Json>& members() const { return members_; }
-
-    std::size_t size() const { return type_ == Type::Array ? items_.size() : members_.size(); }
-    // Array element; a null value when out of range or not an array.
-    const Json& operator[](std::size_t index) const;
-    const Json& operator[](int index) const { return index < 0 ? (*this)[items_.size()] : (*this)[static_cast<std::size_t>(index)]; }
-    // Object member; a null value when missing or not an object.
-    const Json& operator[](const std::string& key) const;
-    const Json& operator[](const char* key) const { return (*this)[std::string(key)]; }
-    bool has(const std::string& key) const { return type_ == Type::Object && members_.count(key) != 0; }
-
-    // Parses a whole document; on failure `error` names the offset and the problem.
-    static Json Parse(const std::string& text, std::string& error);
-
-private:
-    friend class JsonParser;
-    Type type_ = Type::Null;
-    bool bool_ = false;
-    double number_ = 0.0;
-    std::string string_;
-    std::vector<Json> items_;
-    std::map<std::string, Json> members_;
+// A headless run of the binary and the state it wrote on standard output.
+struct HeadlessRun {
+    RunResult result;
+    Json state;
 };
+
+// Runs the binary headless (--headless --state -) with `extra` after, and with `script` as its
+// --input (written to `dir`'s input.txt) unless it is empty, in `workingDirectory` unless that is
+// empty; reads the state back, failing the test when it is not a JSON document.
+HeadlessRun RunHeadless(const TempDir& dir, const std::string& script, const std::vector<std::string>& extra,
+                        int timeoutSeconds = kRunTimeoutSeconds, const std::string& workingDirectory = "");
 
 }  // namespace quorvale::test

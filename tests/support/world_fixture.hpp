@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game.hpp"
-#include "level/level.hpp"
-#include "objects/ball.hpp"
-#include "objects/squid.hpp"
-#include "objects/tentacle.hpp"
 #include "platform/recorder.hpp"
+#include "support/game_access.hpp"
 
 namespace quorvale::testing {
 
@@ -25,17 +21,17 @@ protected:
     void SetUp() override {
         OpenTestWindow();
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->Load(0);
+        GameLevel().Init(kSubStepsPerFrame);
+        GameLevel().Load(0);
     }
     void TearDown() override { EndGame(); }
 
-    TLayer& Foreground() { return *CurrentLevel->_FGLayer; }
-    CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
-    const std::shared_ptr<TLayer>& ForegroundRef() { return CurrentLevel->_FGLayer; }
+    TLayer& Foreground() { return GameForeground(); }
+    CPSpace& World() { return GameWorld(); }
+    const std::shared_ptr<TLayer>& ForegroundRef() { return GameForegroundRef(); }
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) {
-            for (int s = 0; s < CurrentLevel->_steps; ++s) World().DoStep(CurrentLevel->_dt);
+            for (int s = 0; s < GameLevel()._steps; ++s) World().DoStep(GameLevel()._dt);
         }
     }
 };

@@ -1,5 +1,5 @@
-// The small level the editor's world tests paint on, and a fixture that loads it with the editor's
-// model and live collision beside it.
+// The small level the editor's world tests paint on, and fixtures that load it with the editor's
+// model and live collision beside it: in the world alone, or in the program playing it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
 #include "editor/live_collision.hpp"
-#include "world_fixture.hpp"
+#include "support/program_fixture.hpp"
+#include "support/world_fixture.hpp"
 
 namespace quorvale::testing {
 
@@ -56,36 +58,70 @@ inline LevelDescription ShapesLevel() {
     return level;
 }
 
+// The collision a fresh build of `level` makes.
+inline std::vector<StaticSegment> FreshSegmentsOf(const LevelDescription& level) {
+    TLevel fresh;
+    fresh.Init(kSubStepsPerFrame);
+    fresh.LoadDescription(std::make_shared<const LevelDescription>(level));
+    return StaticSegmentsOf(*fresh._FGLayer->spaceMap);
+}
+
 class EditorWorld : public ::testing::Test {
 protected:
     void Load(const LevelDescription& level) {
         OpenTestWindow();
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->LoadDescription(std::make_shared<const LevelDescription>(level));
+        GameLevel().Init(kSubStepsPerFrame);
+        GameLevel().LoadDescription(std::make_shared<const LevelDescription>(level));
         model_.emplace(level);
-        live_.emplace(*CurrentLevel);
+        live_.emplace(GameLevel());
     }
     void TearDown() override {
         live_.reset();
         EndGame();
     }
     void Step(int frames) {
-        for (int i = 0; i < frames * CurrentLevel->_steps; ++i) World().DoStep(CurrentLevel->_dt);
+        for (int i = 0; i < frames * GameLevel()._steps; ++i) World().DoStep(GameLevel()._dt);
     }
-    CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
+    CPSpace& World() { return GameWorld(); }
     void Apply(const EditResult& result) { live_->Apply(*model_, result); }
 
     // The collision a fresh level makes of the model's map.
-    std::vector<StaticSegment> FreshSegments() {
-        TLevel fresh;
-        fresh.Init(kSubStepsPerFrame);
-        fresh.LoadDescription(std::make_shared<const LevelDescription>(model_->Level()));
-        return StaticSegmentsOf(*fresh._FGLayer->spaceMap);
-    }
+    std::vector<StaticSegment> FreshSegments() { return FreshSegmentsOf(model_->Level()); }
 
     std::optional<EditModel> model_;
     std::optional<LiveCollision> live_;
+};
+
+// The program playing a level, with the editor's model of it and the world following each edit as
+// the editor makes it follow (the bodies a painted cell cuts taken out); frames go through the
+// program's own frame while the edits come.
+class EditorProgram : public ::testing::Test {
+protected:
+    void Start(const LevelDescription& level) {
+        chosen_ = ChosenLevel();
+        ChooseLevel({std::make_shared<const LevelDescription>(level), "edited-fixture"});
+        StartHeadlessProgram();
+        model_.emplace(level);
+        live_.emplace(GameLevel());
+    }
+    void TearDown() override {
+        live_.reset();
+        CloseHeadlessProgram();
+        ChooseLevel(chosen_);
+    }
+    void Apply(const EditResult& result) {
+        live_->Apply(*model_, result);
+        ClearBodiesCutBy(live_->Added());
+    }
+    [[nodiscard]] FrameResult PlayFrame() { return RunOneFrame(frames_); }
+    // The collision a fresh level makes of the model's map.
+    std::vector<StaticSegment> FreshSegments() { return FreshSegmentsOf(model_->Level()); }
+
+    std::optional<EditModel> model_;
+    std::optional<LiveCollision> live_;
+    LevelChoice chosen_;
+    int32_t frames_ = 0;
 };
 
 }  // namespace quorvale::testing
