@@ -168,6 +168,7 @@ EditResult ObjectTools::Finish(EditModel& model) {
 
 EditResult ObjectTools::Press(EditModel& model, CPVect at) {
     pointer_ = at;
+    if (tool_ == ObjectTool::None) return {};
     if (model.Layer() != EditLayer::Foreground) return NoteOnly(kNotHere);
     if (std::string outside = OutsideLevel(model.Level(), at); !outside.empty() && tool_ != ObjectTool::Select) {
         return NoteOnly(outside);
