@@ -3,14 +3,11 @@
 // saved map reading back as the same objects, and the edits that must do nothing but say why.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
-#include "editor/level_save.hpp"
 #include "editor/object_edits.hpp"
 #include "editor/object_tools.hpp"
 #include "editor_fixture.hpp"
-#include "level/tiled_level.hpp"
 #include "kit_fixture.hpp"
 #include "objects/level_things.hpp"
 #include "platform/recorder.hpp"
@@ -21,6 +18,7 @@ namespace {
 using testing::EditorWorld;
 using testing::ShapesLevel;
 using testing::Event;
+using testing::ThroughSavedFiles;
 
 int32_t IdOfIndex(const LevelObjects& objects, int32_t index) {
     return index < 0 ? index : objects.objects[static_cast<size_t>(index)].id;
@@ -29,18 +27,6 @@ int32_t IdOfIndex(const LevelObjects& objects, int32_t index) {
 void PressKeyForTest(int32_t key) {
     InjectInput(Event(0, ScriptEvent::Kind::KeyDown, key));
     InjectInput(Event(0, ScriptEvent::Kind::KeyUp, key));
-}
-
-// The level a saved map reads back as, through the files the save would write.
-LevelDescription ThroughSavedFiles(const LevelDescription& level) {
-    std::map<std::string, std::string> files;
-    for (auto& [path, text] : SavedLevelFiles(level, "out/made.tmj", SavedNames::AfterTheMap)) files[path] = text;
-    const tiled::FileReader read = [files](const std::filesystem::path& path) -> std::optional<std::string> {
-        const auto it = files.find(path.generic_string());
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    };
-    return LevelFromMap(tiled::ReadMap("out/made.tmj", read), "out/made.tmj", read).level;
 }
 
 class EditorObjects : public EditorWorld {
@@ -56,8 +42,9 @@ protected:
         return result;
     }
     void Follow(const EditResult& result) {
-        Apply(result);
-        if (result.objectsChanged) followed_ = FollowLevelThings(*CurrentLevel, model_->SharedObjects());
+        if (result.objectsChanged) followed_ = {};
+        const ThingsFollowed followed = ApplyWithObjects(result);
+        if (result.objectsChanged) followed_ = followed;
     }
     int32_t Draw(DrawnShape shape, std::vector<CPVect> points, bool dynamic = true,
                  ObjectMaterialName material = ObjectMaterialName::Wood) {
@@ -69,19 +56,6 @@ protected:
             if (p.id == id) return &p;
         return nullptr;
     }
-    // The world of things built from scratch from the model's level as a saved map reads back.
-    std::vector<BuiltThing> FreshThings() {
-        auto fresh = std::make_shared<const LevelDescription>(ThroughSavedFiles(model_->Level()));
-        const std::vector<BuiltThing> live = BuiltLevelThings();
-        CurrentLevel->LoadDescription(fresh);
-        std::vector<BuiltThing> built = BuiltLevelThings();
-        // The live world is put back as a fresh build of the model, for the test to go on with.
-        CurrentLevel->LoadDescription(std::make_shared<const LevelDescription>(model_->Level()));
-        live_.emplace(*CurrentLevel);
-        EXPECT_EQ(BuiltLevelThings().size(), live.size());
-        return built;
-    }
-
     int32_t lastId_ = 0;
     ThingsFollowed followed_;
 };
@@ -125,7 +99,7 @@ TEST_F(EditorObjects, EachDrawingMakesItsObjectAndReadsBackTheSame) {
     EXPECT_EQ(back.objects.objects, objects.objects);
     EXPECT_EQ(back.objects.joints, objects.joints);
     // And the world the editor made is the world a fresh build of that map makes.
-    EXPECT_EQ(BuiltLevelThings(), FreshThings());
+    EXPECT_EQ(BuiltLevelThings(), FreshThingsFromSavedMap());
 }
 
 // A move remakes the moved object alone: the others stay wherever the world has taken them.
