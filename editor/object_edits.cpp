@@ -19,10 +19,10 @@ using Shape = tiled::MapObject::Shape;
 // heavier and ice a little lighter than water. Friction and elasticity as such surfaces behave:
 // rubber grips and bounces, ice slides, stone neither slides nor bounces.
 const std::array<MaterialPreset, 4> kPresets = {{
-    {"wood", {0.00015f, 0.6f, 0.2f}},
-    {"stone", {0.00064f, 0.8f, 0.05f}},
-    {"rubber", {0.00028f, 1.0f, 0.85f}},
-    {"ice", {0.00023f, 0.03f, 0.05f}},
+    {"wood", {0.00015f, 0.6f, 0.2f}, "#ffb07840"},
+    {"stone", {0.00064f, 0.8f, 0.05f}, "#ff8c8c96"},
+    {"rubber", {0.00028f, 1.0f, 0.85f}, "#ffc83c3c"},
+    {"ice", {0.00023f, 0.03f, 0.05f}, "#ffa8e4ff"},
 }};
 
 std::string Shortest(double value) {
@@ -190,9 +190,18 @@ size_t LayerForNew(const LevelDescription& level, std::vector<ObjectLayerPlan>& 
     return 0;
 }
 
-tiled::Properties BodyProperties(bool dynamic, const ObjectMaterial& m) {
-    return {Prop("body", "string", dynamic ? "dynamic" : "static"), Prop("density", "float", Shortest(m.density)),
-            Prop("friction", "float", Shortest(m.friction)), Prop("elasticity", "float", Shortest(m.elasticity))};
+// Tiled writes an object's properties in the order of their names (and a colour with its alpha):
+// the editor's objects are written as Tiled would write them.
+void SortAsTiledDoes(tiled::Properties& properties) {
+    std::stable_sort(properties.begin(), properties.end(),
+                     [](const tiled::Property& a, const tiled::Property& b) { return a.name < b.name; });
+}
+
+// A material's properties as docs/levels.md names them, and its colour.
+tiled::Properties MaterialProperties(const MaterialPreset& preset) {
+    const ObjectMaterial& m = preset.material;
+    return {Prop("density", "float", Shortest(m.density)), Prop("friction", "float", Shortest(m.friction)),
+            Prop("elasticity", "float", Shortest(m.elasticity)), Prop("color", "color", preset.colour)};
 }
 
 std::string DrawingRefusal(const LevelDescription& level, const DrawnObject& drawn) {
@@ -279,14 +288,12 @@ ObjectEdit AddObject(const LevelDescription& level, const DrawnObject& drawn) {
         // An end on an object is tied to it; elsewhere it hangs loose.
         if (const int32_t a = BodyAt(level, p.front()); a > 0) o.properties.push_back(Prop("a", "object", std::to_string(a)));
         if (const int32_t b = BodyAt(level, p.back()); b > 0) o.properties.push_back(Prop("b", "object", std::to_string(b)));
-        const ObjectMaterial& m = preset.material;
-        o.properties.push_back(Prop("density", "float", Shortest(m.density)));
-        o.properties.push_back(Prop("friction", "float", Shortest(m.friction)));
-        o.properties.push_back(Prop("elasticity", "float", Shortest(m.elasticity)));
     } else {
-        o.properties = BodyProperties(drawn.dynamic, preset.material);
+        o.properties = {Prop("body", "string", drawn.dynamic ? "dynamic" : "static")};
     }
+    for (tiled::Property& property : MaterialProperties(preset)) o.properties.push_back(std::move(property));
     o.type = preset.name;
+    SortAsTiledDoes(o.properties);
     const int32_t id = o.id;
     layer.objects.push_back(std::move(o));
     return Replan(level, std::move(layers), id);
@@ -313,6 +320,7 @@ ObjectEdit AddJoint(const LevelDescription& level, JointKind kind, CPVect at, in
     o.y = std::round(p.y);
     o.properties = {Prop("joint", "string", o.name), Prop("a", "object", std::to_string(a))};
     if (b != 0) o.properties.push_back(Prop("b", "object", std::to_string(b)));
+    SortAsTiledDoes(o.properties);
     const int32_t id = o.id;
     layer.objects.push_back(std::move(o));
     return Replan(level, std::move(layers), id);

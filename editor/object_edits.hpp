@@ -23,6 +23,7 @@ enum class ObjectMaterialName { Wood, Stone, Rubber, Ice };
 struct MaterialPreset {
     const char* name;
     ObjectMaterial material;
+    const char* colour;  // as the object's `color` property writes it
 };
 const std::array<MaterialPreset, 4>& MaterialPresets();  // in ObjectMaterialName's order
 
