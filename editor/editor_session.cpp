@@ -415,6 +415,8 @@ std::string ReadEditKeys(Session& s, Cell cell) {
                          KeyPressedInChord(kKeyRedo, kChordCtrl) +
                          KeyPressedInChord(kKeyRedo, kChordCtrl | kChordShift);
     const int32_t clear = KeyPressedInChord(kKeyNew, kChordCtrl) + KeyPressedInChord(kKeyNew, kChordCtrl | kChordShift);
+    // Ctrl+N's N is not also the paused sandbox's step, which reads the key after the editor.
+    if (clear > 0) KeyPressed(kKeyNew);
     const int32_t save = KeyPressedInChord(kKeySave, kChordCtrl);
     const int32_t start = KeyPressedInChord(kKeySave, 0) + KeyPressedInChord(kKeySave, kChordShift);
     KeyPressedInChord(kKeySave, kChordCtrl | kChordShift);

@@ -50,6 +50,8 @@ const std::string kMakeLevel =
     "70 key-down 17\n" + Press(71, 83) + "73 key-up 17\n" + Press(78, 69);
 // Paused to this frame in every run: the notes (the save's, the reloaded map's name) are gone.
 constexpr int kStill = 150;
+// Paused from the first frame: Ctrl+N is not the paused sandbox's N (one frame).
+const std::string kPaused = Press(0, 80);
 constexpr int kFrames = 260;
 
 struct Played {
@@ -143,7 +145,7 @@ TEST(EditorObjectsEndToEnd, ALevelMadeInTheEditorSavesReloadsOpensInTiledAndRepl
     ASSERT_FALSE(map.empty()) << "Ctrl+S saved no map";
 
     // Reloaded: the same world, body for body and pixel for pixel, while paused.
-    const Played reloaded = Play(dir, Press(0, 80), kStill, {"--level", map, "--screenshot", "reloaded.png"});
+    const Played reloaded = Play(dir, kPaused, kStill, {"--level", map, "--screenshot", "reloaded.png"});
     ASSERT_EQ(reloaded.result.exitCode, 0) << reloaded.result.err;
     EXPECT_EQ(WorldOf(reloaded.state), WorldOf(made.state));
     EXPECT_EQ(DifferingPixels(test::ReadPngFile(dir.File("made.png")), test::ReadPngFile(dir.File("reloaded.png"))), 0);
@@ -151,7 +153,7 @@ TEST(EditorObjectsEndToEnd, ALevelMadeInTheEditorSavesReloadsOpensInTiledAndRepl
     // Played on: the crate tips the seesaw down to the right in both, and the rope hangs on.
     const std::string playOn = Press(kStill, 80);
     const Played madePlayed = Play(dir, kMakeLevel + playOn, kFrames, {"--screenshot", "made-played.png"});
-    const Played reloadedPlayed = Play(dir, Press(0, 80) + playOn, kFrames, {"--level", map});
+    const Played reloadedPlayed = Play(dir, kPaused + playOn, kFrames, {"--level", map});
     ASSERT_EQ(madePlayed.result.exitCode, 0) << madePlayed.result.err;
     ASSERT_EQ(reloadedPlayed.result.exitCode, 0) << reloadedPlayed.result.err;
     for (const Played* run : {&madePlayed, &reloadedPlayed}) {
@@ -183,12 +185,12 @@ TEST(EditorObjectsEndToEnd, ALevelMadeInTheEditorSavesReloadsOpensInTiledAndRepl
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(ObjectLayers(dir.File("from-tiled.tmj")), ObjectLayers(dir.File(map)));
     // And the map as Tiled wrote it is the same world again.
-    const Played fromTiled = Play(dir, Press(0, 80), kStill, {"--level", "in-tiled.tmx"});
+    const Played fromTiled = Play(dir, kPaused, kStill, {"--level", "in-tiled.tmx"});
     ASSERT_EQ(fromTiled.result.exitCode, 0) << fromTiled.result.err;
     EXPECT_EQ(WorldOf(fromTiled.state), WorldOf(made.state));
 
     // A run on the saved map, shared and replayed in a folder that has none of its files.
-    test::WriteTextFile(dir.File("run.txt"), Press(0, 80) + playOn + "200 mouse-move 380 300\n200 mouse-down 1\n230 mouse-up 1\n");
+    test::WriteTextFile(dir.File("run.txt"), kPaused + playOn + "200 mouse-move 380 300\n200 mouse-down 1\n230 mouse-up 1\n");
     const test::RunResult shared = test::RunQuorvaleIn(dir.Path().string(), {"--share", "run.txt", "--level", map, "--frames",
                                                                              std::to_string(kFrames)}, 300);
     ASSERT_EQ(shared.exitCode, 0) << shared.err;
