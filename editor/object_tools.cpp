@@ -21,23 +21,23 @@ constexpr int32_t kKeyTurnRight = 87;  // W
 constexpr double kTurnStep = 15.0;  // degrees a press of Q or W turns; with Shift, one
 
 const std::vector<ObjectToolKey> kKeys = {
-    {49, 0, "1", "tool: draw a box (drag corner to corner)"},
-    {50, 0, "2", "tool: draw a disc (drag centre to rim)"},
-    {51, 0, "3", "tool: polygon, a click a corner"},
-    {52, 0, "4", "tool: rope, a click a point"},
-    {53, 0, "5", "tool: pivot (a body, then the hinge)"},
-    {54, 0, "6", "tool: pin (a body, then the point)"},
-    {55, 0, "7", "tool: select, drag to move"},
+    {49, 0, "1", "draw a box: drag corner to corner"},
+    {50, 0, "2", "draw a disc: drag centre to rim"},
+    {51, 0, "3", "polygon: a click a corner"},
+    {52, 0, "4", "rope: a click a point"},
+    {53, 0, "5", "pivot: a body, then the hinge"},
+    {54, 0, "6", "pin: a body, then the point"},
+    {55, 0, "7", "select: click; drag to move"},
     {kKeyTiles, 0, "0", "back to painting tiles"},
     {kKeyEnter, 0, "Enter", "close the polygon, end the rope"},
     {kKeyBackspace, 0, "Backspace", "take back the last point"},
     {kKeyDelete, 0, "Delete", "delete the selected object"},
-    {kKeyTurnLeft, 0, "Q", "turn the selected object 15 degrees left"},
+    {kKeyTurnLeft, 0, "Q", "turn it 15 degrees left"},
     {kKeyTurnRight, 0, "W", "turn it 15 degrees right"},
     {kKeyTurnLeft, kChordShift, "Shift+Q", "turn it 1 degree left"},
     {kKeyTurnRight, kChordShift, "Shift+W", "turn it 1 degree right"},
     {kKeyDynamic, 0, "D", "new bodies static or dynamic"},
-    {kKeyMaterial, 0, "C", "next material: wood, stone, rubber, ice"},
+    {kKeyMaterial, 0, "C", "material: wood, stone, rubber, ice"},
 };
 
 int32_t Presses(int32_t key, int32_t chord) { return KeyPressedInChord(key, chord); }
