@@ -411,6 +411,20 @@ EditResult EditModel::Clear() {
             for (int32_t x = 0; x < size->w; ++x) Set(layer, {x, y}, 0, step, result);
         }
     }
+    // The objects go too; the object layers stay, and the player's start with them.
+    LevelObjects empty = level_.objects;
+    empty.objects.clear();
+    empty.joints.clear();
+    empty.spawns.clear();
+    for (ObjectLayerPlan& layer : empty.layers) {
+        std::erase_if(layer.source.objects, [](const tiled::MapObject& o) { return o.name != "player"; });
+    }
+    if (!(empty == level_.objects)) {
+        step.objects = ObjectsStep{SharedObjects(), std::make_shared<const LevelObjects>(std::move(empty))};
+        objects_ = step.objects->after;
+        level_.objects = *objects_;
+        result.objectsChanged = true;
+    }
     Commit(std::move(step));
     return result;
 }

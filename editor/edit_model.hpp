@@ -109,7 +109,8 @@ public:
     EditResult FloodFill(Cell cell);
     // Where the player's squid starts (saved with the level; not an undo step).
     void SetPlayerStart(CPVect start) { level_.playerStart = start; }
-    // Every layer emptied, at its size, the tile sets kept: one undo step.
+    // Every layer emptied, at its size, the tile sets kept, and every object taken out but the
+    // player's start: one undo step.
     EditResult Clear();
 
     // The level's objects replaced by `objects`, as an object edit made them

@@ -492,6 +492,7 @@ std::optional<EditorNote> EditorFrame() {
     std::string right = ReadRightButton(s, cell);
     if (!left.empty()) note = left;
     if (!right.empty()) note = right;
+    if (std::string info = s.tools.TakeInfo(); !info.empty()) s.infoNote = std::move(info);
     if (std::optional<EditorNote> asked = DiscardQuestion(s)) return asked;
     if (!s.saveNote.empty()) {
         const bool saved = s.saveNote.rfind("Saved ", 0) == 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 
+#include "level/tiled_level.hpp"
 #include "maths/exact_maths.hpp"
 
 namespace quorvale {
@@ -121,16 +122,6 @@ KnownTiles TilesOf(const LevelObjects& objects) {
     return known;
 }
 
-// The shapes the world would make of the objects: a solid's parts, a rope's discs.
-int64_t ShapesOf(const LevelObjects& objects) {
-    int64_t shapes = 0;
-    for (const ObjectPlan& plan : objects.objects) {
-        if (plan.kind == ObjectKind::Solid) shapes += static_cast<int64_t>(plan.parts.size());
-        if (plan.kind == ObjectKind::Rope) shapes += RopeDiscCount(plan);
-    }
-    return shapes;
-}
-
 int64_t CountObjects(const LevelObjects& objects) {
     int64_t count = 0;
     for (const ObjectLayerPlan& layer : objects.layers) count += static_cast<int64_t>(layer.source.objects.size());
@@ -163,11 +154,7 @@ ObjectEdit Replan(const LevelDescription& level, std::vector<ObjectLayerPlan> la
             edit.note = "no more objects: a level holds at most " + std::to_string(tiled::kMaxObjects);
             return edit;
         }
-        if (const int64_t shapes = ShapesOf(read.objects); shapes > tiled::kMaxObjectShapes) {
-            edit.note = "no room: the objects would make " + std::to_string(shapes) + " shapes, more than the " +
-                        std::to_string(tiled::kMaxObjectShapes) + " a level may have";
-            return edit;
-        }
+        RequireObjectLimits(read.objects, "");
         edit.after = std::move(read.objects);
     } catch (const tiled::MapError& error) {
         std::string why = error.what();

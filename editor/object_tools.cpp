@@ -95,8 +95,8 @@ EditResult ObjectTools::Choose(ObjectTool tool) {
     dragging_ = false;
     jointBody_ = 0;
     if (tool_ != ObjectTool::Select) selected_ = 0;
-    EditResult result;
-    return result;
+    info_ = std::string("tool: ") + ObjectToolName(tool_);
+    return {};
 }
 
 EditResult ObjectTools::ReadKeys(EditModel& model, CPVect pointer) {
@@ -115,11 +115,11 @@ EditResult ObjectTools::ReadKeys(EditModel& model, CPVect pointer) {
     if (Presses(kKeyTiles, 0) > 0) keep(Choose(ObjectTool::None));
     if (Presses(kKeyDynamic, 0) % 2 == 1) {
         dynamic_ = !dynamic_;
-        result.note = dynamic_ ? "new bodies are dynamic: they fall" : "new bodies are static: they stay where drawn";
+        info_ = dynamic_ ? "new bodies are dynamic: they fall" : "new bodies are static: they stay where drawn";
     }
     if (const int32_t steps = Presses(kKeyMaterial, 0) % 4; steps > 0) {
         material_ = static_cast<ObjectMaterialName>((static_cast<int32_t>(material_) + steps) % 4);
-        result.note = std::string("material: ") + MaterialPresets()[static_cast<size_t>(material_)].name;
+        info_ = std::string("material: ") + MaterialPresets()[static_cast<size_t>(material_)].name;
     }
     const bool alt = KeyHeld(kKeyAlt) != 0;  // Alt+Enter is the full screen's
     if (Presses(kKeyEnter, 0) > 0 && !alt) keep(Finish(model));
@@ -208,9 +208,8 @@ EditResult ObjectTools::Press(EditModel& model, CPVect at) {
                     return NoteOnly("click on a body first: the joint holds it");
                 }
                 jointBody_ = under;
-                EditResult note = NoteOnly(ObjectLabel(model.Level(), under) +
-                                           ": now click where it is held (on another body, or the level)");
-                return note;
+                info_ = ObjectLabel(model.Level(), under) + ": now click where it is held (on another body, or the level)";
+                return {};
             }
             const int32_t a = jointBody_;
             jointBody_ = 0;
@@ -223,7 +222,8 @@ EditResult ObjectTools::Press(EditModel& model, CPVect at) {
             if (selected_ == 0) return NoteOnly("nothing there to select");
             points_ = {at};
             dragging_ = true;
-            return NoteOnly(ObjectLabel(model.Level(), selected_));
+            info_ = ObjectLabel(model.Level(), selected_);
+            return {};
     }
     return {};
 }

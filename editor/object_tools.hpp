@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/edit_model.hpp"
@@ -52,6 +53,9 @@ public:
     EditResult Press(EditModel& model, CPVect at);
     void Drag(CPVect at) { pointer_ = at; }
     EditResult Release(EditModel& model, CPVect at);
+    // A line that reports rather than refuses (the object selected, the material chosen, what to
+    // click next), once: empty until there is another.
+    std::string TakeInfo() { return std::exchange(info_, {}); }
     // A right click: the drawing in progress is dropped.
     std::string Cancel();
     // The tool chosen and what it makes, for the editor's label.
@@ -77,6 +81,7 @@ private:
     int32_t jointBody_ = 0;   // a joint's first body, chosen
     int32_t selected_ = 0;
     CPVect pointer_;
+    std::string info_;
 };
 
 }  // namespace quorvale

@@ -160,6 +160,21 @@ TEST_F(EditorObjects, TilesAndObjectsUndoInOneHistory) {
     EXPECT_FALSE(model_->AsLoaded());
 }
 
+// A new empty map (Ctrl+N) takes the objects out with the cells, in one step that undo takes back.
+TEST_F(EditorObjects, ANewMapEmptiesTheObjectsToo) {
+    const int32_t box = Draw(DrawnShape::Box, {Vec2(100, 20), Vec2(130, 40)});
+    Draw(DrawnShape::Disc, {Vec2(200, 50), Vec2(210, 50)});
+    const EditResult cleared = model_->Clear();
+    Follow(cleared);
+    EXPECT_TRUE(cleared.objectsChanged);
+    EXPECT_TRUE(model_->Level().objects.objects.empty());
+    EXPECT_TRUE(BuiltLevelThings().empty());
+    Follow(model_->Undo());
+    EXPECT_NE(Plan(box), nullptr);
+    EXPECT_EQ(BuiltLevelThings().size(), 2u);
+    EXPECT_EQ(model_->ValueAt(EditLayer::Foreground, {0, 6}), 1) << "the floor is back too";
+}
+
 // Input that cannot make an object: nothing changes, and the note says why.
 TEST_F(EditorObjects, BadDrawingsDoNothingAndSayWhy) {
     const int32_t box = Draw(DrawnShape::Box, {Vec2(30, 40), Vec2(50, 60)});

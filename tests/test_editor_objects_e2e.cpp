@@ -211,5 +211,47 @@ TEST(EditorObjectsEndToEnd, ALevelMadeInTheEditorSavesReloadsOpensInTiledAndRepl
               test::WithoutLinesOf(original.out, {"\"level\""}));
 }
 
+// Pixels of the note line at the bottom in the colour of a refusal.
+int64_t RefusalPixels(const Picture& p) {
+    int64_t n = 0;
+    for (int y = 740; y < 762; ++y) {
+        for (int x = 8; x < 700; ++x) {
+            const auto c = test::PixelAt(p, x, y);
+            n += c[0] > 230 && c[1] > 90 && c[1] < 130 && c[2] < 110;
+        }
+    }
+    return n;
+}
+
+// An object tool where it cannot draw: nothing is made, and the note line says why (its text is
+// tested with the tools themselves).
+TEST(EditorObjectsEndToEnd, AToolWhereItCannotDrawMakesNothingAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string script;
+        bool refused;
+    };
+    const std::string open = Press(0, 80) + Press(2, 69);
+    const std::vector<Case> cases = {
+        {"a box on the bounds layer", open + Press(4, 9) + Press(6, 49) + Drag(8, 300, 300, 360, 340), true},
+        {"a box of a click", open + Press(6, 49) + Click(8, 300, 300), true},
+        {"a rope of one point", open + Press(6, 52) + Click(8, 300, 300) + Press(12, 13), true},
+        {"a pivot on nothing", open + Press(6, 53) + Click(8, 300, 300), true},
+        {"a box that fits", open + Press(6, 49) + Drag(8, 300, 300, 360, 340), false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const Played run = Play(dir, c.script, 20, {"--screenshot", "shot.png"});
+        ASSERT_EQ(run.result.exitCode, 0) << c.what << ": " << run.result.err;
+        EXPECT_EQ(run.state["objects"].asInt(), c.refused ? 0 : 1) << c.what;
+        const int64_t red = RefusalPixels(test::ReadPngFile(dir.File("shot.png")));
+        if (c.refused) {
+            EXPECT_GT(red, 50) << c.what;
+        } else {
+            EXPECT_EQ(red, 0) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvale
