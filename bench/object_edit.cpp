@@ -27,6 +27,7 @@ enum class Follow { Changed, Everything };
 struct Figures {
     std::vector<double> edits, follows;
     int32_t made = 0;  // things made by the last follow
+    size_t boxes = 0;  // drawn (those that would leave the map are refused)
 };
 
 Figures Measure(Follow follow, int32_t boxes, int32_t moves) {
@@ -43,6 +44,7 @@ Figures Measure(Follow follow, int32_t boxes, int32_t moves) {
     FollowLevelThings(*CurrentLevel, model.SharedObjects());
     const int32_t moved = model.Level().objects.objects.front().id;
     Figures out;
+    out.boxes = model.Level().objects.objects.size();
     for (int32_t i = 0; i < moves; ++i) {
         double start = ThreadCpuMs();
         const ObjectEdit edit = MoveObject(model.Level(), moved, Vec2(i % 2 == 0 ? 5.0f : -5.0f, 0.0f));
@@ -81,9 +83,9 @@ int main(int argc, char** argv) {
     const Figures changed = Measure(Follow::Changed, boxes, moves);
     const Figures everything = Measure(Follow::Everything, boxes, moves);
     quorvale::EndGame();
-    std::printf("a move of one of %d boxes (median of %d): the edit %.3f ms; the world follows it in %.3f ms "
+    std::printf("a move of one of %zu boxes (median of %d): the edit %.3f ms; the world follows it in %.3f ms "
                 "(%d made) against %.3f ms remaking every thing (%d made)\n",
-                boxes, moves, Median(changed.edits), Median(changed.follows), changed.made, Median(everything.follows),
+                changed.boxes, moves, Median(changed.edits), Median(changed.follows), changed.made, Median(everything.follows),
                 everything.made);
     return 0;
 }
