@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -26,10 +28,15 @@ const std::array<MaterialPreset, 4> kPresets = {{
     {"ice", {0.00023f, 0.03f, 0.05f}, "#ffa8e4ff"},
 }};
 
-std::string Shortest(double value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<float>(value));
-    return error == std::errc() ? std::string(text, end) : std::string("0");
+// A material's number as Tiled would write the float the world takes: the fewest digits that
+// read back as that float (0.00015, not 0.000150000007).
+std::string Shortest(float value) {
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) return tiled::FormatNumber(std::strtod(text, nullptr));
+    }
+    return tiled::FormatNumber(static_cast<double>(value));
 }
 
 tiled::Property Prop(const std::string& name, const std::string& type, const std::string& value) {
