@@ -302,7 +302,9 @@ void ObjectTools::Draw(const EditModel& model, CPVect pointer, CPVect scroll) co
     if (selected_ != 0) {
         SetColor(255, 140, 40);
         SetAlpha(1.0f);
-        Outlines(level, selected_, scroll);
+        // While it is dragged, where it will go when let go.
+        const CPVect by = dragging_ && !points_.empty() ? pointer.Sub(points_.front()) : Vec2(0.0f, 0.0f);
+        Outlines(level, selected_, scroll.Sub(by));
     }
     if (jointBody_ != 0) {
         SetColor(255, 220, 0);
