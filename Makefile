@@ -52,6 +52,7 @@ bench: deps-build
 	build/bench/bench/quorvale_sound_bench
 	build/bench/bench/quorvale_level_bench
 	build/bench/bench/quorvale_edit_bench
+	build/bench/bench/quorvale_object_edit_bench
 
 # The browser build: build/web/{index.html,quorvale.js,quorvale.wasm}.
 WEB_PORT ?= 8011

@@ -288,7 +288,7 @@ void EditModel::SetFollowed(Cell cell, int32_t value, Step& step, EditResult& re
 }
 
 void EditModel::Commit(Step step) {
-    if (step.changes.empty() && step.resizes.empty()) return;
+    if (step.changes.empty() && step.resizes.empty() && !step.objects) return;
     undo_.push_back(std::move(step));
     if (undo_.size() > kUndoSteps) undo_.pop_front();
     redo_.clear();
@@ -411,6 +411,20 @@ EditResult EditModel::Clear() {
             for (int32_t x = 0; x < size->w; ++x) Set(layer, {x, y}, 0, step, result);
         }
     }
+    // The objects go too; the object layers stay, and the player's start with them.
+    LevelObjects empty = level_.objects;
+    empty.objects.clear();
+    empty.joints.clear();
+    empty.spawns.clear();
+    for (ObjectLayerPlan& layer : empty.layers) {
+        std::erase_if(layer.source.objects, [](const tiled::MapObject& o) { return o.name != "player"; });
+    }
+    if (!(empty == level_.objects)) {
+        step.objects = ObjectsStep{SharedObjects(), std::make_shared<const LevelObjects>(std::move(empty))};
+        objects_ = step.objects->after;
+        level_.objects = *objects_;
+        result.objectsChanged = true;
+    }
     Commit(std::move(step));
     return result;
 }
@@ -434,6 +448,11 @@ EditResult EditModel::Undo() {
         ResizeLayer(it->layer, it->before);
         result.foregroundResized |= it->layer == EditLayer::Foreground;
     }
+    if (step.objects) {
+        objects_ = step.objects->before;
+        level_.objects = *objects_;
+        result.objectsChanged = true;
+    }
     redo_.push_back(std::move(step));
     return result;
 }
@@ -453,13 +472,35 @@ EditResult EditModel::Redo() {
     }
     Step ignored;
     for (const CellChange& change : step.changes) Set(change.layer, change.cell, change.after, ignored, result);
+    if (step.objects) {
+        objects_ = step.objects->after;
+        level_.objects = *objects_;
+        result.objectsChanged = true;
+    }
     undo_.push_back(std::move(step));
     return result;
 }
 
 bool EditModel::AsLoaded() const {
     return level_.layers == loaded_.layers && level_.playerStart == loaded_.playerStart &&
-           level_.gravity == loaded_.gravity;
+           level_.gravity == loaded_.gravity && level_.objects == loaded_.objects;
+}
+
+std::shared_ptr<const LevelObjects> EditModel::SharedObjects() const {
+    if (!objects_) objects_ = std::make_shared<const LevelObjects>(level_.objects);
+    return objects_;
+}
+
+EditResult EditModel::ReplaceObjects(LevelObjects objects) {
+    EndStroke();
+    EditResult result;
+    Step step;
+    step.objects = ObjectsStep{SharedObjects(), std::make_shared<const LevelObjects>(std::move(objects))};
+    objects_ = step.objects->after;
+    level_.objects = *objects_;
+    result.objectsChanged = true;
+    Commit(std::move(step));
+    return result;
 }
 
 }  // namespace quorvale

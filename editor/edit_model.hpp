@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct LayerSize {
 struct EditResult {
     std::vector<CellChange> changes;
     bool foregroundResized = false;
+    bool objectsChanged = false;  // the level's objects are others (editor/object_edits.hpp)
     std::string note;
 };
 
@@ -107,8 +109,15 @@ public:
     EditResult FloodFill(Cell cell);
     // Where the player's squid starts (saved with the level; not an undo step).
     void SetPlayerStart(CPVect start) { level_.playerStart = start; }
-    // Every layer emptied, at its size, the tile sets kept: one undo step.
+    // Every layer emptied, at its size, the tile sets kept, and every object taken out but the
+    // player's start: one undo step.
     EditResult Clear();
+
+    // The level's objects replaced by `objects`, as an object edit made them
+    // (editor/object_edits.hpp): one undo step in the same history as the cells'.
+    EditResult ReplaceObjects(LevelObjects objects);
+    // The level's objects as they stand, shared with the undo history (and the world's things).
+    std::shared_ptr<const LevelObjects> SharedObjects() const;
 
     EditResult Undo();
     EditResult Redo();
@@ -127,9 +136,13 @@ private:
         EditLayer layer;
         LayerSize before, after;
     };
+    struct ObjectsStep {
+        std::shared_ptr<const LevelObjects> before, after;
+    };
     struct Step {
         std::vector<CellChange> changes;
         std::vector<Resize> resizes;
+        std::optional<ObjectsStep> objects;
     };
 
     LayerDescription* LayerOf(EditLayer layer);
@@ -167,6 +180,8 @@ private:
     int64_t editedCells_ = 0;
     std::map<int32_t, int32_t> learnedBoundCodes_;  // tile value -> code, from the loaded level
     bool boundsFollow_ = true;
+    // level_.objects as the history holds it; made when first asked for.
+    mutable std::shared_ptr<const LevelObjects> objects_;
 };
 
 }  // namespace quorvale

@@ -15,9 +15,11 @@
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
+#include "editor/object_tools.hpp"
 #include "editor/palette.hpp"
 #include "editor/live_collision.hpp"
 #include "level/builtin_levels.hpp"
+#include "objects/level_things.hpp"
 #include "objects/squid.hpp"
 #include "output/whole_file.hpp"
 #include "overlays/panel.hpp"
@@ -73,6 +75,7 @@ struct Session {
     size_t palettePage[3] = {0, 0, 0};  // each layer's palette page
     // A press that began on the palette: its button chooses there and paints nothing until let go.
     bool leftOnPalette = false, rightOnPalette = false;
+    ObjectTools tools;  // with a tool chosen, the left button draws, selects and moves objects
 };
 
 // Files earlier saves wrote: the map's own from then on (a save over a loaded map may write a
@@ -151,8 +154,9 @@ void NoteHeldEdges(Session& s, const EditResult& result) {
 
 // The world follows the edit at once; the note is why it did nothing, if it did not.
 std::string Take(Session& s, const EditResult& result) {
-    if (!result.changes.empty()) s.unsaved = true;
+    if (!result.changes.empty() || result.objectsChanged) s.unsaved = true;
     NoteHeldEdges(s, result);
+    if (result.objectsChanged) FollowLevelThings(*CurrentLevel, s.model->SharedObjects());
     s.live->Apply(*s.model, result);
     ClearBodiesCutBy(s.live->Added());
     return result.note;
@@ -281,6 +285,30 @@ std::string ReadLeftButton(Session& s, Cell cell) {
     return note;
 }
 
+// The left button with an object tool chosen: it goes to the tool, never to the tiles.
+std::string ReadObjectButton(Session& s) {
+    const bool down = MouseHeld(kPaintButton) != 0;
+    const int32_t clicks = MouseClicked(kPaintButton);
+    const CPVect at = PointerInLevel();
+    if (s.leftSpent) {
+        s.leftSpent = s.leftDown = down;
+        return {};
+    }
+    std::string note;
+    if (!down && !s.leftDown && clicks > 0) {
+        note = Take(s, s.tools.Press(*s.model, at));
+        if (std::string released = Take(s, s.tools.Release(*s.model, at)); !released.empty()) note = released;
+    } else if (down && !s.leftDown) {
+        note = Take(s, s.tools.Press(*s.model, at));
+    } else if (down) {
+        s.tools.Drag(at);
+    } else if (s.leftDown) {
+        note = Take(s, s.tools.Release(*s.model, at));
+    }
+    s.leftDown = down;
+    return note;
+}
+
 std::string ReadRightButton(Session& s, Cell cell) {
     const bool down = MouseHeld(kEraseButton) != 0;
     const int32_t x = MouseXPos(), y = MouseYPos();
@@ -300,7 +328,7 @@ std::string ReadRightButton(Session& s, Cell cell) {
     }
     std::string note;
     if (!down && !s.rightDown && clicks > 0) {
-        note = Take(s, s.model->Erase(cell));
+        note = s.tools.Active() ? s.tools.Cancel() : Take(s, s.model->Erase(cell));
     } else if (down && !s.rightDown) {
         s.rectangle = KeyHeld(kKeyShift) != 0;
         s.dragStart = cell;
@@ -321,7 +349,7 @@ std::string ReadRightButton(Session& s, Cell cell) {
         if (s.rectangle) {
             note = Take(s, s.model->FillRectangle(s.dragStart, cell, true));
         } else if (!s.dragging) {
-            note = Take(s, s.model->Erase(s.dragStart));
+            note = s.tools.Active() ? s.tools.Cancel() : Take(s, s.model->Erase(s.dragStart));
         }
         s.rectangle = s.dragging = false;
     }
@@ -387,6 +415,8 @@ std::string ReadEditKeys(Session& s, Cell cell) {
                          KeyPressedInChord(kKeyRedo, kChordCtrl) +
                          KeyPressedInChord(kKeyRedo, kChordCtrl | kChordShift);
     const int32_t clear = KeyPressedInChord(kKeyNew, kChordCtrl) + KeyPressedInChord(kKeyNew, kChordCtrl | kChordShift);
+    // Ctrl+N's N is not also the paused sandbox's step, which reads the key after the editor.
+    if (clear > 0) KeyPressed(kKeyNew);
     const int32_t save = KeyPressedInChord(kKeySave, kChordCtrl);
     const int32_t start = KeyPressedInChord(kKeySave, 0) + KeyPressedInChord(kKeySave, kChordShift);
     KeyPressedInChord(kKeySave, kChordCtrl | kChordShift);
@@ -422,6 +452,7 @@ void DropEditKeys() {
         for (int32_t chord = 0; chord <= (kChordCtrl | kChordShift); ++chord) KeyPressedInChord(key, chord);
     }
     MouseClicked(kPaintButton);
+    ObjectTools::DropKeys();
 }
 
 std::optional<EditorNote> DiscardQuestion(Session& s) {
@@ -456,10 +487,12 @@ std::optional<EditorNote> EditorFrame() {
     ReadCamera(s);
     const Cell cell = PointerCell(s);
     std::string note = ReadEditKeys(s, cell);
-    std::string left = ReadLeftButton(s, cell);
+    if (std::string tool = Take(s, s.tools.ReadKeys(*s.model, PointerInLevel())); !tool.empty()) note = tool;
+    std::string left = s.tools.Active() ? ReadObjectButton(s) : ReadLeftButton(s, cell);
     std::string right = ReadRightButton(s, cell);
     if (!left.empty()) note = left;
     if (!right.empty()) note = right;
+    if (std::string info = s.tools.TakeInfo(); !info.empty()) s.infoNote = std::move(info);
     if (std::optional<EditorNote> asked = DiscardQuestion(s)) return asked;
     if (!s.saveNote.empty()) {
         const bool saved = s.saveNote.rfind("Saved ", 0) == 0;
@@ -670,7 +703,9 @@ void DrawEditor() {
     const GridView grid = ActiveGrid(*s.model);
     DrawGrid(grid);
     if (s.model->Layer() == EditLayer::Bounds) DrawBounds(grid);
-    DrawPalette(s);
+    const TLayer& fg = *CurrentLevel->_FGLayer;
+    s.tools.Draw(*s.model, PointerInLevel(), Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY)));
+    if (!s.tools.Active()) DrawPalette(s);
     const std::string label = EditorLabel();
     const LabelPlace at = LabelAt(label);
     FillBox(at.x - 6.0f, at.y - 4.0f, TextWidth(label) + 12.0f, static_cast<float>(kTextLineHeight) + 8.0f,
@@ -681,6 +716,10 @@ void DrawEditor() {
 std::string EditorLabel() {
     const Session& s = TheSession();
     if (!s.on || !s.model) return {};
+    if (s.tools.Active()) {
+        return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + s.tools.Label() +
+               "  (0: tiles, E leaves)";
+    }
     return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + TileName(*s.model, s.model->ChosenTile()) +
            "  (E leaves, Tab: next layer)";
 }
@@ -690,7 +729,7 @@ void DrawEditorText() {
     if (label.empty()) return;
     const LabelPlace at = LabelAt(label);
     DrawTextLine(label, at.x, at.y, Rgb{255, 255, 255});
-    DrawPaletteText(TheSession());
+    if (!TheSession().tools.Active()) DrawPaletteText(TheSession());
 }
 
 }  // namespace quorvale

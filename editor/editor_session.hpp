@@ -2,7 +2,8 @@
 // the camera is the editor's (arrows, or dragging with the right button), and the mouse and keys
 // edit the level: left paints, right erases, middle picks, Shift+drag a rectangle, F fills, Tab
 // the next layer, Ctrl+Z / Ctrl+Y / Ctrl+Shift+Z undo and redo, Ctrl+N empties the map and Ctrl+S
-// saves it (editor/level_save.hpp).
+// saves it (editor/level_save.hpp). 1 to 7 choose an object tool, which then has the left button
+// (editor/object_tools.hpp), 0 puts it down.
 #pragma once
 
 #include <cstdint>

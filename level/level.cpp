@@ -251,11 +251,7 @@ int32_t TLevel::Draw() {
 }
 
 void TLevel::DrawObjectLayersAfter(size_t tileLayers) {
-    if (!_drawObjectLayer) return;
-    const std::vector<ObjectLayerPlan>& layers = _description->objects.layers;
-    for (size_t k = 0; k < layers.size(); ++k) {
-        if (layers[k].drawnAfter == tileLayers && layers[k].visible) _drawObjectLayer(k);
-    }
+    if (_drawObjectLayersAfter) _drawObjectLayersAfter(tileLayers);
 }
 
 }  // namespace quorvale

@@ -29,9 +29,10 @@ public:
     // every layer in drawing order, the background and foreground among them.
     std::shared_ptr<const LevelDescription> _description;
     std::vector<std::shared_ptr<TLayer>> _layers;
-    // Draws the things of one object layer (its index in the description's objects), called where
-    // the layer stands among the tile layers; set by whoever built them (objects/level_things).
-    std::function<void(size_t)> _drawObjectLayer;
+    // Draws the things of the object layers that stand after that many tile layers, called where
+    // they stand among the tile layers; set by whoever built them (objects/level_things), which
+    // knows the object layers as they are now (the editor adds and changes them).
+    std::function<void(size_t)> _drawObjectLayersAfter;
 
     virtual ~TLevel() = default;
 

@@ -774,6 +774,8 @@ std::optional<ObjectTile> CutTileObject(void* context, uint32_t gid) {
 
 }  // namespace
 
+void RequireObjectLimits(const LevelObjects& objects, const std::string& file) { RequireFewObjectShapes(objects, file); }
+
 const std::vector<int32_t>& BoundTileSetCodes() {
     static const std::vector<int32_t> codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -127, -128};
     return codes;

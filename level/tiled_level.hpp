@@ -43,6 +43,11 @@ struct MapLevel {
 // Throws tiled::MapError with one line for a map that cannot be a level.
 MapLevel LevelFromMap(const tiled::Map& map, const std::string& file, const tiled::FileReader& read);
 
+// Throws tiled::MapError when a level's objects pass the limits on what they make: the shapes
+// (convex parts and rope discs) and the pairs of moving shapes that start in one cell of the
+// world's grid, as a map's are checked when it is read (the editor checks its edits the same way).
+void RequireObjectLimits(const LevelObjects& objects, const std::string& file);
+
 // A file named by another (a map or a tile set, as Tiled names its files: relative to the naming
 // file's folder): `relative` resolved against `namingFile`'s folder, "a/../" folded away.
 std::string FileBeside(const std::string& namingFile, const std::string& relative);

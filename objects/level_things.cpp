@@ -1,6 +1,9 @@
 #include "objects/level_things.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <variant>
 
@@ -40,6 +43,9 @@ struct HeldJoint {
     std::shared_ptr<CPBody> bodyA, bodyB;
     CPVect onA, onB;  // the joint's points in the bodies' own axes
     bool free = false;
+    // What made it: the plan's joint (an index into LevelObjects::joints), or a rope's end.
+    size_t plan = 0;
+    enum class RopeEnd { None, A, B } ropeEnd = RopeEnd::None;
 };
 
 struct Rain {
@@ -48,7 +54,7 @@ struct Rain {
 };
 
 struct World {
-    std::shared_ptr<const LevelDescription> description;  // the plans the things point into
+    std::shared_ptr<const LevelObjects> objects;  // the plans the things point into
     std::shared_ptr<TLayer> layer;                        // the foreground, whose space they live in
     std::vector<Thing> things;                            // one per plan, in file order
     std::vector<HeldJoint> joints;
@@ -209,7 +215,8 @@ HeldJoint& Hold(World& w, AnyJoint joint, size_t a, std::optional<size_t> b) {
     return w.joints.back();
 }
 
-void BuildJoint(World& w, const JointPlan& plan) {
+void BuildJoint(World& w, size_t index) {
+    const JointPlan& plan = w.objects->joints[index];
     const std::shared_ptr<CPBody> a = BodyFor(w, plan.a), b = BodyFor(w, plan.b);
     const CPVect onA = plan.kind == JointPlan::Kind::Pivot ? LocalPoint(*a, plan.at) : ZeroVect;
     const CPVect onB = LocalPoint(*b, plan.at);
@@ -221,6 +228,7 @@ void BuildJoint(World& w, const JointPlan& plan) {
         joint = CPPinJoint::Create(a, b, ZeroVect, onB);
     }
     HeldJoint& held = Hold(w, std::move(joint), static_cast<size_t>(plan.a), ThingFor(plan.b));
+    held.plan = index;
     held.drawn = true;
     held.bodyA = a;
     held.bodyB = b;
@@ -228,15 +236,19 @@ void BuildJoint(World& w, const JointPlan& plan) {
     held.onB = onB;
 }
 
-void FixRopeEnds(World& w, size_t index) {
+void FixRopeEnd(World& w, size_t index, HeldJoint::RopeEnd which) {
     Thing& rope = w.things[index];
     const ObjectPlan& p = *rope.plan;
-    auto fix = [&](int32_t end, const std::shared_ptr<CPBody>& disc) {
-        if (end == kLooseEnd) return;
-        Hold(w, CPPivotJoint::Create(disc, BodyFor(w, end), disc->GetPosition()), index, ThingFor(end));
-    };
-    fix(p.endA, rope.discs.front());
-    fix(p.endB, rope.discs.back());
+    const bool a = which == HeldJoint::RopeEnd::A;
+    const int32_t end = a ? p.endA : p.endB;
+    if (end == kLooseEnd) return;
+    const std::shared_ptr<CPBody>& disc = a ? rope.discs.front() : rope.discs.back();
+    Hold(w, CPPivotJoint::Create(disc, BodyFor(w, end), disc->GetPosition()), index, ThingFor(end)).ropeEnd = which;
+}
+
+void FixRopeEnds(World& w, size_t index) {
+    FixRopeEnd(w, index, HeldJoint::RopeEnd::A);
+    FixRopeEnd(w, index, HeldJoint::RopeEnd::B);
 }
 
 // Joints first, so that none acts on a released body; a static thing's shapes leave the space.
@@ -363,43 +375,174 @@ void DrawRope(const Thing& t, float opacity) {
     }
 }
 
+void BuildThing(World& w, Thing& t) {
+    switch (t.plan->kind) {
+        case ObjectKind::Solid: BuildSolid(w, t); break;
+        case ObjectKind::Chain: BuildChain(w, t); break;
+        case ObjectKind::Rope: BuildRope(w, t); break;
+    }
+}
+
+void DrawObjectLayersAfter(size_t tileLayers);
+
+World& NewWorld(TLevel& level, std::shared_ptr<const LevelObjects> objects) {
+    World& w = TheThings().emplace();
+    w.objects = std::move(objects);
+    w.layer = level._FGLayer;
+    // Things pass the border as balls do, and leave the level the same way.
+    SpaceOf(w).AddCollisionPairFunc(kObjectCollisionType, kBorderCollisionType, nullptr, nullptr);
+    level._drawObjectLayersAfter = DrawObjectLayersAfter;
+    return w;
+}
+
+void TakeRain(World& w) {
+    w.rain.clear();
+    for (const SpawnPlan& spawn : w.objects->spawns) {
+        if (spawn.kind == SpawnPlan::Kind::Rain) w.rain.push_back({spawn.at, spawn.everyFrames});
+    }
+}
+
+// An object's id as a plan's end or joint names it (an index into `objects`), or the level's and
+// a loose end's own marks.
+int32_t IdOf(const LevelObjects& objects, int32_t index) {
+    return index < 0 ? index : objects.objects[static_cast<size_t>(index)].id;
+}
+
+// Two plans that build the same thing: equal but for where their ends point, which is compared
+// by the ids they name (an index moves when an object before it goes).
+bool SamePlan(const ObjectPlan& a, const LevelObjects& inA, const ObjectPlan& b, const LevelObjects& inB) {
+    if (IdOf(inA, a.endA) != IdOf(inB, b.endA) || IdOf(inA, a.endB) != IdOf(inB, b.endB)) return false;
+    ObjectPlan bEnds = b;
+    bEnds.endA = a.endA;
+    bEnds.endB = a.endB;
+    return a == bEnds;
+}
+
+bool SameJoint(const JointPlan& a, const LevelObjects& inA, const JointPlan& b, const LevelObjects& inB) {
+    return a.kind == b.kind && a.at == b.at && IdOf(inA, a.a) == IdOf(inB, b.a) && IdOf(inA, a.b) == IdOf(inB, b.b);
+}
+
 }  // namespace
 
 void BuildLevelThings(TLevel& level) {
     ResetLevelThings();
-    level._drawObjectLayer = nullptr;
+    level._drawObjectLayersAfter = nullptr;
     if (!level._FGLayer || !level._description || level._description->objects.Empty()) return;
-    World& w = TheThings().emplace();
-    w.description = level._description;
-    w.layer = level._FGLayer;
-    // Things pass the border as balls do, and leave the level the same way.
-    SpaceOf(w).AddCollisionPairFunc(kObjectCollisionType, kBorderCollisionType, nullptr, nullptr);
-    const LevelObjects& objects = w.description->objects;
+    World& w = NewWorld(level, std::shared_ptr<const LevelObjects>(level._description, &level._description->objects));
+    const LevelObjects& objects = *w.objects;
     w.things.resize(objects.objects.size());
     for (size_t i = 0; i < objects.objects.size(); ++i) {
-        Thing& t = w.things[i];
-        t.plan = &objects.objects[i];
-        switch (t.plan->kind) {
-            case ObjectKind::Solid: BuildSolid(w, t); break;
-            case ObjectKind::Chain: BuildChain(w, t); break;
-            case ObjectKind::Rope: BuildRope(w, t); break;
-        }
+        w.things[i].plan = &objects.objects[i];
+        BuildThing(w, w.things[i]);
     }
     for (size_t i = 0; i < w.things.size(); ++i) {
         if (w.things[i].plan->kind == ObjectKind::Rope) FixRopeEnds(w, i);
     }
-    for (const JointPlan& joint : objects.joints) BuildJoint(w, joint);
+    for (size_t j = 0; j < objects.joints.size(); ++j) BuildJoint(w, j);
     for (const SpawnPlan& spawn : objects.spawns) {
-        if (spawn.kind == SpawnPlan::Kind::Squid) {
-            TSquid::Spawn(w.layer, spawn.at, kReleasedSquid);
-        } else {
-            w.rain.push_back({spawn.at, spawn.everyFrames});
-        }
+        if (spawn.kind == SpawnPlan::Kind::Squid) TSquid::Spawn(w.layer, spawn.at, kReleasedSquid);
     }
+    TakeRain(w);
     // The static hash was sized for the level's rock; its static things join it now.
     SizeStaticHash(level);
-    level._drawObjectLayer = DrawLevelThings;
 }
+
+ThingsFollowed FollowLevelThings(TLevel& level, std::shared_ptr<const LevelObjects> objects) {
+    ThingsFollowed followed;
+    std::optional<World>& world = TheThings();
+    if (!level._FGLayer) return followed;
+    if (!world) NewWorld(level, std::make_shared<const LevelObjects>());
+    World& w = *world;
+    const std::shared_ptr<const LevelObjects> before = w.objects;
+    w.objects = std::move(objects);
+    const LevelObjects &was = *before, &now = *w.objects;
+    // The things whose plans are unchanged stay as they are, wherever they have got to.
+    std::map<int32_t, size_t> oldById;
+    for (size_t i = 0; i < w.things.size(); ++i) oldById[w.things[i].plan->id] = i;
+    std::vector<std::optional<size_t>> keptAs(w.things.size());
+    std::vector<Thing> things(now.objects.size());
+    std::vector<bool> fresh(now.objects.size(), true);
+    for (size_t i = 0; i < now.objects.size(); ++i) {
+        const ObjectPlan& plan = now.objects[i];
+        const auto old = oldById.find(plan.id);
+        if (old == oldById.end() || keptAs[old->second] ||
+            !SamePlan(*w.things[old->second].plan, was, plan, now)) {
+            continue;
+        }
+        keptAs[old->second] = i;
+        things[i] = std::move(w.things[old->second]);
+        fresh[i] = false;
+        ++followed.kept;
+    }
+    // Joints go before the bodies they hold: those of a thing remade, or whose plan is gone.
+    std::vector<HeldJoint> joints;
+    std::vector<bool> jointKept(now.joints.size(), false);
+    std::vector<std::array<bool, 2>> endKept(now.objects.size(), {false, false});
+    for (HeldJoint& held : w.joints) {
+        if (held.free) continue;
+        const std::optional<size_t> a = keptAs[held.a];
+        const std::optional<size_t> b = held.b ? keptAs[*held.b] : std::optional<size_t>(SIZE_MAX);
+        bool keep = a && b;
+        if (keep && held.ropeEnd == HeldJoint::RopeEnd::None) {
+            keep = false;
+            for (size_t j = 0; j < now.joints.size() && !keep; ++j) {
+                if (jointKept[j] || !SameJoint(was.joints[held.plan], was, now.joints[j], now)) continue;
+                jointKept[j] = keep = true;
+                held.plan = j;
+            }
+        }
+        if (!keep) {
+            std::visit([](const auto& j) { j->Free(); }, held.joint);
+            continue;
+        }
+        held.a = *a;
+        if (held.b) held.b = *b;
+        if (held.ropeEnd != HeldJoint::RopeEnd::None) endKept[*a][held.ropeEnd == HeldJoint::RopeEnd::A ? 0 : 1] = true;
+        joints.push_back(std::move(held));
+    }
+    for (size_t i = 0; i < w.things.size(); ++i) {
+        if (keptAs[i]) continue;
+        if (w.things[i].alive) ++followed.released;
+        Release(w, w.things[i]);
+    }
+    w.things = std::move(things);
+    w.joints = std::move(joints);
+    for (size_t i = 0; i < w.things.size(); ++i) {
+        w.things[i].plan = &now.objects[i];
+        if (!fresh[i]) continue;
+        BuildThing(w, w.things[i]);
+        ++followed.made;
+    }
+    for (size_t i = 0; i < w.things.size(); ++i) {
+        if (w.things[i].plan->kind != ObjectKind::Rope || !w.things[i].alive) continue;
+        if (!endKept[i][0]) FixRopeEnd(w, i, HeldJoint::RopeEnd::A);
+        if (!endKept[i][1]) FixRopeEnd(w, i, HeldJoint::RopeEnd::B);
+    }
+    for (size_t j = 0; j < now.joints.size(); ++j) {
+        if (jointKept[j]) continue;
+        const JointPlan& plan = now.joints[j];
+        // A joint on a thing that has left the level holds nothing.
+        if (!w.things[static_cast<size_t>(plan.a)].alive || (plan.b >= 0 && !w.things[static_cast<size_t>(plan.b)].alive))
+            continue;
+        BuildJoint(w, j);
+        ++followed.jointsMade;
+    }
+    TakeRain(w);
+    return followed;
+}
+
+namespace {
+
+void DrawObjectLayersAfter(size_t tileLayers) {
+    const std::optional<World>& world = TheThings();
+    if (!world) return;
+    const std::vector<ObjectLayerPlan>& layers = world->objects->layers;
+    for (size_t k = 0; k < layers.size(); ++k) {
+        if (layers[k].drawnAfter == tileLayers && layers[k].visible) DrawLevelThings(k);
+    }
+}
+
+}  // namespace
 
 void UpdateLevelThings() {
     std::optional<World>& world = TheThings();
@@ -420,7 +563,7 @@ void DrawLevelThings(size_t layer) {
     std::optional<World>& world = TheThings();
     if (!world) return;
     const World& w = *world;
-    const float opacity = w.description->objects.layers[layer].opacity;
+    const float opacity = w.objects->layers[layer].opacity;
     const int32_t blend = GetBlend();
     const float lineWidth = GetLineWidth();
     int32_t red = 0, green = 0, blue = 0;
@@ -477,5 +620,28 @@ std::vector<ThingPlace> LevelThingPlaces() {
 }
 
 bool LevelHasThings() { return TheThings().has_value(); }
+
+std::vector<BuiltThing> BuiltLevelThings() {
+    std::vector<BuiltThing> built;
+    const std::optional<World>& world = TheThings();
+    if (!world) return built;
+    for (size_t i = 0; i < world->things.size(); ++i) {
+        const Thing& t = world->things[i];
+        BuiltThing b;
+        b.id = t.plan->id;
+        b.kind = t.plan->kind;
+        b.alive = t.alive;
+        if (t.alive && t.plan->kind != ObjectKind::Chain) {
+            b.position = PlaceOf(t);
+            b.degrees = t.body ? t.body->GetAngle() : 0.0f;
+        }
+        b.shapes = t.shapes.size() + t.discShapes.size();
+        for (const HeldJoint& held : world->joints) {
+            if (!held.free && (held.a == i || held.b == i)) ++b.joints;
+        }
+        built.push_back(b);
+    }
+    return built;
+}
 
 }  // namespace quorvale

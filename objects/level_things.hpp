@@ -20,6 +20,14 @@ inline constexpr float kRopeLinkMaxForce = 20000.0f;
 // Makes the level's things in its world (its foreground's space) and has the level draw them
 // where their layers stand. Any things of an earlier level are released first.
 void BuildLevelThings(TLevel& level);
+// Brings the things to `objects`, the level's objects as an edit has left them: a thing whose
+// plan is unchanged stays as it is (wherever it has got to), only the things of changed plans are
+// released and made anew, and only the joints that hold one of them or whose plan changed. The
+// level's squids are not released again. Makes the world of things when the level had none.
+struct ThingsFollowed {
+    int32_t kept = 0, made = 0, released = 0, jointsMade = 0;
+};
+ThingsFollowed FollowLevelThings(TLevel& level, std::shared_ptr<const LevelObjects> objects);
 // Once a frame after the physics: takes out the dynamic things that left the level (and the
 // joints holding them), and lets every rain point drop its ball when its frame has come.
 void UpdateLevelThings();
@@ -37,6 +45,19 @@ struct ThingPlace {
 };
 int32_t LevelThingCount();
 std::vector<ThingPlace> LevelThingPlaces();
+// Every thing as the world holds it, in plan order, to compare two worlds: its plan's id and
+// kind, whether it is still in the world, its place and turn (none for a chain), its shapes and
+// the joints that hold it.
+struct BuiltThing {
+    int32_t id = 0;
+    ObjectKind kind = ObjectKind::Solid;
+    bool alive = true;
+    CPVect position;
+    float degrees = 0.0f;
+    size_t shapes = 0, joints = 0;
+    bool operator==(const BuiltThing&) const = default;
+};
+std::vector<BuiltThing> BuiltLevelThings();
 // True when the level being played has object layers (level 0 has none).
 bool LevelHasThings();
 

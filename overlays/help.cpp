@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/object_tools.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
 
@@ -82,10 +83,17 @@ const char* const kScreenshotAction = "screenshot to the current folder";
 const char* const kQuitAction = "quit";
 #endif
 
+// The editor's object tools' keys, from their one list (editor/object_tools.hpp), after the rest.
+std::vector<Row> WithObjectToolKeys(std::vector<Row> rows) {
+    rows.push_back({"Editor objects:", ""});
+    for (const ObjectToolKey& key : ObjectToolKeys()) rows.push_back({std::string("  ") + key.name, key.text});
+    return rows;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& HelpRows() {
-    static const std::vector<Row> rows = {
+    static const std::vector<Row> rows = WithObjectToolKeys({
         {"Arrow keys", "push your squid"},
         {"Left button, held", "rain balls"},
         {"Right click", "release a squid"},
@@ -134,7 +142,7 @@ const std::vector<std::pair<std::string, std::string>>& HelpRows() {
         {"  Ctrl+S", "save the level as a .tmj map"},
         {"  B", "painted tiles bring their bound codes,"},
         {"", "or leave the bounds alone"},
-    };
+    });
     return rows;
 }
 

@@ -1,17 +1,86 @@
-// The editor's edits at random, seeded: whatever series of strokes, rectangles, fills, undos and
-// redos the world follows, it ends with the collision a fresh build of the final map makes. Long
-// under the sanitizers: a suite of its own, labelled stability.
+// The editor's edits at random, seeded: whatever series of strokes, rectangles, fills, object
+// edits, undos and redos the world follows, it ends with the collision and the things a fresh
+// build of the final map makes. The tile storm plays the program's own frame between its edits;
+// the storm with objects builds the saved map's world afresh to compare with, which a running
+// program's world (its squids in the level's space) cannot be rebuilt under, so it runs on the
+// world alone. Long under the sanitizers: a suite of its own, labelled stability.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "editor/object_edits.hpp"
 #include "support/editor_fixture.hpp"
 
 namespace quorvale {
 namespace {
 
 using testing::EditorProgram;
+using testing::EditorWorld;
 using testing::ShapesLevel;
+
+// --- Objects in the storm -----------------------------------------------------------------------
+
+using Random = std::mt19937;
+
+int32_t Pick(Random& random, int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+}
+
+// A point of the 288 x 240 level, now and then a little outside it.
+CPVect RandomPoint(Random& random) {
+    return Vec2(static_cast<float>(Pick(random, -8, 296)), static_cast<float>(Pick(random, -8, 248)));
+}
+
+// An object drawn at random: a box, disc, polygon or rope, of any material, static or dynamic.
+ObjectEdit RandomDrawing(const LevelDescription& level, Random& random) {
+    DrawnObject drawn;
+    drawn.shape = static_cast<DrawnShape>(Pick(random, 0, 3));
+    drawn.dynamic = Pick(random, 0, 2) != 0;
+    drawn.material = static_cast<ObjectMaterialName>(Pick(random, 0, 3));
+    const CPVect at = RandomPoint(random);
+    const int32_t points = drawn.shape == DrawnShape::Polygon ? Pick(random, 3, 5) : drawn.shape == DrawnShape::Rope ? Pick(random, 2, 4) : 2;
+    drawn.points = {at};
+    for (int32_t i = 1; i < points; ++i)
+        drawn.points.push_back(at.Add(Vec2(static_cast<float>(Pick(random, -40, 40)), static_cast<float>(Pick(random, -40, 40)))));
+    return AddObject(level, drawn);
+}
+
+int32_t RandomObject(const LevelDescription& level, Random& random) {
+    std::vector<int32_t> ids;
+    for (const ObjectLayerPlan& layer : level.objects.layers)
+        for (const tiled::MapObject& o : layer.source.objects) ids.push_back(o.id);
+    if (ids.empty()) return 0;
+    return ids[static_cast<size_t>(Pick(random, 0, static_cast<int32_t>(ids.size()) - 1))];
+}
+
+// One object edit at random: a drawing, a joint, a move, a turn or a delete; past 40 objects,
+// deletes only. Refused ones (off the map, crossing themselves, too small) change nothing.
+ObjectEdit RandomObjectEdit(const LevelDescription& level, Random& random) {
+    const int32_t id = RandomObject(level, random);
+    const bool crowded = level.objects.objects.size() > 40;
+    switch (crowded ? 5 : Pick(random, 0, 5)) {
+        case 0:
+        case 1: return RandomDrawing(level, random);
+        case 2: {
+            const JointKind kind = Pick(random, 0, 1) == 0 ? JointKind::Pivot : JointKind::Pin;
+            return AddJoint(level, kind, RandomPoint(random), id, Pick(random, 0, 1) == 0 ? 0 : RandomObject(level, random));
+        }
+        case 3: return MoveObject(level, id, Vec2(static_cast<float>(Pick(random, -30, 30)), static_cast<float>(Pick(random, -30, 30))));
+        case 4: return TurnObject(level, id, Pick(random, -180, 180));
+        default: return DeleteObject(level, id);
+    }
+}
+
+// The objects of the model's level are what its saved map reads back as, and the world's things
+// are those a fresh build of that map makes.
+void ExpectObjectsAsSaved(const LevelDescription& level, const std::vector<BuiltThing>& live,
+                          const std::vector<BuiltThing>& fresh, int edit) {
+    const LevelDescription back = testing::ThroughSavedFiles(level);
+    EXPECT_EQ(back.objects.objects, level.objects.objects) << "after edit " << edit;
+    EXPECT_EQ(back.objects.joints, level.objects.joints) << "after edit " << edit;
+    EXPECT_EQ(live, fresh) << "after edit " << edit;
+}
+
 
 // Seeded: strokes, rectangles, fills, growth past the edges, undos and redos in the foreground's
 // shapes and in the bounds, each applied to the running world as it happens, the program playing a
@@ -57,6 +126,66 @@ TEST_F(EditorProgram, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
     ASSERT_FALSE(PlayFrame().ended);
     EXPECT_EQ(FreshSegments(), StaticSegmentsOf(testing::GameWorld()));
 }
+
+
+// Seeded: strokes, rectangles, fills, growth past the edges, undos and redos in the foreground's
+// shapes and in the bounds, and object drawings, joints, moves, turns and deletes between them,
+// each applied to the running world as it happens.
+TEST_F(EditorWorld, TenThousandRandomTileAndObjectEditsEndWithTheWorldOfAFreshBuild) {
+    Load(ShapesLevel());
+    std::mt19937 random(19);
+    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    auto cell = [&] { return Cell{pick(-1, 15), pick(-1, 12)}; };
+    const std::vector<int32_t> tiles = {0, 1, 1, 2, 3, 4, 5};
+    int objectEdits = 0;
+    for (int i = 0; i < 10000; ++i) {
+        if (pick(0, 4) == 0) {
+            const ObjectEdit edit = RandomObjectEdit(model_->Level(), random);
+            if (edit.after) {
+                ApplyWithObjects(model_->ReplaceObjects(*edit.after));
+                ++objectEdits;
+            }
+            continue;
+        }
+        model_->SetLayer(pick(0, 2) == 0 ? EditLayer::Bounds : EditLayer::Foreground);
+        if (model_->Layer() == EditLayer::Bounds) {
+            model_->Choose(BoundCodePalette()[static_cast<size_t>(pick(0, 16))]);
+        } else {
+            model_->Choose(tiles[static_cast<size_t>(pick(0, 6))]);
+        }
+        switch (pick(0, 5)) {
+            case 0:
+            case 1: {
+                const bool erase = pick(0, 3) == 0;
+                Apply(model_->BeginStroke(cell(), erase));
+                for (int n = pick(0, 3); n > 0; --n) Apply(model_->ContinueStroke(cell()));
+                model_->EndStroke();
+                break;
+            }
+            case 2: Apply(model_->FillRectangle(cell(), cell(), pick(0, 1) == 0)); break;
+            case 3: Apply(model_->FloodFill(cell())); break;
+            case 4: ApplyWithObjects(model_->Undo()); break;
+            case 5: ApplyWithObjects(model_->Redo()); break;
+        }
+        if (i % 2500 == 2499) {
+            ASSERT_EQ(FreshSegments(), StaticSegmentsOf(World())) << "after edit " << i;
+            const std::vector<BuiltThing> live = BuiltLevelThings();
+            ExpectObjectsAsSaved(model_->Level(), live, FreshThingsFromSavedMap(), i);
+        }
+    }
+    EXPECT_GT(model_->EditedCells(), 0);
+    EXPECT_GT(objectEdits, 1000);
+    EXPECT_FALSE(model_->Level().objects.objects.empty());
+    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(World()));
+    const std::vector<BuiltThing> live = BuiltLevelThings();
+    ExpectObjectsAsSaved(model_->Level(), live, FreshThingsFromSavedMap(), 10000);
+    // Every step still held undone (older ones were dropped): the collision follows back too.
+    while (model_->UndoDepth() > 0) ApplyWithObjects(model_->Undo());
+    EXPECT_EQ(FreshSegments(), StaticSegmentsOf(World()));
+    const std::vector<BuiltThing> undone = BuiltLevelThings();
+    ExpectObjectsAsSaved(model_->Level(), undone, FreshThingsFromSavedMap(), -1);
+}
+
 
 }  // namespace
 }  // namespace quorvale

@@ -450,6 +450,8 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
         {"Editor: S", "S"},
         {"Editor: Ctrl+S", "Ctrl+S"},
         {"Editor: B", "B"},
+        {"Editor: 1, 2, 3, 4", "1"}, {"Editor: 5, 6", "5"}, {"Editor: 7", "7"}, {"Editor: 0", "0"},
+        {"Editor: D, C", "D"}, {"Editor: Enter, Backspace", "Enter"},
         {"Space, in a replay", "Space"}, {"Home, End, in a replay", "Home, End"},
         {"Alt+← and Alt+→, in a replay", "Alt+Left/Right"}, {"Ctrl+Shift+S, in the page", "Ctrl+Shift+S"},
     };

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
+#include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
+#include "level/tiled_level.hpp"
+#include "objects/level_things.hpp"
 #include "support/program_fixture.hpp"
 #include "support/world_fixture.hpp"
 
@@ -66,6 +72,18 @@ inline std::vector<StaticSegment> FreshSegmentsOf(const LevelDescription& level)
     return StaticSegmentsOf(*fresh._FGLayer->spaceMap);
 }
 
+// The level a saved map reads back as, through the files a save would write.
+inline LevelDescription ThroughSavedFiles(const LevelDescription& level) {
+    std::map<std::string, std::string> files;
+    for (auto& [path, text] : SavedLevelFiles(level, "out/made.tmj", SavedNames::AfterTheMap)) files[path] = text;
+    const tiled::FileReader read = [files](const std::filesystem::path& path) -> std::optional<std::string> {
+        const auto it = files.find(path.generic_string());
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    };
+    return LevelFromMap(tiled::ReadMap("out/made.tmj", read), "out/made.tmj", read).level;
+}
+
 class EditorWorld : public ::testing::Test {
 protected:
     void Load(const LevelDescription& level) {
@@ -85,6 +103,22 @@ protected:
     }
     CPSpace& World() { return GameWorld(); }
     void Apply(const EditResult& result) { live_->Apply(*model_, result); }
+    // An edit that may have changed the objects: the world's things follow it too, as the
+    // editor's own session has them follow.
+    ThingsFollowed ApplyWithObjects(const EditResult& result) {
+        Apply(result);
+        if (!result.objectsChanged) return {};
+        return FollowLevelThings(GameLevel(), model_->SharedObjects());
+    }
+    // The things of a world built from scratch from the model's level as its saved map reads
+    // back. The level is built anew for it, and then again from the model for the test to go on.
+    std::vector<BuiltThing> FreshThingsFromSavedMap() {
+        GameLevel().LoadDescription(std::make_shared<const LevelDescription>(ThroughSavedFiles(model_->Level())));
+        std::vector<BuiltThing> built = BuiltLevelThings();
+        GameLevel().LoadDescription(std::make_shared<const LevelDescription>(model_->Level()));
+        live_.emplace(GameLevel());
+        return built;
+    }
 
     // The collision a fresh level makes of the model's map.
     std::vector<StaticSegment> FreshSegments() { return FreshSegmentsOf(model_->Level()); }
