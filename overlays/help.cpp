@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/bindings.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
 
@@ -51,12 +52,12 @@ struct Layout {
 };
 
 // Two columns side by side where the window is wide enough (the game's keys, then the editor's
-// from E on), else one.
+// from the row before its heading, the editor's own key, on), else one.
 Layout PanelLayout() {
     const auto& rows = HelpRows();
     const auto heightFor = [](size_t lines) { return static_cast<float>(lines + 3) * kTextLineHeight + 2.0f * kPadding; };
-    const auto split = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.first == "E"; });
-    const auto left = static_cast<size_t>(split - rows.begin());
+    const auto heading = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.first == "Editor:"; });
+    const auto left = static_cast<size_t>(std::max<std::ptrdiff_t>(heading - rows.begin() - 1, 0));
     Layout l{0, 0, 0, heightFor(std::max(left, rows.size() - left)),
              {MeasureColumn(0, left), MeasureColumn(left, rows.size() - left)}};
     const float twoWide = l.columns[0].width + kColumnGap + l.columns[1].width + 2.0f * kPadding;
@@ -73,68 +74,16 @@ Layout PanelLayout() {
     return l;
 }
 
-// What F12 and Esc do where the game runs: the page downloads the screenshot and cannot close.
-#ifdef __EMSCRIPTEN__
-const char* const kScreenshotAction = "screenshot, downloaded";
-const char* const kQuitAction = "end the run (a key starts it again)";
-#else
-const char* const kScreenshotAction = "screenshot to the current folder";
-const char* const kQuitAction = "quit";
-#endif
-
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& HelpRows() {
-    static const std::vector<Row> rows = {
-        {"Arrow keys", "push your squid"},
-        {"Left button, held", "rain balls"},
-        {"Right click", "release a squid"},
-        {"Middle button, held", "grab a ball, squid or tentacle;"},
-        {"", "let go to throw it"},
-        {"P", "pause / resume"},
-        {"N", "one frame, while paused"},
-        {"R", "restart"},
-        {"L", "next built-in level"},
-        {"Shift+L", "previous built-in level"},
-        {"F1", "this help"},
-        {"F2", "debug view: shapes and joints,"},
-        {"", "then contacts too, then off"},
-        {"F3", "profile: times and counts"},
-        {"F12", kScreenshotAction},
-        {"F11, Alt+Enter", "full screen on and off"},
-        {"M", "sound off and on"},
-        {"-, +", "sound volume, ten steps"},
-        {"Esc", kQuitAction},
-        {"Replaying a link:", ""},
-        {"  Space", "pause / go on"},
-        {"  Home, End", "to the start, to the end"},
-        {"  Alt+Left/Right", "a second back / on"},
-        {"Ctrl+Shift+S", "in the page: share this run"},
-        {"Gamepad:", ""},
-        {"  left stick, d-pad", "push your squid"},
-        {"  right stick", "move the pad's pointer"},
-        {"  right trigger", "rain balls at the pointer"},
-        {"  right shoulder", "release a squid there"},
-        {"  Back, twice", "quit"},
-        {"E", "level editor on and off"},
-        {"Editor:", ""},
-        {"  left button", "paint the chosen tile; drag a line;"},
-        {"", "on the palette, choose a tile"},
-        {"  right button", "erase; dragged, scroll the view"},
-        {"  middle button", "pick the tile under the pointer"},
-        {"  Shift+drag", "paint (or erase) a rectangle"},
-        {"  F", "fill the joined cells of one tile"},
-        {"  Tab", "next layer: foreground, bounds,"},
-        {"", "background"},
-        {"  arrow keys", "scroll the view"},
-        {"  Ctrl+Z", "undo"},
-        {"  Ctrl+Y, Ctrl+Shift+Z", "redo"},
-        {"  Ctrl+N", "a new empty map of this size"},
-        {"  S", "the player's start at the pointer"},
-        {"  Ctrl+S", "save the level as a .tmj map"},
-        {"  B", "painted tiles bring their bound codes,"},
-        {"", "or leave the bounds alone"},
-    };
+    // Rendered again only when the bindings change (settings.ini's [keys] are read at start).
+    static std::vector<Row> rows;
+    static int32_t renderedFor = -1;
+    if (renderedFor != BindingsGeneration()) {
+        rows = HelpPanelRows();
+        renderedFor = BindingsGeneration();
+    }
     return rows;
 }
 

@@ -102,9 +102,9 @@ Script Joined(Script a, const Script& b) {
 TEST(Sandbox, PauseStopsTheWorldAndStepAdvancesOneFrame) {
     const Script meddling = {At(74, Kind::MouseMove, 200, 200), At(75, Kind::MouseDown, 1), At(80, Kind::MouseDown, 2),
                              At(81, Kind::MouseUp, 2),         At(85, Kind::MouseUp, 1),   At(90, Kind::MouseMove, 300, 150)};
-    const Script paused = Joined(Joined(Delayed(Play(), 70, 25), meddling), {Press(70, kKeyPause)});
-    const Script resumed = Joined(paused, {Press(95, kKeyPause)});
-    const Script stepped = Joined(paused, {Press(95, kKeyStep), Press(97, kKeyStep)});
+    const Script paused = Joined(Joined(Delayed(Play(), 70, 25), meddling), {Press(70, KeyCode(Key::P))});
+    const Script resumed = Joined(paused, {Press(95, KeyCode(Key::P))});
+    const Script stepped = Joined(paused, {Press(95, KeyCode(Key::N)), Press(97, KeyCode(Key::N))});
 
     const std::string at70 = RunScript(Play(), 70);
     const std::string whilePaused = RunScript(paused, 95);
@@ -123,7 +123,7 @@ TEST(Sandbox, RestartIsAFreshRun) {
     for (const ScriptEvent& e : Play()) {
         if (e.frame <= 100) before.push_back(e);
     }
-    const Script restarted = Joined(Joined(before, {Press(120, kKeyRestart)}), Play(120));
+    const Script restarted = Joined(Joined(before, {Press(120, KeyCode(Key::R))}), Play(120));
     EXPECT_EQ(WorldPart(RunScript(restarted, 360)), WorldPart(RunScript(Play(), 240)));
 }
 
@@ -138,7 +138,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
     ASSERT_TRUE(kept.has_value());
     static const std::string broken = "{ \"type\": \"map\", \"orientation\": ";
     RegisterResource(file, reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size());
-    StartScripted(Joined(Play(), {Press(20, kKeyLevel)}));
+    StartScripted(Joined(Play(), {Press(20, KeyCode(Key::L))}));
     for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::string state = StateJson(30);
     const std::string note = CurrentSandboxState().note;
@@ -149,7 +149,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
     EXPECT_EQ(WorldPart(state), WorldPart(RunScript(Play(), 30)));
     EXPECT_EQ(note.rfind("Level not loaded: " + file + ": ", 0), 0u) << note;
     // With the map's bytes back, the same press goes to that level.
-    StartScripted({Press(20, kKeyLevel)});
+    StartScripted({Press(20, KeyCode(Key::L))});
     for (int32_t i = 0; i < 22; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::string switched = StateJson(22);
     EXPECT_EQ(CurrentSandboxState().note, "level: " + next) << "the new level's name, not the old trouble";
@@ -162,7 +162,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
 // fits says so there (and releases nothing).
 TEST(Sandbox, TheNoteLineNamesANewLevelAndARefusedRelease) {
     const std::string next = BuiltInLevelNames().at(1);
-    StartScripted({Press(2, kKeyLevel)});
+    StartScripted({Press(2, KeyCode(Key::L))});
     std::vector<std::string> notes;
     for (int32_t i = 0; i < 130; ++i) {
         SandboxFrame();
@@ -239,7 +239,7 @@ TEST(Sandbox, TwoThousandFramesOfRestartsLeaveNothingBehind) {
     Script script = rain;
     for (int32_t f = 1; f <= 2000; ++f) {
         if (f % 2 == 1) {
-            script.push_back(Press(f, kKeyRestart));
+            script.push_back(Press(f, KeyCode(Key::R)));
             script.push_back(At(f, Kind::MouseUp, 3));
             if (f % 6 == 1) script.push_back(At(f, Kind::MouseDown, 2));
         } else {
@@ -336,8 +336,8 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
     const Case cases[] = {
         {"sky", {At(0, Kind::MouseMove, 700, 60), At(0, Kind::MouseDown, 3)}},
         {"ground", {At(0, Kind::MouseMove, 100, 700), At(0, Kind::MouseDown, 3)}},
-        {"paused", {At(0, Kind::MouseMove, 500, 100), Press(0, kKeyPause), At(1, Kind::MouseDown, 3),
-                    At(2, Kind::MouseUp, 3), Press(3, kKeyPause)}},
+        {"paused", {At(0, Kind::MouseMove, 500, 100), Press(0, KeyCode(Key::P)), At(1, Kind::MouseDown, 3),
+                    At(2, Kind::MouseUp, 3), Press(3, KeyCode(Key::P))}},
     };
     for (const Case& c : cases) {
         Start(c.script);
@@ -391,7 +391,7 @@ bool Shows(const std::vector<std::string>& lines, const std::string& text) {
 }
 
 TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
-    StartScripted({Press(1, kKeyHelp), Press(2, kKeyPause)});
+    StartScripted({Press(1, KeyCode(Key::F1)), Press(2, KeyCode(Key::P))});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_FALSE(Shows(DrawnText(), "this help"));
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
@@ -411,7 +411,7 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
 // The panel's text: no glyph drawn over another (a long key ran into its action once) and every
 // glyph inside the window.
 TEST(Sandbox, HelpTextNeitherOverlapsNorLeavesTheWindow) {
-    StartScripted({Press(1, kKeyHelp)});
+    StartScripted({Press(1, KeyCode(Key::F1))});
     SandboxFrame();
     SandboxFrame();
     std::map<float, std::vector<float>> lines;  // glyphs' left edges by their line
@@ -498,7 +498,7 @@ TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
 }
 
 TEST(Sandbox, ProfileShowsTimesAndCounts) {
-    StartScripted({Press(1, kKeyProfile)});
+    StartScripted({Press(1, KeyCode(Key::F3))});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::vector<std::string> shown = DrawnText();
@@ -512,7 +512,7 @@ TEST(Sandbox, ProfileShowsTimesAndCounts) {
 // With F2, each visible tile side is drawn as a line over it, and the player's circle as a ring of
 // lines about its centre at its radius; a second F2 adds the contacts, a third turns it off.
 TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
-    StartScripted({Press(1, kKeyDebugView), Press(3, kKeyDebugView), Press(4, kKeyDebugView)});
+    StartScripted({Press(1, KeyCode(Key::F2)), Press(3, KeyCode(Key::F2)), Press(4, KeyCode(Key::F2))});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::size_t plain = RecordedPrimitives().size();
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
@@ -555,7 +555,7 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
 // circle; a released squid beside it does not.
 TEST(Sandbox, DebugViewRingsThePlayersSquidOnly) {
     StartScripted({At(0, Kind::MouseMove, 300, 150), At(1, Kind::MouseDown, 2), At(2, Kind::MouseUp, 2),
-                   Press(3, kKeyDebugView)});
+                   Press(3, KeyCode(Key::F2))});
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_EQ(SquidList->Length(), 2);
     const CPVect player = PlayerSquid->_body->GetPosition();
