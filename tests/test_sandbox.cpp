@@ -13,6 +13,7 @@
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "editor/editor_session.hpp"
+#include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "overlays/help.hpp"
 #include "overlays/panel.hpp"
@@ -430,71 +431,63 @@ TEST(Sandbox, HelpTextNeitherOverlapsNorLeavesTheWindow) {
     EndScripted();
 }
 
-// Every input the README's control tables list ("| Input | Action |"), read from the README
-// itself, and the words of the help panel's key column that stand for it. A row added to the
-// README without its help line fails here.
-TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
-    const std::map<std::string, std::string> helpKeyFor = {
-        {"Arrow keys", "Arrow keys"},
-        {"Left mouse button, held", "Left button, held"},
-        {"Right click", "Right click"},
-        {"F11, or Alt+Enter", "F11, Alt+Enter"},
-        {"Esc, or closing the window", "Esc"},
-        {"Gamepad: left stick or d-pad", "left stick, d-pad"},
-        {"Gamepad: right stick", "right stick"},
-        {"Gamepad: right trigger, held", "right trigger"},
-        {"Gamepad: right shoulder", "right shoulder"},
-        {"Gamepad: Back, twice within two seconds", "Back, twice"},
-        {"Middle mouse button, held", "Middle button, held"},
-        {"M", "M"}, {"- and +", "-, +"},
-        {"P", "P"}, {"N", "N"}, {"R", "R"}, {"L, Shift+L", "Shift+L"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"},
-        {"F12", "F12"},
-        {"E", "E"},
-        {"Editor: left mouse button", "left button"},
-        {"Editor: right mouse button", "right button"},
-        {"Editor: middle mouse button", "middle button"},
-        {"Editor: Shift+drag", "Shift+drag"},
-        {"Editor: F", "F"},
-        {"Editor: Tab", "Tab"},
-        {"Editor: arrow keys", "arrow keys"},
-        {"Editor: Ctrl+Z", "Ctrl+Z"},
-        {"Editor: Ctrl+Y, Ctrl+Shift+Z", "Ctrl+Y, Ctrl+Shift+Z"},
-        {"Editor: Ctrl+N", "Ctrl+N"},
-        {"Editor: S", "S"},
-        {"Editor: Ctrl+S", "Ctrl+S"},
-        {"Editor: B", "B"},
-        {"Space, in a replay", "Space"}, {"Home, End, in a replay", "Home, End"},
-        {"Alt+← and Alt+→, in a replay", "Alt+Left/Right"}, {"Ctrl+Shift+S, in the page", "Ctrl+Shift+S"},
-    };
+// The README's controls table is the table of bindings rendered (`make readme-controls` writes
+// it): a binding added, changed or removed without the README following fails here.
+TEST(Bindings, TheReadmeShowsTheTableOfBindings) {
     std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme) << "README.md not found";
-    std::vector<std::string> inputs;
-    bool inTable = false;
+    std::string block;
+    int32_t markers = 0;
     for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("| Input | Action |", 0) == 0) {
-            inTable = true;
+        if (line == "<!-- controls:begin -->" || line == "<!-- controls:end -->") {
+            ++markers;
             continue;
         }
-        if (!inTable || line.rfind("|---", 0) == 0) continue;
-        if (line.empty() || line[0] != '|') {
-            inTable = false;
-            continue;
+        if (markers == 1) block += line + "\n";
+    }
+    ASSERT_EQ(markers, 2) << "the README has no <!-- controls:begin --> ... <!-- controls:end --> block";
+    EXPECT_EQ(block, ControlsMarkdown()) << "run `make readme-controls`";
+    // Every action that can be bound again is named in it, under the name settings.ini takes.
+    for (const char* name : {"`pause`", "`push-left`", "`editor-undo`", "`replay-back`", "`volume-up`"}) {
+        EXPECT_NE(block.find(name), std::string::npos) << name;
+    }
+}
+
+// --help's controls are the same rows as the help panel's, and name the keys' script codes.
+TEST(Bindings, UsageTextListsTheBindings) {
+    const std::string usage = UsageText();
+    for (const auto& [input, action] : HelpRows()) {
+        if (!action.empty()) {
+            EXPECT_NE(usage.find(action), std::string::npos) << action;
         }
-        const std::size_t end = line.find(" |", 2);
-        inputs.push_back(line.substr(2, end - 2));
     }
-    ASSERT_GE(inputs.size(), helpKeyFor.size());
-    auto trimmed = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
-    for (const std::string& input : inputs) {
-        const auto key = helpKeyFor.find(input);
-        ASSERT_NE(key, helpKeyFor.end()) << "the README lists '" << input << "': add it to the help panel and here";
-        EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(),
-                                [&](const auto& row) { return trimmed(row.first) == key->second; }))
-            << input;
+    for (const char* code : {"P 80", "Shift 16", "F12 123", "- 189", "+ 187", "Space 32"}) {
+        EXPECT_NE(usage.find(code), std::string::npos) << code;
     }
-    for (const char* summary : {"F11", "Alt+Enter", "Gamepad", "right trigger", "Back twice", "M mute", "- and + the volume"}) {
-        EXPECT_NE(UsageText().find(summary), std::string::npos) << summary;
-    }
+}
+
+// A key bound again in [keys] does the action in place of its default, the help panel shows it,
+// and the defaults come back for the next run.
+TEST(Bindings, ARemappedKeyActsAndTheHelpShowsIt) {
+    ASSERT_TRUE(ApplyKeyLines({{1, "pause = K"}, {2, "help = Ctrl+H"}}).empty());
+    StartScripted({Press(1, KeyCode(Key::P)), Press(2, KeyCode(Key::K)), At(3, Kind::KeyDown, KeyCode(Key::Ctrl)),
+                   Press(3, KeyCode(Key::H)), Press(4, KeyCode(Key::F1))});
+    SandboxFrame();
+    SandboxFrame();
+    EXPECT_FALSE(CurrentSandboxState().paused) << "P is no longer pause";
+    SandboxFrame();
+    EXPECT_TRUE(CurrentSandboxState().paused);
+    SandboxFrame();
+    EXPECT_TRUE(CurrentSandboxState().help);
+    SandboxFrame();
+    EXPECT_TRUE(CurrentSandboxState().help) << "F1 is no longer help";
+    const std::vector<std::string> shown = DrawnText();
+    EXPECT_TRUE(Shows(shown, "Ctrl+H")) << "the panel names the help's new key";
+    EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(),
+                            [](const auto& row) { return row.first == "K" && row.second == "pause / resume"; }));
+    EndScripted();
+    UseDefaultBindings();
+    EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [](const auto& row) { return row.first == "P"; }));
 }
 
 TEST(Sandbox, ProfileShowsTimesAndCounts) {
