@@ -39,7 +39,7 @@ Settings CurrentSettings(const Settings& before) {
     return now;
 }
 
-static_assert(Settings{}.volume == kDefaultVolume, "a run without settings has the sound's own default");
+static_assert(kSettingsVolume == kDefaultVolume, "a run without settings has the sound's own default");
 
 // Each run starts from the defaults (the page runs one after another in one process), then
 // takes what the store holds.

@@ -19,8 +19,10 @@ struct KeyLine {
     bool operator==(const KeyLine&) const = default;
 };
 
+inline constexpr int32_t kSettingsVolume = 8;  // a run without settings
+
 struct Settings {
-    int32_t volume = 8;  // 0..10
+    int32_t volume = kSettingsVolume;  // 0..10
     bool muted = false;
     bool fullscreen = false;
     int32_t windowWidth = 0;  // points; 0: never resized (the program's own choice)
