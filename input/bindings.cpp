@@ -418,7 +418,15 @@ std::string ControlsMarkdown() {
         out += "| " + (h.empty() ? std::string() : std::string(h) + " ") + InputName(row, true) + " | " +
                OneLineText(row.bindings.front()->text) + " | " + names + " |\n";
     }
-    return out;
+    return out + "\n"
+                 "An action with a name in the last column takes other keys from a `[keys]` section of\n"
+                 "settings.ini, a line an action: `pause = Space`, `editor-redo = Ctrl+Y, Ctrl+Shift+Z`\n"
+                 "(letters, digits, F1 to F12, Space, Tab, Enter, Backspace, Insert, Delete, Home, End,\n"
+                 "PageUp, PageDown, Up, Down, Left, Right, Keypad0 to Keypad9, - and +; with Ctrl and Shift,\n"
+                 "or Alt for a replay's keys). Esc and F11 stay as they are. A line that cannot be used is\n"
+                 "named in one line when the program starts, and its action keeps its keys; the help (F1)\n"
+                 "shows the keys as they are bound. Headless and scripted runs read no settings: their keys\n"
+                 "are always these.\n";
 }
 
 }  // namespace quorvale

@@ -79,7 +79,7 @@ std::string ControlsUsageText();
 // The codes input scripts give the bound keys and the modifiers ("P 80, N 78, ..."), wrapped
 // in lines of at most 94 characters indented by two.
 std::string ScriptKeyCodesText();
-// The README's controls: a markdown table of the default bindings.
+// The README's controls: a markdown table of the default bindings, and how to bind them anew.
 std::string ControlsMarkdown();
 
 }  // namespace quorvale
