@@ -7,9 +7,9 @@
 #include "app/gamepad.hpp"
 #include "app/sound.hpp"
 #include "editor/editor_session.hpp"
+#include "input/bindings.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
-#include "input/bindings.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {

@@ -13,10 +13,10 @@
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
+#include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/player_start.hpp"
 #include "overlays/panel.hpp"
-#include "input/bindings.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 

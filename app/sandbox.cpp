@@ -1,6 +1,7 @@
 #include "app/sandbox.hpp"
 
 #include "app/controls.hpp"
+#include "input/bindings.hpp"
 #include "profiling/frame_profile.hpp"
 #include "app/game.hpp"
 #include "app/grab.hpp"
@@ -12,7 +13,6 @@
 #include "overlays/help.hpp"
 #include "overlays/profile.hpp"
 #include "overlays/status.hpp"
-#include "input/bindings.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
 

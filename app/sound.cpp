@@ -5,9 +5,9 @@
 
 #include "app/game.hpp"
 #include "audio/soundscape.hpp"
+#include "input/bindings.hpp"
 #include "level/level.hpp"
 #include "output/whole_file.hpp"
-#include "input/bindings.hpp"
 #include "platform/kit.hpp"
 #include "tiles/static_map.hpp"
 

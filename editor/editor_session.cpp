@@ -17,11 +17,11 @@
 #include "editor/level_save.hpp"
 #include "editor/palette.hpp"
 #include "editor/live_collision.hpp"
+#include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/squid.hpp"
 #include "output/whole_file.hpp"
 #include "overlays/panel.hpp"
-#include "input/bindings.hpp"
 #include "platform/kit.hpp"
 #include "tiles/static_map.hpp"
 

@@ -40,6 +40,8 @@ constexpr std::string_view kQuitAction = "quit";
 const std::vector<Binding>& Table() {
     using A = Action;
     using C = Context;
+    // One binding a line, as a table (clang-format would fold the long ones).
+    // clang-format off
     static const std::vector<Binding> table = {
         {A::PushUp, C::Game, "push-up", {{Key::Up}}, "Arrow keys", "push your squid"},
         {A::PushDown, C::Game, "push-down", {{Key::Down}}, "", ""},
@@ -93,6 +95,7 @@ const std::vector<Binding>& Table() {
         {A::EditorSave, C::Editor, "editor-save", {{Key::S, kCtrl}}, "", "save the level as a .tmj map"},
         {A::EditorBounds, C::Editor, "editor-bounds", {{Key::B}}, "", "painted tiles bring their bound codes,\nor leave the bounds alone"},
     };
+    // clang-format on
     return table;
 }
 
@@ -203,7 +206,8 @@ bool IsModifier(Key key) { return key == Key::Ctrl || key == Key::Shift || key =
 // One chord of a line ("Ctrl+Shift+Z"), for `binding`; "" and the chord, or why not.
 std::string ParseChord(std::string_view text, const Binding& binding, Chord& chord) {
     int32_t modifiers = 0;
-    for (std::size_t plus = text.find('+'); plus != std::string_view::npos && plus + 1 < text.size(); plus = text.find('+')) {
+    for (std::size_t plus = text.find('+'); plus != std::string_view::npos && plus + 1 < text.size();
+         plus = text.find('+')) {
         const std::string_view word = Trim(text.substr(0, plus));
         const std::optional<Key> modifier = KeyFromName(word);
         if (!modifier || !IsModifier(*modifier)) return "'" + std::string(word) + "' is not Ctrl, Shift or Alt";
@@ -212,7 +216,8 @@ std::string ParseChord(std::string_view text, const Binding& binding, Chord& cho
     }
     const std::optional<Key> key = KeyFromName(text);
     if (!key) return text.empty() ? "no key named" : "no key called '" + std::string(text) + "'";
-    if (*key == Key::Esc || *key == Key::F11) return KeyName(*key) + " is kept for " + (*key == Key::Esc ? "quitting" : "full screen");
+    if (*key == Key::Esc || *key == Key::F11)
+        return KeyName(*key) + " is kept for " + (*key == Key::Esc ? "quitting" : "full screen");
     const bool held = binding.action == Action::EditorRectangle || binding.context == Context::Game;
     if (IsModifier(*key) && !held) return KeyName(*key) + " alone is a modifier: name the key it goes with";
     const bool replay = binding.context == Context::Replay;
@@ -332,8 +337,10 @@ std::string_view Heading(Context context) {
 std::vector<std::string> TextLines(std::string_view text) {
     std::vector<std::string> lines(1);
     for (char c : text) {
-        if (c == '\n') lines.emplace_back();
-        else lines.back() += c;
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
     }
     return lines;
 }
@@ -396,7 +403,8 @@ std::string ScriptKeyCodesText() {
     }
     std::string out, line;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string item = KeyName(keys[i]) + " " + std::to_string(KeyCode(keys[i])) + (i + 1 < keys.size() ? "," : "");
+        const std::string item =
+            KeyName(keys[i]) + " " + std::to_string(KeyCode(keys[i])) + (i + 1 < keys.size() ? "," : "");
         if (!line.empty() && line.size() + 1 + item.size() > 92) {
             out += "  " + line + "\n";
             line.clear();
@@ -418,15 +426,16 @@ std::string ControlsMarkdown() {
         out += "| " + (h.empty() ? std::string() : std::string(h) + " ") + InputName(row, true) + " | " +
                OneLineText(row.bindings.front()->text) + " | " + names + " |\n";
     }
-    return out + "\n"
-                 "An action with a name in the last column takes other keys from a `[keys]` section of\n"
-                 "settings.ini, a line an action: `pause = Space`, `editor-redo = Ctrl+Y, Ctrl+Shift+Z`\n"
-                 "(letters, digits, F1 to F12, Space, Tab, Enter, Backspace, Insert, Delete, Home, End,\n"
-                 "PageUp, PageDown, Up, Down, Left, Right, Keypad0 to Keypad9, - and +; with Ctrl and Shift,\n"
-                 "or Alt for a replay's keys). Esc and F11 stay as they are. A line that cannot be used is\n"
-                 "named in one line when the program starts, and its action keeps its keys; the help (F1)\n"
-                 "shows the keys as they are bound. Headless and scripted runs read no settings: their keys\n"
-                 "are always these.\n";
+    return out +
+           "\n"
+           "An action with a name in the last column takes other keys from a `[keys]` section of\n"
+           "settings.ini, a line an action: `pause = Space`, `editor-redo = Ctrl+Y, Ctrl+Shift+Z`\n"
+           "(letters, digits, F1 to F12, Space, Tab, Enter, Backspace, Insert, Delete, Home, End,\n"
+           "PageUp, PageDown, Up, Down, Left, Right, Keypad0 to Keypad9, - and +; with Ctrl and Shift,\n"
+           "or Alt for a replay's keys). Esc and F11 stay as they are. A line that cannot be used is\n"
+           "named in one line when the program starts, and its action keeps its keys; the help (F1)\n"
+           "shows the keys as they are bound. Headless and scripted runs read no settings: their keys\n"
+           "are always these.\n";
 }
 
 }  // namespace quorvale

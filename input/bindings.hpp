@@ -25,13 +25,40 @@
 namespace quorvale {
 
 enum class Action : int32_t {
-    PushUp, PushDown, PushLeft, PushRight,
-    Pause, Step, Restart, NextLevel, Help, DebugView, Profile, Screenshot,
-    Mute, VolumeDown, VolumeUp,
-    ReplayPause, ReplayStart, ReplayEnd, ReplayBack, ReplayOn,
+    PushUp,
+    PushDown,
+    PushLeft,
+    PushRight,
+    Pause,
+    Step,
+    Restart,
+    NextLevel,
+    Help,
+    DebugView,
+    Profile,
+    Screenshot,
+    Mute,
+    VolumeDown,
+    VolumeUp,
+    ReplayPause,
+    ReplayStart,
+    ReplayEnd,
+    ReplayBack,
+    ReplayOn,
     Editor,
-    EditorRectangle, EditorFill, EditorLayer, EditorScrollUp, EditorScrollDown, EditorScrollLeft, EditorScrollRight,
-    EditorUndo, EditorRedo, EditorNew, EditorStart, EditorSave, EditorBounds,
+    EditorRectangle,
+    EditorFill,
+    EditorLayer,
+    EditorScrollUp,
+    EditorScrollDown,
+    EditorScrollLeft,
+    EditorScrollRight,
+    EditorUndo,
+    EditorRedo,
+    EditorNew,
+    EditorStart,
+    EditorSave,
+    EditorBounds,
     Quit,
     Fixed,  // an input that is not the game's to read or change (a mouse button, the pad, F11)
 };
@@ -39,8 +66,8 @@ enum class Action : int32_t {
 // Where a binding counts; the help groups the bindings under their context's heading.
 enum class Context : int32_t { Game, Sandbox, Window, Sound, Replay, Page, Gamepad, Editor };
 
-inline constexpr int32_t kChordAlt = 4;    // beside the kit's kChordCtrl and kChordShift
-inline constexpr int32_t kAnyChord = -1;   // the key counts whatever modifiers are held
+inline constexpr int32_t kChordAlt = 4;   // beside the kit's kChordCtrl and kChordShift
+inline constexpr int32_t kAnyChord = -1;  // the key counts whatever modifiers are held
 
 struct Chord {
     Key key = Key::Esc;

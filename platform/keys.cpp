@@ -10,12 +10,28 @@ namespace {
 
 // The keys whose names are words; letters, digits, F-keys and the keypad's digits follow rules.
 constexpr std::array<std::pair<Key, std::string_view>, 22> kNamed = {{
-    {Key::Backspace, "Backspace"}, {Key::Tab, "Tab"},       {Key::Enter, "Enter"},       {Key::Shift, "Shift"},
-    {Key::Ctrl, "Ctrl"},           {Key::Alt, "Alt"},       {Key::Pause, "Pause"},       {Key::CapsLock, "CapsLock"},
-    {Key::Esc, "Esc"},             {Key::Space, "Space"},   {Key::PageUp, "PageUp"},     {Key::PageDown, "PageDown"},
-    {Key::End, "End"},             {Key::Home, "Home"},     {Key::Left, "Left"},         {Key::Up, "Up"},
-    {Key::Right, "Right"},         {Key::Down, "Down"},     {Key::Insert, "Insert"},     {Key::Delete, "Delete"},
-    {Key::Plus, "+"},              {Key::Minus, "-"},
+    {Key::Backspace, "Backspace"},
+    {Key::Tab, "Tab"},
+    {Key::Enter, "Enter"},
+    {Key::Shift, "Shift"},
+    {Key::Ctrl, "Ctrl"},
+    {Key::Alt, "Alt"},
+    {Key::Pause, "Pause"},
+    {Key::CapsLock, "CapsLock"},
+    {Key::Esc, "Esc"},
+    {Key::Space, "Space"},
+    {Key::PageUp, "PageUp"},
+    {Key::PageDown, "PageDown"},
+    {Key::End, "End"},
+    {Key::Home, "Home"},
+    {Key::Left, "Left"},
+    {Key::Up, "Up"},
+    {Key::Right, "Right"},
+    {Key::Down, "Down"},
+    {Key::Insert, "Insert"},
+    {Key::Delete, "Delete"},
+    {Key::Plus, "+"},
+    {Key::Minus, "-"},
 }};
 
 bool SameWord(std::string_view a, std::string_view b) {
@@ -30,7 +46,8 @@ bool InRange(int32_t code, Key first, Key last) { return code >= KeyCode(first) 
 
 std::string KeyName(Key key) {
     const int32_t code = KeyCode(key);
-    if (InRange(code, Key::A, Key::Z) || InRange(code, Key::Num0, Key::Num9)) return std::string(1, static_cast<char>(code));
+    if (InRange(code, Key::A, Key::Z) || InRange(code, Key::Num0, Key::Num9))
+        return std::string(1, static_cast<char>(code));
     if (InRange(code, Key::F1, Key::F12)) return "F" + std::to_string(code - KeyCode(Key::F1) + 1);
     if (InRange(code, Key::Keypad0, Key::Keypad9)) return "Keypad" + std::to_string(code - KeyCode(Key::Keypad0));
     for (const auto& [named, name] : kNamed) {

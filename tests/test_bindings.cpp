@@ -11,7 +11,8 @@ namespace {
 
 bool HelpHasRow(const std::string& input, const std::string& action) {
     const auto rows = HelpPanelRows();
-    return std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.first == input && row.second == action; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const auto& row) { return row.first == input && row.second == action; });
 }
 
 TEST(Keys, NamesAndCodesGoBothWays) {
@@ -34,7 +35,7 @@ TEST(Keys, NamesAndCodesGoBothWays) {
 TEST(KeyLines, AGoodLineRebindsItsAction) {
     struct Case {
         const char* line;
-        const char* input;   // the help panel's row for the action
+        const char* input;  // the help panel's row for the action
         const char* action;
     };
     const Case cases[] = {

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <map>
 
+#include "input/bindings.hpp"
 #include "profiling/frame_profile.hpp"
 #include "app/command_line.hpp"
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "editor/editor_session.hpp"
-#include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "overlays/help.hpp"
 #include "overlays/panel.hpp"
