@@ -210,12 +210,13 @@ std::string ParseChord(std::string_view text, const Binding& binding, Chord& cho
          plus = text.find('+')) {
         const std::string_view word = Trim(text.substr(0, plus));
         const std::optional<Key> modifier = KeyFromName(word);
-        if (!modifier || !IsModifier(*modifier)) return "'" + std::string(word) + "' is not Ctrl, Shift or Alt";
+        if (!modifier || !IsModifier(*modifier))
+            return std::string("'").append(word).append("' is not Ctrl, Shift or Alt");
         modifiers |= *modifier == Key::Ctrl ? kChordCtrl : *modifier == Key::Shift ? kChordShift : kChordAlt;
         text = Trim(text.substr(plus + 1));
     }
     const std::optional<Key> key = KeyFromName(text);
-    if (!key) return text.empty() ? "no key named" : "no key called '" + std::string(text) + "'";
+    if (!key) return text.empty() ? "no key named" : std::string("no key called '").append(text).append("'");
     if (*key == Key::Esc || *key == Key::F11)
         return KeyName(*key) + " is kept for " + (*key == Key::Esc ? "quitting" : "full screen");
     const bool held = binding.action == Action::EditorRectangle || binding.context == Context::Game;
@@ -236,7 +237,8 @@ std::string ApplyKeyLine(std::string_view line) {
     if (equals == std::string_view::npos) return "not 'action = key'";
     const std::string_view name = Trim(line.substr(0, equals));
     const Binding* binding = Named(name);
-    if (binding == nullptr) return "no action '" + std::string(name) + "' (the README's controls table names them)";
+    if (binding == nullptr)
+        return std::string("no action '").append(name).append("' (the README's controls table names them)");
     std::vector<Chord> chords;
     std::string_view rest = Trim(line.substr(equals + 1));
     while (true) {
@@ -271,8 +273,13 @@ std::vector<std::string> ApplyKeyLines(const std::vector<KeyLine>& lines) {
     for (const KeyLine& line : lines) {
         const std::string why = ApplyKeyLine(line.text);
         if (!why.empty()) {
-            messages.push_back("[keys] line " + std::to_string(line.lineNumber) + ": '" + line.text + "': " + why +
-                               "; the default is kept");
+            messages.push_back(std::string("[keys] line ")
+                                   .append(std::to_string(line.lineNumber))
+                                   .append(": '")
+                                   .append(line.text)
+                                   .append("': ")
+                                   .append(why)
+                                   .append("; the default is kept"));
         }
     }
     ++Current().generation;
@@ -305,7 +312,7 @@ std::vector<Row> Rows() {
 
 std::string JoinedNames(const std::vector<Chord>& chords, std::string_view prefix) {
     std::string names;
-    for (const Chord& c : chords) names += (names.empty() ? "" : ", ") + std::string(prefix) + ChordName(c);
+    for (const Chord& c : chords) names.append(names.empty() ? "" : ", ").append(prefix).append(ChordName(c));
     return names;
 }
 
@@ -320,7 +327,7 @@ std::string InputName(const Row& row, bool defaults) {
     std::string names;
     for (const Binding* b : row.bindings) {
         const std::string more = JoinedNames(defaults ? b->keys : KeysOf(b->action), "");
-        names += (names.empty() || more.empty() ? "" : ", ") + more;
+        names.append(names.empty() || more.empty() ? "" : ", ").append(more);
     }
     return names;
 }

@@ -48,8 +48,9 @@ std::string KeyName(Key key) {
     const int32_t code = KeyCode(key);
     if (InRange(code, Key::A, Key::Z) || InRange(code, Key::Num0, Key::Num9))
         return std::string(1, static_cast<char>(code));
-    if (InRange(code, Key::F1, Key::F12)) return "F" + std::to_string(code - KeyCode(Key::F1) + 1);
-    if (InRange(code, Key::Keypad0, Key::Keypad9)) return "Keypad" + std::to_string(code - KeyCode(Key::Keypad0));
+    if (InRange(code, Key::F1, Key::F12)) return std::string("F").append(std::to_string(code - KeyCode(Key::F1) + 1));
+    if (InRange(code, Key::Keypad0, Key::Keypad9))
+        return std::string("Keypad").append(std::to_string(code - KeyCode(Key::Keypad0)));
     for (const auto& [named, name] : kNamed) {
         if (named == key) return std::string(name);
     }
