@@ -271,6 +271,7 @@ void UseDefaultBindings() {
 std::vector<std::string> ApplyKeyLines(const std::vector<KeyLine>& lines) {
     std::vector<std::string> messages;
     for (const KeyLine& line : lines) {
+        if (line.text.starts_with('#') || line.text.starts_with(';')) continue;  // a comment
         const std::string why = ApplyKeyLine(line.text);
         if (!why.empty()) {
             messages.push_back(std::string("[keys] line ")

@@ -75,15 +75,17 @@ SettingsRead ParseSettings(std::string_view text) {
         const std::string_view line = Trim(text.substr(start, end - start));
         start = end + 1;
         ++lineNumber;
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.empty()) continue;
         if (line.front() == '[') {
             section = line == "[quorvale]" ? Section::Quorvale : line == "[keys]" ? Section::Keys : Section::Other;
             continue;
         }
+        // The player's own lines, comments too, so that the file is written back with them.
         if (section == Section::Keys) {
             read.settings.keys.push_back({lineNumber, std::string(line)});
             continue;
         }
+        if (line.front() == '#' || line.front() == ';') continue;
         const bool inSection = section == Section::Quorvale;
         const std::size_t equals = line.find('=');
         const std::string_view key = Trim(line.substr(0, equals));

@@ -11,8 +11,8 @@
 
 namespace quorvale {
 
-// One line of the [keys] section, kept as written: the bindings (input/) read it, and the file is
-// written back with it whole.
+// One line of the [keys] section (a comment too), kept as written: the bindings (input/) read it,
+// and the file is written back with it whole.
 struct KeyLine {
     int32_t lineNumber = 0;
     std::string text;

@@ -111,17 +111,22 @@ TEST(KeyLines, SettingsKeepTheKeysSection) {
     const SettingsRead read = ParseSettings("[quorvale]\nvolume = 3\n\n[keys]\n# a comment\npause = K\njump = ?\n");
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(read.settings.volume, 3);
-    ASSERT_EQ(read.settings.keys.size(), 2u);
-    EXPECT_EQ(read.settings.keys[0], (KeyLine{6, "pause = K"}));
-    EXPECT_EQ(read.settings.keys[1], (KeyLine{7, "jump = ?"}));
+    ASSERT_EQ(read.settings.keys.size(), 3u);
+    EXPECT_EQ(read.settings.keys[0], (KeyLine{5, "# a comment"}));
+    EXPECT_EQ(read.settings.keys[1], (KeyLine{6, "pause = K"}));
+    EXPECT_EQ(read.settings.keys[2], (KeyLine{7, "jump = ?"}));
     Settings changed = read.settings;
     changed.volume = 5;
     const SettingsRead again = ParseSettings(SettingsText(changed));
     ASSERT_EQ(again.error, "");
     EXPECT_EQ(again.settings.volume, 5);
-    ASSERT_EQ(again.settings.keys.size(), 2u);
-    EXPECT_EQ(again.settings.keys[0].text, "pause = K");
-    EXPECT_EQ(again.settings.keys[1].text, "jump = ?");
+    ASSERT_EQ(again.settings.keys.size(), 3u);
+    EXPECT_EQ(again.settings.keys[0].text, "# a comment");
+    EXPECT_EQ(again.settings.keys[1].text, "pause = K");
+    EXPECT_EQ(again.settings.keys[2].text, "jump = ?");
+    // A comment among the lines is no binding, and no fault.
+    EXPECT_EQ(ApplyKeyLines(read.settings.keys).size(), 1u);
+    UseDefaultBindings();
     EXPECT_EQ(SettingsText(Settings{}).find("[keys]"), std::string::npos);
 }
 
