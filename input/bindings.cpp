@@ -317,6 +317,12 @@ std::string JoinedNames(const std::vector<Chord>& chords, std::string_view prefi
     return names;
 }
 
+}  // namespace
+
+std::string ActionKeysName(Action action) { return JoinedNames(KeysOf(action), ""); }
+
+namespace {
+
 // The row's inputs: its label while its keys are the defaults, else the keys bound now.
 std::string InputName(const Row& row, bool defaults) {
     const Binding& first = *row.bindings.front();

@@ -98,6 +98,8 @@ std::vector<std::string> ApplyKeyLines(const std::vector<KeyLine>& lines);
 int32_t BindingsGeneration();
 
 // --- Rendering the table -------------------------------------------------------------------
+// The keys an action is bound to now ("F1", "Ctrl+Y, Ctrl+Shift+Z").
+std::string ActionKeysName(Action action);
 // The help panel's rows: the inputs as they are bound now, and what they do ("" for a heading's
 // action or a wrapped line's input).
 std::vector<std::pair<std::string, std::string>> HelpPanelRows();

@@ -14,7 +14,6 @@ namespace quorvale {
 namespace {
 
 const std::string kTitle = "Quorvale - keys and mouse";
-const std::string kFooter = "F1 closes this panel";
 constexpr float kPadding = 12.0f;
 constexpr float kColumnGap = 3.0f * kGlyphAdvance;  // between a key and its action, and two columns
 constexpr float kWindowMargin = 20.0f;
@@ -46,6 +45,9 @@ Column MeasureColumn(size_t first, size_t count) {
     return c;
 }
 
+// Names the help's own key as it is bound now.
+std::string Footer() { return ActionKeysName(Action::Help) + " closes this panel"; }
+
 struct Layout {
     float x, y, width, height;
     std::vector<Column> columns;
@@ -68,7 +70,7 @@ Layout PanelLayout() {
     float width = 0;
     for (const Column& c : l.columns) width += c.width;
     width += kColumnGap * static_cast<float>(l.columns.size() - 1);
-    l.width = std::max({width, TextWidth(kTitle), TextWidth(kFooter)}) + 2.0f * kPadding;
+    l.width = std::max({width, TextWidth(kTitle), TextWidth(Footer())}) + 2.0f * kPadding;
     l.x = std::floor((static_cast<float>(WindowWidth()) - l.width) / 2.0f);
     l.y = std::floor((static_cast<float>(WindowHeight()) - l.height) / 2.0f);
     return l;
@@ -108,7 +110,7 @@ void DrawHelpText() {
         }
         x += c.width + kColumnGap;
     }
-    DrawTextLine(kFooter, l.x + kPadding, l.y + l.height - kPadding - kTextLineHeight, kEdge);
+    DrawTextLine(Footer(), l.x + kPadding, l.y + l.height - kPadding - kTextLineHeight, kEdge);
 }
 
 }  // namespace quorvale

@@ -483,6 +483,8 @@ TEST(Bindings, ARemappedKeyActsAndTheHelpShowsIt) {
     EXPECT_TRUE(CurrentSandboxState().help) << "F1 is no longer help";
     const std::vector<std::string> shown = DrawnText();
     EXPECT_TRUE(Shows(shown, "Ctrl+H")) << "the panel names the help's new key";
+    EXPECT_TRUE(Shows(shown, "Ctrl+H closes this panel"));
+    EXPECT_FALSE(Shows(shown, "F1 closes"));
     EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(),
                             [](const auto& row) { return row.first == "K" && row.second == "pause / resume"; }));
     EndScripted();
