@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: run build test test-build check bench bench-window fuzz deps deps-build deps-web deps-test clean install \
-        uninstall web web-serve web-bench fresh-check
+        uninstall web web-serve web-bench fresh-check readme-controls
 
 deps-build:
 	@scripts/install-deps.sh build
@@ -20,6 +20,12 @@ build/release/quorvale: deps-build
 	@cmake --build build/release -j $(JOBS) --target quorvale
 
 build: build/release/quorvale
+
+# The README's controls table, rendered again from the table of bindings (input/bindings.cpp).
+readme-controls: deps-build
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVALE_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS) --target quorvale-controls
+	@scripts/update-readme-controls.sh build/release/quorvale-controls README.md
 
 run: build/release/quorvale
 	build/release/quorvale

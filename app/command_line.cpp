@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "input/bindings.hpp"
 #include "platform/run_options.hpp"
 
 namespace quorvale {
@@ -199,20 +200,13 @@ std::string UsageText() {
            "\n"
            "Outputs are written whole or not at all when the run ends in order. Exit status:\n"
            "0 done, 1 no window, 2 bad input, 3 an output could not be written.\n"
+           "\n" +
+           ControlsUsageText() +
            "\n"
-           "Controls: arrow keys steer the squid, hold the left button to rain balls,\n"
-           "right click to release a squid, F11 or Alt+Enter for full screen, Esc to quit.\n"
-           "Sound: M mute and unmute, - and + the volume (ten steps).\n"
-           "Sandbox: hold the middle button to grab and throw a ball, squid or tentacle;\n"
-           "P pause/resume, N one frame while paused, R restart, L the next built-in level\n"
-           "(Shift+L the previous), F1 help, F2 debug view (shapes and joints, then contacts,\n"
-           "then off), F3 profile,\n"
-           "F12 screenshot (quorvale-YYYYMMDD-HHMMSS-mmm.png in the current folder).\n"
-           "Gamepad: left stick or d-pad steer, right stick moves the pad's pointer, right trigger\n"
-           "rains balls there, right shoulder releases a squid, Back twice quits.\n"
-           "Input scripts: key-down/key-up with these codes (P 80, N 78, R 82, L 76, Shift 16,\n"
-           "F1 112, F2 113, F3 114, F12 123, M 77, - 189, + 187); mouse-down/mouse-up 3 is the middle\n"
-           "button.\n";
+           "Screenshots are named quorvale-YYYYMMDD-HHMMSS-mmm.png in the current folder.\n"
+           "Input scripts carry keys by their codes (key-down 80 presses P) and buttons by number\n"
+           "(mouse-down 1 left, 2 right, 3 middle). The keys' codes:\n" +
+           ScriptKeyCodesText();
 }
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args) {

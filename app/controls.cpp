@@ -7,6 +7,7 @@
 #include "app/gamepad.hpp"
 #include "app/sound.hpp"
 #include "editor/editor_session.hpp"
+#include "input/bindings.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
 #include "platform/kit.hpp"
@@ -14,11 +15,6 @@
 namespace quorvale {
 namespace {
 
-constexpr int32_t kKeyEsc = 27;
-constexpr int32_t kKeyLeft = 37;
-constexpr int32_t kKeyUp = 38;
-constexpr int32_t kKeyRight = 39;
-constexpr int32_t kKeyDown = 40;
 constexpr int32_t kBallButton = 1;
 constexpr int32_t kSquidButton = 2;
 constexpr int32_t kImpulse = 35;
@@ -41,7 +37,7 @@ CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
 
 // Esc with unsaved edits in the editor asks first; a second Esc soon after quits.
 QuitAsked ReadQuitKey() {
-    const bool esc = KeyPressed(kKeyEsc) != 0 && MayDiscardEdits(kKeyEsc);
+    const bool esc = ActionPresses(Action::Quit) != 0 && MayDiscardEdits(Action::Quit);
     return esc || PadAsksToQuit() ? QuitAsked::Yes : QuitAsked::No;
 }
 
@@ -72,8 +68,8 @@ QuitAsked ReadControls() {
     if (ReadQuitKey() == QuitAsked::Yes) return QuitAsked::Yes;
 
     const CPVect pad = PadSteering();
-    const float dy = Push(KeyHeld(kKeyDown) - KeyHeld(kKeyUp), pad.y);
-    const float dx = Push(KeyHeld(kKeyRight) - KeyHeld(kKeyLeft), pad.x);
+    const float dy = Push(ActionHeld(Action::PushDown) - ActionHeld(Action::PushUp), pad.y);
+    const float dx = Push(ActionHeld(Action::PushRight) - ActionHeld(Action::PushLeft), pad.x);
     // Once the player's squid is gone there is nothing to push.
     if (PlayerSquid->_body) PlayerSquid->_body->ApplyImpulse(Vec2(dx, dy), ZeroVect);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/sound.hpp"
+#include "input/bindings.hpp"
 #include "output/whole_file.hpp"
 #include "platform/run_options.hpp"
 #include "settings/settings.hpp"
@@ -38,19 +39,20 @@ Settings CurrentSettings(const Settings& before) {
     return now;
 }
 
-static_assert(Settings{}.volume == kDefaultVolume, "a run without settings has the sound's own default");
+static_assert(kSettingsVolume == kDefaultVolume, "a run without settings has the sound's own default");
 
 // Each run starts from the defaults (the page runs one after another in one process), then
 // takes what the store holds.
-void UseDefaultSound() {
+void UseDefaults() {
     SetSoundVolume(Settings{}.volume);
     SetSoundMuted(Settings{}.muted);
+    UseDefaultBindings();
 }
 
 }  // namespace
 
 std::optional<Settings> RecallSettingsFrom(SettingsStore store) {
-    UseDefaultSound();
+    UseDefaults();
     Remembering& m = TheMemory();
     m = Remembering{std::move(store), std::nullopt, false};
     const std::optional<SettingsRead> read = m.store.load();
@@ -61,12 +63,13 @@ std::optional<Settings> RecallSettingsFrom(SettingsStore store) {
     }
     SetSoundVolume(read->settings.volume);
     SetSoundMuted(read->settings.muted);
+    for (const std::string& message : ApplyKeyLines(read->settings.keys)) Report("key binding ignored: " + message);
     m.written = read->settings;
     return read->settings;
 }
 
 void ForgetSettings() {
-    UseDefaultSound();
+    UseDefaults();
     TheMemory() = Remembering{};
 }
 

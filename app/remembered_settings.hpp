@@ -19,7 +19,8 @@ struct SettingsStore {
 };
 
 // Starts remembering through `store`: what it holds is applied to the sound and answered (for
-// the window). A broken text is reported in one line, ignored, and replaced by the next change.
+// the window), and its [keys] to the bindings (a line that cannot be used is reported in one
+// line and keeps its action's default). A broken text is reported in one line, ignored, and replaced by the next change.
 std::optional<Settings> RecallSettingsFrom(SettingsStore store);
 // This run remembers nothing.
 void ForgetSettings();

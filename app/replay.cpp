@@ -13,6 +13,7 @@
 #include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "app/state.hpp"
+#include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/player_start.hpp"
 #include "overlays/panel.hpp"
@@ -33,8 +34,6 @@ struct Replay {
 };
 
 constexpr int32_t kFramesASecond = 60;
-constexpr int32_t kKeyAlt = 18, kKeyEsc = 27, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37,
-                  kKeyRight = 39;
 
 std::optional<Replay>& TheReplay() {
     static std::optional<Replay> replay;
@@ -325,33 +324,35 @@ share::RunLevel StartLevelOfRun(const std::string& mapText) {
     return {true, LinkFileName(name), mapText};
 }
 
-std::vector<int32_t> TimelineKeys(const std::vector<ScriptEvent>& windowEvents, bool& altHeld) {
-    std::vector<int32_t> keys;
+// The timeline's actions among the window's key presses, in order (Esc too: taken by the game as
+// well, so that a paused replay then ends).
+std::vector<Action> TimelineActions(const std::vector<ScriptEvent>& windowEvents, bool& altHeld) {
+    std::vector<Action> actions;
     for (const ScriptEvent& e : windowEvents) {
         if (e.kind == ScriptEvent::Kind::FocusLost) altHeld = false;
         if (e.kind != ScriptEvent::Kind::KeyDown && e.kind != ScriptEvent::Kind::KeyUp) continue;
         const bool down = e.kind == ScriptEvent::Kind::KeyDown;
-        if (e.a == kKeyAlt) altHeld = down;
-        const bool arrow = e.a == kKeyLeft || e.a == kKeyRight;
-        const bool esc = e.a == kKeyEsc;  // taken by the game as well: a paused replay then ends
-        if (down && (esc || e.a == kKeySpace || e.a == kKeyEnd || e.a == kKeyHome || (arrow && altHeld))) {
-            keys.push_back(e.a);
+        if (e.a == KeyCode(Key::Alt)) altHeld = down;
+        if (!down) continue;
+        for (const Action a : {Action::Quit, Action::ReplayPause, Action::ReplayStart, Action::ReplayEnd,
+                               Action::ReplayBack, Action::ReplayOn}) {
+            if (ActionIsKey(a, e.a, altHeld)) actions.push_back(a);
         }
     }
-    return keys;
+    return actions;
 }
 
 std::optional<FrameResult> FollowTimelineKeys(int32_t& frames) {
     std::optional<Replay>& replay = TheReplay();
     if (!replay) return std::nullopt;
-    for (int32_t key : TimelineKeys(TakeSetAsideWindowEvents(), replay->altHeld)) {
+    for (const Action action : TimelineActions(TakeSetAsideWindowEvents(), replay->altHeld)) {
         FrameResult seek;
-        if (key == kKeySpace) replay->paused = !replay->paused;
-        if (key == kKeyHome) seek = SeekReplay(1, frames);
-        if (key == kKeyEnd) seek = SeekReplay(replay->run.frames, frames);
-        if (key == kKeyLeft) seek = SeekReplay(frames - kFramesASecond, frames);
-        if (key == kKeyRight) seek = SeekReplay(frames + kFramesASecond, frames);
-        if (key == kKeyEsc) replay->ending = true;
+        if (action == Action::ReplayPause) replay->paused = !replay->paused;
+        if (action == Action::ReplayStart) seek = SeekReplay(1, frames);
+        if (action == Action::ReplayEnd) seek = SeekReplay(replay->run.frames, frames);
+        if (action == Action::ReplayBack) seek = SeekReplay(frames - kFramesASecond, frames);
+        if (action == Action::ReplayOn) seek = SeekReplay(frames + kFramesASecond, frames);
+        if (action == Action::Quit) replay->ending = true;
         if (seek.ended) return seek;
     }
     const bool atEnd = frames >= replay->run.frames && replay->holdAtEnd;

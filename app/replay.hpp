@@ -10,6 +10,7 @@
 
 #include "app/frame.hpp"
 #include "maps/tiled_map.hpp"
+#include "input/bindings.hpp"
 #include "share/run_link.hpp"
 
 namespace quorvale {
@@ -57,10 +58,10 @@ void BeginReplay(const share::SharedRun& run, bool holdAtEnd = true);
 void EndReplay();
 // The replay going on, or nothing.
 std::optional<ReplayProgress> CurrentReplay();
-// The replay's timeline keys among the window's events that its script kept from the game, in
-// order: Home 36, End 35, Space 32, Esc 27, and Left 37 / Right 39 pressed with Alt held (Alt is
-// followed across calls in `altHeld`; losing the focus lets go of it).
-std::vector<int32_t> TimelineKeys(const std::vector<ScriptEvent>& windowEvents, bool& altHeld);
+// The replay's timeline actions among the window's key presses that its script kept from the
+// game, in order (by default Home, End, Space, Esc, and Alt+Left / Alt+Right; Alt is followed
+// across calls in `altHeld`; losing the focus lets go of it).
+std::vector<Action> TimelineActions(const std::vector<ScriptEvent>& windowEvents, bool& altHeld);
 // Between frames of a replay in a window: its timeline keys (Home to the start, End to the end,
 // Alt+Left and Alt+Right a second back or on, Space pause); `frames` (completed) moves with a seek.
 // Answers nothing when the next frame is to run. Else no frame is to run now: the run ended during

@@ -1,6 +1,7 @@
 #include "app/sandbox.hpp"
 
 #include "app/controls.hpp"
+#include "input/bindings.hpp"
 #include "profiling/frame_profile.hpp"
 #include "app/game.hpp"
 #include "app/grab.hpp"
@@ -70,21 +71,23 @@ void SwitchLevel(Sandbox& s, int32_t step) {
 }
 
 // Each press toggles: two presses within one frame cancel out.
-bool ToggledBy(int32_t key) { return KeyPressed(key) % 2 == 1; }
+bool ToggledBy(Action action) { return ActionPresses(action) % 2 == 1; }
 
 void ReadSandboxKeys(Sandbox& s) {
-    if (ToggledBy(kKeyHelp)) s.help = !s.help;
-    if (ToggledBy(kKeyProfile)) s.profile = !s.profile;
-    for (int32_t presses = KeyPressed(kKeyDebugView) % 3; presses > 0; --presses) s.debugView = NextDebugView(s.debugView);
-    if (ToggledBy(kKeyPause)) s.paused = !s.paused;
-    s.stepping = KeyPressed(kKeyStep) > 0 && s.paused;
-    if (KeyPressed(kKeyRestart) > 0 && MayDiscardEdits(kKeyRestart)) {
+    if (ToggledBy(Action::Help)) s.help = !s.help;
+    if (ToggledBy(Action::Profile)) s.profile = !s.profile;
+    for (int32_t presses = ActionPresses(Action::DebugView) % 3; presses > 0; --presses) s.debugView = NextDebugView(s.debugView);
+    if (ToggledBy(Action::Pause)) s.paused = !s.paused;
+    s.stepping = ActionPresses(Action::Step) > 0 && s.paused;
+    if (ActionPresses(Action::Restart) > 0 && MayDiscardEdits(Action::Restart)) {
         s.grab.Drop();
         RestartGame();
         RestartSound();
     }
-    if (KeyPressed(kKeyLevel) > 0 && MayDiscardEdits(kKeyLevel)) SwitchLevel(s, KeyHeld(kKeyShift) != 0 ? -1 : 1);
-    if (KeyPressed(kKeyScreenshot) > 0) {
+    if (ActionPresses(Action::NextLevel) > 0 && MayDiscardEdits(Action::NextLevel)) {
+        SwitchLevel(s, KeyHeld(Key::Shift) != 0 ? -1 : 1);
+    }
+    if (ActionPresses(Action::Screenshot) > 0) {
         s.screenshotAsked = true;
         KeepNextFrame();
     }

@@ -11,17 +11,6 @@
 
 namespace quorvale {
 
-// Key codes of the sandbox (Windows virtual-key codes, like the game's own).
-inline constexpr int32_t kKeyPause = 80;       // P
-inline constexpr int32_t kKeyStep = 78;        // N
-inline constexpr int32_t kKeyRestart = 82;     // R
-inline constexpr int32_t kKeyHelp = 112;       // F1
-inline constexpr int32_t kKeyDebugView = 113;  // F2
-inline constexpr int32_t kKeyProfile = 114;    // F3
-inline constexpr int32_t kKeyScreenshot = 123; // F12
-inline constexpr int32_t kKeyLevel = 76;       // L: the next built-in level; with Shift, the previous
-inline constexpr int32_t kKeyShift = 16;
-
 struct SandboxState {
     bool paused = false;
     int32_t debugView = 0;  // 0 off, 1 shapes and joints, 2 with contacts

@@ -5,6 +5,7 @@
 
 #include "app/game.hpp"
 #include "audio/soundscape.hpp"
+#include "input/bindings.hpp"
 #include "level/level.hpp"
 #include "output/whole_file.hpp"
 #include "platform/kit.hpp"
@@ -124,9 +125,9 @@ void HearFrame() {
 
 std::optional<std::string> ReadSoundKeys() {
     SoundState& s = TheSound();
-    const int32_t mutes = KeyPressed(kKeyMute);
-    const int32_t downs = KeyPressed(kKeyVolumeDown);
-    const int32_t ups = KeyPressed(kKeyVolumeUp);
+    const int32_t mutes = ActionPresses(Action::Mute);
+    const int32_t downs = ActionPresses(Action::VolumeDown);
+    const int32_t ups = ActionPresses(Action::VolumeUp);
     if (mutes == 0 && downs == 0 && ups == 0) return std::nullopt;
     if (mutes % 2 == 1) s.muted = !s.muted;
     s.volume = std::clamp(s.volume + ups - downs, 0, kVolumeSteps);

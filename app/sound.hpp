@@ -13,9 +13,6 @@
 
 namespace quorvale {
 
-inline constexpr int32_t kKeyMute = 77;         // M
-inline constexpr int32_t kKeyVolumeDown = 189;  // -
-inline constexpr int32_t kKeyVolumeUp = 187;    // + (the = key)
 inline constexpr int32_t kDefaultVolume = 8;
 
 struct SoundRequest {

@@ -40,16 +40,22 @@ target_link_libraries(quorvale_share PUBLIC quorvale_script PRIVATE debian_zlib)
 add_library(quorvale_profiling STATIC profiling/frame_profile.cpp)
 target_include_directories(quorvale_profiling PUBLIC ${CMAKE_SOURCE_DIR})
 
+# The table of inputs (input/): every binding of keys, buttons and pad controls to the game's
+# actions, asked through the kit's key state, and what the help, --help and the README show.
+file(GLOB INPUT_SOURCES CONFIGURE_DEPENDS input/*.cpp)
+add_library(quorvale_input STATIC ${INPUT_SOURCES})
+target_link_libraries(quorvale_input PUBLIC quorvale_platform quorvale_settings)
+
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS tiles/*.cpp level/*.cpp editor/*.cpp objects/*.cpp app/*.cpp overlays/*.cpp)
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(quorvale_game STATIC ${GAME_SOURCES} ${EMBED_CPP} ${EMBED_LEVELS_CPP})
-target_link_libraries(quorvale_game PUBLIC quorvale_profiling)
+target_link_libraries(quorvale_game PUBLIC quorvale_profiling quorvale_input)
 target_link_libraries(quorvale_game PUBLIC quorvale_platform quorvale_physics quorvale_output quorvale_audio
                       quorvale_settings quorvale_maps quorvale_share quorvale_maths)
 target_compile_definitions(quorvale_game PRIVATE QUORVALE_VERSION="${PROJECT_VERSION}")
 
 foreach(target quorvale_maps quorvale_platform quorvale_physics quorvale_maths quorvale_script quorvale_share
-               quorvale_profiling quorvale_game quorvale_output quorvale_audio quorvale_settings)
+               quorvale_profiling quorvale_input quorvale_game quorvale_output quorvale_audio quorvale_settings)
   target_compile_options(${target} PRIVATE ${WEB_CATCHING})
 endforeach()
 

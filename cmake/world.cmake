@@ -36,7 +36,7 @@ if(QUORVALE_WORLD_ONLY)
   # The game's code as the native build's quorvale_game holds it, and the links' codec.
   file(GLOB WORLD_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tiles/*.cpp ${CMAKE_SOURCE_DIR}/level/*.cpp
        ${CMAKE_SOURCE_DIR}/editor/*.cpp ${CMAKE_SOURCE_DIR}/objects/*.cpp ${CMAKE_SOURCE_DIR}/app/*.cpp
-       ${CMAKE_SOURCE_DIR}/overlays/*.cpp)
+       ${CMAKE_SOURCE_DIR}/overlays/*.cpp ${CMAKE_SOURCE_DIR}/input/*.cpp)
   list(REMOVE_ITEM WORLD_GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
   add_library(quorvale_world STATIC ${WORLD_GAME_SOURCES} ${CMAKE_SOURCE_DIR}/share/run_link.cpp
               ${CMAKE_SOURCE_DIR}/share/packed_script.cpp ${EMBED_CPP} ${EMBED_LEVELS_CPP})
@@ -44,8 +44,10 @@ if(QUORVALE_WORLD_ONLY)
 else()
   set(WORLD_PNG PkgConfig::PNG)
   set(WORLD_ZLIB ZLIB::ZLIB)
-  # The very objects the game is linked from (quorvale_game, quorvale_share), with the kit below.
-  add_library(quorvale_world STATIC $<TARGET_OBJECTS:quorvale_game> $<TARGET_OBJECTS:quorvale_share>)
+  # The very objects the game is linked from (quorvale_game, quorvale_input, quorvale_share), with
+  # the kit below.
+  add_library(quorvale_world STATIC $<TARGET_OBJECTS:quorvale_game> $<TARGET_OBJECTS:quorvale_input>
+              $<TARGET_OBJECTS:quorvale_share>)
 endif()
 
 add_library(quorvale_kit_windowless STATIC ${WORLD_KIT_SOURCES})

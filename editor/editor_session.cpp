@@ -18,6 +18,7 @@
 #include "editor/object_tools.hpp"
 #include "editor/palette.hpp"
 #include "editor/live_collision.hpp"
+#include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/level_things.hpp"
 #include "objects/squid.hpp"
@@ -29,18 +30,6 @@
 namespace quorvale {
 namespace {
 
-constexpr int32_t kKeyTab = 9;
-constexpr int32_t kKeyShift = 16;
-constexpr int32_t kKeyLeft = 37;
-constexpr int32_t kKeyUp = 38;
-constexpr int32_t kKeyRight = 39;
-constexpr int32_t kKeyDown = 40;
-constexpr int32_t kKeyBounds = 66;  // B: the bounds follow the painted tiles, or not
-constexpr int32_t kKeyFill = 70;  // F
-constexpr int32_t kKeyNew = 78;   // N, with Ctrl (alone it is the sandbox's step)
-constexpr int32_t kKeySave = 83;  // S: the player's start; with Ctrl, save
-constexpr int32_t kKeyRedo = 89;  // Y
-constexpr int32_t kKeyUndo = 90;  // Z
 constexpr int32_t kPaintButton = 1;
 constexpr int32_t kEraseButton = 2;
 constexpr int32_t kPickButton = 3;
@@ -66,10 +55,10 @@ struct Session {
     int32_t pressX = 0, pressY = 0, lastX = 0, lastY = 0;
     std::string saveNote;  // what the last save said, until it is shown
     std::string infoNote;  // a line that reports (a tile chosen), shown unless an error is
-    // Edits since the level was loaded or saved; the key whose discarding was asked, and until when
-    // a second press acts (kit clock).
+    // Edits since the level was loaded or saved; the action whose discarding was asked, and until
+    // when a second press acts (kit clock).
     bool unsaved = false;
-    int32_t discardKey = 0;
+    std::optional<Action> discardAction;
     int32_t discardUntil = 0;
     bool discardAsked = false;  // the question is due on the note line
     size_t palettePage[3] = {0, 0, 0};  // each layer's palette page
@@ -163,8 +152,8 @@ std::string Take(Session& s, const EditResult& result) {
 }
 
 void ReadCamera(Session& s) {
-    s.camera.x += kScrollPerFrame * static_cast<float>(KeyHeld(kKeyRight) - KeyHeld(kKeyLeft));
-    s.camera.y += kScrollPerFrame * static_cast<float>(KeyHeld(kKeyDown) - KeyHeld(kKeyUp));
+    s.camera.x += kScrollPerFrame * static_cast<float>(ActionHeld(Action::EditorScrollRight) - ActionHeld(Action::EditorScrollLeft));
+    s.camera.y += kScrollPerFrame * static_cast<float>(ActionHeld(Action::EditorScrollDown) - ActionHeld(Action::EditorScrollUp));
     const float maxX = static_cast<float>(std::max(CurrentLevel->_maxScrollW, 0));
     const float maxY = static_cast<float>(std::max(CurrentLevel->_maxScrollH, 0));
     s.camera.x = std::clamp(s.camera.x, 0.0f, maxX);
@@ -268,7 +257,7 @@ std::string ReadLeftButton(Session& s, Cell cell) {
         // for a frame would paint it.
         note = Take(s, s.model->Paint(cell));
     } else if (down && !s.leftDown) {
-        s.rectangle = KeyHeld(kKeyShift) != 0;
+        s.rectangle = ActionHeld(Action::EditorRectangle) != 0;
         s.dragStart = cell;
         if (!s.rectangle) note = Take(s, s.model->BeginStroke(cell, false));
     } else if (down && !s.rectangle) {
@@ -330,7 +319,7 @@ std::string ReadRightButton(Session& s, Cell cell) {
     if (!down && !s.rightDown && clicks > 0) {
         note = s.tools.Active() ? s.tools.Cancel() : Take(s, s.model->Erase(cell));
     } else if (down && !s.rightDown) {
-        s.rectangle = KeyHeld(kKeyShift) != 0;
+        s.rectangle = ActionHeld(Action::EditorRectangle) != 0;
         s.dragStart = cell;
         s.dragging = false;
         s.pressX = s.lastX = x;
@@ -405,32 +394,30 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     auto keep = [&note](std::string line) {
         if (!line.empty()) note = std::move(line);
     };
-    const int32_t tabs = KeyPressed(kKeyTab);
+    const int32_t tabs = ActionPresses(Action::EditorLayer);
     if (tabs > 0) DropDrag(s);
     for (int32_t n = tabs; n > 0; --n) s.model->CycleLayer();
     // Chords are read as they were pressed (the modifiers held as the key went down), however
     // quickly they were let go again. Ctrl+Shift+S is not a save: the page shares a run with it.
-    const int32_t undo = KeyPressedInChord(kKeyUndo, kChordCtrl);
-    const int32_t redo = KeyPressedInChord(kKeyUndo, kChordCtrl | kChordShift) +
-                         KeyPressedInChord(kKeyRedo, kChordCtrl) +
-                         KeyPressedInChord(kKeyRedo, kChordCtrl | kChordShift);
-    const int32_t clear = KeyPressedInChord(kKeyNew, kChordCtrl) + KeyPressedInChord(kKeyNew, kChordCtrl | kChordShift);
+    const int32_t undo = ActionPresses(Action::EditorUndo);
+    const int32_t redo = ActionPresses(Action::EditorRedo);
+    const int32_t clear = ActionPresses(Action::EditorNew);
     // Ctrl+N's N is not also the paused sandbox's step, which reads the key after the editor.
-    if (clear > 0) KeyPressed(kKeyNew);
-    const int32_t save = KeyPressedInChord(kKeySave, kChordCtrl);
-    const int32_t start = KeyPressedInChord(kKeySave, 0) + KeyPressedInChord(kKeySave, kChordShift);
-    KeyPressedInChord(kKeySave, kChordCtrl | kChordShift);
+    if (clear > 0) KeyPressed(Key::N);
+    const int32_t save = ActionPresses(Action::EditorSave);
+    const int32_t start = ActionPresses(Action::EditorStart);
+    KeyPressedInChord(Key::S, kChordCtrl | kChordShift);
     for (int32_t n = undo; n > 0; --n) keep(Take(s, s.model->Undo()));
     for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
-    if (clear > 0 && MayDiscardEdits(kKeyNew)) keep(Take(s, s.model->Clear()));
+    if (clear > 0 && MayDiscardEdits(Action::EditorNew)) keep(Take(s, s.model->Clear()));
     if (save > 0) {
         s.saveNote = Save(s);
         if (s.saveNote.rfind("Saved ", 0) == 0) s.unsaved = false;
     } else if (start > 0) {
         keep(MoveStart(s));
     }
-    if (KeyPressed(kKeyFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
-    if (KeyPressed(kKeyBounds) % 2 == 1) keep(ToggleBoundsFollow(s));
+    if (ActionPresses(Action::EditorFill) > 0) keep(Take(s, s.model->FloodFill(cell)));
+    if (ActionPresses(Action::EditorBounds) % 2 == 1) keep(ToggleBoundsFollow(s));
     if (MouseClicked(kPickButton) > 0) {
         if (OverPalette(s)) {
             keep(PressPalette(s, PaletteUnderPointer(s)));
@@ -447,12 +434,8 @@ std::string ReadEditKeys(Session& s, Cell cell) {
 // are the paint button's clicks (the game reads that button only as held). The erase button's
 // clicks are the game's (a squid's release) while the editor is off.
 void DropEditKeys() {
-    for (const int32_t key : {kKeyTab, kKeyFill, kKeyBounds, kKeyUndo, kKeyRedo, kKeySave}) KeyPressed(key);
-    for (const int32_t key : {kKeyUndo, kKeyRedo, kKeySave, kKeyNew}) {
-        for (int32_t chord = 0; chord <= (kChordCtrl | kChordShift); ++chord) KeyPressedInChord(key, chord);
-    }
+    DropPresses(Context::Editor);
     MouseClicked(kPaintButton);
-    ObjectTools::DropKeys();
 }
 
 std::optional<EditorNote> DiscardQuestion(Session& s) {
@@ -466,7 +449,7 @@ std::optional<EditorNote> DiscardQuestion(Session& s) {
 std::optional<EditorNote> EditorFrame() {
     Session& s = TheSession();
     FollowTheLevel(s);
-    if (KeyPressed(kKeyEditor) % 2 == 1 && Ready(s)) {
+    if (ActionPresses(Action::Editor) % 2 == 1 && Ready(s)) {
         s.on = !s.on;
         if (s.on) {
             const TLayer& fg = *CurrentLevel->_FGLayer;
@@ -529,17 +512,17 @@ bool UnsavedEdits() {
     return s.model && s.unsaved;
 }
 
-bool MayDiscardEdits(int32_t key) {
+bool MayDiscardEdits(Action action) {
     Session& s = TheSession();
     if (!UnsavedEdits()) return true;
     const int32_t now = MillisecondClock();
-    const bool again = s.discardKey == key &&
+    const bool again = s.discardAction == action &&
                        static_cast<int32_t>(static_cast<uint32_t>(s.discardUntil) - static_cast<uint32_t>(now)) > 0;
     if (again) {
-        s.discardKey = 0;
+        s.discardAction.reset();
         return true;
     }
-    s.discardKey = key;
+    s.discardAction = action;
     s.discardUntil = static_cast<int32_t>(static_cast<uint32_t>(now) + kDiscardMilliseconds);
     s.discardAsked = true;
     return false;

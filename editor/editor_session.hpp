@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "input/bindings.hpp"
 #include "physics/vect.hpp"
 
 namespace quorvale {
 
-inline constexpr int32_t kKeyEditor = 69;  // E
 
 struct EditorState {
     bool editing = false;
@@ -50,6 +50,6 @@ bool UnsavedEdits();
 // edits; with them, the first press only asks on the note line (shown from the next frame on) and a
 // second press of the same key within kDiscardMilliseconds acts.
 inline constexpr int32_t kDiscardMilliseconds = 2000;
-bool MayDiscardEdits(int32_t key);
+bool MayDiscardEdits(Action action);
 
 }  // namespace quorvale

@@ -4,43 +4,14 @@
 #include <utility>
 
 #include "maths/exact_maths.hpp"
+#include "input/bindings.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
 namespace {
 
-constexpr int32_t kKeyBackspace = 8;
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyAlt = 18;
-constexpr int32_t kKeyDelete = 46;
-constexpr int32_t kKeyTiles = 48;  // 0; 1 to 7 are the tools in ObjectTool's order
-constexpr int32_t kKeyMaterial = 67;  // C
-constexpr int32_t kKeyDynamic = 68;   // D
-constexpr int32_t kKeyTurnLeft = 81;  // Q
-constexpr int32_t kKeyTurnRight = 87;  // W
 constexpr double kTurnStep = 15.0;  // degrees a press of Q or W turns; with Shift, one
 
-const std::vector<ObjectToolKey> kKeys = {
-    {49, 0, "1", "draw a box: drag corner to corner"},
-    {50, 0, "2", "draw a disc: drag centre to rim"},
-    {51, 0, "3", "polygon: a click a corner"},
-    {52, 0, "4", "rope: a click a point"},
-    {53, 0, "5", "pivot: a body, then the hinge"},
-    {54, 0, "6", "pin: a body, then the point"},
-    {55, 0, "7", "select: click; drag to move"},
-    {kKeyTiles, 0, "0", "back to painting tiles"},
-    {kKeyEnter, 0, "Enter", "close the polygon, end the rope"},
-    {kKeyBackspace, 0, "Backspace", "take back the last point"},
-    {kKeyDelete, 0, "Delete", "delete the selected object"},
-    {kKeyTurnLeft, 0, "Q", "turn it 15 degrees left"},
-    {kKeyTurnRight, 0, "W", "turn it 15 degrees right"},
-    {kKeyTurnLeft, kChordShift, "Shift+Q", "turn it 1 degree left"},
-    {kKeyTurnRight, kChordShift, "Shift+W", "turn it 1 degree right"},
-    {kKeyDynamic, 0, "D", "new bodies static or dynamic"},
-    {kKeyMaterial, 0, "C", "material: wood, stone, rubber, ice"},
-};
-
-int32_t Presses(int32_t key, int32_t chord) { return KeyPressedInChord(key, chord); }
 
 bool Drawing(ObjectTool tool) {
     return tool == ObjectTool::Box || tool == ObjectTool::Disc || tool == ObjectTool::Polygon ||
@@ -66,8 +37,6 @@ constexpr const char* kNotHere = "objects go in the world: Tab to the foreground
 
 }  // namespace
 
-const std::vector<ObjectToolKey>& ObjectToolKeys() { return kKeys; }
-
 const char* ObjectToolName(ObjectTool tool) {
     switch (tool) {
         case ObjectTool::None: return "tiles";
@@ -80,13 +49,6 @@ const char* ObjectToolName(ObjectTool tool) {
         case ObjectTool::Select: return "select";
     }
     return "tiles";
-}
-
-void ObjectTools::DropKeys() {
-    for (const ObjectToolKey& k : kKeys) {
-        KeyPressed(k.key);
-        for (int32_t chord = 0; chord <= (kChordCtrl | kChordShift); ++chord) KeyPressedInChord(k.key, chord);
-    }
 }
 
 EditResult ObjectTools::Choose(ObjectTool tool) {
@@ -110,35 +72,36 @@ EditResult ObjectTools::ReadKeys(EditModel& model, CPVect pointer) {
         }
     };
     for (int32_t n = 0; n < 7; ++n) {
-        if (Presses(49 + n, 0) % 2 == 1) keep(Choose(static_cast<ObjectTool>(n + 1)));
+        const auto action = static_cast<Action>(static_cast<int32_t>(Action::EditorToolBox) + n);
+        if (ActionPresses(action) % 2 == 1) keep(Choose(static_cast<ObjectTool>(n + 1)));
     }
-    if (Presses(kKeyTiles, 0) > 0) keep(Choose(ObjectTool::None));
-    if (Presses(kKeyDynamic, 0) % 2 == 1) {
+    if (ActionPresses(Action::EditorToolTiles) > 0) keep(Choose(ObjectTool::None));
+    if (ActionPresses(Action::EditorDynamic) % 2 == 1) {
         dynamic_ = !dynamic_;
         info_ = dynamic_ ? "new bodies are dynamic: they fall" : "new bodies are static: they stay where drawn";
     }
-    if (const int32_t steps = Presses(kKeyMaterial, 0) % 4; steps > 0) {
+    if (const int32_t steps = ActionPresses(Action::EditorMaterial) % 4; steps > 0) {
         material_ = static_cast<ObjectMaterialName>((static_cast<int32_t>(material_) + steps) % 4);
         info_ = std::string("material: ") + MaterialPresets()[static_cast<size_t>(material_)].name;
     }
-    const bool alt = KeyHeld(kKeyAlt) != 0;  // Alt+Enter is the full screen's
-    if (Presses(kKeyEnter, 0) > 0 && !alt) keep(Finish(model));
-    if (Presses(kKeyBackspace, 0) > 0) {
+    const bool alt = KeyHeld(Key::Alt) != 0;  // Alt+Enter is the full screen's
+    if (ActionPresses(Action::EditorFinish) > 0 && !alt) keep(Finish(model));
+    if (ActionPresses(Action::EditorTakeBack) > 0) {
         if (!points_.empty() && !dragging_) {
             points_.pop_back();
         } else if (tool_ == ObjectTool::Select && selected_ != 0) {
             keep(Take(model, DeleteObject(model.Level(), selected_)));
         }
     }
-    if (Presses(kKeyDelete, 0) > 0) {
+    if (ActionPresses(Action::EditorDelete) > 0) {
         if (tool_ == ObjectTool::Select && selected_ != 0) {
             keep(Take(model, DeleteObject(model.Level(), selected_)));
         } else if (Active()) {
             keep(NoteOnly("nothing selected: 7 selects, then click an object"));
         }
     }
-    const double turn = kTurnStep * (Presses(kKeyTurnRight, 0) - Presses(kKeyTurnLeft, 0)) +
-                        (Presses(kKeyTurnRight, kChordShift) - Presses(kKeyTurnLeft, kChordShift));
+    const double turn = kTurnStep * (ActionPresses(Action::EditorTurnRight) - ActionPresses(Action::EditorTurnLeft)) +
+                        (ActionPresses(Action::EditorTurnRightFine) - ActionPresses(Action::EditorTurnLeftFine));
     if (turn != 0.0) {
         if (tool_ == ObjectTool::Select && selected_ != 0) {
             keep(Take(model, TurnObject(model.Level(), selected_, turn)));

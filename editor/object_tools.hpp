@@ -21,16 +21,6 @@
 
 namespace quorvale {
 
-// The object tools' keys in one list: the key (Windows virtual-key code), the modifiers
-// (kChordCtrl | kChordShift, or 0), and what it does, as the help panel shows it.
-struct ObjectToolKey {
-    int32_t key;
-    int32_t chord;
-    const char* name;  // the key as the help panel names it
-    const char* text;
-};
-const std::vector<ObjectToolKey>& ObjectToolKeys();
-
 enum class ObjectTool { None, Box, Disc, Polygon, Rope, Pivot, Pin, Select };
 const char* ObjectToolName(ObjectTool tool);  // "box", ...; "tiles" for None
 
@@ -42,11 +32,9 @@ public:
     bool Dynamic() const { return dynamic_; }
     ObjectMaterialName Material() const { return material_; }
 
-    // The tool keys (read from the kit); an edit they made (Enter closing a polygon, Delete, Q/W)
+    // The tool keys (their actions in input/bindings.hpp); an edit they made (Enter closing a polygon, Delete, Q/W)
     // and its note, or a note alone. `pointer` is in the level's pixels.
     EditResult ReadKeys(EditModel& model, CPVect pointer);
-    // Drops the tool keys' presses while the editor is off, so that none acts later.
-    static void DropKeys();
 
     // The left button with a tool chosen: pressed, moved while down, let go (in the level's
     // pixels). A press on a layer that is not the foreground does nothing but say why.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/object_tools.hpp"
+#include "input/bindings.hpp"
 #include "overlays/panel.hpp"
 #include "platform/kit.hpp"
 
@@ -14,7 +14,6 @@ namespace quorvale {
 namespace {
 
 const std::string kTitle = "Quorvale - keys and mouse";
-const std::string kFooter = "F1 closes this panel";
 constexpr float kPadding = 12.0f;
 constexpr float kColumnGap = 3.0f * kGlyphAdvance;  // between a key and its action, and two columns
 constexpr float kWindowMargin = 20.0f;
@@ -46,18 +45,21 @@ Column MeasureColumn(size_t first, size_t count) {
     return c;
 }
 
+// Names the help's own key as it is bound now.
+std::string Footer() { return ActionKeysName(Action::Help) + " closes this panel"; }
+
 struct Layout {
     float x, y, width, height;
     std::vector<Column> columns;
 };
 
 // Two columns side by side where the window is wide enough (the game's keys, then the editor's
-// from E on), else one.
+// from the row before its heading, the editor's own key, on), else one.
 Layout PanelLayout() {
     const auto& rows = HelpRows();
     const auto heightFor = [](size_t lines) { return static_cast<float>(lines + 3) * kTextLineHeight + 2.0f * kPadding; };
-    const auto split = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.first == "E"; });
-    const auto left = static_cast<size_t>(split - rows.begin());
+    const auto heading = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.first == "Editor:"; });
+    const auto left = static_cast<size_t>(std::max<std::ptrdiff_t>(heading - rows.begin() - 1, 0));
     Layout l{0, 0, 0, heightFor(std::max(left, rows.size() - left)),
              {MeasureColumn(0, left), MeasureColumn(left, rows.size() - left)}};
     const float twoWide = l.columns[0].width + kColumnGap + l.columns[1].width + 2.0f * kPadding;
@@ -68,81 +70,22 @@ Layout PanelLayout() {
     float width = 0;
     for (const Column& c : l.columns) width += c.width;
     width += kColumnGap * static_cast<float>(l.columns.size() - 1);
-    l.width = std::max({width, TextWidth(kTitle), TextWidth(kFooter)}) + 2.0f * kPadding;
+    l.width = std::max({width, TextWidth(kTitle), TextWidth(Footer())}) + 2.0f * kPadding;
     l.x = std::floor((static_cast<float>(WindowWidth()) - l.width) / 2.0f);
     l.y = std::floor((static_cast<float>(WindowHeight()) - l.height) / 2.0f);
     return l;
 }
 
-// What F12 and Esc do where the game runs: the page downloads the screenshot and cannot close.
-#ifdef __EMSCRIPTEN__
-const char* const kScreenshotAction = "screenshot, downloaded";
-const char* const kQuitAction = "end the run (a key starts it again)";
-#else
-const char* const kScreenshotAction = "screenshot to the current folder";
-const char* const kQuitAction = "quit";
-#endif
-
-// The editor's object tools' keys, from their one list (editor/object_tools.hpp), after the rest.
-std::vector<Row> WithObjectToolKeys(std::vector<Row> rows) {
-    rows.push_back({"Editor objects:", ""});
-    for (const ObjectToolKey& key : ObjectToolKeys()) rows.push_back({std::string("  ") + key.name, key.text});
-    return rows;
-}
-
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& HelpRows() {
-    static const std::vector<Row> rows = WithObjectToolKeys({
-        {"Arrow keys", "push your squid"},
-        {"Left button, held", "rain balls"},
-        {"Right click", "release a squid"},
-        {"Middle button, held", "grab a ball, squid or tentacle;"},
-        {"", "let go to throw it"},
-        {"P", "pause / resume"},
-        {"N", "one frame, while paused"},
-        {"R", "restart"},
-        {"L", "next built-in level"},
-        {"Shift+L", "previous built-in level"},
-        {"F1", "this help"},
-        {"F2", "debug view: shapes and joints,"},
-        {"", "then contacts too, then off"},
-        {"F3", "profile: times and counts"},
-        {"F12", kScreenshotAction},
-        {"F11, Alt+Enter", "full screen on and off"},
-        {"M", "sound off and on"},
-        {"-, +", "sound volume, ten steps"},
-        {"Esc", kQuitAction},
-        {"Replaying a link:", ""},
-        {"  Space", "pause / go on"},
-        {"  Home, End", "to the start, to the end"},
-        {"  Alt+Left/Right", "a second back / on"},
-        {"Ctrl+Shift+S", "in the page: share this run"},
-        {"Gamepad:", ""},
-        {"  left stick, d-pad", "push your squid"},
-        {"  right stick", "move the pad's pointer"},
-        {"  right trigger", "rain balls at the pointer"},
-        {"  right shoulder", "release a squid there"},
-        {"  Back, twice", "quit"},
-        {"E", "level editor on and off"},
-        {"Editor:", ""},
-        {"  left button", "paint the chosen tile; drag a line;"},
-        {"", "on the palette, choose a tile"},
-        {"  right button", "erase; dragged, scroll the view"},
-        {"  middle button", "pick the tile under the pointer"},
-        {"  Shift+drag", "paint (or erase) a rectangle"},
-        {"  F", "fill the joined cells of one tile"},
-        {"  Tab", "next layer: foreground, bounds,"},
-        {"", "background"},
-        {"  arrow keys", "scroll the view"},
-        {"  Ctrl+Z", "undo"},
-        {"  Ctrl+Y, Ctrl+Shift+Z", "redo"},
-        {"  Ctrl+N", "a new empty map of this size"},
-        {"  S", "the player's start at the pointer"},
-        {"  Ctrl+S", "save the level as a .tmj map"},
-        {"  B", "painted tiles bring their bound codes,"},
-        {"", "or leave the bounds alone"},
-    });
+    // Rendered again only when the bindings change (settings.ini's [keys] are read at start).
+    static std::vector<Row> rows;
+    static int32_t renderedFor = -1;
+    if (renderedFor != BindingsGeneration()) {
+        rows = HelpPanelRows();
+        renderedFor = BindingsGeneration();
+    }
     return rows;
 }
 
@@ -167,7 +110,7 @@ void DrawHelpText() {
         }
         x += c.width + kColumnGap;
     }
-    DrawTextLine(kFooter, l.x + kPadding, l.y + l.height - kPadding - kTextLineHeight, kEdge);
+    DrawTextLine(Footer(), l.x + kPadding, l.y + l.height - kPadding - kTextLineHeight, kEdge);
 }
 
 }  // namespace quorvale

@@ -8,7 +8,8 @@
 
 namespace quorvale {
 
-// The rows of the panel: what to press, and what it does.
+// The rows of the panel, from the table of bindings (input/) as they are bound now: what to
+// press, and what it does.
 const std::vector<std::pair<std::string, std::string>>& HelpRows();
 
 // The panel's backdrop (drawn with the blended parts of the frame) and its text (with the text).

@@ -118,14 +118,13 @@ bool ChangesNothing(const KitState& k, const ScriptEvent& event) {
 
 // What the window itself does with an event: resizes, full screen, focus and visibility.
 void ApplyToWindow(KitState& k, const ScriptEvent& event) {
-    constexpr int32_t kKeyEnter = 13, kKeyAlt = 18, kKeyF11 = 122;
     switch (event.kind) {
         case ScriptEvent::Kind::WindowSize:
             if (k.surface) k.surface->SetWindowSize(event.a, event.b);
             return;
         case ScriptEvent::Kind::KeyDown:
             // F11 and Alt+Enter toggle full screen (the keys still reach the game, which ignores them).
-            if (k.surface && (event.a == kKeyF11 || (event.a == kKeyEnter && k.input.KeyDown(kKeyAlt)))) {
+            if (k.surface && (event.a == KeyCode(Key::F11) || (event.a == KeyCode(Key::Enter) && k.input.KeyDown(KeyCode(Key::Alt))))) {
                 k.surface->SetFullscreen(!k.surface->Fullscreen());
             }
             return;
@@ -151,12 +150,10 @@ void ApplyEvent(KitState& k, ScriptEvent event) {
     if (k.options.recordInput) k.recorded.push_back(event);
 }
 
-constexpr int32_t kEscKey = 27;
-
 // The window's own events that reach a scripted run: those a person quits it with, Esc and the
 // close button (whether and when they end the run is the frame's to say).
 bool ReachesAScriptedRun(const ScriptEvent& e) {
-    const bool escKey = (e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) && e.a == kEscKey;
+    const bool escKey = (e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) && e.a == KeyCode(Key::Esc);
     return e.kind == ScriptEvent::Kind::Close || escKey;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.hpp"
+
 namespace quorvale {
 
 // An image of one or more frames of equal size, with its handle (the point drawn at the given
@@ -100,15 +102,18 @@ void SleepMillis(int32_t milliseconds);
 // and unpaced), so that a count of the frames shown a second can leave it out.
 bool FrameWillBeShown();
 
-// --- Input (Windows virtual-key codes; button 1 left, 2 right) ------------------------------
+// --- Input (keys by name, platform/keys.hpp; button 1 left, 2 right, 3 middle) --------------
 int32_t KeyPressed(int32_t key);      // presses since the last call, then 0
 int32_t KeyHeld(int32_t key);         // 1 while down
 // Presses of `key` made while exactly the modifiers `chord` (kChordCtrl | kChordShift, or 0) were
 // held, since the last call for that chord, then 0. The modifiers are taken as the key went down,
 // so a chord pressed and let go between two frames still counts.
-inline constexpr int32_t kChordCtrl = 1;   // key 17 held
-inline constexpr int32_t kChordShift = 2;  // key 16 held
+inline constexpr int32_t kChordCtrl = 1;   // Key::Ctrl held
+inline constexpr int32_t kChordShift = 2;  // Key::Shift held
 int32_t KeyPressedInChord(int32_t key, int32_t chord);
+inline int32_t KeyPressed(Key key) { return KeyPressed(KeyCode(key)); }
+inline int32_t KeyHeld(Key key) { return KeyHeld(KeyCode(key)); }
+inline int32_t KeyPressedInChord(Key key, int32_t chord) { return KeyPressedInChord(KeyCode(key), chord); }
 int32_t MouseClicked(int32_t button); // clicks since the last call, then 0
 int32_t MouseHeld(int32_t button);
 int32_t MouseXPos();

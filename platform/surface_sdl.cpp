@@ -637,41 +637,42 @@ std::unique_ptr<Surface> OpenWindowSurface(const WindowRequest& request, std::st
 }
 
 int32_t VirtualKeyFromSdlKeycode(int32_t keycode) {
-    if (keycode >= SDLK_a && keycode <= SDLK_z) return 65 + (keycode - SDLK_a);
-    if (keycode >= SDLK_0 && keycode <= SDLK_9) return 48 + (keycode - SDLK_0);
-    if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return 112 + (keycode - SDLK_F1);
-    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return 97 + (keycode - SDLK_KP_1);
+    const auto offset = [keycode](int32_t first, Key key) { return KeyCode(key) + (keycode - first); };
+    if (keycode >= SDLK_a && keycode <= SDLK_z) return offset(SDLK_a, Key::A);
+    if (keycode >= SDLK_0 && keycode <= SDLK_9) return offset(SDLK_0, Key::Num0);
+    if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return offset(SDLK_F1, Key::F1);
+    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return offset(SDLK_KP_1, Key::Keypad1);
     switch (keycode) {
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
+        case SDLK_BACKSPACE: return KeyCode(Key::Backspace);
+        case SDLK_TAB: return KeyCode(Key::Tab);
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
+        case SDLK_KP_ENTER: return KeyCode(Key::Enter);
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return 16;
+        case SDLK_RSHIFT: return KeyCode(Key::Shift);
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return 17;
+        case SDLK_RCTRL: return KeyCode(Key::Ctrl);
         case SDLK_LALT:
-        case SDLK_RALT: return 18;
-        case SDLK_PAUSE: return 19;
-        case SDLK_CAPSLOCK: return 20;
-        case SDLK_ESCAPE: return 27;
-        case SDLK_SPACE: return 32;
-        case SDLK_PAGEUP: return 33;
-        case SDLK_PAGEDOWN: return 34;
-        case SDLK_END: return 35;
-        case SDLK_HOME: return 36;
-        case SDLK_LEFT: return 37;
-        case SDLK_UP: return 38;
-        case SDLK_RIGHT: return 39;
-        case SDLK_DOWN: return 40;
-        case SDLK_INSERT: return 45;
-        case SDLK_DELETE: return 46;
-        case SDLK_KP_0: return 96;
+        case SDLK_RALT: return KeyCode(Key::Alt);
+        case SDLK_PAUSE: return KeyCode(Key::Pause);
+        case SDLK_CAPSLOCK: return KeyCode(Key::CapsLock);
+        case SDLK_ESCAPE: return KeyCode(Key::Esc);
+        case SDLK_SPACE: return KeyCode(Key::Space);
+        case SDLK_PAGEUP: return KeyCode(Key::PageUp);
+        case SDLK_PAGEDOWN: return KeyCode(Key::PageDown);
+        case SDLK_END: return KeyCode(Key::End);
+        case SDLK_HOME: return KeyCode(Key::Home);
+        case SDLK_LEFT: return KeyCode(Key::Left);
+        case SDLK_UP: return KeyCode(Key::Up);
+        case SDLK_RIGHT: return KeyCode(Key::Right);
+        case SDLK_DOWN: return KeyCode(Key::Down);
+        case SDLK_INSERT: return KeyCode(Key::Insert);
+        case SDLK_DELETE: return KeyCode(Key::Delete);
+        case SDLK_KP_0: return KeyCode(Key::Keypad0);
         case SDLK_MINUS:
-        case SDLK_KP_MINUS: return 189;
+        case SDLK_KP_MINUS: return KeyCode(Key::Minus);
         case SDLK_EQUALS:
         case SDLK_PLUS:
-        case SDLK_KP_PLUS: return 187;
+        case SDLK_KP_PLUS: return KeyCode(Key::Plus);
         default: return -1;
     }
 }

@@ -25,13 +25,14 @@ build_packages=(
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
 )
 web_packages=(emscripten python3)
-# openbox and xprop: a window manager for the window tests, and a way to see that it runs; tiled:
+# openbox and xprop: a window manager for the window tests, and a way to see that it runs; xdotool:
+# keys pressed in a live window (a remapped key from settings.ini); tiled:
 # the map editor itself, whose command line converts the levels in the interop tests; mmdebstrap:
 # the new Debian system that `make fresh-check` builds the program in; the ARM64 cross compiler and
 # qemu's user-mode emulator: the world program built for ARM64 and run on this machine (the cross
 # label, scripts/cross-check.sh); clang-format: the layout of the sources, which a quick test checks
-# (scripts/format.sh).
-test_packages=(libgtest-dev clang clang-format chromium xvfb xauth x11-utils openbox tiled python3 mmdebstrap
+# (scripts/format.sh); xdotool: keys pressed into a live window (the settings tests).
+test_packages=(libgtest-dev clang clang-format chromium xvfb xauth x11-utils xdotool openbox tiled python3 mmdebstrap
                g++-aarch64-linux-gnu qemu-user-static)
 
 updated=no

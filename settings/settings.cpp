@@ -57,6 +57,8 @@ std::string SettingsText(const Settings& s) {
         << "fullscreen = " << (s.fullscreen ? "true" : "false") << "\n"
         << "window_width = " << s.windowWidth << "\n"
         << "window_height = " << s.windowHeight << "\n";
+    if (!s.keys.empty()) out << "\n[keys]\n";
+    for (const KeyLine& line : s.keys) out << line.text << "\n";
     return out.str();
 }
 
@@ -67,17 +69,24 @@ SettingsRead ParseSettings(std::string_view text) {
     SettingsRead read;
     int32_t lineNumber = 0;
     std::size_t start = 0;
-    bool inSection = false;
+    enum class Section { Other, Quorvale, Keys } section = Section::Other;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string_view line = Trim(text.substr(start, end - start));
         start = end + 1;
         ++lineNumber;
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.empty()) continue;
         if (line.front() == '[') {
-            inSection = line == "[quorvale]";
+            section = line == "[quorvale]" ? Section::Quorvale : line == "[keys]" ? Section::Keys : Section::Other;
             continue;
         }
+        // The player's own lines, comments too, so that the file is written back with them.
+        if (section == Section::Keys) {
+            read.settings.keys.push_back({lineNumber, std::string(line)});
+            continue;
+        }
+        if (line.front() == '#' || line.front() == ';') continue;
+        const bool inSection = section == Section::Quorvale;
         const std::size_t equals = line.find('=');
         const std::string_view key = Trim(line.substr(0, equals));
         const std::string_view value =

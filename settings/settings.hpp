@@ -1,5 +1,5 @@
 // What the program remembers between live runs: the sound's volume and mute, full screen and the
-// window's size. Kept as a small INI text; natively in $XDG_CONFIG_HOME/quorvale/settings.ini
+// window's size; and the keys the player bound ([keys], which the program never changes). Kept as a small INI text; natively in $XDG_CONFIG_HOME/quorvale/settings.ini
 // (~/.config/... without it), in the page in the browser's local storage.
 #pragma once
 
@@ -7,15 +7,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvale {
 
+// One line of the [keys] section (a comment too), kept as written: the bindings (input/) read it,
+// and the file is written back with it whole.
+struct KeyLine {
+    int32_t lineNumber = 0;
+    std::string text;
+    bool operator==(const KeyLine&) const = default;
+};
+
+inline constexpr int32_t kSettingsVolume = 8;  // a run without settings
+
 struct Settings {
-    int32_t volume = 8;  // 0..10
+    int32_t volume = kSettingsVolume;  // 0..10
     bool muted = false;
     bool fullscreen = false;
     int32_t windowWidth = 0;  // points; 0: never resized (the program's own choice)
     int32_t windowHeight = 0;
+    std::vector<KeyLine> keys = {};  // the [keys] section's lines, in order
     bool operator==(const Settings&) const = default;
 };
 
@@ -27,7 +39,8 @@ struct SettingsRead {
 };
 // Reads SettingsText's format: a [quorvale] section of key = value lines, # or ; comments,
 // unknown keys ignored (a later version may add some). A value out of range, a line that is not
-// a key and value, or a number that is not one breaks the whole text. A UTF-8 byte-order mark
+// a key and value, or a number that is not one breaks the whole text. The [keys] section's lines
+// are kept as they are, for the bindings to judge one by one (none breaks the text). A UTF-8 byte-order mark
 // before it is skipped.
 SettingsRead ParseSettings(std::string_view text);
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include "input/bindings.hpp"
+#include "profiling/frame_profile.hpp"
 #include "app/command_line.hpp"
 #include "app/grab.hpp"
 #include "app/sandbox.hpp"
@@ -89,9 +91,9 @@ Script Joined(Script a, const Script& b) {
 TEST(Sandbox, PauseStopsTheWorldAndStepAdvancesOneFrame) {
     const Script meddling = {At(74, Kind::MouseMove, 200, 200), At(75, Kind::MouseDown, 1), At(80, Kind::MouseDown, 2),
                              At(81, Kind::MouseUp, 2),         At(85, Kind::MouseUp, 1),   At(90, Kind::MouseMove, 300, 150)};
-    const Script paused = Joined(Joined(Delayed(Play(), 70, 25), meddling), {Press(70, kKeyPause)});
-    const Script resumed = Joined(paused, {Press(95, kKeyPause)});
-    const Script stepped = Joined(paused, {Press(95, kKeyStep), Press(97, kKeyStep)});
+    const Script paused = Joined(Joined(Delayed(Play(), 70, 25), meddling), {Press(70, KeyCode(Key::P))});
+    const Script resumed = Joined(paused, {Press(95, KeyCode(Key::P))});
+    const Script stepped = Joined(paused, {Press(95, KeyCode(Key::N)), Press(97, KeyCode(Key::N))});
 
     const std::string at70 = RunScript(Play(), 70);
     const std::string whilePaused = RunScript(paused, 95);
@@ -110,7 +112,7 @@ TEST(Sandbox, RestartIsAFreshRun) {
     for (const ScriptEvent& e : Play()) {
         if (e.frame <= 100) before.push_back(e);
     }
-    const Script restarted = Joined(Joined(before, {Press(120, kKeyRestart)}), Play(120));
+    const Script restarted = Joined(Joined(before, {Press(120, KeyCode(Key::R))}), Play(120));
     EXPECT_EQ(WorldPart(RunScript(restarted, 360)), WorldPart(RunScript(Play(), 240)));
 }
 
@@ -125,7 +127,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
     ASSERT_TRUE(kept.has_value());
     static const std::string broken = "{ \"type\": \"map\", \"orientation\": ";
     RegisterResource(file, reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size());
-    StartScripted(Joined(Play(), {Press(20, kKeyLevel)}));
+    StartScripted(Joined(Play(), {Press(20, KeyCode(Key::L))}));
     for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::string state = StateJson(30);
     const std::string note = CurrentSandboxState().note;
@@ -136,7 +138,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
     EXPECT_EQ(WorldPart(state), WorldPart(RunScript(Play(), 30)));
     EXPECT_EQ(note.rfind("Level not loaded: " + file + ": ", 0), 0u) << note;
     // With the map's bytes back, the same press goes to that level.
-    StartScripted({Press(20, kKeyLevel)});
+    StartScripted({Press(20, KeyCode(Key::L))});
     for (int32_t i = 0; i < 22; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::string switched = StateJson(22);
     EXPECT_EQ(CurrentSandboxState().note, "level: " + next) << "the new level's name, not the old trouble";
@@ -149,7 +151,7 @@ TEST(Sandbox, ALevelThatCannotBeLoadedLeavesTheGameAndSaysWhy) {
 // fits says so there (and releases nothing).
 TEST(Sandbox, TheNoteLineNamesANewLevelAndARefusedRelease) {
     const std::string next = BuiltInLevelNames().at(1);
-    StartScripted({Press(2, kKeyLevel)});
+    StartScripted({Press(2, KeyCode(Key::L))});
     std::vector<std::string> notes;
     for (int32_t i = 0; i < 130; ++i) {
         SandboxFrame();
@@ -226,7 +228,7 @@ TEST(Sandbox, TwoThousandFramesOfRestartsLeaveNothingBehind) {
     Script script = rain;
     for (int32_t f = 1; f <= 2000; ++f) {
         if (f % 2 == 1) {
-            script.push_back(Press(f, kKeyRestart));
+            script.push_back(Press(f, KeyCode(Key::R)));
             script.push_back(At(f, Kind::MouseUp, 3));
             if (f % 6 == 1) script.push_back(At(f, Kind::MouseDown, 2));
         } else {
@@ -323,8 +325,8 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
     const Case cases[] = {
         {"sky", {At(0, Kind::MouseMove, 700, 60), At(0, Kind::MouseDown, 3)}},
         {"ground", {At(0, Kind::MouseMove, 100, 700), At(0, Kind::MouseDown, 3)}},
-        {"paused", {At(0, Kind::MouseMove, 500, 100), Press(0, kKeyPause), At(1, Kind::MouseDown, 3),
-                    At(2, Kind::MouseUp, 3), Press(3, kKeyPause)}},
+        {"paused", {At(0, Kind::MouseMove, 500, 100), Press(0, KeyCode(Key::P)), At(1, Kind::MouseDown, 3),
+                    At(2, Kind::MouseUp, 3), Press(3, KeyCode(Key::P))}},
     };
     for (const Case& c : cases) {
         Start(c.script);
@@ -378,7 +380,7 @@ bool Shows(const std::vector<std::string>& lines, const std::string& text) {
 }
 
 TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
-    StartScripted({Press(1, kKeyHelp), Press(2, kKeyPause)});
+    StartScripted({Press(1, KeyCode(Key::F1)), Press(2, KeyCode(Key::P))});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_FALSE(Shows(DrawnText(), "this help"));
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
@@ -398,7 +400,7 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
 // The panel's text: no glyph drawn over another (a long key ran into its action once) and every
 // glyph inside the window.
 TEST(Sandbox, HelpTextNeitherOverlapsNorLeavesTheWindow) {
-    StartScripted({Press(1, kKeyHelp)});
+    StartScripted({Press(1, KeyCode(Key::F1))});
     SandboxFrame();
     SandboxFrame();
     std::map<float, std::vector<float>> lines;  // glyphs' left edges by their line
@@ -417,77 +419,69 @@ TEST(Sandbox, HelpTextNeitherOverlapsNorLeavesTheWindow) {
     EndScripted();
 }
 
-// Every input the README's control tables list ("| Input | Action |"), read from the README
-// itself, and the words of the help panel's key column that stand for it. A row added to the
-// README without its help line fails here.
-TEST(Sandbox, HelpShowsEveryInputTheReadmeLists) {
-    const std::map<std::string, std::string> helpKeyFor = {
-        {"Arrow keys", "Arrow keys"},
-        {"Left mouse button, held", "Left button, held"},
-        {"Right click", "Right click"},
-        {"F11, or Alt+Enter", "F11, Alt+Enter"},
-        {"Esc, or closing the window", "Esc"},
-        {"Gamepad: left stick or d-pad", "left stick, d-pad"},
-        {"Gamepad: right stick", "right stick"},
-        {"Gamepad: right trigger, held", "right trigger"},
-        {"Gamepad: right shoulder", "right shoulder"},
-        {"Gamepad: Back, twice within two seconds", "Back, twice"},
-        {"Middle mouse button, held", "Middle button, held"},
-        {"M", "M"}, {"- and +", "-, +"},
-        {"P", "P"}, {"N", "N"}, {"R", "R"}, {"L, Shift+L", "Shift+L"}, {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"},
-        {"F12", "F12"},
-        {"E", "E"},
-        {"Editor: left mouse button", "left button"},
-        {"Editor: right mouse button", "right button"},
-        {"Editor: middle mouse button", "middle button"},
-        {"Editor: Shift+drag", "Shift+drag"},
-        {"Editor: F", "F"},
-        {"Editor: Tab", "Tab"},
-        {"Editor: arrow keys", "arrow keys"},
-        {"Editor: Ctrl+Z", "Ctrl+Z"},
-        {"Editor: Ctrl+Y, Ctrl+Shift+Z", "Ctrl+Y, Ctrl+Shift+Z"},
-        {"Editor: Ctrl+N", "Ctrl+N"},
-        {"Editor: S", "S"},
-        {"Editor: Ctrl+S", "Ctrl+S"},
-        {"Editor: B", "B"},
-        {"Editor: 1, 2, 3, 4", "1"}, {"Editor: 5, 6", "5"}, {"Editor: 7", "7"}, {"Editor: 0", "0"},
-        {"Editor: D, C", "D"}, {"Editor: Enter, Backspace", "Enter"},
-        {"Space, in a replay", "Space"}, {"Home, End, in a replay", "Home, End"},
-        {"Alt+← and Alt+→, in a replay", "Alt+Left/Right"}, {"Ctrl+Shift+S, in the page", "Ctrl+Shift+S"},
-    };
+// The README's controls table is the table of bindings rendered (`make readme-controls` writes
+// it): a binding added, changed or removed without the README following fails here.
+TEST(Bindings, TheReadmeShowsTheTableOfBindings) {
     std::ifstream readme(std::string(QUORVALE_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme) << "README.md not found";
-    std::vector<std::string> inputs;
-    bool inTable = false;
+    std::string block;
+    int32_t markers = 0;
     for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("| Input | Action |", 0) == 0) {
-            inTable = true;
+        if (line == "<!-- controls:begin -->" || line == "<!-- controls:end -->") {
+            ++markers;
             continue;
         }
-        if (!inTable || line.rfind("|---", 0) == 0) continue;
-        if (line.empty() || line[0] != '|') {
-            inTable = false;
-            continue;
-        }
-        const std::size_t end = line.find(" |", 2);
-        inputs.push_back(line.substr(2, end - 2));
+        if (markers == 1) block += line + "\n";
     }
-    ASSERT_GE(inputs.size(), helpKeyFor.size());
-    auto trimmed = [](std::string text) { return text.erase(0, text.find_first_not_of(' ')); };
-    for (const std::string& input : inputs) {
-        const auto key = helpKeyFor.find(input);
-        ASSERT_NE(key, helpKeyFor.end()) << "the README lists '" << input << "': add it to the help panel and here";
-        EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(),
-                                [&](const auto& row) { return trimmed(row.first) == key->second; }))
-            << input;
-    }
-    for (const char* summary : {"F11", "Alt+Enter", "Gamepad", "right trigger", "Back twice", "M mute", "- and + the volume"}) {
-        EXPECT_NE(UsageText().find(summary), std::string::npos) << summary;
+    ASSERT_EQ(markers, 2) << "the README has no <!-- controls:begin --> ... <!-- controls:end --> block";
+    EXPECT_EQ(block, ControlsMarkdown()) << "run `make readme-controls`";
+    // Every action that can be bound again is named in it, under the name settings.ini takes.
+    for (const char* name : {"`pause`", "`push-left`", "`editor-undo`", "`replay-back`", "`volume-up`"}) {
+        EXPECT_NE(block.find(name), std::string::npos) << name;
     }
 }
 
+// --help's controls are the same rows as the help panel's, and name the keys' script codes.
+TEST(Bindings, UsageTextListsTheBindings) {
+    const std::string usage = UsageText();
+    for (const auto& [input, action] : HelpRows()) {
+        if (!action.empty()) {
+            EXPECT_NE(usage.find(action), std::string::npos) << action;
+        }
+    }
+    for (const char* code : {"P 80", "Shift 16", "F12 123", "- 189", "+ 187", "Space 32"}) {
+        EXPECT_NE(usage.find(code), std::string::npos) << code;
+    }
+}
+
+// A key bound again in [keys] does the action in place of its default, the help panel shows it,
+// and the defaults come back for the next run.
+TEST(Bindings, ARemappedKeyActsAndTheHelpShowsIt) {
+    ASSERT_TRUE(ApplyKeyLines({{1, "pause = K"}, {2, "help = Ctrl+H"}}).empty());
+    StartScripted({Press(1, KeyCode(Key::P)), Press(2, KeyCode(Key::K)), At(3, Kind::KeyDown, KeyCode(Key::Ctrl)),
+                   Press(3, KeyCode(Key::H)), Press(4, KeyCode(Key::F1))});
+    SandboxFrame();
+    SandboxFrame();
+    EXPECT_FALSE(CurrentSandboxState().paused) << "P is no longer pause";
+    SandboxFrame();
+    EXPECT_TRUE(CurrentSandboxState().paused);
+    SandboxFrame();
+    EXPECT_TRUE(CurrentSandboxState().help);
+    SandboxFrame();
+    EXPECT_TRUE(CurrentSandboxState().help) << "F1 is no longer help";
+    const std::vector<std::string> shown = DrawnText();
+    EXPECT_TRUE(Shows(shown, "Ctrl+H")) << "the panel names the help's new key";
+    EXPECT_TRUE(Shows(shown, "Ctrl+H closes this panel"));
+    EXPECT_FALSE(Shows(shown, "F1 closes"));
+    EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(),
+                            [](const auto& row) { return row.first == "K" && row.second == "pause / resume"; }));
+    EndScripted();
+    UseDefaultBindings();
+    EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [](const auto& row) { return row.first == "P"; }));
+}
+
 TEST(Sandbox, ProfileShowsTimesAndCounts) {
-    StartScripted({Press(1, kKeyProfile)});
+    StartScripted({Press(1, KeyCode(Key::F3))});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::vector<std::string> shown = DrawnText();
@@ -501,7 +495,7 @@ TEST(Sandbox, ProfileShowsTimesAndCounts) {
 // With F2, each visible tile side is drawn as a line over it, and the player's circle as a ring of
 // lines about its centre at its radius; a second F2 adds the contacts, a third turns it off.
 TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
-    StartScripted({Press(1, kKeyDebugView), Press(3, kKeyDebugView), Press(4, kKeyDebugView)});
+    StartScripted({Press(1, KeyCode(Key::F2)), Press(3, KeyCode(Key::F2)), Press(4, KeyCode(Key::F2))});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::size_t plain = RecordedPrimitives().size();
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
@@ -544,7 +538,7 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
 // circle; a released squid beside it does not.
 TEST(Sandbox, DebugViewRingsThePlayersSquidOnly) {
     StartScripted({At(0, Kind::MouseMove, 300, 150), At(1, Kind::MouseDown, 2), At(2, Kind::MouseUp, 2),
-                   Press(3, kKeyDebugView)});
+                   Press(3, KeyCode(Key::F2))});
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_EQ(testing::SquidCount(), 2);
     const CPVect player = testing::Player()->_body->GetPosition();

@@ -130,7 +130,8 @@ TEST(SettingsFile, HeadlessAndScriptedRunsNeitherReadNorWriteIt) {
     TempDir dir;
     const std::string path = dir.File("config/quorvale/settings.ini");
     test::WriteTextFile(dir.File("input.txt"), "0 key-down 77\n1 key-up 77\n2 key-down 189\n3 key-up 189\n");
-    for (const char* text : {"[quorvale]\nvolume = 2\nmuted = true\n", "broken"}) {
+    // (M still mutes: the file's [keys] are not read either.)
+    for (const char* text : {"[quorvale]\nvolume = 2\nmuted = true\n[keys]\nmute = K\n", "broken"}) {
         std::filesystem::create_directories(dir.File("config/quorvale"));
         test::WriteTextFile(path, text);
         setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
@@ -210,6 +211,31 @@ TEST(RememberedSettings, ALiveWindowedRunReadsTheFile) {
     EXPECT_NE(r.err.find("quorvale: settings ignored: '" + path + "' line 2"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("\"volume\": 8, \"muted\": false"), std::string::npos) << r.out;
     EXPECT_EQ(test::ReadTextFile(path), "[quorvale]\nvolume = very\n");
+}
+
+// A live run in a real window (Xvfb) takes its keys from the file's [keys]: K, bound to the help,
+// opens it (F1 would have been the default); a line naming no action is reported in one line and
+// changes nothing; the file, written again for the window's size, keeps its [keys] lines.
+TEST(RememberedSettings, ALiveRunUsesTheKeysTheFileBinds) {
+    TempDir dir;
+    const std::string path = dir.File("config/quorvale/settings.ini");
+    std::filesystem::create_directories(dir.File("config/quorvale"));
+    test::WriteTextFile(path, "[quorvale]\nvolume = 4\n\n[keys]\nhelp = K\njump = P\n");
+    // The key is sent once the window is there; the run goes on long enough to take it.
+    const std::string shell = "unset WAYLAND_DISPLAY; export XDG_CONFIG_HOME='" + dir.File("config") +
+                              "'; exec xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '"
+                              "\"$0\" --frames 360 --state - & pid=$!; "
+                              "wid=$(xdotool search --sync --name Quorvale | head -n 1); "
+                              "xdotool windowfocus --sync \"$wid\" 2>/dev/null; xdotool key --clearmodifiers k; "
+                              "wait $pid' \"$0\"";
+    const test::RunResult r = test::RunProgram("/bin/sh", {"-c", shell, QUORVALE_BINARY}, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"help\": true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"volume\": 4"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("quorvale: key binding ignored: [keys] line 6: 'jump = P': no action 'jump'"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("key binding", r.err.find("key binding") + 1), std::string::npos) << "one message: " << r.err;
+    EXPECT_NE(test::ReadTextFile(path).find("[keys]\nhelp = K\njump = P\n"), std::string::npos) << test::ReadTextFile(path);
 }
 
 // A remembered window larger than the display it opens on (remembered on a larger one, or written

@@ -351,23 +351,23 @@ TEST(ShareReplay, TheTimelineReadsItsKeysFromTheWindowsEvents) {
         const char* what;
         std::vector<ScriptEvent> events;
         bool altBefore;
-        std::vector<int32_t> keys;
+        std::vector<Action> actions;
         bool altAfter;
     };
     const Case cases[] = {
         {"plain keys", {{0, Kind::KeyDown, 36}, {0, Kind::KeyDown, 35}, {0, Kind::KeyDown, 32}, {0, Kind::KeyDown, 27}},
-         false, {36, 35, 32, 27}, false},
+         false, {Action::ReplayStart, Action::ReplayEnd, Action::ReplayPause, Action::Quit}, false},
         {"arrows without Alt", {{0, Kind::KeyDown, 37}, {0, Kind::KeyDown, 39}, {0, Kind::KeyDown, 65}}, false, {}, false},
         {"Alt+arrows", {{0, Kind::KeyDown, 18}, {0, Kind::KeyDown, 37}, {0, Kind::KeyUp, 37}, {0, Kind::KeyDown, 39}},
-         false, {37, 39}, true},
-        {"Alt held from before", {{0, Kind::KeyDown, 39}}, true, {39}, true},
+         false, {Action::ReplayBack, Action::ReplayOn}, true},
+        {"Alt held from before", {{0, Kind::KeyDown, 39}}, true, {Action::ReplayOn}, true},
         {"Alt let go", {{0, Kind::KeyUp, 18}, {0, Kind::KeyDown, 39}}, true, {}, false},
         {"the focus lost", {{0, Kind::FocusLost}, {0, Kind::KeyDown, 37}}, true, {}, false},
         {"key-ups", {{0, Kind::KeyUp, 36}, {0, Kind::KeyUp, 32}}, false, {}, false},
     };
     for (const Case& c : cases) {
         bool alt = c.altBefore;
-        EXPECT_EQ(TimelineKeys(c.events, alt), c.keys) << c.what;
+        EXPECT_EQ(TimelineActions(c.events, alt), c.actions) << c.what;
         EXPECT_EQ(alt, c.altAfter) << c.what;
     }
 }

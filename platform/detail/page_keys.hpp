@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "platform/keys.hpp"
+
 namespace quorvale {
 
 struct PageKey {
@@ -21,14 +23,16 @@ struct PageKey {
 };
 
 inline bool KeptFromBrowser(const PageKey& key) {
-    constexpr uint32_t kTab = 9, kSpace = 32, kPageUp = 33, kDown = 40, kS = 83, kY = 89, kZ = 90;
-    constexpr uint32_t kF1 = 112, kF3 = 114, kF11 = 122, kF12 = 123;
-    if (key.code == kTab || key.code == kSpace) return true;
-    if (key.code >= kPageUp && key.code <= kDown) return true;  // page keys, Home, End, the arrows
-    if (key.code >= kF1 && key.code <= kF3) return true;        // help, the debug view, the profile
-    if (key.code == kF11 || key.code == kF12) return true;      // full screen, the screenshot
+    const auto is = [&key](Key k) { return key.code == static_cast<uint32_t>(KeyCode(k)); };
+    const auto from = [&key](Key first, Key last) {
+        return key.code >= static_cast<uint32_t>(KeyCode(first)) && key.code <= static_cast<uint32_t>(KeyCode(last));
+    };
+    if (is(Key::Tab) || is(Key::Space)) return true;
+    if (from(Key::PageUp, Key::Down)) return true;   // page keys, Home, End, the arrows
+    if (from(Key::F1, Key::F3)) return true;         // help, the debug view, the profile
+    if (is(Key::F11) || is(Key::F12)) return true;   // full screen, the screenshot
     // Saving, undoing and the editor's redo (Ctrl+Y opens the history in some browsers).
-    return key.control && (key.code == kS || key.code == kZ || key.code == kY);
+    return key.control && (is(Key::S) || is(Key::Z) || is(Key::Y));
 }
 
 // The key code the game is given for a key the page saw. On a Mac, Cmd is what Ctrl is elsewhere
@@ -36,8 +40,8 @@ inline bool KeptFromBrowser(const PageKey& key) {
 // system's (Windows' Start menu takes it and its release may never reach the page), so it stays
 // apart. The Cmd keys: 91 and 93 (left and right), 224 in Firefox.
 inline uint32_t GameKeyCode(uint32_t code, bool mac) {
-    constexpr uint32_t kCtrl = 17, kCmdLeft = 91, kCmdRight = 93, kCmdFirefox = 224;
-    if (mac && (code == kCmdLeft || code == kCmdRight || code == kCmdFirefox)) return kCtrl;
+    constexpr uint32_t kCmdLeft = 91, kCmdRight = 93, kCmdFirefox = 224;  // no keys of the game's own
+    if (mac && (code == kCmdLeft || code == kCmdRight || code == kCmdFirefox)) return static_cast<uint32_t>(KeyCode(Key::Ctrl));
     return code;
 }
 
