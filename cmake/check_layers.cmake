@@ -11,7 +11,19 @@ set(below maths output script profiling audio settings maps physics share platfo
 # Below the kit: none of these includes platform/ either.
 set(below_kit maths output profiling audio settings maps physics share)
 
+# Not layers: the tests and benchmarks may include anything.
+set(outside tests bench)
+
 set(failures "")
+# A new folder of sources has to take its place above: unlisted, nothing would check it.
+file(GLOB entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+foreach(entry ${entries})
+  file(GLOB sources ${SOURCE_DIR}/${entry}/*.cpp ${SOURCE_DIR}/${entry}/*.hpp)
+  if(sources AND NOT entry IN_LIST game AND NOT entry IN_LIST below AND NOT entry IN_LIST outside)
+    list(APPEND failures "${entry}/ holds sources but is in no layer: give it its place in cmake/check_layers.cmake")
+  endif()
+endforeach()
+
 function(check folder)
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.h)
   if(NOT files)
