@@ -1,6 +1,7 @@
 # Includes run downwards: fails naming every file of a folder that includes a header of a folder
-# above it. The linker sees the calls (quorvale_check_links, cmake/quorvale_library.cmake); this
-# sees what a header alone brings, inline code and constants. Run as a test:
+# above it, or a library that is another folder's alone (SDL and GL the kit's, Chipmunk physics').
+# The linker sees the calls (quorvale_check_links, cmake/quorvale_library.cmake); this sees what a
+# header alone brings, inline code and constants. Run as a test:
 #   cmake -DSOURCE_DIR=... -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -10,6 +11,11 @@ set(game tiles level objects overlays editor app world)
 set(below maths output script profiling audio settings maps physics share platform)
 # Below the kit: none of these includes platform/ either.
 set(below_kit maths output profiling audio settings maps physics share)
+
+# The libraries only one folder may include: SDL, GL, libpng and the browser's interfaces are the
+# kit's (platform/), Chipmunk is the physics wrapper's.
+set(own_platform "SDL|GL/|GLES|EGL|emscripten|png\\.h")
+set(own_physics "chipmunk")
 
 # Not layers: the tests and benchmarks may include anything.
 set(outside tests bench)
@@ -30,11 +36,18 @@ function(check folder)
     message(FATAL_ERROR "no sources found in ${SOURCE_DIR}/${folder}")
   endif()
   foreach(file ${files})
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    foreach(owner platform physics)
+      file(STRINGS ${file} foreign REGEX "^#include <(${own_${owner}})")
+      if(foreign AND NOT folder STREQUAL owner)
+        string(REPLACE "#include " "" foreign "${foreign}")
+        list(APPEND failures "${name} includes ${foreign}, which only ${owner}/ may")
+      endif()
+    endforeach()
     file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" included "${line}")
       if(included IN_LIST ARGN)
-        file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
         list(APPEND failures "${name} includes ${included}/, a layer above ${folder}/")
       endif()
     endforeach()
