@@ -1,8 +1,9 @@
-# The browser build, configured with emcmake (Makefile target `web`): the game's sources with the
-# web back-end of the kit, linked against libpng and zlib (and pugixml for maps/) compiled here from Debian's
-# source packages (scripts/web-sources.sh unpacks them into QUORVALE_WEB_SOURCES), and Chipmunk as
-# every build compiles it (cmake/chipmunk.cmake). The output is the page: index.html, quorvale.js and
-# quorvale.wasm in QUORVALE_WEB_OUT.
+# The browser build, configured with emcmake (Makefile target `web`): the game's libraries as
+# CMakeLists.txt declares them for every build, with the kit's page back-end and the page's entry
+# (app/web/), linked against libpng and zlib (and pugixml for maps/) compiled from Debian's source
+# packages (cmake/source_libraries.cmake), and Chipmunk as every build compiles it
+# (cmake/chipmunk.cmake). The output is the page: index.html, quorvale.js and quorvale.wasm in
+# QUORVALE_WEB_OUT.
 
 set(QUORVALE_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page is written")
 
