@@ -1,6 +1,7 @@
 #include "app/sandbox.hpp"
 
 #include "app/controls.hpp"
+#include "app/editor_host.hpp"
 #include "input/bindings.hpp"
 #include "profiling/frame_profile.hpp"
 #include "app/game.hpp"
@@ -108,7 +109,7 @@ std::optional<DebugMark> PlayerMark() {
 // overlays add no run of their own to the frame's (tiles, objects, text).
 void DrawOverlaysUnderText(const Sandbox& s) {
     DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer, PlayerMark());
-    if (Editing()) DrawEditor();
+    if (Editing()) DrawEditor(GameForEditor());
     if (s.paused) DrawPausedBackdrop();
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());
     if (s.help) DrawHelpBackdrop();
@@ -141,7 +142,7 @@ QuitAsked SandboxFrame() {
         LevelToAnnounce() = false;
         ShowLevelName(s);
     }
-    if (std::optional<EditorNote> said = EditorFrame()) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
+    if (std::optional<EditorNote> said = EditorFrame(GameForEditor())) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
     ReadSandboxKeys(s);
     Cls();
     if (Editing()) {

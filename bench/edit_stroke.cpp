@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_host.hpp"
 #include "app/game.hpp"
 #include "bench/game_scene.hpp"
 #include "bench/measure.hpp"
@@ -107,10 +108,10 @@ void Measure(Rebuild rebuild, int32_t balls, int32_t strokes, Figures& out) {
             }
             if (rebuild == Rebuild::Partial) {
                 live.Apply(model, result);
-                ClearBodiesCutBy(live.Added());
+                ClearBodiesCutBy(GameForEditor(), live.Added());
             } else {
                 RebuildWholeMap(model);
-                ClearBodiesCutBy(SegmentsOfChangedCells(result));
+                ClearBodiesCutBy(GameForEditor(), SegmentsOfChangedCells(result));
             }
             out.edits.push_back(CpuMillis() - t);
             GameFrame();

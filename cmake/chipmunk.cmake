@@ -19,8 +19,7 @@ endif()
 
 enable_language(C)
 
-add_library(quorvale_maths STATIC ${CMAKE_SOURCE_DIR}/maths/exact_maths.cpp ${CMAKE_SOURCE_DIR}/maths/sin_cos.cpp)
-target_include_directories(quorvale_maths PUBLIC ${CMAKE_SOURCE_DIR})
+quorvale_library(maths SOURCES maths/*.cpp)
 
 file(GLOB CHIPMUNK_SOURCES "${CHIPMUNK_DIR}/src/*.c")
 add_library(quorvale_chipmunk STATIC ${CHIPMUNK_SOURCES})

@@ -50,8 +50,10 @@ if(NOT EXISTS "/usr/include/nlohmann/json.hpp")
 endif()
 file(CREATE_LINK "/usr/include/nlohmann" "${NLOHMANN_INCLUDE}/nlohmann" SYMBOLIC)
 
-# Tiled's map formats, as in the native build.
-add_library(quorvale_maps STATIC ${MAPS_SOURCES})
-target_include_directories(quorvale_maps PUBLIC ${CMAKE_SOURCE_DIR})
-target_include_directories(quorvale_maps SYSTEM PRIVATE "${NLOHMANN_INCLUDE}")
-target_link_libraries(quorvale_maps PRIVATE debian_pugixml debian_zlib)
+# The names the libraries' declarations use for them (CMakeLists.txt).
+add_library(dep::png ALIAS debian_png)
+add_library(dep::zlib ALIAS debian_zlib)
+add_library(dep::pugixml ALIAS debian_pugixml)
+add_library(quorvale_dep_json INTERFACE)
+target_include_directories(quorvale_dep_json SYSTEM INTERFACE "${NLOHMANN_INCLUDE}")
+add_library(dep::json ALIAS quorvale_dep_json)

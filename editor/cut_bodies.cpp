@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/game.hpp"
+#include "editor/editor_host.hpp"
 #include "objects/ball.hpp"
 #include "objects/release.hpp"
 #include "objects/squid.hpp"
@@ -21,9 +21,8 @@ constexpr float kReach = 1.0f;
 
 // A body is cut when new rock overlaps it deeper than a resting contact, or when new rock touches it
 // and it lies inside rock.
-std::set<const CPBody*> BodiesCutBy(const std::vector<StaticSegment>& added) {
+std::set<const CPBody*> BodiesCutBy(const CPSpace& world, const std::vector<StaticSegment>& added) {
     std::set<const CPBody*> cut;
-    const CPSpace& world = TheWorld();
     for (const StaticSegment& s : added) {
         for (const ShapeOverlap& met : world.MovingShapesTouching(s.a, s.b, s.radius + kReach)) {
             if (!met.shape) continue;
@@ -43,10 +42,10 @@ bool SquidIsCut(const TSquid& squid, const std::set<const CPBody*>& cut) {
 
 }  // namespace
 
-CutBodies ClearBodiesCutBy(const std::vector<StaticSegment>& added) {
+CutBodies ClearBodiesCutBy(EditorHost& game, const std::vector<StaticSegment>& added) {
     CutBodies cleared;
     if (added.empty()) return cleared;
-    const std::set<const CPBody*> cut = BodiesCutBy(added);
+    const std::set<const CPBody*> cut = BodiesCutBy(*game.Level()->_FGLayer->spaceMap, added);
     if (cut.empty()) return cleared;
     if (BallList) {
         BallList->Walk([&](TBall& ball) {
@@ -58,7 +57,7 @@ CutBodies ClearBodiesCutBy(const std::vector<StaticSegment>& added) {
     if (SquidList) {
         SquidList->Walk([&](TSquid& squid) {
             if (!squid._body || !SquidIsCut(squid, cut)) return;
-            if (&squid == PlayerSquid.get()) {
+            if (&squid == game.Player()) {
                 cleared.player = true;
                 return;
             }
@@ -67,7 +66,7 @@ CutBodies ClearBodiesCutBy(const std::vector<StaticSegment>& added) {
         });
     }
     // After the walk: moving it changes no list.
-    if (cleared.player) BringPlayerBack();
+    if (cleared.player) game.BringPlayerBack();
     return cleared;
 }
 

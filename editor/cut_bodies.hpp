@@ -20,7 +20,10 @@ struct CutBodies {
     bool player = false;  // the player's squid was brought back to its start
 };
 
-// Clears the bodies that the segments just added (LiveCollision::Added) cut into.
-CutBodies ClearBodiesCutBy(const std::vector<StaticSegment>& added);
+class EditorHost;
+
+// Clears the bodies that the segments just added (LiveCollision::Added) cut into, in the game's
+// level; the game's player is brought back instead.
+CutBodies ClearBodiesCutBy(EditorHost& game, const std::vector<StaticSegment>& added);
 
 }  // namespace quorvale

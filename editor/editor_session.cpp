@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.hpp"
-#include "app/game.hpp"
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
+#include "editor/editor_host.hpp"
 #include "editor/level_save.hpp"
 #include "editor/object_tools.hpp"
 #include "editor/palette.hpp"
@@ -39,6 +38,9 @@ constexpr int32_t kDragPixels = 4;
 
 struct Session {
     bool on = false;
+    // The game being edited, and its level in this frame (the host's, held by the game).
+    EditorHost* game = nullptr;
+    TLevel* current = nullptr;
     // The level and foreground the session belongs to; a new one (a restart, another level)
     // starts it afresh.
     std::weak_ptr<TLevel> level;
@@ -81,35 +83,38 @@ Session& TheSession() {
 
 // A restart or another level builds a new foreground: the edits of the old one are gone with it,
 // and the editor starts afresh on the new one.
-void FollowTheLevel(Session& s) {
-    const bool same = CurrentLevel && CurrentLevel->_FGLayer && s.level.lock() == CurrentLevel &&
-                      s.foreground.lock() == CurrentLevel->_FGLayer;
-    if (same) return;
-    s = Session{};
-    s.level = CurrentLevel;
-    if (CurrentLevel) s.foreground = CurrentLevel->_FGLayer;
+void FollowTheLevel(Session& s, EditorHost& game) {
+    const std::shared_ptr<TLevel> level = game.Level();
+    const bool same = level && level->_FGLayer && s.level.lock() == level && s.foreground.lock() == level->_FGLayer;
+    if (!same) {
+        s = Session{};
+        s.level = level;
+        if (level) s.foreground = level->_FGLayer;
+    }
+    s.game = &game;
+    s.current = level.get();
 }
 
 // The model is made the first time the editor opens on a level, not before: a run that never
 // edits copies nothing.
 bool Ready(Session& s) {
     if (s.model) return true;
-    if (!CurrentLevel || !CurrentLevel->_FGLayer || !CurrentLevel->_description) return false;
-    s.model.emplace(*CurrentLevel->_description);
-    s.live.emplace(*CurrentLevel);
+    if (!s.current || !s.current->_FGLayer || !s.current->_description) return false;
+    s.model.emplace(*s.current->_description);
+    s.live.emplace(*s.current);
     return true;
 }
 
 Cell PointerCell(const Session& s) {
-    const CPVect p = PointerInLevel();
-    if (s.model->Layer() == EditLayer::Background && CurrentLevel->_BGLayer) {
-        const TLayer& bg = *CurrentLevel->_BGLayer;
+    const CPVect p = s.game->PointerInLevel();
+    if (s.model->Layer() == EditLayer::Background && s.current->_BGLayer) {
+        const TLayer& bg = *s.current->_BGLayer;
         const float x = static_cast<float>(bg.ScrollX + bg.ShiftX + MouseXPos());
         const float y = static_cast<float>(bg.ScrollY + bg.ShiftY + MouseYPos());
         return {static_cast<int32_t>(std::floor(x / static_cast<float>(bg.TileSet->TileW))),
                 static_cast<int32_t>(std::floor(y / static_cast<float>(bg.TileSet->TileH)))};
     }
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const TLayer& fg = *s.current->_FGLayer;
     const CellPixels cell = CollisionCellPixels(fg.TileSet->TileW, fg.TileSet->TileH);
     return {static_cast<int32_t>(std::floor(p.x / static_cast<float>(std::max(cell.w, 1)))),
             static_cast<int32_t>(std::floor(p.y / static_cast<float>(std::max(cell.h, 1))))};
@@ -145,17 +150,17 @@ void NoteHeldEdges(Session& s, const EditResult& result) {
 std::string Take(Session& s, const EditResult& result) {
     if (!result.changes.empty() || result.objectsChanged) s.unsaved = true;
     NoteHeldEdges(s, result);
-    if (result.objectsChanged) FollowLevelThings(*CurrentLevel, s.model->SharedObjects());
+    if (result.objectsChanged) FollowLevelThings(*s.current, s.model->SharedObjects());
     s.live->Apply(*s.model, result);
-    ClearBodiesCutBy(s.live->Added());
+    ClearBodiesCutBy(*s.game, s.live->Added());
     return result.note;
 }
 
 void ReadCamera(Session& s) {
     s.camera.x += kScrollPerFrame * static_cast<float>(ActionHeld(Action::EditorScrollRight) - ActionHeld(Action::EditorScrollLeft));
     s.camera.y += kScrollPerFrame * static_cast<float>(ActionHeld(Action::EditorScrollDown) - ActionHeld(Action::EditorScrollUp));
-    const float maxX = static_cast<float>(std::max(CurrentLevel->_maxScrollW, 0));
-    const float maxY = static_cast<float>(std::max(CurrentLevel->_maxScrollH, 0));
+    const float maxX = static_cast<float>(std::max(s.current->_maxScrollW, 0));
+    const float maxY = static_cast<float>(std::max(s.current->_maxScrollH, 0));
     s.camera.x = std::clamp(s.camera.x, 0.0f, maxX);
     s.camera.y = std::clamp(s.camera.y, 0.0f, maxY);
 }
@@ -170,14 +175,15 @@ void DropDrag(Session& s) {
     s.rectangle = s.dragging = false;
 }
 
-const TLayer* ActiveTileLayer(const EditModel& model) {
-    if (model.Layer() == EditLayer::Bounds) return nullptr;
-    return model.Layer() == EditLayer::Background ? CurrentLevel->_BGLayer.get() : CurrentLevel->_FGLayer.get();
+const TLayer* ActiveTileLayer(const Session& s) {
+    const EditLayer layer = s.model->Layer();
+    if (layer == EditLayer::Bounds) return nullptr;
+    return layer == EditLayer::Background ? s.current->_BGLayer.get() : s.current->_FGLayer.get();
 }
 
 PaletteLayout LayoutOf(const Session& s) {
     const EditModel& model = *s.model;
-    const TLayer* layer = ActiveTileLayer(model);
+    const TLayer* layer = ActiveTileLayer(s);
     PaletteInput in;
     in.windowW = WindowWidth();
     in.windowH = WindowHeight();
@@ -278,7 +284,7 @@ std::string ReadLeftButton(Session& s, Cell cell) {
 std::string ReadObjectButton(Session& s) {
     const bool down = MouseHeld(kPaintButton) != 0;
     const int32_t clicks = MouseClicked(kPaintButton);
-    const CPVect at = PointerInLevel();
+    const CPVect at = s.game->PointerInLevel();
     if (s.leftSpent) {
         s.leftSpent = s.leftDown = down;
         return {};
@@ -351,7 +357,7 @@ std::string ReadRightButton(Session& s, Cell cell) {
 // has written the map, the file is no longer as it was loaded, and a level undone back to it is
 // saved again. The note's line.
 std::string Save(Session& s) {
-    const std::string& name = ChosenLevel().name;
+    const std::string& name = s.game->LevelName();
     const bool builtIn = name.empty() || IsBuiltInLevel(name);
     const std::string target = SaveTarget(name, builtIn, std::time(nullptr));
     const bool writtenBefore = std::any_of(FilesSavesWrote().begin(), FilesSavesWrote().end(),
@@ -370,12 +376,12 @@ std::string Save(Session& s) {
 
 // The player's start at the pointer, where a squid fits as a release there would need.
 std::string MoveStart(Session& s) {
-    const CPVect at = PointerInLevel();
-    if (!TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, at, kPlayerSquid.count, kPlayerSquid.radius)) {
+    const CPVect at = s.game->PointerInLevel();
+    if (!TSquid::TentacleDirectionAt(*s.current->_FGLayer, at, kPlayerSquid.count, kPlayerSquid.radius)) {
         return "No start there: the squid does not fit";
     }
     s.model->SetPlayerStart(at);
-    MovePlayerStart(at);
+    s.game->MovePlayerStart(at);
     s.unsaved = true;
     return {};
 }
@@ -446,13 +452,13 @@ std::optional<EditorNote> DiscardQuestion(Session& s) {
 
 }  // namespace
 
-std::optional<EditorNote> EditorFrame() {
+std::optional<EditorNote> EditorFrame(EditorHost& game) {
     Session& s = TheSession();
-    FollowTheLevel(s);
+    FollowTheLevel(s, game);
     if (ActionPresses(Action::Editor) % 2 == 1 && Ready(s)) {
         s.on = !s.on;
         if (s.on) {
-            const TLayer& fg = *CurrentLevel->_FGLayer;
+            const TLayer& fg = *s.current->_FGLayer;
             s.camera = Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY));
             // A button already down (raining balls, say) paints nothing until it is pressed anew,
             // and clicks from before the editor was on do nothing in it.
@@ -470,7 +476,7 @@ std::optional<EditorNote> EditorFrame() {
     ReadCamera(s);
     const Cell cell = PointerCell(s);
     std::string note = ReadEditKeys(s, cell);
-    if (std::string tool = Take(s, s.tools.ReadKeys(*s.model, PointerInLevel())); !tool.empty()) note = tool;
+    if (std::string tool = Take(s, s.tools.ReadKeys(*s.model, s.game->PointerInLevel())); !tool.empty()) note = tool;
     std::string left = s.tools.Active() ? ReadObjectButton(s) : ReadLeftButton(s, cell);
     std::string right = ReadRightButton(s, cell);
     if (!left.empty()) note = left;
@@ -541,9 +547,9 @@ struct GridView {
     int32_t mapW, mapH;
 };
 
-GridView ActiveGrid(const EditModel& model) {
-    if (model.Layer() == EditLayer::Background && CurrentLevel->_BGLayer) {
-        const TLayer& bg = *CurrentLevel->_BGLayer;
+GridView ActiveGrid(const Session& s) {
+    if (s.model->Layer() == EditLayer::Background && s.current->_BGLayer) {
+        const TLayer& bg = *s.current->_BGLayer;
         return {static_cast<float>(bg.TileSet->TileW),
                 static_cast<float>(bg.TileSet->TileH),
                 static_cast<float>(-(bg.ScrollX + bg.ShiftX)),
@@ -551,7 +557,7 @@ GridView ActiveGrid(const EditModel& model) {
                 bg.MapW,
                 bg.MapH};
     }
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const TLayer& fg = *s.current->_FGLayer;
     const CellPixels cell = CollisionCellPixels(fg.TileSet->TileW, fg.TileSet->TileH);
     return {static_cast<float>(cell.w),
             static_cast<float>(cell.h),
@@ -597,8 +603,7 @@ void DrawBoundSide(const std::array<CPVect, 2>& side, float dx, float dy) {
 }
 
 // Each visible cell's bound code as the sides it makes solid.
-void DrawBounds(const GridView& g) {
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+void DrawBounds(const TLayer& fg, const GridView& g) {
     const int32_t cw = static_cast<int32_t>(g.cellW), ch = static_cast<int32_t>(g.cellH);
     const int32_t c0 = std::max(0, static_cast<int32_t>(std::floor(-g.originX / g.cellW)));
     const int32_t r0 = std::max(0, static_cast<int32_t>(std::floor(-g.originY / g.cellH)));
@@ -623,7 +628,7 @@ void DrawPalette(const Session& s) {
     const PaletteBox panel = layout.Panel();
     FillBox(panel.x, panel.y, panel.w, panel.h, kPanelColour, 0.85f);
     const bool bounds = model.Layer() == EditLayer::Bounds;
-    const TLayer* layer = ActiveTileLayer(model);
+    const TLayer* layer = ActiveTileLayer(s);
     TImage* image = layer && layer->TileSet ? layer->TileSet->TileSetImage.get() : nullptr;
     for (size_t i = layout.First(); i < layout.First() + layout.Count(); ++i) {
         const PaletteBox box = layout.Entry(i);
@@ -677,17 +682,18 @@ LabelPlace LabelAt(const std::string& label) {
     return {static_cast<float>(WindowWidth()) - TextWidth(label) - 10.0f, 8.0f};
 }
 
-
 }  // namespace
 
-void DrawEditor() {
-    const Session& s = TheSession();
+void DrawEditor(EditorHost& game) {
+    Session& s = TheSession();
     if (!s.on || !s.model) return;
-    const GridView grid = ActiveGrid(*s.model);
+    s.game = &game;
+    s.current = game.Level().get();
+    const GridView grid = ActiveGrid(s);
     DrawGrid(grid);
-    if (s.model->Layer() == EditLayer::Bounds) DrawBounds(grid);
-    const TLayer& fg = *CurrentLevel->_FGLayer;
-    s.tools.Draw(*s.model, PointerInLevel(), Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY)));
+    if (s.model->Layer() == EditLayer::Bounds) DrawBounds(*s.current->_FGLayer, grid);
+    const TLayer& fg = *s.current->_FGLayer;
+    s.tools.Draw(*s.model, game.PointerInLevel(), Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY)));
     if (!s.tools.Active()) DrawPalette(s);
     const std::string label = EditorLabel();
     const LabelPlace at = LabelAt(label);

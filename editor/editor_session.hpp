@@ -14,6 +14,10 @@
 #include "physics/vect.hpp"
 
 namespace quorvale {
+class EditorHost;
+}
+
+namespace quorvale {
 
 
 struct EditorState {
@@ -22,20 +26,21 @@ struct EditorState {
     int64_t editedCells = 0;
 };
 
-// Reads the editor's keys and, while it is on, the mouse; edits the level and its collision. A
-// line worth showing (why an edit did nothing) comes back. Call before the sandbox reads its keys.
+// Reads the editor's keys and, while it is on, the mouse; edits the game's level and its
+// collision. A line worth showing (why an edit did nothing) comes back. Call before the sandbox
+// reads its keys.
 struct EditorNote {
     std::string text;
     bool isError = true;
     int32_t milliseconds = 1000;  // how long it stays on the note line
 };
-std::optional<EditorNote> EditorFrame();
+std::optional<EditorNote> EditorFrame(EditorHost& game);
 bool Editing();
 // Where the editor's camera looks (the level's scroll it asks for).
 CPVect EditorCamera();
 EditorState CurrentEditorState();
 // The grid, the bounds as edges and the palette, over the world (before the heads-up text).
-void DrawEditor();
+void DrawEditor(EditorHost& game);
 // The line naming the active layer and the chosen tile (after the heads-up text).
 void DrawEditorText();
 // That line's text; empty while the editor is off.

@@ -719,18 +719,12 @@ std::optional<CPVect> PlayerStart(const tiled::Map& map) {
 }
 
 // The tile sets that tile objects show, with their pictures, so that a save can name them again.
-void KeepTileObjectSets(const tiled::Map& map, PictureCache& pictures, LevelObjects& objects) {
+void KeepTileObjectSets(const tiled::Map& map, const GidIndex& gids, PictureCache& pictures, LevelObjects& objects) {
     std::set<size_t> used;
     for (const ObjectLayerPlan& layer : objects.layers) {
         for (const tiled::MapObject& o : layer.source.objects) {
             if (o.gid == 0 || !o.templateFile.empty()) continue;
-            const uint32_t id = o.gid & ~tiled::kFlagBits;
-            for (size_t i = map.tilesets.size(); i-- > 0;) {
-                if (id >= map.tilesets[i].firstGid) {
-                    used.insert(i);
-                    break;
-                }
-            }
+            if (const std::optional<TileRef> tile = gids.TryFind(o.gid)) used.insert(tile->tileset);
         }
     }
     for (size_t i : used) objects.tileSets.push_back({map.tilesets[i], pictures.Bytes(i)});
@@ -866,7 +860,7 @@ MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const ti
     level.properties = Unread(map.properties, {kGravityX, kGravityY});
     level.mapTilesets = map.tilesets;
     level.objects = std::move(objects.objects);
-    KeepTileObjectSets(map, pictures, level.objects);
+    KeepTileObjectSets(map, gids, pictures, level.objects);
     result.notes.insert(result.notes.end(), objects.notes.begin(), objects.notes.end());
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(file, "map", problem);
@@ -965,30 +959,33 @@ std::string FileBeside(const std::string& namingFile, const std::string& relativ
 
 namespace {
 
-// A tile object's gid in the written map: its tile set found there by file or by name, else
-// added with its picture.
-uint32_t WrittenGid(uint32_t gid, const LevelObjects& objects, ExportedLevel& out, uint32_t& nextGid) {
-    const uint32_t id = gid & ~tiled::kFlagBits, flags = gid & tiled::kFlagBits;
-    for (const KeptTileSet& kept : objects.tileSets) {
-        const tiled::Tileset& set = kept.set;
-        if (id < set.firstGid || id >= set.firstGid + static_cast<uint32_t>(std::max(set.tileCount, 0))) continue;
-        auto same = [&](const tiled::Tileset& t) {
-            return t.source.empty() || set.source.empty() ? t.name == set.name && t.image == set.image
-                                                          : t.source == set.source;
-        };
-        auto found = std::find_if(out.map.tilesets.begin(), out.map.tilesets.end(), same);
-        if (found == out.map.tilesets.end()) {
-            tiled::Tileset added = set;
-            added.firstGid = nextGid;
-            nextGid += static_cast<uint32_t>(std::max(set.tileCount, 0));
-            out.map.tilesets.push_back(added);
-            out.pictures.emplace_back(FileBeside(set.source.empty() ? std::string("map") : set.source, set.image),
-                                      kept.png);
-            found = out.map.tilesets.end() - 1;
-        }
-        return (found->firstGid + (id - set.firstGid)) | flags;
-    }
-    return 0;
+// The tile set of the level's `kept` in the written map, found there by file or by name, else
+// added after its last tile set with its picture.
+size_t WrittenTileSetOf(const KeptTileSet& kept, ExportedLevel& out) {
+    const tiled::Tileset& set = kept.set;
+    auto same = [&](const tiled::Tileset& t) {
+        return t.source.empty() || set.source.empty() ? t.name == set.name && t.image == set.image
+                                                      : t.source == set.source;
+    };
+    std::vector<tiled::Tileset>& sets = out.map.tilesets;
+    const auto found = std::find_if(sets.begin(), sets.end(), same);
+    if (found != sets.end()) return static_cast<size_t>(found - sets.begin());
+    tiled::Tileset added = set;
+    added.firstGid = static_cast<uint32_t>(tiled::GidMapper(sets).EndGid());
+    sets.push_back(std::move(added));
+    out.pictures.emplace_back(FileBeside(set.source.empty() ? std::string("map") : set.source, set.image), kept.png);
+    return sets.size() - 1;
+}
+
+// A tile object's gid in the written map: the same tile, turned the same way, of its tile set
+// there (0 for a gid of none of the tile sets the level kept). The mapper carries the three
+// flips; the hexagonal turn, which no orthogonal map uses, rides along as the map had it.
+uint32_t WrittenGid(uint32_t gid, const LevelObjects& objects, const tiled::GidMapper& read, ExportedLevel& out) {
+    const std::optional<tiled::TileCell> cell = read.CellOf(gid);
+    if (!cell) return 0;
+    const size_t written = WrittenTileSetOf(objects.tileSets[cell->tileset], out);
+    return tiled::GidMapper(out.map.tilesets).GidOf({written, cell->local, cell->flips}) |
+           (gid & tiled::kRotatedHexagonal120);
 }
 
 // The level's object layers as the map had them (moved to the written map's origin, tile objects
@@ -997,8 +994,9 @@ uint32_t WrittenGid(uint32_t gid, const LevelObjects& objects, ExportedLevel& ou
 int32_t PutObjectLayers(const LevelDescription& level, ExportedLevel& out, int32_t nextLayerId) {
     tiled::Map& map = out.map;
     const LevelObjects& objects = level.objects;
-    uint32_t nextGid = 1;
-    for (const tiled::Tileset& t : map.tilesets) nextGid = std::max(nextGid, t.firstGid + static_cast<uint32_t>(std::max(t.tileCount, 0)));
+    std::vector<tiled::Tileset> readSets;
+    for (const KeptTileSet& kept : objects.tileSets) readSets.push_back(kept.set);
+    const tiled::GidMapper read(readSets);
     int32_t nextObjectId = 1;
     bool placedPlayer = false;
     std::vector<tiled::Layer> kept;
@@ -1008,7 +1006,7 @@ int32_t PutObjectLayers(const LevelDescription& level, ExportedLevel& out, int32
         for (tiled::MapObject& o : layer.objects) {
             o.x -= objects.origin.x;
             o.y -= objects.origin.y;
-            if (o.gid != 0) o.gid = WrittenGid(o.gid, objects, out, nextGid);
+            if (o.gid != 0) o.gid = WrittenGid(o.gid, objects, read, out);
             if (o.name == kPlayerObject && o.shape == tiled::MapObject::Shape::Point && !placedPlayer) {
                 o.x = level.playerStart.x - layer.offsetX;
                 o.y = level.playerStart.y - layer.offsetY;
@@ -1053,8 +1051,8 @@ bool HasBounds(const LayerDescription& foreground) {
 }
 
 // The bound-code tile set from `firstGid` on, at the foreground's cell size, and its picture.
-void AddBoundTileset(const LevelDescription&, const LayerDescription& foreground, uint32_t firstGid,
-                     const TileSetNames& names, ExportedLevel& out) {
+void AddBoundTileset(const LayerDescription& foreground, uint32_t firstGid, const TileSetNames& names,
+                     ExportedLevel& out) {
     constexpr int32_t kBoundColumns = 6;
     tiled::Tileset set;
     set.firstGid = firstGid;
@@ -1079,58 +1077,106 @@ void AddBoundTileset(const LevelDescription&, const LayerDescription& foreground
     out.map.tilesets.push_back(std::move(set));
 }
 
-// The gid a layer's tile value is written as (0 for none).
-using GidOfValue = std::function<uint32_t(size_t layer, int32_t value)>;
+// Where the foreground's bound codes go, when it has any: the bound-code tile set among the map's
+// own (kept) tile sets when it holds every code, else one added after the last tile set. The
+// added one is named as the level read it (boundFiles), except beside kept tile sets, whose map
+// names its own bound-code file, which stays as it was: there it takes names of the export's own.
+std::optional<size_t> PlaceBoundTileSet(const LevelDescription& level, const std::string& prefix,
+                                        ExportedLevel& out) {
+    const LayerDescription& foreground = *level.Foreground();
+    if (!HasBounds(foreground)) return std::nullopt;
+    std::vector<tiled::Tileset>& sets = out.map.tilesets;
+    const auto kept = sets.begin() + static_cast<std::ptrdiff_t>(out.keptTilesets);
+    const auto own = std::find_if(sets.begin(), kept, IsBoundTileSet);
+    if (own != kept && own->tileCount >= static_cast<int32_t>(BoundTileSetCodes().size())) {
+        return static_cast<size_t>(own - sets.begin());
+    }
+    const uint64_t firstGid = tiled::GidMapper(sets).EndGid();
+    if (firstGid + BoundTileSetCodes().size() > tiled::kMaxGid) {
+        Refuse(level.name, "bounds", "the map's tile sets leave no gids for the bound-code tile set");
+    }
+    const TileSetFiles files = out.keptTilesets == 0 ? level.boundFiles : TileSetFiles{};
+    AddBoundTileset(foreground, static_cast<uint32_t>(firstGid),
+                    NamesOf(files, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
+    return sets.size() - 1;
+}
+
+// The tile of the written map that a layer's non-zero tile value shows (none: no tile there).
+using CellOfValue = std::function<std::optional<tiled::TileCell>(size_t layer, int32_t value)>;
+
+// A tile layer of the level with its cells as gids.
+tiled::Layer TileLayer(const LevelDescription& level, size_t index, const CellOfValue& cellOf,
+                       const tiled::GidMapper& gids) {
+    const LayerDescription& plan = level.layers[index];
+    tiled::Layer layer;
+    layer.name = plan.name;
+    layer.visible = plan.visible;
+    layer.opacity = plan.opacity;
+    layer.offsetX = -plan.shiftX;
+    layer.offsetY = -plan.shiftY;
+    layer.parallaxX = plan.parallaxX.Value();
+    layer.parallaxY = plan.parallaxY.Value();
+    const char* role = plan.role == LayerRole::Foreground   ? "foreground"
+                       : plan.role == LayerRole::Background ? "background"
+                                                            : "decoration";
+    layer.properties.push_back(StringProperty(kRole, role));
+    if (plan.repeatX != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatX, RepeatText(plan.repeatX)));
+    if (plan.repeatY != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatY, RepeatText(plan.repeatY)));
+    layer.properties.insert(layer.properties.end(), plan.properties.begin(), plan.properties.end());
+    layer.width = plan.mapW;
+    layer.height = plan.mapH;
+    layer.gids.reserve(static_cast<size_t>(plan.mapW) * static_cast<size_t>(plan.mapH));
+    for (const IntRow& row : plan.tiles) {
+        for (int32_t v : row) {
+            if (v == 0) {
+                layer.gids.push_back(0);
+                continue;
+            }
+            const std::optional<tiled::TileCell> cell = cellOf(index, v);
+            const uint32_t gid = cell ? gids.GidOf(*cell) : 0;
+            if (gid == 0) {
+                Refuse(level.name, "layer '" + plan.name + "'",
+                       "tile value " + std::to_string(v) + " is no tile of the map's tile sets");
+            }
+            layer.gids.push_back(gid);
+        }
+    }
+    return layer;
+}
+
+// The foreground's bound codes as a hidden layer, each code the tile of the sides it makes (its
+// selector) in the bound-code tile set `boundSet`.
+tiled::Layer BoundsLayer(const LayerDescription& foreground, size_t boundSet, const tiled::GidMapper& gids) {
+    tiled::Layer bounds;
+    bounds.name = kBoundTileSetName;
+    bounds.visible = false;  // shown in Tiled on demand, over the art
+    bounds.properties.push_back(StringProperty(kRole, "bounds"));
+    bounds.width = foreground.mapW;
+    bounds.height = foreground.mapH;
+    const std::vector<int32_t>& codes = BoundTileSetCodes();
+    for (const IntRow& row : foreground.bounds) {
+        for (int32_t code : row) {
+            const auto it = std::find(codes.begin(), codes.end(), code % 256);
+            bounds.gids.push_back(
+                it == codes.end() ? 0 : gids.GidOf({boundSet, static_cast<uint32_t>(it - codes.begin()), 0}));
+        }
+    }
+    return bounds;
+}
 
 // The layers in the level's order (the bounds, hidden, after the foreground), the object layers
 // the level keeps (with the player's start) and the map's properties.
-void PutLayers(const LevelDescription& level, bool hasBounds, uint32_t boundFirstGid, const GidOfValue& gidOf,
+void PutLayers(const LevelDescription& level, std::optional<size_t> boundSet, const CellOfValue& cellOf,
                ExportedLevel& out) {
     tiled::Map& map = out.map;
+    const tiled::GidMapper gids(map.tilesets);
     int32_t nextLayerId = 1;
     for (size_t i = 0; i < level.layers.size(); ++i) {
-        const LayerDescription& plan = level.layers[i];
-        tiled::Layer layer;
-        layer.id = nextLayerId++;
-        layer.name = plan.name;
-        layer.visible = plan.visible;
-        layer.opacity = plan.opacity;
-        layer.offsetX = -plan.shiftX;
-        layer.offsetY = -plan.shiftY;
-        layer.parallaxX = plan.parallaxX.Value();
-        layer.parallaxY = plan.parallaxY.Value();
-        const char* role = plan.role == LayerRole::Foreground   ? "foreground"
-                           : plan.role == LayerRole::Background ? "background"
-                                                                : "decoration";
-        layer.properties.push_back(StringProperty(kRole, role));
-        if (plan.repeatX != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatX, RepeatText(plan.repeatX)));
-        if (plan.repeatY != kRepeatNone) layer.properties.push_back(StringProperty(kRepeatY, RepeatText(plan.repeatY)));
-        layer.properties.insert(layer.properties.end(), plan.properties.begin(), plan.properties.end());
-        layer.width = plan.mapW;
-        layer.height = plan.mapH;
-        layer.gids.reserve(static_cast<size_t>(plan.mapW) * static_cast<size_t>(plan.mapH));
-        for (const IntRow& row : plan.tiles) {
-            for (int32_t v : row) layer.gids.push_back(gidOf(i, v));
-        }
-        map.layers.push_back(std::move(layer));
-        if (plan.role == LayerRole::Foreground && hasBounds) {
-            tiled::Layer bounds;
-            bounds.id = nextLayerId++;
-            bounds.name = kBoundTileSetName;
-            bounds.visible = false;  // shown in Tiled on demand, over the art
-            bounds.properties.push_back(StringProperty(kRole, "bounds"));
-            bounds.width = plan.mapW;
-            bounds.height = plan.mapH;
-            const std::vector<int32_t>& codes = BoundTileSetCodes();
-            for (const IntRow& row : plan.bounds) {
-                for (int32_t code : row) {
-                    // A code is written as the tile of the sides it makes (its selector).
-                    const auto it = std::find(codes.begin(), codes.end(), code % 256);
-                    bounds.gids.push_back(
-                        it == codes.end() ? 0 : boundFirstGid + static_cast<uint32_t>(it - codes.begin()));
-                }
-            }
-            map.layers.push_back(std::move(bounds));
+        map.layers.push_back(TileLayer(level, i, cellOf, gids));
+        map.layers.back().id = nextLayerId++;
+        if (level.layers[i].role == LayerRole::Foreground && boundSet) {
+            map.layers.push_back(BoundsLayer(level.layers[i], *boundSet, gids));
+            map.layers.back().id = nextLayerId++;
         }
     }
 
@@ -1141,206 +1187,189 @@ void PutLayers(const LevelDescription& level, bool hasBounds, uint32_t boundFirs
     map.properties.insert(map.properties.end(), level.properties.begin(), level.properties.end());
 }
 
-// A level read from a map file, as that map: its tile sets as they were read (none of them
-// written again), each cell the gid it was read as or the gid of the map's tile it was painted
-// with, and the bound-code tile set the map had (or one of the export's own after its last).
-ExportedLevel MapWithItsTilesets(const LevelDescription& level, const std::string& prefix) {
-    const LayerDescription& foreground = *level.Foreground();
-    ExportedLevel out;
-    tiled::Map& map = out.map;
-    map.width = foreground.mapW;
-    map.height = foreground.mapH;
-    map.tileWidth = foreground.tileSet.tileW;
-    map.tileHeight = foreground.tileSet.tileH;
-    map.tilesets = level.mapTilesets;
-    out.keptTilesets = map.tilesets.size();
-    const tiled::GidMapper mapper(map.tilesets);
+// --- The tile sets of a level of its own ---
 
-    const bool hasBounds = HasBounds(foreground);
-    uint32_t boundFirstGid = 0;
-    if (hasBounds) {
-        const auto own = std::find_if(map.tilesets.begin(), map.tilesets.end(), IsBoundTileSet);
-        if (own != map.tilesets.end() && own->tileCount >= static_cast<int32_t>(BoundTileSetCodes().size())) {
-            boundFirstGid = own->firstGid;
-        } else {
-            uint64_t end = 1;
-            for (const tiled::Tileset& set : map.tilesets)
-                end =
-                    std::max<uint64_t>(end, uint64_t{set.firstGid} + static_cast<uint64_t>(std::max(set.tileCount, 0)));
-            if (end + BoundTileSetCodes().size() > 0x0FFFFFFFu) {
-                Refuse(level.name, "bounds", "the map's tile sets leave no gids for the bound-code tile set");
+// The tile sets written for a level that keeps no map's: one per different description, in the
+// layers' order.
+struct OwnTileSets {
+    std::vector<WrittenTileSet> written;
+    std::vector<size_t> setOfLayer;  // layer -> index into `written`
+};
+
+// `name`, or name-2, name-3... where the map already has a tile set of that name.
+std::string FreeTileSetName(const tiled::Map& map, const std::string& name) {
+    std::string free = name;
+    for (int32_t n = 2; std::any_of(map.tilesets.begin(), map.tilesets.end(),
+                                    [&](const tiled::Tileset& s) { return s.name == free; }) ||
+                        free == kBoundTileSetName;
+         ++n) {
+        free = name + "-" + std::to_string(n);
+    }
+    return free;
+}
+
+// The tile set of `ts` after the map's last, with its picture.
+void AddOwnTileSet(const LevelDescription& level, const TileSetDescription& ts, const std::string& prefix,
+                   ExportedLevel& out) {
+    tiled::Map& map = out.map;
+    const std::string name = FreeTileSetName(map, ts.name);
+    const std::vector<std::uint8_t> bytes = TilePictureBytes(ts.picture);
+    const Picture picture = DecodeBytes(bytes);
+    if (picture.empty()) Refuse(level.name, "tile set '" + ts.name + "'", "its picture cannot be read");
+    // Two tile sets read from one file (which the level has since told apart) cannot both go
+    // back to it: the second takes names of the export's own.
+    const bool fileTaken = !ts.files.source.empty() &&
+                           std::any_of(map.tilesets.begin(), map.tilesets.end(),
+                                       [&](const tiled::Tileset& s) { return s.source == ts.files.source; });
+    const TileSetNames names = NamesOf(fileTaken ? TileSetFiles{} : ts.files, name,
+                                       ts.picture.builtIn.empty() ? name + ".png" : ts.picture.builtIn, prefix);
+    tiled::Tileset set;
+    set.firstGid = static_cast<uint32_t>(tiled::GidMapper(map.tilesets).EndGid());
+    set.name = name;
+    set.source = names.source;
+    set.tileWidth = ts.tileW;
+    set.tileHeight = ts.tileH;
+    set.tileCount = ts.tileCount;
+    set.columns = std::max(1, picture.width / ts.tileW);
+    set.image = names.image;
+    set.imageWidth = picture.width;
+    set.imageHeight = picture.height;
+    if (ts.overlap != 0) set.properties.push_back(StringProperty(kOverlap, std::to_string(ts.overlap), "int"));
+    set.properties.insert(set.properties.end(), ts.properties.begin(), ts.properties.end());
+    out.pictures.emplace_back(names.picturePath, bytes);
+    map.tilesets.push_back(std::move(set));
+}
+
+// Each sequence the layers of written tile set `w` show is carried by the tile of its first step,
+// which no cell may show plainly.
+void CarrySequences(const LevelDescription& level, const OwnTileSets& own, size_t w, WrittenTileSet& written,
+                    tiled::Tileset& set) {
+    const TileSetDescription& ts = *written.description;
+    std::set<int32_t> plain, sequences;
+    for (size_t i = 0; i < level.layers.size(); ++i) {
+        if (own.setOfLayer[i] != w) continue;
+        for (const IntRow& row : level.layers[i].tiles) {
+            for (int32_t v : row) {
+                if (v > 0) plain.insert(v);
+                if (v < 0) sequences.insert(-v);
             }
-            boundFirstGid = static_cast<uint32_t>(end);
-            AddBoundTileset(level, foreground, boundFirstGid,
-                            NamesOf({}, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
         }
     }
-    PutLayers(
-        level, hasBounds, boundFirstGid,
-        [&](size_t i, int32_t v) -> uint32_t {
-            if (v == 0) return 0;
-            const LayerDescription& plan = level.layers[i];
-            const std::optional<tiled::TileCell> cell = plan.tileSet.mapTiles.CellOf(v);
-            const uint32_t gid = cell ? mapper.GidOf(*cell) : 0;
-            if (gid == 0) {
-                Refuse(level.name, "layer '" + plan.name + "'",
-                       "tile value " + std::to_string(v) + " is no tile of the map's tile sets");
+    const std::string where = "tile set '" + ts.name + "'";
+    for (int32_t s : sequences) {
+        if (static_cast<size_t>(s) > ts.sequences.size())
+            Refuse(level.name, where, "a cell shows sequence " + std::to_string(s) + ", which it lacks");
+        const IntRow& steps = ts.sequences[static_cast<size_t>(s - 1)];
+        tiled::TileInfo info;
+        for (size_t k = 0; k + 2 < steps.size(); k += 3) {
+            if (steps[k] < 1 || steps[k] > ts.tileCount || steps[k + 1] <= 0) {
+                Refuse(level.name, where, "sequence " + std::to_string(s) + " has a step no tile animation can say");
             }
-            return gid;
-        },
-        out);
-    return out;
+            info.animation.push_back({static_cast<uint32_t>(steps[k] - 1), MillisecondsFromDraws(steps[k + 1])});
+        }
+        if (info.animation.empty() || plain.count(steps[0]) ||
+            std::any_of(set.tiles.begin(), set.tiles.end(),
+                        [&](const tiled::TileInfo& t) { return t.id == static_cast<uint32_t>(steps[0] - 1); })) {
+            Refuse(level.name, where, "sequence " + std::to_string(s) + " has no tile of its own to carry it");
+        }
+        info.id = static_cast<uint32_t>(steps[0] - 1);
+        written.carrierOf[s] = info.id;
+        set.tiles.push_back(std::move(info));
+    }
+}
+
+// Collision shapes ride on the tile of their value, or on the tile that carries their sequence.
+void PutShapes(const WrittenTileSet& written, tiled::Tileset& set) {
+    const TileSetDescription& ts = *written.description;
+    for (const auto& [value, shapes] : ts.shapes) {
+        uint32_t local = 0;
+        if (value > 0 && value <= ts.tileCount) {
+            local = static_cast<uint32_t>(value - 1);
+        } else if (value < 0 && written.carrierOf.count(-value)) {
+            local = written.carrierOf.at(-value);
+        } else {
+            continue;  // shown by no cell
+        }
+        auto it =
+            std::find_if(set.tiles.begin(), set.tiles.end(), [&](const tiled::TileInfo& t) { return t.id == local; });
+        if (it == set.tiles.end()) {
+            set.tiles.push_back({});
+            it = set.tiles.end() - 1;
+            it->id = local;
+        }
+        it->collision = shapes;
+    }
+    std::sort(set.tiles.begin(), set.tiles.end(),
+              [](const tiled::TileInfo& a, const tiled::TileInfo& b) { return a.id < b.id; });
+}
+
+OwnTileSets AddOwnTileSets(const LevelDescription& level, const std::string& prefix, ExportedLevel& out) {
+    OwnTileSets own;
+    for (const LayerDescription& layer : level.layers) {
+        const auto same = std::find_if(own.written.begin(), own.written.end(),
+                                       [&](const WrittenTileSet& w) { return *w.description == layer.tileSet; });
+        own.setOfLayer.push_back(static_cast<size_t>(same - own.written.begin()));
+        if (same != own.written.end()) continue;
+        AddOwnTileSet(level, layer.tileSet, prefix, out);
+        own.written.push_back({&layer.tileSet, out.map.tilesets.size() - 1, {}});
+    }
+    for (size_t w = 0; w < own.written.size(); ++w) {
+        tiled::Tileset& set = out.map.tilesets[own.written[w].mapIndex];
+        CarrySequences(level, own, w, own.written[w], set);
+        PutShapes(own.written[w], set);
+    }
+    return own;
+}
+
+// The tile a value shows in the tile sets written for its layer: value v is tile v - 1, a
+// sequence the tile that carries it.
+CellOfValue OwnCellOf(const LevelDescription& level, const OwnTileSets& own) {
+    return [&level, &own](size_t i, int32_t v) -> std::optional<tiled::TileCell> {
+        const LayerDescription& plan = level.layers[i];
+        if (v > plan.tileSet.tileCount) {
+            Refuse(level.name, "layer '" + plan.name + "'",
+                   "tile value " + std::to_string(v) + " is beyond its tile set");
+        }
+        const WrittenTileSet& written = own.written[own.setOfLayer[i]];
+        if (v > 0) return tiled::TileCell{written.mapIndex, static_cast<uint32_t>(v - 1), 0};
+        const auto carrier = written.carrierOf.find(-v);
+        if (carrier == written.carrierOf.end()) return std::nullopt;
+        return tiled::TileCell{written.mapIndex, carrier->second, 0};
+    };
+}
+
+// The tile a value shows in the map's own tile sets, for a level read from a map.
+CellOfValue KeptCellOf(const LevelDescription& level) {
+    return [&level](size_t i, int32_t v) { return level.layers[i].tileSet.mapTiles.CellOf(v); };
 }
 
 }  // namespace
 
+// A level read from a map file keeps that map's tile sets as they were read (none of them written
+// again), each cell the gid it was read as or the gid of the map's tile it was painted with.
+// Any other level gets tile sets of its own.
 ExportedLevel MapFromLevel(const LevelDescription& level, const std::string& prefix) {
     const std::string problem = DescriptionProblem(level);
     if (!problem.empty()) Refuse(level.name, "level", problem);
-    if (!level.mapTilesets.empty()) return MapWithItsTilesets(level, prefix);
     const LayerDescription& foreground = *level.Foreground();
     ExportedLevel out;
-    tiled::Map& map = out.map;
-    map.width = foreground.mapW;
-    map.height = foreground.mapH;
-    map.tileWidth = foreground.tileSet.tileW;
-    map.tileHeight = foreground.tileSet.tileH;
+    out.map.width = foreground.mapW;
+    out.map.height = foreground.mapH;
+    out.map.tileWidth = foreground.tileSet.tileW;
+    out.map.tileHeight = foreground.tileSet.tileH;
 
-    // Tile sets: one per different description, in the layers' order.
-    std::vector<WrittenTileSet> written;
-    std::vector<size_t> setOfLayer;
-    uint32_t nextGid = 1;
-    for (const LayerDescription& layer : level.layers) {
-        size_t found = written.size();
-        for (size_t i = 0; i < written.size(); ++i) {
-            if (*written[i].description == layer.tileSet) found = i;
-        }
-        setOfLayer.push_back(found);
-        if (found < written.size()) continue;
-        const TileSetDescription& ts = layer.tileSet;
-        std::string name = ts.name;
-        for (int32_t n = 2; std::any_of(map.tilesets.begin(), map.tilesets.end(),
-                                        [&](const tiled::Tileset& s) { return s.name == name; }) ||
-                            name == kBoundTileSetName;
-             ++n) {
-            name = ts.name + "-" + std::to_string(n);
-        }
-        const std::vector<std::uint8_t> bytes = TilePictureBytes(ts.picture);
-        const Picture picture = DecodeBytes(bytes);
-        if (picture.empty()) Refuse(level.name, "tile set '" + ts.name + "'", "its picture cannot be read");
-        // Two tile sets read from one file (which the level has since told apart) cannot both go
-        // back to it: the second takes names of the export's own.
-        const bool fileTaken = !ts.files.source.empty() &&
-                               std::any_of(map.tilesets.begin(), map.tilesets.end(),
-                                           [&](const tiled::Tileset& s) { return s.source == ts.files.source; });
-        const TileSetNames names = NamesOf(fileTaken ? TileSetFiles{} : ts.files, name,
-                                           ts.picture.builtIn.empty() ? name + ".png" : ts.picture.builtIn, prefix);
-        tiled::Tileset set;
-        set.firstGid = nextGid;
-        set.name = name;
-        set.source = names.source;
-        set.tileWidth = ts.tileW;
-        set.tileHeight = ts.tileH;
-        set.tileCount = ts.tileCount;
-        set.columns = std::max(1, picture.width / ts.tileW);
-        set.image = names.image;
-        set.imageWidth = picture.width;
-        set.imageHeight = picture.height;
-        if (ts.overlap != 0) set.properties.push_back(StringProperty(kOverlap, std::to_string(ts.overlap), "int"));
-        set.properties.insert(set.properties.end(), ts.properties.begin(), ts.properties.end());
-        out.pictures.emplace_back(names.picturePath, bytes);
-        nextGid += static_cast<uint32_t>(std::max(ts.tileCount, 0));
-        map.tilesets.push_back(std::move(set));
-        written.push_back({&ts, map.tilesets.size() - 1, {}});
+    OwnTileSets own;
+    CellOfValue cellOf;
+    if (!level.mapTilesets.empty()) {
+        out.map.tilesets = level.mapTilesets;
+        out.keptTilesets = out.map.tilesets.size();
+        cellOf = KeptCellOf(level);
+    } else {
+        own = AddOwnTileSets(level, prefix, out);
+        cellOf = OwnCellOf(level, own);
     }
-
-    // Each sequence the layers show is carried by the tile of its first step, which no cell may
-    // show plainly.
-    for (size_t w = 0; w < written.size(); ++w) {
-        const TileSetDescription& ts = *written[w].description;
-        std::set<int32_t> plain, sequences;
-        for (size_t i = 0; i < level.layers.size(); ++i) {
-            if (setOfLayer[i] != w) continue;
-            for (const IntRow& row : level.layers[i].tiles) {
-                for (int32_t v : row) {
-                    if (v > 0) plain.insert(v);
-                    if (v < 0) sequences.insert(-v);
-                }
-            }
-        }
-        tiled::Tileset& set = map.tilesets[written[w].mapIndex];
-        const std::string where = "tile set '" + ts.name + "'";
-        for (int32_t s : sequences) {
-            if (static_cast<size_t>(s) > ts.sequences.size())
-                Refuse(level.name, where, "a cell shows sequence " + std::to_string(s) + ", which it lacks");
-            const IntRow& steps = ts.sequences[static_cast<size_t>(s - 1)];
-            tiled::TileInfo info;
-            for (size_t k = 0; k + 2 < steps.size(); k += 3) {
-                if (steps[k] < 1 || steps[k] > ts.tileCount || steps[k + 1] <= 0) {
-                    Refuse(level.name, where,
-                           "sequence " + std::to_string(s) + " has a step no tile animation can say");
-                }
-                info.animation.push_back({static_cast<uint32_t>(steps[k] - 1), MillisecondsFromDraws(steps[k + 1])});
-            }
-            if (info.animation.empty() || plain.count(steps[0]) ||
-                std::any_of(set.tiles.begin(), set.tiles.end(),
-                            [&](const tiled::TileInfo& t) { return t.id == static_cast<uint32_t>(steps[0] - 1); })) {
-                Refuse(level.name, where, "sequence " + std::to_string(s) + " has no tile of its own to carry it");
-            }
-            info.id = static_cast<uint32_t>(steps[0] - 1);
-            written[w].carrierOf[s] = info.id;
-            set.tiles.push_back(std::move(info));
-        }
-        // Collision shapes ride on the tile of their value, or on the tile that carries their sequence.
-        for (const auto& [value, shapes] : ts.shapes) {
-            uint32_t local = 0;
-            if (value > 0 && value <= ts.tileCount) {
-                local = static_cast<uint32_t>(value - 1);
-            } else if (value < 0 && written[w].carrierOf.count(-value)) {
-                local = written[w].carrierOf.at(-value);
-            } else {
-                continue;  // shown by no cell
-            }
-            auto it = std::find_if(set.tiles.begin(), set.tiles.end(),
-                                   [&](const tiled::TileInfo& t) { return t.id == local; });
-            if (it == set.tiles.end()) {
-                set.tiles.push_back({});
-                it = set.tiles.end() - 1;
-                it->id = local;
-            }
-            it->collision = shapes;
-        }
-        std::sort(set.tiles.begin(), set.tiles.end(),
-                  [](const tiled::TileInfo& a, const tiled::TileInfo& b) { return a.id < b.id; });
-    }
-
-    // The bound-code tile set, when the foreground has bound codes.
-    const bool hasBounds = HasBounds(foreground);
-    uint32_t boundFirstGid = 0;
-    if (hasBounds) {
-        boundFirstGid = nextGid;
-        AddBoundTileset(level, foreground, boundFirstGid,
-                        NamesOf(level.boundFiles, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
-    }
-
-    PutLayers(
-        level, hasBounds, boundFirstGid,
-        [&](size_t i, int32_t v) -> uint32_t {
-            const LayerDescription& plan = level.layers[i];
-            const WrittenTileSet& ws = written[setOfLayer[i]];
-            const uint32_t firstGid = map.tilesets[ws.mapIndex].firstGid;
-            if (v > plan.tileSet.tileCount) {
-                Refuse(level.name, "layer '" + plan.name + "'",
-                       "tile value " + std::to_string(v) + " is beyond its tile set");
-            }
-            if (v > 0) return firstGid + static_cast<uint32_t>(v - 1);
-            if (v < 0) {
-                const auto carrier = ws.carrierOf.find(-v);
-                if (carrier != ws.carrierOf.end()) return firstGid + carrier->second;
-            }
-            return 0;
-        },
-        out);
+    const std::optional<size_t> boundSet = PlaceBoundTileSet(level, prefix, out);
+    PutLayers(level, boundSet, cellOf, out);
     return out;
 }
 

@@ -30,4 +30,10 @@ uint32_t GidMapper::GidOf(const TileCell& cell) const {
     return (ranges_[cell.tileset].firstGid + cell.local) | (cell.flips & kFlipFlags);
 }
 
+uint64_t GidMapper::EndGid() const {
+    uint64_t end = 1;
+    for (const Range& r : ranges_) end = std::max<uint64_t>(end, uint64_t{r.firstGid} + r.count);
+    return end;
+}
+
 }  // namespace quorvale::tiled

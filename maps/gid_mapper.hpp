@@ -31,6 +31,9 @@ public:
     std::optional<TileCell> CellOf(uint32_t gid) const;
     // The gid that shows `cell`; 0 for a tile its tile set does not have.
     uint32_t GidOf(const TileCell& cell) const;
+    // The gid after the last tile of every tile set (1 for none): where a tile set added to the
+    // map begins. Wider than a gid, so that a caller can see that none is left.
+    uint64_t EndGid() const;
 
 private:
     struct Range {

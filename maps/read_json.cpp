@@ -184,7 +184,6 @@ private:
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kMaxGid = 0x0FFFFFFF;
 
 std::string PropertyText(const Property& p, const json& v, const Place& place) {
     if (p.type == "string" || p.type == "color" || p.type == "file") {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kMaxGid = 0x0FFFFFFF;
 
 // The parsed document and the text it came from, for the places of refusals.
 class Document {

@@ -26,6 +26,8 @@ inline constexpr uint32_t kFlippedDiagonally = 0x20000000u;
 inline constexpr uint32_t kRotatedHexagonal120 = 0x10000000u;
 inline constexpr uint32_t kFlagBits =
     kFlippedHorizontally | kFlippedVertically | kFlippedDiagonally | kRotatedHexagonal120;
+// The greatest id a gid can hold below its flag bits.
+inline constexpr uint32_t kMaxGid = ~kFlagBits;
 
 // Limits on what a map may ask for; a map beyond them is refused, never half-read. Each bounds a
 // cost before it is paid, so that a map (or a link that carries one) inside all of them loads in

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_host.hpp"
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
@@ -189,7 +190,7 @@ protected:
         model_->SetLayer(EditLayer::Foreground);
         model_->Choose(1);
         Apply(model_->Paint(cell));
-        return ClearBodiesCutBy(live_->Added());
+        return ClearBodiesCutBy(GameForEditor(), live_->Added());
     }
     float FastestBody() {
         float fastest = 0.0f;

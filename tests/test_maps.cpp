@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "maps/gid_mapper.hpp"
 #include "maps/tiled_map.hpp"
 
 namespace {
@@ -746,6 +748,72 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
             EXPECT_EQ(refusal, c.message);
         }
     }
+}
+
+// --- Gids both ways -------------------------------------------------------------------------------
+
+// Two tile sets with a gap of unused gids between them, as a map that dropped a tile set has.
+std::vector<Tileset> GappedTileSets() {
+    Tileset a, b;
+    a.firstGid = 1;
+    a.tileCount = 4;
+    b.firstGid = 10;
+    b.tileCount = 3;
+    return {a, b};
+}
+
+TEST(MapsGids, AGidNamesTheTileOfTheSetWithTheGreatestFirstGidNotAboveIt) {
+    const GidMapper gids(GappedTileSets());
+    struct Case {
+        uint32_t gid;
+        std::optional<TileCell> cell;
+    };
+    const Case cases[] = {
+        {0, std::nullopt},                 // an empty cell
+        {H | V, std::nullopt},             // flips of an empty cell
+        {1, TileCell{0, 0, 0}},            // the first tile of the first set
+        {4, TileCell{0, 3, 0}},            // its last
+        {5, std::nullopt},                 // past its count, before the next set
+        {9, std::nullopt},                 // the gap's last gid
+        {10, TileCell{1, 0, 0}},           // the second set begins
+        {12, TileCell{1, 2, 0}},           // and ends
+        {13, std::nullopt},                // past every set
+        {2 | H, TileCell{0, 1, H}},        // each flip rides along
+        {11 | H | D, TileCell{1, 1, H | D}},
+        {3 | kRotatedHexagonal120, TileCell{0, 2, 0}},  // the hexagonal turn is no flip
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gid);
+        EXPECT_EQ(gids.CellOf(c.gid), c.cell);
+    }
+}
+
+TEST(MapsGids, EveryTileTurnedEveryWayComesBackAsTheGidItWasWrittenAs) {
+    const std::vector<Tileset> sets = GappedTileSets();
+    const GidMapper gids(sets);
+    for (size_t set = 0; set < sets.size(); ++set) {
+        for (uint32_t local = 0; local < static_cast<uint32_t>(sets[set].tileCount); ++local) {
+            for (uint32_t flips : {0u, H, V, D, H | V, H | D, V | D, H | V | D}) {
+                const TileCell cell{set, local, flips};
+                const uint32_t gid = gids.GidOf(cell);
+                EXPECT_EQ(gid, (sets[set].firstGid + local) | flips);
+                EXPECT_EQ(gids.CellOf(gid), cell);
+            }
+        }
+    }
+    // A tile its set lacks, or a set the map lacks, has no gid.
+    EXPECT_EQ(gids.GidOf({0, 4, 0}), 0u);
+    EXPECT_EQ(gids.GidOf({2, 0, 0}), 0u);
+}
+
+TEST(MapsGids, ATileSetAddedBeginsAfterTheLastTileOfEverySet) {
+    EXPECT_EQ(GidMapper(std::vector<Tileset>{}).EndGid(), 1u);
+    EXPECT_EQ(GidMapper(GappedTileSets()).EndGid(), 13u);
+    // Past the greatest gid a cell can hold: the caller sees that no gid is left.
+    Tileset last;
+    last.firstGid = kMaxGid - 1;
+    last.tileCount = 4;
+    EXPECT_EQ(GidMapper(std::vector<Tileset>{last}).EndGid(), uint64_t{kMaxGid} + 3);
 }
 
 }  // namespace

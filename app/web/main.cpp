@@ -253,7 +253,8 @@ void ReleasePoint(int32_t& x, int32_t& y) {
 }  // namespace
 }  // namespace quorvale
 
-// The page's face. Strings returned stay valid until the next call.
+// The page's face. Strings returned stay valid until the next call. Every function here named
+// quorvale_* is exported to the page's script (cmake/web.cmake collects them).
 extern "C" {
 
 // One game frame of the running run.

@@ -79,7 +79,8 @@ void CloseSoundOutput() { TheSound() = {}; }
 
 extern "C" {
 
-// Called by the page's sound node: `frames` stereo samples into `interleaved`.
+// Called by the page's sound node: `frames` stereo samples into `interleaved` (exported, as every
+// quorvale_* function of the page's sources is: cmake/web.cmake).
 void quorvale_sound_fill(int16_t* interleaved, int frames) {
     const quorvale::WebSound& sound = quorvale::TheSound();
     const auto count = static_cast<std::size_t>(frames > 0 ? frames : 0);

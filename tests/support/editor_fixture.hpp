@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/editor_host.hpp"
 #include "editor/cut_bodies.hpp"
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
@@ -146,7 +147,7 @@ protected:
     }
     void Apply(const EditResult& result) {
         live_->Apply(*model_, result);
-        ClearBodiesCutBy(live_->Added());
+        ClearBodiesCutBy(GameForEditor(), live_->Added());
     }
     [[nodiscard]] FrameResult PlayFrame() { return RunOneFrame(frames_); }
     // The collision a fresh level makes of the model's map.
