@@ -24,6 +24,8 @@ add_library(quorvale_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(quorvale_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(quorvale_platform PRIVATE QUORVALE_PLATFORM_INTERNALS)
 target_link_libraries(quorvale_platform PUBLIC quorvale_script PRIVATE debian_png quorvale_output)
+# WebAssembly's 128-bit SIMD for the CPU renderer's fast paths (__wasm_simd128__), in the kit alone.
+target_compile_options(quorvale_platform PRIVATE -msimd128)
 
 file(GLOB PHYSICS_SOURCES CONFIGURE_DEPENDS physics/*.cpp)
 add_library(quorvale_physics STATIC ${PHYSICS_SOURCES})
