@@ -65,7 +65,7 @@ target_link_options(quorvale PRIVATE
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_unsaved,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid,_quorvale_sound_fill,_quorvale_drop_file,_quorvale_play_dropped,_quorvale_replay,_quorvale_share,_quorvale_replay_frames,_quorvale_replay_diverged,_quorvale_seek,_quorvale_replay_pause,_quorvale_take_over]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_quorvale_run,_quorvale_script_limit,_quorvale_state,_quorvale_frames,_quorvale_running,_quorvale_unsaved,_quorvale_step,_quorvale_step_limit,_quorvale_frame,_quorvale_hold_key,_quorvale_release_squid,_quorvale_sound_fill,_quorvale_drop_file,_quorvale_play_dropped,_quorvale_replay,_quorvale_share,_quorvale_replay_frames,_quorvale_replay_diverged,_quorvale_seek,_quorvale_replay_pause,_quorvale_take_over,_quorvale_cpu_kernel_mismatches]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,HEAPU8]")
 
 # The page itself is ours (Debian packages no HTML minifier for Emscripten's shell page).

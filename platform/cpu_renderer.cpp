@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "maths/exact_maths.hpp"
 #include "platform/detail/font.hpp"
@@ -99,9 +102,36 @@ std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::u
                                       (ga >> 48 & 0xffu) << 24);
 }
 
+#if defined(__wasm_simd128__)
+namespace {
+
+// The SSE2 path's two stages in WebAssembly's SIMD: a row's four channels of two taps widened to
+// 16-bit lanes and weighted by x (each row sum below 2^16), then both rows weighted by y into
+// 32-bit lanes by the widening multiplies of their halves, summed and rounded.
+std::uint32_t BilinearTexelSimd128(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                                   std::uint32_t fx, std::uint32_t fy) {
+    const v128_t left = wasm_u16x8_extend_low_u8x16(wasm_u32x4_make(t00, t01, 0, 0));
+    const v128_t right = wasm_u16x8_extend_low_u8x16(wasm_u32x4_make(t10, t11, 0, 0));
+    const v128_t rows = wasm_i16x8_add(wasm_i16x8_mul(left, wasm_u16x8_splat(static_cast<std::uint16_t>(256 - fx))),
+                                       wasm_i16x8_mul(right, wasm_u16x8_splat(static_cast<std::uint16_t>(fx))));
+    const auto gy = static_cast<std::uint16_t>(256 - fy), fys = static_cast<std::uint16_t>(fy);
+    const v128_t wy = wasm_u16x8_make(gy, gy, gy, gy, fys, fys, fys, fys);
+    const v128_t sum = wasm_i32x4_add(wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(rows, wy),
+                                                     wasm_u32x4_extmul_high_u16x8(rows, wy)),
+                                      wasm_u32x4_splat(32768));
+    const v128_t bytes = wasm_u32x4_shr(sum, 16);
+    const v128_t words = wasm_u16x8_narrow_i32x4(bytes, bytes);
+    return static_cast<std::uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(words, words), 0));
+}
+
+}  // namespace
+#endif
+
 std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
                             std::uint32_t fy) {
-#if defined(__SSE2__)
+#if defined(__wasm_simd128__)
+    return BilinearTexelSimd128(t00, t10, t01, t11, fx, fy);
+#elif defined(__SSE2__)
     // The same two stages on SSE2: a row's four channels of two taps in 16-bit lanes (each row sum
     // below 2^16), then both rows weighted into 32-bit lanes by the low and high halves of 16-bit
     // products.

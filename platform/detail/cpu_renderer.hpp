@@ -55,7 +55,8 @@ void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top
                  std::vector<Span>& spans);
 // The bilinear texel of four taps (pixel words: t00 and t10 one row, t01 and t11 the next) at
 // fractions fx, fy of 256: per channel (sum of t w + 32768) / 65536 with w = (256 - fx)(256 - fy)
-// and so on. SSE2 where the build has it, else two channels to a word; both give these bits.
+// and so on. SSE2 or WebAssembly's simd128 where the build has it, else two channels to a word;
+// all give these bits.
 std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
                             std::uint32_t fy);
 std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
