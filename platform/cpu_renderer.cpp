@@ -177,6 +177,118 @@ inline std::uint32_t BlendWords(std::uint32_t source, std::uint32_t a, std::uint
     return rb | g << 8 | 0xff000000u;
 }
 
+#if defined(__wasm_simd128__)
+// An untinted turned or scaled picture, four pixels at a time in WebAssembly's SIMD, with the bits
+// of SampleQuad's pixel by pixel path: the same taps and fractions, BilinearTexel's sums, Shade's
+// test (solid) or BlendWords' blend (which gives the source at alpha 255 and the frame at 0, as the
+// pixel path's shortcuts do).
+
+// Lanes (pixel i in lane i) of the four texel words at byte offsets `at` + `offset`.
+inline v128_t TexelWords(const std::uint8_t* texels, const std::int32_t (&at)[4], std::size_t offset) {
+    std::uint32_t words[4];
+    for (std::size_t i = 0; i < 4; ++i) std::memcpy(&words[i], texels + static_cast<std::size_t>(at[i]) + offset, 4);
+    return wasm_v128_load(words);
+}
+
+// Per-pixel values (32-bit lanes) spread over their pixel's four 16-bit channel lanes: pixels 0
+// and 1, or 2 and 3.
+inline v128_t SpreadFirstTwo(v128_t lanes) {
+    return wasm_i8x16_shuffle(lanes, lanes, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+}
+inline v128_t SpreadLastTwo(v128_t lanes) {
+    return wasm_i8x16_shuffle(lanes, lanes, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+}
+
+// Two pixels' bilinear channels (16-bit lanes, below 256) from their taps' channels and weights.
+inline v128_t BilinearPair(v128_t t00, v128_t t10, v128_t t01, v128_t t11, v128_t gx, v128_t fx, v128_t gy,
+                           v128_t fy) {
+    const v128_t row0 = wasm_i16x8_add(wasm_i16x8_mul(t00, gx), wasm_i16x8_mul(t10, fx));
+    const v128_t row1 = wasm_i16x8_add(wasm_i16x8_mul(t01, gx), wasm_i16x8_mul(t11, fx));
+    const v128_t half = wasm_u32x4_splat(32768);
+    const v128_t first = wasm_i32x4_add(wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(row0, gy),
+                                                       wasm_u32x4_extmul_low_u16x8(row1, fy)), half);
+    const v128_t second = wasm_i32x4_add(wasm_i32x4_add(wasm_u32x4_extmul_high_u16x8(row0, gy),
+                                                        wasm_u32x4_extmul_high_u16x8(row1, fy)), half);
+    return wasm_u16x8_narrow_i32x4(wasm_u32x4_shr(first, 16), wasm_u32x4_shr(second, 16));
+}
+
+// BlendProduct in 16-bit lanes: x y is at most 65025, and t + t / 256 + 128 stays below 2^16.
+inline v128_t BlendProducts(v128_t x, v128_t y) {
+    const v128_t t = wasm_i16x8_mul(x, y);
+    return wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(t, wasm_u16x8_shr(t, 8)), wasm_u16x8_splat(128)), 8);
+}
+
+// Two pixels' channels of source blended onto the frame's by per-lane alpha, held at 255.
+inline v128_t BlendPair(v128_t source, v128_t frame, v128_t alpha) {
+    const v128_t keep = wasm_i16x8_sub(wasm_u16x8_splat(255), alpha);
+    return wasm_u16x8_min(wasm_i16x8_add(BlendProducts(source, alpha), BlendProducts(frame, keep)),
+                          wasm_u16x8_splat(255));
+}
+
+// Draws the first pixels of a span, four at a time, and answers how many (a multiple of 4; 0 where
+// the span's texel coordinates leave 32 bits); u, v and dst are moved past them.
+int32_t SampleUntintedSimd128(const std::uint8_t* texels, std::size_t stride, int64_t& u, int64_t& v, int64_t stepU,
+                              int64_t stepV, int32_t count, const int32_t (&low)[2], const int32_t (&high)[2],
+                              bool solid, std::uint32_t*& dst) {
+    const int32_t quads = count / 4;
+    if (quads == 0) return 0;
+    auto fits = [](int64_t from, int64_t step, int64_t steps) {
+        const int64_t to = from + step * steps;
+        constexpr int64_t kMost = 0x7fffffff;
+        return std::abs(step) <= kMost / 4 && std::max(std::abs(from), std::abs(to)) <= kMost;
+    };
+    if (!fits(u, stepU, 4 * quads) || !fits(v, stepV, 4 * quads)) return 0;
+    const auto su = static_cast<int32_t>(stepU), sv = static_cast<int32_t>(stepV);
+    v128_t lanesU = wasm_i32x4_add(wasm_i32x4_splat(static_cast<int32_t>(u)), wasm_i32x4_make(0, su, 2 * su, 3 * su));
+    v128_t lanesV = wasm_i32x4_add(wasm_i32x4_splat(static_cast<int32_t>(v)), wasm_i32x4_make(0, sv, 2 * sv, 3 * sv));
+    const v128_t stepsU = wasm_i32x4_splat(4 * su), stepsV = wasm_i32x4_splat(4 * sv);
+    const v128_t lowX = wasm_i32x4_splat(low[0]), highX = wasm_i32x4_splat(high[0]);
+    const v128_t lowY = wasm_i32x4_splat(low[1]), highY = wasm_i32x4_splat(high[1]);
+    const v128_t bytes = wasm_i32x4_splat(0xff), opaque = wasm_u32x4_splat(0xff000000u);
+    const v128_t full = wasm_i32x4_splat(256);
+    const v128_t rows = wasm_i32x4_splat(static_cast<int32_t>(stride));
+    const std::size_t below = stride * 4;
+    for (int32_t q = 0; q < quads; ++q, dst += 4) {
+        const v128_t tx = wasm_i32x4_min(wasm_i32x4_max(wasm_i32x4_shr(lanesU, 16), lowX), highX);
+        const v128_t ty = wasm_i32x4_min(wasm_i32x4_max(wasm_i32x4_shr(lanesV, 16), lowY), highY);
+        const v128_t fx = wasm_v128_and(wasm_i32x4_shr(lanesU, 8), bytes);
+        const v128_t fy = wasm_v128_and(wasm_i32x4_shr(lanesV, 8), bytes);
+        const v128_t at = wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_mul(ty, rows), tx), 2);
+        lanesU = wasm_i32x4_add(lanesU, stepsU);
+        lanesV = wasm_i32x4_add(lanesV, stepsV);
+        std::int32_t offsets[4];
+        wasm_v128_store(offsets, at);
+        const v128_t t00 = TexelWords(texels, offsets, 0), t10 = TexelWords(texels, offsets, 4);
+        const v128_t t01 = TexelWords(texels, offsets, below), t11 = TexelWords(texels, offsets, below + 4);
+        const v128_t gx = wasm_i32x4_sub(full, fx), gy = wasm_i32x4_sub(full, fy);
+        const v128_t first = BilinearPair(wasm_u16x8_extend_low_u8x16(t00), wasm_u16x8_extend_low_u8x16(t10),
+                                          wasm_u16x8_extend_low_u8x16(t01), wasm_u16x8_extend_low_u8x16(t11),
+                                          SpreadFirstTwo(gx), SpreadFirstTwo(fx), SpreadFirstTwo(gy),
+                                          SpreadFirstTwo(fy));
+        const v128_t second = BilinearPair(wasm_u16x8_extend_high_u8x16(t00), wasm_u16x8_extend_high_u8x16(t10),
+                                           wasm_u16x8_extend_high_u8x16(t01), wasm_u16x8_extend_high_u8x16(t11),
+                                           SpreadLastTwo(gx), SpreadLastTwo(fx), SpreadLastTwo(gy),
+                                           SpreadLastTwo(fy));
+        const v128_t texel = wasm_u8x16_narrow_i16x8(first, second);
+        const v128_t frame = wasm_v128_load(dst);
+        if (solid) {
+            // At least half opaque: the alpha byte's top bit, the word's sign.
+            wasm_v128_store(dst, wasm_v128_bitselect(wasm_v128_or(texel, opaque), frame, wasm_i32x4_shr(texel, 31)));
+            continue;
+        }
+        const v128_t alpha = wasm_u32x4_shr(texel, 24);
+        const v128_t mixedFirst = BlendPair(wasm_u16x8_extend_low_u8x16(texel), wasm_u16x8_extend_low_u8x16(frame),
+                                            SpreadFirstTwo(alpha));
+        const v128_t mixedSecond = BlendPair(wasm_u16x8_extend_high_u8x16(texel),
+                                             wasm_u16x8_extend_high_u8x16(frame), SpreadLastTwo(alpha));
+        wasm_v128_store(dst, wasm_v128_or(wasm_u8x16_narrow_i16x8(mixedFirst, mixedSecond), opaque));
+    }
+    u += stepU * 4 * quads;
+    v += stepV * 4 * quads;
+    return 4 * quads;
+}
+#endif
+
 // As the GL renderer tells them (renderer.cpp): an upright rectangle at whole pixels, exactly as
 // large as its part of the atlas.
 bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t height) {
@@ -525,7 +637,16 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
         int64_t u = startU + (s.x0 - originX) * stepUX + (s.y - originY) * stepUY - kTexelOne / 2;
         int64_t v = startV + (s.x0 - originX) * stepVX + (s.y - originY) * stepVY - kTexelOne / 2;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_) + s.x0];
-        for (int32_t x = s.x0; x < s.x1; ++x, u += stepUX, v += stepVX, ++dst) {
+        int32_t x = s.x0;
+#if defined(__wasm_simd128__)
+        if (untinted) {
+            const int32_t low[2] = {static_cast<int32_t>(lowX), static_cast<int32_t>(lowY)};
+            const int32_t high[2] = {static_cast<int32_t>(highX), static_cast<int32_t>(highY)};
+            x += SampleUntintedSimd128(texels, stride, u, v, stepUX, stepVX,
+                                       s.x1 - s.x0, low, high, style.solid, dst);
+        }
+#endif
+        for (; x < s.x1; ++x, u += stepUX, v += stepVX, ++dst) {
             const int64_t tx = std::clamp(u >> 16, lowX, highX), ty = std::clamp(v >> 16, lowY, highY);
             const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff), fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
             const std::uint8_t* t00 = &texels[(static_cast<std::size_t>(ty) * stride + static_cast<std::size_t>(tx)) * 4];
