@@ -178,6 +178,20 @@ inline std::uint32_t BlendWords(std::uint32_t source, std::uint32_t a, std::uint
 }
 
 #if defined(__wasm_simd128__)
+// CopyExact's untinted solid rows, four pixels at a time: the texels as pixel words with alpha
+// 255, every one (opaque) or those at least half opaque, the alpha byte's top bit (masked). Answers
+// how many of `count` were copied (a multiple of 4).
+int32_t CopyRowSimd128(const std::uint8_t* src, std::uint32_t* dst, int32_t count, bool masked) {
+    const v128_t opaque = wasm_u32x4_splat(0xff000000u);
+    int32_t done = 0;
+    for (; done + 4 <= count; done += 4, src += 16, dst += 4) {
+        const v128_t texel = wasm_v128_load(src);
+        const v128_t word = wasm_v128_or(texel, opaque);
+        wasm_v128_store(dst, masked ? wasm_v128_bitselect(word, wasm_v128_load(dst), wasm_i32x4_shr(texel, 31)) : word);
+    }
+    return done;
+}
+
 // An untinted turned or scaled picture, four pixels at a time in WebAssembly's SIMD, with the bits
 // of SampleQuad's pixel by pixel path: the same taps and fractions, BilinearTexel's sums, Shade's
 // test (solid) or BlendWords' blend (which gives the source at alpha 255 and the frame at 0, as the
@@ -581,17 +595,26 @@ void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bo
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x0];
         // The frame stays opaque: a texel at least half opaque is written with alpha 255, as
         // the general path writes it.
+        int32_t x = x0;
+#if defined(__wasm_simd128__)
+        if (style.solid && untinted) {
+            const int32_t copied = CopyRowSimd128(src, dst, x1 - x0, !opaque);
+            x += copied;
+            src += 4 * copied;
+            dst += copied;
+        }
+#endif
         if (style.solid && opaque && untinted) {
-            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) *dst = TexelWord(src) | 0xff000000u;
+            for (; x < x1; ++x, src += 4, ++dst) *dst = TexelWord(src) | 0xff000000u;
             continue;
         }
         if (style.solid && untinted) {  // alpha-tested: a masked copy
-            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
+            for (; x < x1; ++x, src += 4, ++dst) {
                 if (src[3] >= 128) *dst = TexelWord(src) | 0xff000000u;
             }
             continue;
         }
-        for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
+        for (; x < x1; ++x, src += 4, ++dst) {
             const std::uint32_t texel[4] = {src[0], src[1], src[2], src[3]};
             ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
         }
