@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "maths/exact_maths.hpp"
+#include "platform/detail/font.hpp"
+#include "platform/detail/pixel_kernels.hpp"
+
 #if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
 #endif
-
-#include "maths/exact_maths.hpp"
-#include "platform/detail/font.hpp"
 
 namespace quorvale {
 namespace {
@@ -81,227 +79,6 @@ inline void ShadeTexel(std::uint32_t& pixel, const std::uint32_t* texel, std::ui
     }
     Shade(pixel, Div255(texel[0] * r), Div255(texel[1] * g), Div255(texel[2] * b), Div255(texel[3] * a), solid);
 }
-
-}  // namespace
-
-// Two lanes to a word: the same sums as tap by tap, as the row sums, below 2^16 per lane, are
-// weighted again in 32-bit lanes (below 2^24), exact throughout.
-std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
-                                    std::uint32_t fx, std::uint32_t fy) {
-    constexpr std::uint32_t kLanes = 0x00ff00ffu;
-    const std::uint32_t gx = 256 - fx;
-    const std::uint32_t rb0 = (t00 & kLanes) * gx + (t10 & kLanes) * fx;
-    const std::uint32_t ga0 = (t00 >> 8 & kLanes) * gx + (t10 >> 8 & kLanes) * fx;
-    const std::uint32_t rb1 = (t01 & kLanes) * gx + (t11 & kLanes) * fx;
-    const std::uint32_t ga1 = (t01 >> 8 & kLanes) * gx + (t11 >> 8 & kLanes) * fx;
-    auto wide = [](std::uint32_t lanes) { return (lanes & 0xffffu) | static_cast<std::uint64_t>(lanes >> 16) << 32; };
-    const std::uint64_t gy = 256 - fy;
-    const std::uint64_t rb = wide(rb0) * gy + wide(rb1) * fy + 0x0000800000008000u;
-    const std::uint64_t ga = wide(ga0) * gy + wide(ga1) * fy + 0x0000800000008000u;
-    return static_cast<std::uint32_t>((rb >> 16 & 0xffu) | (ga >> 16 & 0xffu) << 8 | (rb >> 48 & 0xffu) << 16 |
-                                      (ga >> 48 & 0xffu) << 24);
-}
-
-#if defined(__wasm_simd128__)
-namespace {
-
-// The SSE2 path's two stages in WebAssembly's SIMD: a row's four channels of two taps widened to
-// 16-bit lanes and weighted by x (each row sum below 2^16), then both rows weighted by y into
-// 32-bit lanes by the widening multiplies of their halves, summed and rounded.
-std::uint32_t BilinearTexelSimd128(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
-                                   std::uint32_t fx, std::uint32_t fy) {
-    const v128_t left = wasm_u16x8_extend_low_u8x16(wasm_u32x4_make(t00, t01, 0, 0));
-    const v128_t right = wasm_u16x8_extend_low_u8x16(wasm_u32x4_make(t10, t11, 0, 0));
-    const v128_t rows = wasm_i16x8_add(wasm_i16x8_mul(left, wasm_u16x8_splat(static_cast<std::uint16_t>(256 - fx))),
-                                       wasm_i16x8_mul(right, wasm_u16x8_splat(static_cast<std::uint16_t>(fx))));
-    const auto gy = static_cast<std::uint16_t>(256 - fy), fys = static_cast<std::uint16_t>(fy);
-    const v128_t wy = wasm_u16x8_make(gy, gy, gy, gy, fys, fys, fys, fys);
-    const v128_t sum = wasm_i32x4_add(wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(rows, wy),
-                                                     wasm_u32x4_extmul_high_u16x8(rows, wy)),
-                                      wasm_u32x4_splat(32768));
-    const v128_t bytes = wasm_u32x4_shr(sum, 16);
-    const v128_t words = wasm_u16x8_narrow_i32x4(bytes, bytes);
-    return static_cast<std::uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(words, words), 0));
-}
-
-}  // namespace
-#endif
-
-std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
-                            std::uint32_t fy) {
-#if defined(__wasm_simd128__)
-    return BilinearTexelSimd128(t00, t10, t01, t11, fx, fy);
-#elif defined(__SSE2__)
-    // The same two stages on SSE2: a row's four channels of two taps in 16-bit lanes (each row sum
-    // below 2^16), then both rows weighted into 32-bit lanes by the low and high halves of 16-bit
-    // products.
-    const __m128i zero = _mm_setzero_si128();
-    const auto gx = static_cast<short>(256 - fx), fxs = static_cast<short>(fx);
-    const auto gy = static_cast<short>(256 - fy), fys = static_cast<short>(fy);
-    const __m128i row0 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t00)), zero);
-    const __m128i row0b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t10)), zero);
-    const __m128i row1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t01)), zero);
-    const __m128i row1b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t11)), zero);
-    const __m128i left = _mm_unpacklo_epi64(row0, row1), right = _mm_unpacklo_epi64(row0b, row1b);
-    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(gx)), _mm_mullo_epi16(right, _mm_set1_epi16(fxs)));
-    const __m128i wy = _mm_set_epi16(fys, fys, fys, fys, gy, gy, gy, gy);
-    const __m128i lo = _mm_mullo_epi16(rows, wy), hi = _mm_mulhi_epu16(rows, wy);
-    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)),
-                                      _mm_set1_epi32(32768));
-    const __m128i bytes = _mm_srli_epi32(sum, 16);
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), zero);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
-#else
-    return BilinearTexelPortable(t00, t10, t01, t11, fx, fy);
-#endif
-}
-
-namespace {
-
-// Shade's blend of a source colour (pixel word) with alpha a onto a frame pixel, red and blue in one
-// word's two lanes, then green: each lane's product and sum stay below 2^16, and a lane past 255 is
-// held there, as Shade holds it.
-inline std::uint32_t BlendWords(std::uint32_t source, std::uint32_t a, std::uint32_t frame) {
-    constexpr std::uint32_t kLanes = 0x00ff00ffu;
-    auto products = [](std::uint32_t lanes, std::uint32_t y) {
-        const std::uint32_t t = lanes * y;
-        return (t + (t >> 8 & kLanes) + 0x00800080u) >> 8 & kLanes;
-    };
-    auto held = [](std::uint32_t sum) {
-        const std::uint32_t over = sum & 0x01000100u;
-        return (sum | (over >> 8) * 0xffu) & kLanes;
-    };
-    const std::uint32_t keep = 255 - a;
-    const std::uint32_t rb = held(products(source & kLanes, a) + products(frame & kLanes, keep));
-    const std::uint32_t g = held(products(source >> 8 & 0xffu, a) + products(frame >> 8 & 0xffu, keep));
-    return rb | g << 8 | 0xff000000u;
-}
-
-#if defined(__wasm_simd128__)
-// CopyExact's untinted solid rows, four pixels at a time: the texels as pixel words with alpha
-// 255, every one (opaque) or those at least half opaque, the alpha byte's top bit (masked). Answers
-// how many of `count` were copied (a multiple of 4).
-int32_t CopyRowSimd128(const std::uint8_t* src, std::uint32_t* dst, int32_t count, bool masked) {
-    const v128_t opaque = wasm_u32x4_splat(0xff000000u);
-    int32_t done = 0;
-    for (; done + 4 <= count; done += 4, src += 16, dst += 4) {
-        const v128_t texel = wasm_v128_load(src);
-        const v128_t word = wasm_v128_or(texel, opaque);
-        wasm_v128_store(dst, masked ? wasm_v128_bitselect(word, wasm_v128_load(dst), wasm_i32x4_shr(texel, 31)) : word);
-    }
-    return done;
-}
-
-// An untinted turned or scaled picture, four pixels at a time in WebAssembly's SIMD, with the bits
-// of SampleQuad's pixel by pixel path: the same taps and fractions, BilinearTexel's sums, Shade's
-// test (solid) or BlendWords' blend (which gives the source at alpha 255 and the frame at 0, as the
-// pixel path's shortcuts do).
-
-// Lanes (pixel i in lane i) of the four texel words at byte offsets `at` + `offset`.
-inline v128_t TexelWords(const std::uint8_t* texels, const std::int32_t (&at)[4], std::size_t offset) {
-    std::uint32_t words[4];
-    for (std::size_t i = 0; i < 4; ++i) std::memcpy(&words[i], texels + static_cast<std::size_t>(at[i]) + offset, 4);
-    return wasm_v128_load(words);
-}
-
-// Per-pixel values (32-bit lanes) spread over their pixel's four 16-bit channel lanes: pixels 0
-// and 1, or 2 and 3.
-inline v128_t SpreadFirstTwo(v128_t lanes) {
-    return wasm_i8x16_shuffle(lanes, lanes, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-}
-inline v128_t SpreadLastTwo(v128_t lanes) {
-    return wasm_i8x16_shuffle(lanes, lanes, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-}
-
-// Two pixels' bilinear channels (16-bit lanes, below 256) from their taps' channels and weights.
-inline v128_t BilinearPair(v128_t t00, v128_t t10, v128_t t01, v128_t t11, v128_t gx, v128_t fx, v128_t gy,
-                           v128_t fy) {
-    const v128_t row0 = wasm_i16x8_add(wasm_i16x8_mul(t00, gx), wasm_i16x8_mul(t10, fx));
-    const v128_t row1 = wasm_i16x8_add(wasm_i16x8_mul(t01, gx), wasm_i16x8_mul(t11, fx));
-    const v128_t half = wasm_u32x4_splat(32768);
-    const v128_t first = wasm_i32x4_add(wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(row0, gy),
-                                                       wasm_u32x4_extmul_low_u16x8(row1, fy)), half);
-    const v128_t second = wasm_i32x4_add(wasm_i32x4_add(wasm_u32x4_extmul_high_u16x8(row0, gy),
-                                                        wasm_u32x4_extmul_high_u16x8(row1, fy)), half);
-    return wasm_u16x8_narrow_i32x4(wasm_u32x4_shr(first, 16), wasm_u32x4_shr(second, 16));
-}
-
-// BlendProduct in 16-bit lanes: x y is at most 65025, and t + t / 256 + 128 stays below 2^16.
-inline v128_t BlendProducts(v128_t x, v128_t y) {
-    const v128_t t = wasm_i16x8_mul(x, y);
-    return wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(t, wasm_u16x8_shr(t, 8)), wasm_u16x8_splat(128)), 8);
-}
-
-// Two pixels' channels of source blended onto the frame's by per-lane alpha, held at 255.
-inline v128_t BlendPair(v128_t source, v128_t frame, v128_t alpha) {
-    const v128_t keep = wasm_i16x8_sub(wasm_u16x8_splat(255), alpha);
-    return wasm_u16x8_min(wasm_i16x8_add(BlendProducts(source, alpha), BlendProducts(frame, keep)),
-                          wasm_u16x8_splat(255));
-}
-
-// Draws the first pixels of a span, four at a time, and answers how many (a multiple of 4; 0 where
-// the span's texel coordinates leave 32 bits); u, v and dst are moved past them.
-int32_t SampleUntintedSimd128(const std::uint8_t* texels, std::size_t stride, int64_t& u, int64_t& v, int64_t stepU,
-                              int64_t stepV, int32_t count, const int32_t (&low)[2], const int32_t (&high)[2],
-                              bool solid, std::uint32_t*& dst) {
-    const int32_t quads = count / 4;
-    if (quads == 0) return 0;
-    auto fits = [](int64_t from, int64_t step, int64_t steps) {
-        const int64_t to = from + step * steps;
-        constexpr int64_t kMost = 0x7fffffff;
-        return std::abs(step) <= kMost / 4 && std::max(std::abs(from), std::abs(to)) <= kMost;
-    };
-    if (!fits(u, stepU, 4 * quads) || !fits(v, stepV, 4 * quads)) return 0;
-    const auto su = static_cast<int32_t>(stepU), sv = static_cast<int32_t>(stepV);
-    v128_t lanesU = wasm_i32x4_add(wasm_i32x4_splat(static_cast<int32_t>(u)), wasm_i32x4_make(0, su, 2 * su, 3 * su));
-    v128_t lanesV = wasm_i32x4_add(wasm_i32x4_splat(static_cast<int32_t>(v)), wasm_i32x4_make(0, sv, 2 * sv, 3 * sv));
-    const v128_t stepsU = wasm_i32x4_splat(4 * su), stepsV = wasm_i32x4_splat(4 * sv);
-    const v128_t lowX = wasm_i32x4_splat(low[0]), highX = wasm_i32x4_splat(high[0]);
-    const v128_t lowY = wasm_i32x4_splat(low[1]), highY = wasm_i32x4_splat(high[1]);
-    const v128_t bytes = wasm_i32x4_splat(0xff), opaque = wasm_u32x4_splat(0xff000000u);
-    const v128_t full = wasm_i32x4_splat(256);
-    const v128_t rows = wasm_i32x4_splat(static_cast<int32_t>(stride));
-    const std::size_t below = stride * 4;
-    for (int32_t q = 0; q < quads; ++q, dst += 4) {
-        const v128_t tx = wasm_i32x4_min(wasm_i32x4_max(wasm_i32x4_shr(lanesU, 16), lowX), highX);
-        const v128_t ty = wasm_i32x4_min(wasm_i32x4_max(wasm_i32x4_shr(lanesV, 16), lowY), highY);
-        const v128_t fx = wasm_v128_and(wasm_i32x4_shr(lanesU, 8), bytes);
-        const v128_t fy = wasm_v128_and(wasm_i32x4_shr(lanesV, 8), bytes);
-        const v128_t at = wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_mul(ty, rows), tx), 2);
-        lanesU = wasm_i32x4_add(lanesU, stepsU);
-        lanesV = wasm_i32x4_add(lanesV, stepsV);
-        std::int32_t offsets[4];
-        wasm_v128_store(offsets, at);
-        const v128_t t00 = TexelWords(texels, offsets, 0), t10 = TexelWords(texels, offsets, 4);
-        const v128_t t01 = TexelWords(texels, offsets, below), t11 = TexelWords(texels, offsets, below + 4);
-        const v128_t gx = wasm_i32x4_sub(full, fx), gy = wasm_i32x4_sub(full, fy);
-        const v128_t first = BilinearPair(wasm_u16x8_extend_low_u8x16(t00), wasm_u16x8_extend_low_u8x16(t10),
-                                          wasm_u16x8_extend_low_u8x16(t01), wasm_u16x8_extend_low_u8x16(t11),
-                                          SpreadFirstTwo(gx), SpreadFirstTwo(fx), SpreadFirstTwo(gy),
-                                          SpreadFirstTwo(fy));
-        const v128_t second = BilinearPair(wasm_u16x8_extend_high_u8x16(t00), wasm_u16x8_extend_high_u8x16(t10),
-                                           wasm_u16x8_extend_high_u8x16(t01), wasm_u16x8_extend_high_u8x16(t11),
-                                           SpreadLastTwo(gx), SpreadLastTwo(fx), SpreadLastTwo(gy),
-                                           SpreadLastTwo(fy));
-        const v128_t texel = wasm_u8x16_narrow_i16x8(first, second);
-        const v128_t frame = wasm_v128_load(dst);
-        if (solid) {
-            // At least half opaque: the alpha byte's top bit, the word's sign.
-            wasm_v128_store(dst, wasm_v128_bitselect(wasm_v128_or(texel, opaque), frame, wasm_i32x4_shr(texel, 31)));
-            continue;
-        }
-        const v128_t alpha = wasm_u32x4_shr(texel, 24);
-        const v128_t mixedFirst = BlendPair(wasm_u16x8_extend_low_u8x16(texel), wasm_u16x8_extend_low_u8x16(frame),
-                                            SpreadFirstTwo(alpha));
-        const v128_t mixedSecond = BlendPair(wasm_u16x8_extend_high_u8x16(texel),
-                                             wasm_u16x8_extend_high_u8x16(frame), SpreadLastTwo(alpha));
-        wasm_v128_store(dst, wasm_v128_or(wasm_u8x16_narrow_i16x8(mixedFirst, mixedSecond), opaque));
-    }
-    u += stepU * 4 * quads;
-    v += stepV * 4 * quads;
-    return 4 * quads;
-}
-#endif
 
 // As the GL renderer tells them (renderer.cpp): an upright rectangle at whole pixels, exactly as
 // large as its part of the atlas.
@@ -550,7 +327,8 @@ void CpuRenderer::Draw(const DrawnPrimitive& p, Band& band) {
             if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
             const auto frame = static_cast<std::size_t>(p.frame);
             const AtlasSpot spot = image->frames[frame];
-            DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height},
+            DrawPicture(p.corners,
+                        TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height, image->reach[frame]},
                         image->opaque[frame], style, band);
             return;
         }
@@ -576,6 +354,26 @@ void CpuRenderer::DrawPicture(const std::array<ScreenPoint, 4>& corners, const T
     }
     SampleQuad(corners, rect, style, band);
 }
+
+#if defined(__wasm_simd128__)
+namespace {
+
+// CopyExact's untinted solid rows in the page, four pixels at a time: the texels as pixel words with
+// alpha 255, every one (opaque) or those at least half opaque, the alpha byte's top bit (masked).
+// Answers how many of `count` were copied (a multiple of 4).
+int32_t CopyRowSimd128(const std::uint8_t* src, std::uint32_t* dst, int32_t count, bool masked) {
+    const v128_t opaque = wasm_u32x4_splat(0xff000000u);
+    int32_t done = 0;
+    for (; done + 4 <= count; done += 4, src += 16, dst += 4) {
+        const v128_t texel = wasm_v128_load(src);
+        const v128_t word = wasm_v128_or(texel, opaque);
+        wasm_v128_store(dst, masked ? wasm_v128_bitselect(word, wasm_v128_load(dst), wasm_i32x4_shr(texel, 31)) : word);
+    }
+    return done;
+}
+
+}  // namespace
+#endif
 
 // Texel (tx, ty) for screen pixel (tx - rect.x0 + left, ...): no filtering, as GL gives at texel
 // centres. An opaque picture drawn solid and untinted is a copy of its rows.
@@ -629,6 +427,7 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     std::array<FixedPoint, 4> fixed;
     for (std::size_t i = 0; i < 4; ++i) fixed[i] = {SnapToSubpixel(c[i].x), SnapToSubpixel(c[i].y)};
     ConvexSpans(fixed, width_, 0, height_, band.spans);
+    if (fastPaths_ && rect.reach >= 0.0f) KeepToReach(c, rect, band.spans);
     if (band.spans.empty()) return;
     const double e1x = static_cast<double>(c[1].x) - c[0].x, e1y = static_cast<double>(c[1].y) - c[0].y;
     const double e2x = static_cast<double>(c[3].x) - c[0].x, e2y = static_cast<double>(c[3].y) - c[0].y;
@@ -655,21 +454,28 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     // The gutter repeats the edge texels: the four taps stay within it.
     const int64_t lowX = rect.x0 - 1, highX = rect.x1 - 1, lowY = rect.y0 - 1, highY = rect.y1 - 1;
     const bool untinted = fastPaths_ && style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
+    SampledRun run;
+    run.atlas = texels;
+    run.stride = stride;
+    run.stepU = stepUX;
+    run.stepV = stepVX;
+    run.lowX = lowX;
+    run.highX = highX;
+    run.lowY = lowY;
+    run.highY = highY;
+    run.solid = style.solid;
     for (const Span& s : band.spans) {
         if (!band.Owns(s.y)) continue;
         int64_t u = startU + (s.x0 - originX) * stepUX + (s.y - originY) * stepUY - kTexelOne / 2;
         int64_t v = startV + (s.x0 - originX) * stepVX + (s.y - originY) * stepVY - kTexelOne / 2;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_) + s.x0];
-        int32_t x = s.x0;
-#if defined(__wasm_simd128__)
         if (untinted) {
-            const int32_t low[2] = {static_cast<int32_t>(lowX), static_cast<int32_t>(lowY)};
-            const int32_t high[2] = {static_cast<int32_t>(highX), static_cast<int32_t>(highY)};
-            x += SampleUntintedSimd128(texels, stride, u, v, stepUX, stepVX,
-                                       s.x1 - s.x0, low, high, style.solid, dst);
+            run.u = u;
+            run.v = v;
+            DrawSampledRun(run, dst, s.x1 - s.x0);
+            continue;
         }
-#endif
-        for (; x < s.x1; ++x, u += stepUX, v += stepVX, ++dst) {
+        for (int32_t x = s.x0; x < s.x1; ++x, u += stepUX, v += stepVX, ++dst) {
             const int64_t tx = std::clamp(u >> 16, lowX, highX), ty = std::clamp(v >> 16, lowY, highY);
             const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff), fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
             const std::uint8_t* t00 = &texels[(static_cast<std::size_t>(ty) * stride + static_cast<std::size_t>(tx)) * 4];
@@ -678,27 +484,42 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             const std::uint8_t* t11 = t01 + 4;
             // Four clear taps give a clear texel, which neither mode draws.
             if (fastPaths_ && (t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
-            if (untinted) {
-                const std::uint32_t texel =
-                    BilinearTexel(TexelWord(t00), TexelWord(t10), TexelWord(t01), TexelWord(t11), fx, fy);
-                const std::uint32_t alpha = texel >> 24;
-                // Blending at alpha 255 gives the source and at 0 the frame, byte for byte.
-                if (style.solid ? alpha >= 128 : alpha == 255) {
-                    *dst = texel | 0xff000000u;
-                } else if (!style.solid && alpha != 0) {
-                    *dst = BlendWords(texel, alpha, *dst);
-                }
-                continue;
-            }
             const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                                 w11 = fx * fy;
             std::uint32_t texel[4];
             for (int k = 0; k < 4; ++k) {
                 texel[k] = (t00[k] * w00 + t10[k] * w10 + t01[k] * w01 + t11[k] * w11 + 32768) >> 16;
             }
-            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
+            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, false);
         }
     }
+}
+
+// A pixel whose sampling point is farther than the reach from the picture's centre filters only
+// clear taps, and a clear texel changes nothing in either mode. On the screen that point is
+// farther than the reach times the map's largest stretch (its largest singular value); half a
+// texel and half a pixel more cover the map's rounding many times over.
+void CpuRenderer::KeepToReach(const std::array<ScreenPoint, 4>& c, const TexelRect& rect, std::vector<Span>& spans) {
+    const double texelsU = rect.x1 - rect.x0, texelsV = rect.y1 - rect.y0;
+    const double e1x = static_cast<double>(c[1].x) - c[0].x, e1y = static_cast<double>(c[1].y) - c[0].y;
+    const double e2x = static_cast<double>(c[3].x) - c[0].x, e2y = static_cast<double>(c[3].y) - c[0].y;
+    const double ax = e1x / texelsU, ay = e1y / texelsU, bx = e2x / texelsV, by = e2y / texelsV;
+    const double squares = ax * ax + ay * ay + bx * bx + by * by, det = ax * by - ay * bx;
+    const double stretch = std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4.0 * det * det))) * 0.5);
+    const double radius = (static_cast<double>(rect.reach) + 0.5) * stretch + 0.5;
+    if (!(radius < 1.0e6)) return;  // too large to cut anything (or not a number)
+    const double cx = c[0].x + (e1x + e2x) * 0.5, cy = c[0].y + (e1y + e2y) * 0.5;
+    std::size_t kept = 0;
+    for (const Span& s : spans) {
+        const double dy = s.y + 0.5 - cy, rest = radius * radius - dy * dy;
+        if (rest < 0.0) continue;
+        const double half = std::sqrt(rest);
+        const auto from = static_cast<int32_t>(std::clamp(std::floor(cx - half - 0.5), -1.0e9, 1.0e9));
+        const auto to = static_cast<int32_t>(std::clamp(std::ceil(cx + half - 0.5) + 1.0, -1.0e9, 1.0e9));
+        const Span cut{s.y, std::max(s.x0, from), std::min(s.x1, to)};
+        if (cut.x0 < cut.x1) spans[kept++] = cut;
+    }
+    spans.resize(kept);
 }
 
 // Lines, ovals and triangles are drawn with the atlas's white block: the fragment is the colour and alpha.

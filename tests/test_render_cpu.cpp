@@ -181,6 +181,53 @@ TEST(CpuFilter, EveryFilterGivesTheTapByTapSum) {
     EXPECT_EQ(checked, 200000);
 }
 
+// The sampled-picture kernel the build uses (SSE2 on x86-64) against the portable one, bit for bit:
+// random runs over a small atlas of random texels (clear and opaque patches among them), shifted by
+// a fraction of a pixel (one texel a pixel, the path of highlights) and under any affine map, some
+// reaching past the picture so that taps are held at its edge, in both blend modes.
+TEST(CpuKernels, SampledRunsGiveThePortableBits) {
+    constexpr int kAtlasW = 48, kAtlasH = 40;
+    std::uint32_t seed = 77;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::uint8_t> atlas(static_cast<std::size_t>(kAtlasW) * kAtlasH * 4);
+    for (std::size_t i = 0; i < atlas.size(); ++i) {
+        const std::size_t texel = i / 4, x = texel % kAtlasW, y = texel / kAtlasW;
+        const bool alpha = i % 4 == 3;
+        atlas[i] = static_cast<std::uint8_t>(next());
+        if (alpha && x < 12) atlas[i] = 0;                   // a clear patch
+        if (alpha && x >= 12 && x < 20 && y < 20) atlas[i] = 255;  // an opaque one
+    }
+    int runs = 0, differing = 0;
+    for (int i = 0; i < 20000; ++i) {
+        SampledRun run;
+        run.atlas = atlas.data();
+        run.stride = kAtlasW;
+        run.lowX = next() % 8;
+        run.highX = run.lowX + 8 + next() % 30;
+        run.lowY = next() % 8;
+        run.highY = run.lowY + 4 + next() % 24;
+        run.solid = i % 3 == 0;
+        const bool shifted = i % 2 == 0;
+        run.stepU = shifted ? 65536 : static_cast<int64_t>(next() % 160000) - 80000;
+        run.stepV = shifted ? 0 : static_cast<int64_t>(next() % 160000) - 80000;
+        // Mostly inside the clamp, sometimes a texel or two beyond it.
+        run.u = (run.lowX - 1 + static_cast<int64_t>(next() % 12)) * 65536 + next() % 65536;
+        run.v = (run.lowY - 1 + static_cast<int64_t>(next() % 8)) * 65536 + next() % 65536;
+        const auto count = static_cast<int32_t>(1 + next() % 40);
+        std::vector<std::uint32_t> frame(static_cast<std::size_t>(count));
+        for (std::uint32_t& p : frame) p = next() | next() << 24 | 0xff000000u;
+        std::vector<std::uint32_t> portable = frame;
+        DrawSampledRunPortable(run, portable.data(), count);
+        DrawSampledRun(run, frame.data(), count);
+        differing += frame != portable;
+        ++runs;
+    }
+    EXPECT_EQ(differing, 0) << "of " << runs << " runs";
+}
+
 // Draws what the test drew through the kit, and answers the frame.
 class CpuFrame : public ::testing::Test {
 protected:

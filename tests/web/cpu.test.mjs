@@ -80,9 +80,9 @@ function differingPixels(a, b, skip) {
 
 test('with ?renderer=cpu the page draws the native CPU renderer\'s frames byte for byte', async () => {
   const page = await openGame(suite.browser, `${suite.server.url}?renderer=cpu`);
-  // The simd128 filter the page's renderer uses, against the portable one and the tap-by-tap sum.
+  // The simd128 kernels the page's renderer uses (the filter, sampled runs) against the portable ones.
   assert.equal(await page.evaluate(() => window.Module._quorvale_cpu_kernel_mismatches(200000)), 0,
-    'the page\'s simd128 bilinear filter gives other bits');
+    'the page\'s simd128 kernels give other bits than the portable ones');
   for (const frames of [1, 120, 260]) {
     const want = nativeCpuRun(frames);
     const got = await pageRun(page, frames);
