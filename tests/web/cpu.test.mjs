@@ -1,5 +1,5 @@
 // The page's CPU renderer: its frames byte for byte the native program's with --renderer cpu (and
-// its simd128 filter the portable one's), the renderer each ?renderer= gives under SwiftShader and
+// its simd128 kernels the portable ones'), the renderer each ?renderer= gives under SwiftShader and
 // the one line for a name there is no renderer of, and the page playing in a browser with no WebGL
 // at all.
 //
