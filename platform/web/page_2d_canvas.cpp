@@ -21,9 +21,12 @@ EM_JS(int, PageWebGlKind, (), {
 
 // The frame's bytes are RGBA in memory (words with R in the low byte on little-endian WebAssembly,
 // alpha 255): ImageData over the heap, copied by putImageData only. Shown one to one it goes
-// straight into the canvas; otherwise into a canvas of the frame's size, drawn scaled from there:
-// whole scales by nearest texels (every frame pixel an exact block), other scales above 1 sharp
-// (nearest to the whole scale below, then smoothed the rest of the way), below 1 smoothed.
+// straight into the canvas; otherwise into a canvas of the frame's size, drawn scaled from there by
+// the browser: by nearest pixels at whole scales (every frame pixel an exact block) and at 2 x and
+// more (blocks a pixel wider or narrower, the text still sharp), smoothed between and below 1 x.
+// Measured on a 2560 x 1808 canvas (load 55 on the shared machine): 49 game frames a second so,
+// 35 with the sharp-bilinear look of the GL pass (nearest to the whole scale below in a canvas of
+// its own, then smoothed the rest of the way), 40 smoothed all the way; GL gave 42.
 EM_JS(int, PagePutFrame, (const void* pixels, int width, int height, int x, int y, int shownWidth, int shownHeight,
                           int whole), {
     const canvas = Module['canvas'];
@@ -31,7 +34,7 @@ EM_JS(int, PagePutFrame, (const void* pixels, int width, int height, int x, int 
     if (!page) {
         const context = canvas.getContext('2d', { alpha: false });
         if (!context) return 0;
-        page = Module['page2d'] = { context: context, frame: null, sharp: null };
+        page = Module['page2d'] = { context: context, frame: null };
     }
     const context = page.context;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
@@ -40,27 +43,13 @@ EM_JS(int, PagePutFrame, (const void* pixels, int width, int height, int x, int 
         context.putImageData(image, 0, 0);
         return 1;
     }
-    const sized = (held, w, h) => {
-        if (held && held.width === w && held.height === h) return held;
-        const made = document.createElement('canvas');
-        made.width = w;
-        made.height = h;
-        made.context = made.getContext('2d', { alpha: false });
-        return made;
-    };
-    page.frame = sized(page.frame, width, height);
-    page.frame.context.putImageData(image, 0, 0);
-    let source = page.frame;
-    const scale = shownWidth / width;
-    const factor = Math.floor(scale);
-    if (!whole && factor >= 2) {
-        page.sharp = sized(page.sharp, width * factor, height * factor);
-        page.sharp.context.imageSmoothingEnabled = false;
-        page.sharp.context.drawImage(page.frame, 0, 0, width * factor, height * factor);
-        source = page.sharp;
-    } else {
-        page.sharp = null;
+    if (!page.frame || page.frame.width !== width || page.frame.height !== height) {
+        page.frame = document.createElement('canvas');
+        page.frame.width = width;
+        page.frame.height = height;
+        page.frame.context = page.frame.getContext('2d', { alpha: false });
     }
+    page.frame.context.putImageData(image, 0, 0);
     context.fillStyle = '#000';
     if (x > 0) {
         context.fillRect(0, 0, x, canvas.height);
@@ -70,9 +59,10 @@ EM_JS(int, PagePutFrame, (const void* pixels, int width, int height, int x, int 
         context.fillRect(0, 0, canvas.width, y);
         context.fillRect(0, y + shownHeight, canvas.width, canvas.height - y - shownHeight);
     }
-    context.imageSmoothingEnabled = !whole;
+    const scale = shownWidth / width;
+    context.imageSmoothingEnabled = !whole && scale < 2;
     context.imageSmoothingQuality = scale < 1 ? 'medium' : 'low';
-    context.drawImage(source, 0, 0, source.width, source.height, x, y, shownWidth, shownHeight);
+    context.drawImage(page.frame, 0, 0, width, height, x, y, shownWidth, shownHeight);
     return 1;
 });
 
