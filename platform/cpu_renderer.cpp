@@ -86,11 +86,12 @@ bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t h
 }
 
 // The fill rule's choice for an edge from a to b of a polygon wound clockwise on the screen: a
-// pixel centre exactly on it is drawn for left edges (going up the screen) and top edges (going
-// right).
+// pixel centre exactly on it is drawn for left edges (going up the screen) and bottom edges (going
+// left). It is GL's top-left rule in GL's own window rows, which run up the screen: a horizontal
+// line two pixels wide at a whole row is drawn on that row and the one below it, by both renderers.
 bool TakesCentresOnIt(const FixedPoint& a, const FixedPoint& b) {
     const int64_t dx = b.x - a.x, dy = b.y - a.y;
-    return dy < 0 || (dy == 0 && dx > 0);
+    return dy < 0 || (dy == 0 && dx < 0);
 }
 
 }  // namespace
