@@ -1,6 +1,7 @@
 #include "platform/detail/cpu_renderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -97,6 +98,13 @@ bool TakesCentresOnIt(const FixedPoint& a, const FixedPoint& b) {
 }  // namespace
 
 void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba) {
+    if constexpr (std::endian::native == std::endian::little) {  // a word's bytes are R, G, B, A already
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t opaque = words[i] | 0xff000000u;
+            std::memcpy(rgba + i * 4, &opaque, 4);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i, rgba += 4) {
         rgba[0] = static_cast<std::uint8_t>(words[i]);
         rgba[1] = static_cast<std::uint8_t>(words[i] >> 8);

@@ -545,5 +545,31 @@ TEST(CpuWindowPassRows, RunsOfRowsGiveTheWholePass) {
     }
 }
 
+// The separable pass (across once per frame row, then down; SSE2 where the build has it) against
+// every pixel summed from its own taps, at whole and sharp scales in both channel orders, the
+// full screen's 1.40625 among them (1440 x 1080 of 1024 x 768, with bars).
+TEST(CpuWindowPassRows, TheSeparablePassGivesThePerPixelSums) {
+    std::vector<std::uint32_t> frame(1024 * 768);
+    std::uint32_t seed = 11;
+    for (std::uint32_t& p : frame) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed | 0xff000000u;
+        if (seed % 5 == 0) p |= 0x00ffffffu;  // channels at 255, where the sums are largest
+    }
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{2048, 1536}, std::pair{1500, 1000}, std::pair{1025, 769}}) {
+        const Letterbox box = Letterbox::Fit(1024, 768, WindowGeometry{w, h, w, h});
+        for (const bool blueFirst : {false, true}) {
+            CpuView separable, perPixel;
+            perPixel.UseSeparablePass(false);
+            std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * h), b(a.size());
+            separable.Draw(frame.data(), box, a.data(), static_cast<std::size_t>(w), blueFirst);
+            perPixel.Draw(frame.data(), box, b.data(), static_cast<std::size_t>(w), blueFirst);
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+            EXPECT_EQ(differ, 0u) << w << " x " << h << (blueFirst ? ", blue first" : "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

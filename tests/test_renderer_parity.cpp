@@ -209,7 +209,7 @@ TEST(RendererChoice, AskedForOrChosenBySoftwareGl) {
         const char* drawnBy;
     };
     const Case cases[] = {
-        {{}, false, "gl"},  // the default, for now
+        {{}, true, "cpu"},  // the default is auto
         {{"--renderer", "gl"}, true, "gl"},
         {{"--renderer", "cpu"}, false, "cpu"},
         {{"--renderer", "auto"}, true, "cpu"},
