@@ -93,12 +93,18 @@ void DrawShiftedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
 }
 
 // Any affine map: each pixel's taps found on its own, two pixels filtered and shaded at a time.
+// Held: some tap of the run may lie outside the clamp (else none does, and none is held).
+template <bool Held>
 void DrawMappedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
     const std::size_t down = run.stride * 4;
     int64_t u = run.u, v = run.v;
     auto tap = [&run](int64_t tu, int64_t tv) {
-        const int64_t tx = std::clamp(tu >> 16, run.lowX, run.highX), ty = std::clamp(tv >> 16, run.lowY, run.highY);
+        int64_t tx = tu >> 16, ty = tv >> 16;
+        if constexpr (Held) {
+            tx = std::clamp(tx, run.lowX, run.highX);
+            ty = std::clamp(ty, run.lowY, run.highY);
+        }
         return run.atlas + (static_cast<std::size_t>(ty) * run.stride + static_cast<std::size_t>(tx)) * 4;
     };
     auto fraction = [](int64_t t) { return static_cast<std::uint32_t>((t >> 8) & 0xff); };
@@ -199,7 +205,15 @@ void DrawSampledRunSse2(const SampledRun& run, std::uint32_t* dst, int32_t count
         DrawShiftedRun(run, dst, count);
         return;
     }
-    DrawMappedRun(run, dst, count);
+    // The map is affine: along the run each coordinate moves one way, so its ends bound it.
+    const int64_t endU = run.u + (count - 1) * run.stepU, endV = run.v + (count - 1) * run.stepV;
+    const bool inside = std::min(firstX, endU >> 16) >= run.lowX && std::max(firstX, endU >> 16) <= run.highX &&
+                        std::min(row, endV >> 16) >= run.lowY && std::max(row, endV >> 16) <= run.highY;
+    if (inside) {
+        DrawMappedRun<false>(run, dst, count);
+    } else {
+        DrawMappedRun<true>(run, dst, count);
+    }
 }
 
 }  // namespace quorvale
