@@ -1,6 +1,7 @@
 #include "platform/detail/cpu_renderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -90,16 +91,24 @@ bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t h
 }
 
 // The fill rule's choice for an edge from a to b of a polygon wound clockwise on the screen: a
-// pixel centre exactly on it is drawn for left edges (going up the screen) and top edges (going
-// right).
+// pixel centre exactly on it is drawn for left edges (going up the screen) and bottom edges (going
+// left). It is GL's top-left rule in GL's own window rows, which run up the screen: a horizontal
+// line two pixels wide at a whole row is drawn on that row and the one below it, by both renderers.
 bool TakesCentresOnIt(const FixedPoint& a, const FixedPoint& b) {
     const int64_t dx = b.x - a.x, dy = b.y - a.y;
-    return dy < 0 || (dy == 0 && dx > 0);
+    return dy < 0 || (dy == 0 && dx < 0);
 }
 
 }  // namespace
 
 void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba) {
+    if constexpr (std::endian::native == std::endian::little) {  // a word's bytes are R, G, B, A already
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t opaque = words[i] | 0xff000000u;
+            std::memcpy(rgba + i * 4, &opaque, 4);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i, rgba += 4) {
         rgba[0] = static_cast<std::uint8_t>(words[i]);
         rgba[1] = static_cast<std::uint8_t>(words[i] >> 8);

@@ -70,6 +70,47 @@ void DrawSampledRunPortable(const SampledRun& run, std::uint32_t* dst, int32_t c
     }
 }
 
+void WeighRowAcrossPortable(const std::uint32_t* row, const TapPair* pairs, std::size_t pixels, std::uint16_t* out,
+                            bool blueFirst) {
+    for (std::size_t i = 0; i < pixels; ++i, out += 4) {
+        const TapPair& pair = pairs[i];
+        const std::uint32_t p = row[pair.first], q = row[pair.second], w = pair.firstWeight, v = pair.secondWeight;
+        auto channel = [&](int shift) {
+            return static_cast<std::uint16_t>((p >> shift & 0xffu) * w + (q >> shift & 0xffu) * v);
+        };
+        out[0] = channel(blueFirst ? 16 : 0);
+        out[1] = channel(8);
+        out[2] = channel(blueFirst ? 0 : 16);
+        out[3] = 0;
+    }
+}
+
+void WeighRowAcross(const std::uint32_t* row, const TapPair* pairs, std::size_t pixels, std::uint16_t* out,
+                    bool blueFirst) {
+#if defined(__SSE2__)
+    WeighRowAcrossSse2(row, pairs, pixels, out, blueFirst);
+#else
+    WeighRowAcrossPortable(row, pairs, pixels, out, blueFirst);
+#endif
+}
+
+void WeighRowsDownPortable(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t upperWeight,
+                           std::uint32_t lowerWeight, std::size_t pixels, std::uint32_t* out) {
+    for (std::size_t i = 0; i < pixels; ++i, upper += 4, lower += 4) {
+        auto channel = [&](int c) { return (upper[c] * upperWeight + lower[c] * lowerWeight + 32768) >> 16; };
+        out[i] = channel(0) | channel(1) << 8 | channel(2) << 16 | 0xff000000u;
+    }
+}
+
+void WeighRowsDown(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t upperWeight,
+                   std::uint32_t lowerWeight, std::size_t pixels, std::uint32_t* out) {
+#if defined(__SSE2__)
+    WeighRowsDownSse2(upper, lower, upperWeight, lowerWeight, pixels, out);
+#else
+    WeighRowsDownPortable(upper, lower, upperWeight, lowerWeight, pixels, out);
+#endif
+}
+
 std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
                             std::uint32_t fy) {
 #if defined(__SSE2__)

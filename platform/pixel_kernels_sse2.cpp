@@ -93,12 +93,18 @@ void DrawShiftedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
 }
 
 // Any affine map: each pixel's taps found on its own, two pixels filtered and shaded at a time.
+// Held: some tap of the run may lie outside the clamp (else none does, and none is held).
+template <bool Held>
 void DrawMappedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
     const std::size_t down = run.stride * 4;
     int64_t u = run.u, v = run.v;
     auto tap = [&run](int64_t tu, int64_t tv) {
-        const int64_t tx = std::clamp(tu >> 16, run.lowX, run.highX), ty = std::clamp(tv >> 16, run.lowY, run.highY);
+        int64_t tx = tu >> 16, ty = tv >> 16;
+        if constexpr (Held) {
+            tx = std::clamp(tx, run.lowX, run.highX);
+            ty = std::clamp(ty, run.lowY, run.highY);
+        }
         return run.atlas + (static_cast<std::size_t>(ty) * run.stride + static_cast<std::size_t>(tx)) * 4;
     };
     auto fraction = [](int64_t t) { return static_cast<std::uint32_t>((t >> 8) & 0xff); };
@@ -149,6 +155,47 @@ std::uint32_t BilinearTexelSse2(std::uint32_t t00, std::uint32_t t10, std::uint3
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(texel, zero)));
 }
 
+// Two columns a step, each pixel's channels and weights in four lanes; the alpha lane is cleared.
+void WeighRowAcrossSse2(const std::uint32_t* row, const TapPair* pairs, std::size_t pixels, std::uint16_t* out,
+                        bool blueFirst) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    std::size_t i = 0;
+    for (; i + 2 <= pixels; i += 2, pairs += 2, out += 8) {
+        auto word = [](std::uint32_t w) { return _mm_cvtsi32_si128(static_cast<int>(w)); };
+        const __m128i firsts = _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(row[pairs[0].first]), word(row[pairs[1].first])), zero);
+        const __m128i seconds =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(row[pairs[0].second]), word(row[pairs[1].second])), zero);
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(firsts, PairWeights(pairs[0].firstWeight, pairs[1].firstWeight)),
+                                          _mm_mullo_epi16(seconds, PairWeights(pairs[0].secondWeight, pairs[1].secondWeight)));
+        __m128i lanes = _mm_and_si128(sum, colours);
+        if (blueFirst) lanes = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes);
+    }
+    WeighRowAcrossPortable(row, pairs, pixels - i, out, blueFirst);
+}
+
+// The column stage of Bilinear16 with one pair of weights: four pixels a step.
+void WeighRowsDownSse2(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t upperWeight,
+                       std::uint32_t lowerWeight, std::size_t pixels, std::uint32_t* out) {
+    const __m128i wu = _mm_set1_epi16(static_cast<short>(upperWeight)), wl = _mm_set1_epi16(static_cast<short>(lowerWeight));
+    const __m128i lowBytes = _mm_set1_epi16(0xff), half = _mm_set1_epi16(128);
+    auto weigh = [&](const std::uint16_t* u, const std::uint16_t* l) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(a, 8), wu), _mm_mullo_epi16(_mm_srli_epi16(b, 8), wl));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, lowBytes), wu),
+                                         _mm_mullo_epi16(_mm_and_si128(b, lowBytes), wl));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(lo, 8)), half), 8);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4, upper += 16, lower += 16) {
+        const __m128i four = _mm_packus_epi16(weigh(upper, lower), weigh(upper + 8, lower + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(four, kOpaque));
+    }
+    WeighRowsDownPortable(upper, lower, upperWeight, lowerWeight, pixels - i, out + i);
+}
+
 void DrawSampledRunSse2(const SampledRun& run, std::uint32_t* dst, int32_t count) {
     if (count <= 0) return;
     // Shifted: one texel a pixel along a row, every tap inside the clamp (so none is held).
@@ -158,7 +205,15 @@ void DrawSampledRunSse2(const SampledRun& run, std::uint32_t* dst, int32_t count
         DrawShiftedRun(run, dst, count);
         return;
     }
-    DrawMappedRun(run, dst, count);
+    // The map is affine: along the run each coordinate moves one way, so its ends bound it.
+    const int64_t endU = run.u + (count - 1) * run.stepU, endV = run.v + (count - 1) * run.stepV;
+    const bool inside = std::min(firstX, endU >> 16) >= run.lowX && std::max(firstX, endU >> 16) <= run.highX &&
+                        std::min(row, endV >> 16) >= run.lowY && std::max(row, endV >> 16) <= run.highY;
+    if (inside) {
+        DrawMappedRun<false>(run, dst, count);
+    } else {
+        DrawMappedRun<true>(run, dst, count);
+    }
 }
 
 }  // namespace quorvale

@@ -50,8 +50,8 @@ struct Span {
 
 // The rows of a convex polygon (corners in either winding) within rows [top, bottom) of a frame
 // `width` pixels wide: every
-// pixel whose centre is inside, or on an edge the fill rule gives it (left edges and top edges in
-// screen rows, y down), so that polygons sharing an edge never both draw a pixel on it.
+// pixel whose centre is inside, or on an edge the fill rule gives it (left edges and bottom edges
+// in screen rows, y down: GL's top-left rule in its rows, which run up), so that polygons sharing an edge never both draw a pixel on it.
 void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top, int32_t bottom,
                  std::vector<Span>& spans);
 // Pixel words (R in the low byte, then G and B) as R, G, B, A bytes, opaque, on any byte order.

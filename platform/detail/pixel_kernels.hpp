@@ -46,7 +46,32 @@ struct SampledRun {
 void DrawSampledRunPortable(const SampledRun& run, std::uint32_t* dst, int32_t count);
 void DrawSampledRun(const SampledRun& run, std::uint32_t* dst, int32_t count);
 
+// The window pass's step across: a drawable column's two frame pixels (the second of weight 0 where
+// it reads one) and their weights, summing to 256.
+struct TapPair {
+    int32_t first = 0, second = 0;
+    std::uint32_t firstWeight = 0, secondWeight = 0;
+};
+// A frame row weighted across for each column of `pairs`: four 16-bit lanes a pixel (R, G, B, or
+// B, G, R with `blueFirst`, then 0), each at most 255 x 256.
+void WeighRowAcrossPortable(const std::uint32_t* row, const TapPair* pairs, std::size_t pixels, std::uint16_t* out,
+                            bool blueFirst);
+void WeighRowAcross(const std::uint32_t* row, const TapPair* pairs, std::size_t pixels, std::uint16_t* out,
+                    bool blueFirst);
+
+// The window pass's step down: two rows of channels already weighted across (four 16-bit lanes a
+// pixel, each at most 255 x 256) weighted by `upperWeight` and `lowerWeight` (summing to 256), to
+// opaque pixel words: per channel (u wu + l wl + 32768) >> 16.
+void WeighRowsDownPortable(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t upperWeight,
+                           std::uint32_t lowerWeight, std::size_t pixels, std::uint32_t* out);
+void WeighRowsDown(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t upperWeight,
+                   std::uint32_t lowerWeight, std::size_t pixels, std::uint32_t* out);
+
 #if defined(__SSE2__)
+void WeighRowAcrossSse2(const std::uint32_t* row, const TapPair* pairs, std::size_t pixels, std::uint16_t* out,
+                        bool blueFirst);
+void WeighRowsDownSse2(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t upperWeight,
+                       std::uint32_t lowerWeight, std::size_t pixels, std::uint32_t* out);
 std::uint32_t BilinearTexelSse2(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
                                 std::uint32_t fx, std::uint32_t fy);
 void DrawSampledRunSse2(const SampledRun& run, std::uint32_t* dst, int32_t count);
