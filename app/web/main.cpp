@@ -93,9 +93,9 @@ constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
 // measures at once. Longer stretches are run in slices between the browser's tasks (advance).
 constexpr int kMaxStepFrames = 60;
 
-// What draws the page's frames, for every run: the address's ?renderer= (main), GL by default.
+// What draws the page's frames, for every run: the address's ?renderer= (main), auto by default.
 RendererChoice& PageRenderer() {
-    static RendererChoice choice = RendererChoice::Gl;
+    static RendererChoice choice = RendererChoice::Auto;
     return choice;
 }
 
@@ -383,7 +383,7 @@ void quorvale_release_squid() {
 }  // extern "C"
 
 // The page passes its address's choices as arguments: "--renderer NAME" first (?renderer=, which
-// the page has checked: a name there is no renderer of is said in one line and GL draws), then the
+// the page has checked: a name there is no renderer of is said in one line and auto draws), then the
 // built-in level (?level=NAME). A level that cannot be played is said in one line, and the page
 // starts on level 0.
 int main(int argc, char** argv) {

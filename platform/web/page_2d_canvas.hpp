@@ -1,10 +1,8 @@
-// The page's canvas without WebGL: the CPU renderer's frame put on a 2D context, and what the
+// The page's canvas without WebGL: the CPU renderer's pixels put on a 2D context, and what the
 // browser's WebGL is, for choosing between the two renderers.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/detail/letterbox.hpp"
 
 namespace quorvale {
 
@@ -14,9 +12,8 @@ namespace quorvale {
 enum class PageWebGl { Missing, Software, Hardware };
 PageWebGl ProbePageWebGl();
 
-// Shows `frame` (box.frameWidth x box.frameHeight pixel words, R in the low byte, opaque) on the
-// page's canvas through its 2D context, placed by the letterbox in the canvas's pixels, black bars
-// around. Answers false when the canvas gives no 2D context.
-bool ShowFrameOn2dCanvas(const std::uint32_t* frame, const Letterbox& box);
+// Puts `count` rows of `width` pixel words (opaque) on the canvas from row `top`, the canvas
+// black above and below them. Answers false when the canvas gives no 2D context.
+bool ShowRowsOn2dCanvas(const std::uint32_t* rows, int32_t width, int32_t count, int32_t top);
 
 }  // namespace quorvale

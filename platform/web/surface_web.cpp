@@ -7,7 +7,7 @@
 // back for screenshots and tests. The CPU renderer's frame is in the module's memory anyway. The
 // canvas fills the page's stage in device pixels (its CSS size times the device pixel ratio, so
 // the browser shows it unscaled), and the frame is scaled into it, letterboxed by the same
-// Letterbox as the desktop window's (by the window's GL pass, or by the 2D context). The pointer
+// Letterbox, by the desktop window's own pass (its GL pass, or its CPU pass). The pointer
 // is mapped back through that placing to frame pixels, so the kit's window is the frame itself:
 // a script replayed in the page means what it means in the native 1024 x 768 window.
 #include <emscripten/emscripten.h>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/detail/cpu_renderer.hpp"
+#include "platform/detail/cpu_view.hpp"
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/letterbox.hpp"
@@ -152,10 +153,29 @@ public:
         if (onCanvas_) return;
         onCanvas_ = true;
         if (cpu_) {
-            ShowFrameOn2dCanvas(cpu_->Pixels().data(), CanvasBox());
+            ShowCpuFrame(CanvasBox());
             return;
         }
         view_->Draw(WindowView::FrameSource{renderer_->FrameTexture(), renderer_->FrameFramebuffer()}, CanvasBox(), 0);
+    }
+
+    // The CPU renderer's frame through the desktop window's CPU pass (cpu_view.hpp), the same
+    // pixels as the native window at this size: the rows the picture covers, bars at its sides
+    // included, are worked out here and put on the canvas. Shown one to one, the frame itself.
+    // Measured against the browser's own scaling of the frame (drawImage): 60 game frames a second
+    // on a 2560 x 1808 canvas against 49, and 178 of 180 animation frames shown at 1920 x 984
+    // against 106, on the loaded shared machine.
+    void ShowCpuFrame(const Letterbox& box) {
+        if (box.Identity()) {
+            ShowRowsOn2dCanvas(cpu_->Pixels().data(), width_, height_, 0);
+            return;
+        }
+        const int32_t width = box.window.drawableWidth;
+        cpuView_.Prepare(box);
+        cpuRows_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(box.height));
+        cpuView_.DrawRows(cpu_->Pixels().data(), box, box.y, box.height, cpuRows_.data(), static_cast<std::size_t>(width),
+                          false);
+        ShowRowsOn2dCanvas(cpuRows_.data(), width, box.height, box.y);
     }
 
     void PollEvents(std::vector<ScriptEvent>& events) override {
@@ -325,6 +345,8 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<WindowView> view_;  // after the renderer: released first
     std::unique_ptr<CpuRenderer> cpu_;  // with the CPU renderer, in place of the context, GL and view
+    CpuView cpuView_;                    // its pass into the canvas
+    std::vector<std::uint32_t> cpuRows_;  // the canvas's rows the picture covers
     int32_t width_ = 0, height_ = 0;
     std::vector<ScriptEvent> queued_;
     std::vector<ScriptEvent> nextFrame_;  // for the poll after the next

@@ -100,13 +100,13 @@ test('with ?renderer=cpu the page draws the native CPU renderer\'s frames byte f
   await page.close();
 });
 
-test('?renderer= under SwiftShader: auto and cpu take the CPU renderer, gl and none GL; another name is said in one line', async () => {
+test('?renderer= under SwiftShader: auto (the default) and cpu take the CPU renderer, gl GL; another name is said in one line', async () => {
   const cases = [
-    { query: '', renderer: 'gl', note: '' },
+    { query: '', renderer: 'cpu', note: '' },
     { query: '?renderer=gl', renderer: 'gl', note: '' },
     { query: '?renderer=cpu', renderer: 'cpu', note: '' },
     { query: '?renderer=auto', renderer: 'cpu', note: '' },
-    { query: '?renderer=vulkan', renderer: 'gl', note: '?renderer=vulkan: the page draws with cpu, gl or auto' },
+    { query: '?renderer=vulkan', renderer: 'cpu', note: '?renderer=vulkan: the page draws with cpu, gl or auto' },
     { query: '?renderer=auto&level=cavern', renderer: 'cpu', note: '', level: 'cavern' },
   ];
   for (const c of cases) {
