@@ -66,7 +66,7 @@ web-serve: web
 # with the CPU renderer (no balls, 500), then both with GL (500, 2,000).
 web-bench: deps-test web build/release/quorvale
 	node bench/web_frames.mjs build/web build/release/quorvale 0 500 --renderer cpu
-	node bench/web_frames.mjs build/web build/release/quorvale
+	node bench/web_frames.mjs build/web build/release/quorvale 500 2000 --renderer gl
 
 # The real binary in a window under Xvfb, the left button held: frames per second as balls pile up.
 bench-window: deps-test build/release/quorvale

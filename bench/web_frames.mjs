@@ -13,7 +13,7 @@
 // change) are measured beside the first, scene by scene, so that their rows share the machine's
 // load; with --repeat K every row is measured K times, in turn. With --renderer R (cpu, gl or auto)
 // both draw with that renderer: the native program with --renderer R, the pages at ?renderer=R
-// (without it each uses its default, GL for both).
+// (without it each uses its default: auto for both).
 //
 //   node bench/web_frames.mjs WEB_DIR NATIVE_BINARY [BALLS...] [--compare OTHER_WEB_DIR] [--repeat K]
 //                             [--renderer R]
