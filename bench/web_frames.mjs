@@ -138,7 +138,10 @@ try {
   console.log(`renderer: ${renderer || 'each one\'s default'}`);
   console.log('scene        build     balls  native ms/frame  browser ms/frame  browser/native');
   for (const balls of sceneBalls) {
-    const setup = balls + 10;
+    // At least 250 frames first: the browser compiles hot WebAssembly again, optimised, after a
+    // while, and a scene of no balls measured 10 frames after the page's start timed its first
+    // code (1.1 ms a frame against 0.5 once warm).
+    const setup = Math.max(balls + 10, 250);
     const script = rainScript(balls);
     for (let round = 0; round < repeat; ++round) {
       const native = nativeMs(script, setup);
