@@ -1,7 +1,7 @@
 // Frame times of the browser build in headless Chromium beside the native program, on the same
 // scenes in one run: balls rained at one point (the left button held) until there are N, then
-// frames measured. Native: the headless program run to N and to N + 240 frames, the difference
-// over 240; each length is run three times and the quickest taken, since a process's start-up
+// (N + 10 frames in, at least 250) frames measured. Native: the headless program run to that frame
+// and 240 frames further, the difference over 240; each length is run three times and the quickest taken, since a process's start-up
 // varies by more than a frame's cost. Browser: the page runs N frames, then 60 frames are timed at
 // once (quorvale.step) up to a read-back of the last frame, so the GPU work is inside the time too.
 // A page's own animation loop runs only while that page is measured: left running, an idle page
