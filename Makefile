@@ -69,9 +69,11 @@ web-serve: web
 	@echo "Quorvale: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
-# Frame times of the page in headless Chromium beside the native program, on the same scenes.
+# Frame times of the page in headless Chromium beside the native program, on the same scenes: both
+# with the CPU renderer (no balls, 500), then both with GL (500, 2,000).
 web-bench: deps-test web build/release/quorvale
-	node bench/web_frames.mjs build/web build/release/quorvale
+	node bench/web_frames.mjs build/web build/release/quorvale 0 500 --renderer cpu
+	node bench/web_frames.mjs build/web build/release/quorvale 500 2000 --renderer gl
 
 # The real binary in a window under Xvfb, the left button held: frames per second as balls pile up.
 bench-window: deps-test build/release/quorvale

@@ -194,7 +194,7 @@ std::string UsageText() {
            "  --replay TEXT|FILE play a shared run (its text, a whole #run= address, or a file of it);\n"
            "                     Space pauses, and the state's replay_diverged says where it differs\n"
            "  --renderer R       what draws the frames: cpu (exact, the same pixels everywhere), gl, or\n"
-           "                     auto (the CPU where GL is missing or drawn in software; the default: gl)\n"
+           "                     auto (the CPU where GL is missing or drawn in software; the default)\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"

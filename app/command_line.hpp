@@ -12,7 +12,7 @@ namespace quorvale {
 
 struct CommandLine {
     bool headless = false;
-    RendererChoice renderer = RendererChoice::Gl;  // what draws the frames
+    RendererChoice renderer = RendererChoice::Auto;  // what draws the frames
     std::optional<int32_t> frames;  // stop after this many frames
     std::string inputPath;          // replay this input script
     std::string recordPath;         // write this run's input as a script

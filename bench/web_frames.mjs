@@ -1,7 +1,7 @@
 // Frame times of the browser build in headless Chromium beside the native program, on the same
 // scenes in one run: balls rained at one point (the left button held) until there are N, then
-// frames measured. Native: the headless program run to N and to N + 240 frames, the difference
-// over 240; each length is run three times and the quickest taken, since a process's start-up
+// (N + 10 frames in, at least 250) frames measured. Native: the headless program run to that frame
+// and 240 frames further, the difference over 240; each length is run three times and the quickest taken, since a process's start-up
 // varies by more than a frame's cost. Browser: the page runs N frames, then 60 frames are timed at
 // once (quorvale.step) up to a read-back of the last frame, so the GPU work is inside the time too.
 // A page's own animation loop runs only while that page is measured: left running, an idle page
@@ -11,9 +11,12 @@
 // 39 ms a frame at 500 balls).
 // With --compare OTHER_WEB_DIR (once or more) other builds of the page (say, the one before a
 // change) are measured beside the first, scene by scene, so that their rows share the machine's
-// load; with --repeat K every row is measured K times, in turn.
+// load; with --repeat K every row is measured K times, in turn. With --renderer R (cpu, gl or auto)
+// both draw with that renderer: the native program with --renderer R, the pages at ?renderer=R
+// (without it each uses its default: auto for both).
 //
 //   node bench/web_frames.mjs WEB_DIR NATIVE_BINARY [BALLS...] [--compare OTHER_WEB_DIR] [--repeat K]
+//                             [--renderer R]
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -29,18 +32,24 @@ function takeOption(name) {
 }
 const compareDirs = takeOption('--compare');
 const repeat = Number(takeOption('--repeat').pop() || 1);
+const renderer = takeOption('--renderer').pop();
 const [webDir, binary, ...ballArgs] = argv;
-if (!webDir || !binary || !(repeat >= 1)) {
-  console.error('usage: node bench/web_frames.mjs WEB_DIR NATIVE_BINARY [BALLS...] [--compare OTHER_WEB_DIR] [--repeat K]');
+if (!webDir || !binary || !(repeat >= 1) || (renderer !== undefined && !['cpu', 'gl', 'auto'].includes(renderer))) {
+  console.error('usage: node bench/web_frames.mjs WEB_DIR NATIVE_BINARY [BALLS...] [--compare OTHER_WEB_DIR] ' +
+    '[--repeat K] [--renderer cpu|gl|auto]');
   process.exit(2);
 }
+const rendererArgs = renderer === undefined ? [] : ['--renderer', renderer];
+const rendererQuery = renderer === undefined ? '' : `?renderer=${renderer}`;
 const sceneBalls = ballArgs.length ? ballArgs.map(Number) : [500, 2000];
 const MEASURED = 60;
 const NATIVE_MEASURED = 240;
 const NATIVE_TRIES = 3;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-web-bench-'));
 
+// No rain at all for 0 (a press and release in one frame would still drop a ball).
 function rainScript(balls) {
+  if (balls === 0) return '0 mouse-move 500 100\n';
   return `0 mouse-move 500 100\n0 mouse-down 1\n${balls} mouse-up 1\n`;
 }
 
@@ -48,7 +57,7 @@ function nativeSeconds(script, frames) {
   const file = path.join(work, 'rain.txt');
   fs.writeFileSync(file, script);
   const start = process.hrtime.bigint();
-  const run = spawnSync(binary, ['--headless', '--input', file, '--frames', String(frames), '--state', '-'],
+  const run = spawnSync(binary, ['--headless', ...rendererArgs, '--input', file, '--frames', String(frames), '--state', '-'],
     { encoding: 'utf8', timeout: 1800000 });
   if (run.status !== 0) throw new Error(`native run failed: ${run.stderr}`);
   return { seconds: Number(process.hrtime.bigint() - start) / 1e9, state: JSON.parse(run.stdout) };
@@ -74,7 +83,7 @@ function nativeMs(script, setup) {
 async function openBuild(label, dir) {
   const server = await serve(path.resolve(dir));
   const browser = await launch();
-  const page = await openGame(browser, server.url);
+  const page = await openGame(browser, server.url + rendererQuery);
   // The page waits, paused, until it is measured: its loop's next animation frame is held while
   // it is paused and handed over on resume.
   await page.evaluate(() => {
@@ -126,9 +135,13 @@ const builds = [];
 try {
   builds.push(await openBuild('page', webDir));
   for (const [i, dir] of compareDirs.entries()) builds.push(await openBuild(`compare${i + 1}`, dir));
+  console.log(`renderer: ${renderer || 'each one\'s default'}`);
   console.log('scene        build     balls  native ms/frame  browser ms/frame  browser/native');
   for (const balls of sceneBalls) {
-    const setup = balls + 10;
+    // At least 250 frames first: the browser compiles hot WebAssembly again, optimised, after a
+    // while, and a scene of no balls measured 10 frames after the page's start timed its first
+    // code (1.1 ms a frame against 0.5 once warm).
+    const setup = Math.max(balls + 10, 250);
     const script = rainScript(balls);
     for (let round = 0; round < repeat; ++round) {
       const native = nativeMs(script, setup);

@@ -18,6 +18,8 @@ quorvale_library(platform SOURCES platform/*.cpp platform/web/*.cpp
                  EXCLUDE platform/surface_sdl.cpp platform/sound_sdl.cpp platform/system_window_size.cpp
                          platform/user_file.cpp
                  INTERNALS PLATFORM DEPENDS script PRIVATE dep::png output maths)
+# WebAssembly's 128-bit SIMD for the CPU renderer's fast paths (__wasm_simd128__), in the kit alone.
+target_compile_options(quorvale_platform PRIVATE -msimd128)
 
 # Every library of ours (CMakeLists.txt declares them, quorvale_library) catches as natively.
 get_property(WEB_LIBRARIES GLOBAL PROPERTY QUORVALE_LIBRARIES)

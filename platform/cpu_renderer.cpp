@@ -1,15 +1,17 @@
 #include "platform/detail/cpu_renderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "maths/exact_maths.hpp"
 #include "platform/detail/font.hpp"
+#include "platform/detail/pixel_kernels.hpp"
+
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace quorvale {
 namespace {
@@ -79,74 +81,6 @@ inline void ShadeTexel(std::uint32_t& pixel, const std::uint32_t* texel, std::ui
     Shade(pixel, Div255(texel[0] * r), Div255(texel[1] * g), Div255(texel[2] * b), Div255(texel[3] * a), solid);
 }
 
-}  // namespace
-
-// Two lanes to a word: the same sums as tap by tap, as the row sums, below 2^16 per lane, are
-// weighted again in 32-bit lanes (below 2^24), exact throughout.
-std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
-                                    std::uint32_t fx, std::uint32_t fy) {
-    constexpr std::uint32_t kLanes = 0x00ff00ffu;
-    const std::uint32_t gx = 256 - fx;
-    const std::uint32_t rb0 = (t00 & kLanes) * gx + (t10 & kLanes) * fx;
-    const std::uint32_t ga0 = (t00 >> 8 & kLanes) * gx + (t10 >> 8 & kLanes) * fx;
-    const std::uint32_t rb1 = (t01 & kLanes) * gx + (t11 & kLanes) * fx;
-    const std::uint32_t ga1 = (t01 >> 8 & kLanes) * gx + (t11 >> 8 & kLanes) * fx;
-    auto wide = [](std::uint32_t lanes) { return (lanes & 0xffffu) | static_cast<std::uint64_t>(lanes >> 16) << 32; };
-    const std::uint64_t gy = 256 - fy;
-    const std::uint64_t rb = wide(rb0) * gy + wide(rb1) * fy + 0x0000800000008000u;
-    const std::uint64_t ga = wide(ga0) * gy + wide(ga1) * fy + 0x0000800000008000u;
-    return static_cast<std::uint32_t>((rb >> 16 & 0xffu) | (ga >> 16 & 0xffu) << 8 | (rb >> 48 & 0xffu) << 16 |
-                                      (ga >> 48 & 0xffu) << 24);
-}
-
-std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
-                            std::uint32_t fy) {
-#if defined(__SSE2__)
-    // The same two stages on SSE2: a row's four channels of two taps in 16-bit lanes (each row sum
-    // below 2^16), then both rows weighted into 32-bit lanes by the low and high halves of 16-bit
-    // products.
-    const __m128i zero = _mm_setzero_si128();
-    const auto gx = static_cast<short>(256 - fx), fxs = static_cast<short>(fx);
-    const auto gy = static_cast<short>(256 - fy), fys = static_cast<short>(fy);
-    const __m128i row0 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t00)), zero);
-    const __m128i row0b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t10)), zero);
-    const __m128i row1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t01)), zero);
-    const __m128i row1b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t11)), zero);
-    const __m128i left = _mm_unpacklo_epi64(row0, row1), right = _mm_unpacklo_epi64(row0b, row1b);
-    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(gx)), _mm_mullo_epi16(right, _mm_set1_epi16(fxs)));
-    const __m128i wy = _mm_set_epi16(fys, fys, fys, fys, gy, gy, gy, gy);
-    const __m128i lo = _mm_mullo_epi16(rows, wy), hi = _mm_mulhi_epu16(rows, wy);
-    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)),
-                                      _mm_set1_epi32(32768));
-    const __m128i bytes = _mm_srli_epi32(sum, 16);
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), zero);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
-#else
-    return BilinearTexelPortable(t00, t10, t01, t11, fx, fy);
-#endif
-}
-
-namespace {
-
-// Shade's blend of a source colour (pixel word) with alpha a onto a frame pixel, red and blue in one
-// word's two lanes, then green: each lane's product and sum stay below 2^16, and a lane past 255 is
-// held there, as Shade holds it.
-inline std::uint32_t BlendWords(std::uint32_t source, std::uint32_t a, std::uint32_t frame) {
-    constexpr std::uint32_t kLanes = 0x00ff00ffu;
-    auto products = [](std::uint32_t lanes, std::uint32_t y) {
-        const std::uint32_t t = lanes * y;
-        return (t + (t >> 8 & kLanes) + 0x00800080u) >> 8 & kLanes;
-    };
-    auto held = [](std::uint32_t sum) {
-        const std::uint32_t over = sum & 0x01000100u;
-        return (sum | (over >> 8) * 0xffu) & kLanes;
-    };
-    const std::uint32_t keep = 255 - a;
-    const std::uint32_t rb = held(products(source & kLanes, a) + products(frame & kLanes, keep));
-    const std::uint32_t g = held(products(source >> 8 & 0xffu, a) + products(frame >> 8 & 0xffu, keep));
-    return rb | g << 8 | 0xff000000u;
-}
-
 // As the GL renderer tells them (renderer.cpp): an upright rectangle at whole pixels, exactly as
 // large as its part of the atlas.
 bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t height) {
@@ -157,16 +91,24 @@ bool ShownOneToOne(const std::array<ScreenPoint, 4>& c, int32_t width, int32_t h
 }
 
 // The fill rule's choice for an edge from a to b of a polygon wound clockwise on the screen: a
-// pixel centre exactly on it is drawn for left edges (going up the screen) and top edges (going
-// right).
+// pixel centre exactly on it is drawn for left edges (going up the screen) and bottom edges (going
+// left). It is GL's top-left rule in GL's own window rows, which run up the screen: a horizontal
+// line two pixels wide at a whole row is drawn on that row and the one below it, by both renderers.
 bool TakesCentresOnIt(const FixedPoint& a, const FixedPoint& b) {
     const int64_t dx = b.x - a.x, dy = b.y - a.y;
-    return dy < 0 || (dy == 0 && dx > 0);
+    return dy < 0 || (dy == 0 && dx < 0);
 }
 
 }  // namespace
 
 void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba) {
+    if constexpr (std::endian::native == std::endian::little) {  // a word's bytes are R, G, B, A already
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t opaque = words[i] | 0xff000000u;
+            std::memcpy(rgba + i * 4, &opaque, 4);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i, rgba += 4) {
         rgba[0] = static_cast<std::uint8_t>(words[i]);
         rgba[1] = static_cast<std::uint8_t>(words[i] >> 8);
@@ -394,7 +336,8 @@ void CpuRenderer::Draw(const DrawnPrimitive& p, Band& band) {
             if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
             const auto frame = static_cast<std::size_t>(p.frame);
             const AtlasSpot spot = image->frames[frame];
-            DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height},
+            DrawPicture(p.corners,
+                        TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height, image->reach[frame]},
                         image->opaque[frame], style, band);
             return;
         }
@@ -421,6 +364,26 @@ void CpuRenderer::DrawPicture(const std::array<ScreenPoint, 4>& corners, const T
     SampleQuad(corners, rect, style, band);
 }
 
+#if defined(__wasm_simd128__)
+namespace {
+
+// CopyExact's untinted solid rows in the page, four pixels at a time: the texels as pixel words with
+// alpha 255, every one (opaque) or those at least half opaque, the alpha byte's top bit (masked).
+// Answers how many of `count` were copied (a multiple of 4).
+int32_t CopyRowSimd128(const std::uint8_t* src, std::uint32_t* dst, int32_t count, bool masked) {
+    const v128_t opaque = wasm_u32x4_splat(0xff000000u);
+    int32_t done = 0;
+    for (; done + 4 <= count; done += 4, src += 16, dst += 4) {
+        const v128_t texel = wasm_v128_load(src);
+        const v128_t word = wasm_v128_or(texel, opaque);
+        wasm_v128_store(dst, masked ? wasm_v128_bitselect(word, wasm_v128_load(dst), wasm_i32x4_shr(texel, 31)) : word);
+    }
+    return done;
+}
+
+}  // namespace
+#endif
+
 // Texel (tx, ty) for screen pixel (tx - rect.x0 + left, ...): no filtering, as GL gives at texel
 // centres. An opaque picture drawn solid and untinted is a copy of its rows.
 void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style,
@@ -439,17 +402,26 @@ void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bo
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x0];
         // The frame stays opaque: a texel at least half opaque is written with alpha 255, as
         // the general path writes it.
+        int32_t x = x0;
+#if defined(__wasm_simd128__)
+        if (style.solid && untinted) {
+            const int32_t copied = CopyRowSimd128(src, dst, x1 - x0, !opaque);
+            x += copied;
+            src += 4 * copied;
+            dst += copied;
+        }
+#endif
         if (style.solid && opaque && untinted) {
-            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) *dst = TexelWord(src) | 0xff000000u;
+            for (; x < x1; ++x, src += 4, ++dst) *dst = TexelWord(src) | 0xff000000u;
             continue;
         }
         if (style.solid && untinted) {  // alpha-tested: a masked copy
-            for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
+            for (; x < x1; ++x, src += 4, ++dst) {
                 if (src[3] >= 128) *dst = TexelWord(src) | 0xff000000u;
             }
             continue;
         }
-        for (int32_t x = x0; x < x1; ++x, src += 4, ++dst) {
+        for (; x < x1; ++x, src += 4, ++dst) {
             const std::uint32_t texel[4] = {src[0], src[1], src[2], src[3]};
             ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
         }
@@ -464,6 +436,7 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     std::array<FixedPoint, 4> fixed;
     for (std::size_t i = 0; i < 4; ++i) fixed[i] = {SnapToSubpixel(c[i].x), SnapToSubpixel(c[i].y)};
     ConvexSpans(fixed, width_, 0, height_, band.spans);
+    if (fastPaths_ && rect.reach >= 0.0f) KeepToReach(c, rect, band.spans);
     if (band.spans.empty()) return;
     const double e1x = static_cast<double>(c[1].x) - c[0].x, e1y = static_cast<double>(c[1].y) - c[0].y;
     const double e2x = static_cast<double>(c[3].x) - c[0].x, e2y = static_cast<double>(c[3].y) - c[0].y;
@@ -490,11 +463,27 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     // The gutter repeats the edge texels: the four taps stay within it.
     const int64_t lowX = rect.x0 - 1, highX = rect.x1 - 1, lowY = rect.y0 - 1, highY = rect.y1 - 1;
     const bool untinted = fastPaths_ && style.r == 255 && style.g == 255 && style.b == 255 && style.a == 255;
+    SampledRun run;
+    run.atlas = texels;
+    run.stride = stride;
+    run.stepU = stepUX;
+    run.stepV = stepVX;
+    run.lowX = lowX;
+    run.highX = highX;
+    run.lowY = lowY;
+    run.highY = highY;
+    run.solid = style.solid;
     for (const Span& s : band.spans) {
         if (!band.Owns(s.y)) continue;
         int64_t u = startU + (s.x0 - originX) * stepUX + (s.y - originY) * stepUY - kTexelOne / 2;
         int64_t v = startV + (s.x0 - originX) * stepVX + (s.y - originY) * stepVY - kTexelOne / 2;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(s.y) * static_cast<std::size_t>(width_) + s.x0];
+        if (untinted) {
+            run.u = u;
+            run.v = v;
+            DrawSampledRun(run, dst, s.x1 - s.x0);
+            continue;
+        }
         for (int32_t x = s.x0; x < s.x1; ++x, u += stepUX, v += stepVX, ++dst) {
             const int64_t tx = std::clamp(u >> 16, lowX, highX), ty = std::clamp(v >> 16, lowY, highY);
             const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff), fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
@@ -504,27 +493,42 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
             const std::uint8_t* t11 = t01 + 4;
             // Four clear taps give a clear texel, which neither mode draws.
             if (fastPaths_ && (t00[3] | t10[3] | t01[3] | t11[3]) == 0) continue;
-            if (untinted) {
-                const std::uint32_t texel =
-                    BilinearTexel(TexelWord(t00), TexelWord(t10), TexelWord(t01), TexelWord(t11), fx, fy);
-                const std::uint32_t alpha = texel >> 24;
-                // Blending at alpha 255 gives the source and at 0 the frame, byte for byte.
-                if (style.solid ? alpha >= 128 : alpha == 255) {
-                    *dst = texel | 0xff000000u;
-                } else if (!style.solid && alpha != 0) {
-                    *dst = BlendWords(texel, alpha, *dst);
-                }
-                continue;
-            }
             const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                                 w11 = fx * fy;
             std::uint32_t texel[4];
             for (int k = 0; k < 4; ++k) {
                 texel[k] = (t00[k] * w00 + t10[k] * w10 + t01[k] * w01 + t11[k] * w11 + 32768) >> 16;
             }
-            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, untinted);
+            ShadeTexel(*dst, texel, style.r, style.g, style.b, style.a, style.solid, false);
         }
     }
+}
+
+// A pixel whose sampling point is farther than the reach from the picture's centre filters only
+// clear taps, and a clear texel changes nothing in either mode. On the screen that point is
+// farther than the reach times the map's largest stretch (its largest singular value); half a
+// texel and half a pixel more cover the map's rounding many times over.
+void CpuRenderer::KeepToReach(const std::array<ScreenPoint, 4>& c, const TexelRect& rect, std::vector<Span>& spans) {
+    const double texelsU = rect.x1 - rect.x0, texelsV = rect.y1 - rect.y0;
+    const double e1x = static_cast<double>(c[1].x) - c[0].x, e1y = static_cast<double>(c[1].y) - c[0].y;
+    const double e2x = static_cast<double>(c[3].x) - c[0].x, e2y = static_cast<double>(c[3].y) - c[0].y;
+    const double ax = e1x / texelsU, ay = e1y / texelsU, bx = e2x / texelsV, by = e2y / texelsV;
+    const double squares = ax * ax + ay * ay + bx * bx + by * by, det = ax * by - ay * bx;
+    const double stretch = std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4.0 * det * det))) * 0.5);
+    const double radius = (static_cast<double>(rect.reach) + 0.5) * stretch + 0.5;
+    if (!(radius < 1.0e6)) return;  // too large to cut anything (or not a number)
+    const double cx = c[0].x + (e1x + e2x) * 0.5, cy = c[0].y + (e1y + e2y) * 0.5;
+    std::size_t kept = 0;
+    for (const Span& s : spans) {
+        const double dy = s.y + 0.5 - cy, rest = radius * radius - dy * dy;
+        if (rest < 0.0) continue;
+        const double half = std::sqrt(rest);
+        const auto from = static_cast<int32_t>(std::clamp(std::floor(cx - half - 0.5), -1.0e9, 1.0e9));
+        const auto to = static_cast<int32_t>(std::clamp(std::ceil(cx + half - 0.5) + 1.0, -1.0e9, 1.0e9));
+        const Span cut{s.y, std::max(s.x0, from), std::min(s.x1, to)};
+        if (cut.x0 < cut.x1) spans[kept++] = cut;
+    }
+    spans.resize(kept);
 }
 
 // Lines, ovals and triangles are drawn with the atlas's white block: the fragment is the colour and alpha.

@@ -23,7 +23,7 @@ enum class RendererChoice { Auto, Cpu, Gl };
 
 struct RunOptions {
     bool headless = false;               // SDL's offscreen driver and a virtual clock
-    RendererChoice renderer = RendererChoice::Gl;
+    RendererChoice renderer = RendererChoice::Auto;
     int32_t cpuBands = 0;  // the CPU renderer's threads (0: one a core, up to 8), for benchmarks
     std::vector<ScriptEvent> script;     // replayed: events of frame F apply before frame F reads input
     bool recordInput = false;            // keep this run's input for RecordedInput()

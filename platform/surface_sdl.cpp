@@ -415,10 +415,11 @@ private:
     }
 
     // The CPU renderer's frame in the window, through the CPU's pass: into the window's surface
-    // (and the kept window, when one is kept); headless into the kept window alone, which is the
-    // simulated window whenever it does not show the frame one to one.
+    // (and the kept window, when one is kept); headless into the kept window alone, if one is kept.
     void ShowCpuFrame(const Letterbox& box) {
-        if (keepWindow_ || (headless_ && !box.Identity())) KeepCpuWindow(box);
+        // Headless, as with GL, only a kept window is ever looked at: one that nothing reads back is
+        // not drawn, whatever size a script resizes it to.
+        if (keepWindow_) KeepCpuWindow(box);
         if (headless_) return;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return;

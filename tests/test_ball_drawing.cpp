@@ -45,7 +45,8 @@ const Shot kShots[] = {
     {"rain200", "rain-scroll-grab-release.txt", 200, 80},
     {"rain420", "rain-scroll-grab-release.txt", 420, 120},
     {"pile1600", "pile.txt", 1600, 600},  // 1,003 balls, the heap's top above the view
-    // The stored untouched run, whose screenshot tests/data/untouched-600.png is now this drawing's.
+    // The stored untouched run (its tests/data/untouched-600.png is now the CPU renderer's frame,
+    // the default's here; test_renderer_parity.cpp holds the two renderers to each other on it).
     {"untouched600", "../untouched-600.txt", 600, 150},
 };
 
@@ -101,9 +102,11 @@ class BallDrawing : public ::testing::TestWithParam<Shot> {};
 TEST_P(BallDrawing, StaysWithinTheToleranceOfTheTwoQuadDrawing) {
     const Shot& shot = GetParam();
     TempDir dir;
-    const test::RunResult run = RunQuorvale({"--headless", "--frames", std::to_string(shot.frames), "--input",
-                                             kData + shot.script, "--screenshot", dir.File("shot.png"), "--state", "-"},
-                                            1500);
+    // The GL renderer's composed quad is what is held to the two-quad drawing.
+    const test::RunResult run =
+        RunQuorvale({"--headless", "--renderer", "gl", "--frames", std::to_string(shot.frames), "--input",
+                     kData + shot.script, "--screenshot", dir.File("shot.png"), "--state", "-"},
+                    1500);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string stem = kData + "before-" + shot.name;
     EXPECT_EQ(test::StoredRunPart(run.out), test::StoredRunPart(test::ReadTextFile(stem + ".json")))

@@ -61,6 +61,7 @@ protected:
     void SetUp() override {
         RunOptions options;
         options.headless = true;
+    options.renderer = RendererChoice::Gl;  // the GL renderer's own tests
         ConfigureKit(options);
         ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
         Cls();
@@ -356,6 +357,7 @@ TEST_F(Render, FramesNotKeptCannotBeRead) {
     CloseGraphicsWindow();
     RunOptions options;
     options.headless = true;
+    options.renderer = RendererChoice::Gl;  // the GL renderer's own tests
     options.keepFrames = false;
     ConfigureKit(options);
     ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
@@ -379,6 +381,7 @@ TEST_F(Render, AWindowTooLargeToKeepIsRefusedNotRead) {
     CloseGraphicsWindow();
     RunOptions options;
     options.headless = true;
+    options.renderer = RendererChoice::Gl;  // the GL renderer's own tests
     options.keepWindow = true;
     options.pixelRatio = 2;
     ConfigureKit(options);

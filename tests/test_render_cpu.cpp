@@ -44,7 +44,7 @@ TEST(CpuRasteriser, DrawsThePixelsWhoseCentresAreInside) {
     const Case cases[] = {
         {"a 3 x 4 rectangle at whole pixels", {At(2, 3), At(5, 3), At(5, 7), At(2, 7)}, 12},
         {"the same wound the other way", {At(2, 7), At(5, 7), At(5, 3), At(2, 3)}, 12},
-        {"a rectangle whose edges run through pixel centres: left and top taken",
+        {"a rectangle whose edges run through pixel centres: left and bottom taken",
          {At(2.5, 3.5), At(5.5, 3.5), At(5.5, 7.5), At(2.5, 7.5)}, 12},
         {"a sliver between two centres", {At(2.6, 3), At(3.4, 3), At(3.4, 7), At(2.6, 7)}, 0},
         {"no area", {At(2, 3), At(5, 3), At(8, 3)}, 0},
@@ -60,16 +60,17 @@ TEST(CpuRasteriser, DrawsThePixelsWhoseCentresAreInside) {
         EXPECT_EQ(drawn, c.pixels) << c.what;
     }
     // The rectangle through centres takes the column on its left edge (x = 2) but not the one on
-    // its right (x = 5), the row on its top edge (y = 3) but not the one on its bottom (y = 7).
+    // its right (x = 5), the row on its bottom edge (y = 7) but not the one on its top (y = 3), as
+    // GL draws it (its rows run up the screen: its top edge is the screen's bottom).
     const auto times = Coverage({{At(2.5, 3.5), At(5.5, 3.5), At(5.5, 7.5), At(2.5, 7.5)}});
     EXPECT_EQ(times.count({1, 4}), 0u);
     EXPECT_EQ(times.count({2, 4}), 1u);
     EXPECT_EQ(times.count({4, 4}), 1u);
     EXPECT_EQ(times.count({5, 4}), 0u);
-    EXPECT_EQ(times.count({3, 2}), 0u);
-    EXPECT_EQ(times.count({3, 3}), 1u);
-    EXPECT_EQ(times.count({3, 6}), 1u);
-    EXPECT_EQ(times.count({3, 7}), 0u);
+    EXPECT_EQ(times.count({3, 3}), 0u);
+    EXPECT_EQ(times.count({3, 4}), 1u);
+    EXPECT_EQ(times.count({3, 7}), 1u);
+    EXPECT_EQ(times.count({3, 8}), 0u);
 }
 
 TEST(CpuRasteriser, PolygonsSharingEdgesDrawEachPixelOnce) {
@@ -136,7 +137,7 @@ TEST(CpuRasteriser, SpansAreThePixelsWhoseCentresTheEdgeTestsTake) {
                     if (area < 0) std::swap(a, b);
                     const int64_t dx = b.x - a.x, dy = b.y - a.y;
                     const int64_t e = dx * (py - a.y) - dy * (px - a.x);
-                    const bool takes = dy < 0 || (dy == 0 && dx > 0);
+                    const bool takes = dy < 0 || (dy == 0 && dx < 0);
                     inside = e > 0 || (e == 0 && takes);
                 }
                 if (inside) ++want[{x, y}];
@@ -179,6 +180,53 @@ TEST(CpuFilter, EveryFilterGivesTheTapByTapSum) {
         ++checked;
     }
     EXPECT_EQ(checked, 200000);
+}
+
+// The sampled-picture kernel the build uses (SSE2 on x86-64) against the portable one, bit for bit:
+// random runs over a small atlas of random texels (clear and opaque patches among them), shifted by
+// a fraction of a pixel (one texel a pixel, the path of highlights) and under any affine map, some
+// reaching past the picture so that taps are held at its edge, in both blend modes.
+TEST(CpuKernels, SampledRunsGiveThePortableBits) {
+    constexpr int kAtlasW = 48, kAtlasH = 40;
+    std::uint32_t seed = 77;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::uint8_t> atlas(static_cast<std::size_t>(kAtlasW) * kAtlasH * 4);
+    for (std::size_t i = 0; i < atlas.size(); ++i) {
+        const std::size_t texel = i / 4, x = texel % kAtlasW, y = texel / kAtlasW;
+        const bool alpha = i % 4 == 3;
+        atlas[i] = static_cast<std::uint8_t>(next());
+        if (alpha && x < 12) atlas[i] = 0;                   // a clear patch
+        if (alpha && x >= 12 && x < 20 && y < 20) atlas[i] = 255;  // an opaque one
+    }
+    int runs = 0, differing = 0;
+    for (int i = 0; i < 20000; ++i) {
+        SampledRun run;
+        run.atlas = atlas.data();
+        run.stride = kAtlasW;
+        run.lowX = next() % 8;
+        run.highX = run.lowX + 8 + next() % 30;
+        run.lowY = next() % 8;
+        run.highY = run.lowY + 4 + next() % 24;
+        run.solid = i % 3 == 0;
+        const bool shifted = i % 2 == 0;
+        run.stepU = shifted ? 65536 : static_cast<int64_t>(next() % 160000) - 80000;
+        run.stepV = shifted ? 0 : static_cast<int64_t>(next() % 160000) - 80000;
+        // Mostly inside the clamp, sometimes a texel or two beyond it.
+        run.u = (run.lowX - 1 + static_cast<int64_t>(next() % 12)) * 65536 + next() % 65536;
+        run.v = (run.lowY - 1 + static_cast<int64_t>(next() % 8)) * 65536 + next() % 65536;
+        const auto count = static_cast<int32_t>(1 + next() % 40);
+        std::vector<std::uint32_t> frame(static_cast<std::size_t>(count));
+        for (std::uint32_t& p : frame) p = next() | next() << 24 | 0xff000000u;
+        std::vector<std::uint32_t> portable = frame;
+        DrawSampledRunPortable(run, portable.data(), count);
+        DrawSampledRun(run, frame.data(), count);
+        differing += frame != portable;
+        ++runs;
+    }
+    EXPECT_EQ(differing, 0) << "of " << runs << " runs";
 }
 
 // Draws what the test drew through the kit, and answers the frame.
@@ -494,6 +542,32 @@ TEST(CpuWindowPassRows, RunsOfRowsGiveTheWholePass) {
                           static_cast<std::size_t>(w), true);
         }
         EXPECT_TRUE(a == b) << w << " x " << h;
+    }
+}
+
+// The separable pass (across once per frame row, then down; SSE2 where the build has it) against
+// every pixel summed from its own taps, at whole and sharp scales in both channel orders, the
+// full screen's 1.40625 among them (1440 x 1080 of 1024 x 768, with bars).
+TEST(CpuWindowPassRows, TheSeparablePassGivesThePerPixelSums) {
+    std::vector<std::uint32_t> frame(1024 * 768);
+    std::uint32_t seed = 11;
+    for (std::uint32_t& p : frame) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed | 0xff000000u;
+        if (seed % 5 == 0) p |= 0x00ffffffu;  // channels at 255, where the sums are largest
+    }
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{2048, 1536}, std::pair{1500, 1000}, std::pair{1025, 769}}) {
+        const Letterbox box = Letterbox::Fit(1024, 768, WindowGeometry{w, h, w, h});
+        for (const bool blueFirst : {false, true}) {
+            CpuView separable, perPixel;
+            perPixel.UseSeparablePass(false);
+            std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * h), b(a.size());
+            separable.Draw(frame.data(), box, a.data(), static_cast<std::size_t>(w), blueFirst);
+            perPixel.Draw(frame.data(), box, b.data(), static_cast<std::size_t>(w), blueFirst);
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+            EXPECT_EQ(differ, 0u) << w << " x " << h << (blueFirst ? ", blue first" : "");
+        }
     }
 }
 

@@ -98,6 +98,7 @@ void RegisterPicture(const std::string& name, const Picture& picture) {
 void OpenWindow(bool plain, std::vector<ScriptEvent> script = {}) {
     RunOptions options;
     options.headless = true;
+    options.renderer = RendererChoice::Gl;  // the GL renderer's savings
     options.plainDrawing = plain;
     options.script = std::move(script);
     ConfigureKit(options);

@@ -1,6 +1,7 @@
 // The CPU renderer against the GL one on the reference scenes: the same run drawn by each
 // (--renderer cpu and --renderer gl, headless), and the frames compared.
-//   - Outside every ball, squid and tentacle disc, the frames are the same byte for byte: tiles,
+//   - Outside every ball, squid and tentacle disc (and a level's object pictures that the physics
+//     turns, filtered as balls are), the frames are the same byte for byte: tiles,
 //     text, lines, ovals and the HUD are drawn at whole pixels with nearest texels, which both
 //     renderers draw alike.
 //   - Over the whole frame, the ball drawing's tolerance (test_ball_drawing.cpp): a mean
@@ -48,6 +49,11 @@ struct Scene {
     int frames;
     std::string level;       // empty: the default level
     int leastBalls;          // the scene must show balls, or its discs test nothing
+    // Level objects drawn as pictures that the physics turns (by thousandths of a radian as they
+    // settle): filtered like balls, so held to the same tolerance. Indexes into the state's
+    // object_positions, and the half diagonal of their pictures.
+    std::vector<int> turnedPictures = {};
+    double pictureReach = 0.0;
 };
 
 const Scene kScenes[] = {
@@ -69,6 +75,8 @@ const Scene kScenes[] = {
     {"cavern", "", kRain, 90, "cavern", 20},
     {"slopes", "", kRain, 90, "slopes", 20},
     {"shapes", "", kRain, 90, "shapes", 20},
+    // The crates in their tower are tiles of the level's tile set, 48 x 48 (objects 5 to 7).
+    {"workshop", "", kRain, 90, "workshop", 20, {5, 6, 7}, 24.0 * 1.41421356 + 0.71},
 };
 
 struct Drawn {
@@ -97,12 +105,24 @@ Drawn Draw(const Scene& scene, const std::string& renderer, const TempDir& dir) 
     return drawn;
 }
 
-// The screen places of every ball, squid and tentacle disc.
-std::vector<std::array<double, 2>> DiscsOnScreen(const Json& state) {
+// A place on the screen within `reach` of which pixels are filtered pictures.
+struct Disc {
+    double x = 0.0, y = 0.0, reach = 0.0;
+};
+
+// Every ball, squid and tentacle disc, and the scene's turned object pictures.
+std::vector<Disc> DiscsOnScreen(const Json& state, const Scene& scene) {
     const double sx = state.at("scroll").at(0).get<double>(), sy = state.at("scroll").at(1).get<double>();
-    std::vector<std::array<double, 2>> discs;
+    std::vector<Disc> discs;
     for (const char* key : {"ball_positions", "squid_positions", "segment_positions"}) {
-        for (const Json& p : state.at(key)) discs.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy});
+        for (const Json& p : state.at(key)) discs.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy, kDiscReach});
+    }
+    const Json& objects = state.at("object_positions");
+    for (const int i : scene.turnedPictures) {
+        EXPECT_LT(static_cast<std::size_t>(i), objects.size()) << scene.name;
+        if (static_cast<std::size_t>(i) >= objects.size()) continue;
+        const Json& p = objects[static_cast<std::size_t>(i)];
+        discs.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy, scene.pictureReach});
     }
     return discs;
 }
@@ -115,7 +135,7 @@ struct Difference {
     std::string firstOutside;
 };
 
-Difference Compare(const Picture& gl, const Picture& cpu, const std::vector<std::array<double, 2>>& discs) {
+Difference Compare(const Picture& gl, const Picture& cpu, const std::vector<Disc>& discs) {
     Difference d;
     double sum = 0.0;
     int overTwo = 0;
@@ -131,7 +151,7 @@ Difference Compare(const Picture& gl, const Picture& cpu, const std::vector<std:
             d.largest = std::max(d.largest, most);
             if (most == 0) continue;
             bool inDisc = false;
-            for (const auto& p : discs) inDisc = inDisc || std::hypot(x + 0.5 - p[0], y + 0.5 - p[1]) <= kDiscReach;
+            for (const Disc& p : discs) inDisc = inDisc || std::hypot(x + 0.5 - p.x, y + 0.5 - p.y) <= p.reach;
             if (!inDisc && d.changedOutside++ == 0) {
                 d.firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + "): gl " + std::to_string(a[0]) +
                                  " " + std::to_string(a[1]) + " " + std::to_string(a[2]) + ", cpu " +
@@ -160,7 +180,7 @@ TEST_P(RendererParity, CpuFrameMatchesGlOutsideDiscsAndWithinTheBallToleranceIns
     ASSERT_EQ(cpu.frame.width, gl.frame.width);
     ASSERT_EQ(cpu.frame.height, gl.frame.height);
 
-    const auto discs = DiscsOnScreen(cpu.state);
+    const auto discs = DiscsOnScreen(cpu.state, scene);
     int balls = 0;
     for (const Json& p : cpu.state.at("ball_positions")) {
         const double x = p.at(0).get<double>() - cpu.state.at("scroll").at(0).get<double>();
@@ -189,7 +209,7 @@ TEST(RendererChoice, AskedForOrChosenBySoftwareGl) {
         const char* drawnBy;
     };
     const Case cases[] = {
-        {{}, false, "gl"},  // the default, for now
+        {{}, true, "cpu"},  // the default is auto
         {{"--renderer", "gl"}, true, "gl"},
         {{"--renderer", "cpu"}, false, "cpu"},
         {{"--renderer", "auto"}, true, "cpu"},

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/frame.hpp"
 #include "app/game.hpp"
@@ -94,6 +95,20 @@ constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
 // The most frames one step runs: one second of game time, as many as the frame-time benchmark
 // measures at once. Longer stretches are run in slices between the browser's tasks (advance).
 constexpr int kMaxStepFrames = 60;
+
+// What draws the page's frames, for every run: the address's ?renderer= (main), auto by default.
+RendererChoice& PageRenderer() {
+    static RendererChoice choice = RendererChoice::Auto;
+    return choice;
+}
+
+// A renderer's name as the address gives it, or nothing for a name there is no renderer of.
+std::optional<RendererChoice> RendererNamed(std::string_view name) {
+    if (name == "cpu") return RendererChoice::Cpu;
+    if (name == "gl") return RendererChoice::Gl;
+    if (name == "auto") return RendererChoice::Auto;
+    return std::nullopt;
+}
 
 struct WebRun {
     bool running = false;
@@ -172,6 +187,7 @@ std::string StartRun(std::string_view script, const std::string& level = "", boo
     RunOptions options;
     options.script = std::move(parsed.events);
     options.recordInput = true;
+    options.renderer = PageRenderer();
     ConfigureKit(options);
     if (!OpenGame()) return "cannot open the window: " + KitError();
     OpenSound({true, false});
@@ -389,15 +405,28 @@ void quorvale_release_squid() {
 
 }  // extern "C"
 
-// The page passes the built-in level of its address (?level=NAME) as the one argument. One that
-// cannot be played is said in one line, and the page starts on level 0.
+// The page passes its address's choices as arguments: "--renderer NAME" first (?renderer=, which
+// the page has checked: a name there is no renderer of is said in one line and auto draws), then the
+// built-in level (?level=NAME). A level that cannot be played is said in one line, and the page
+// starts on level 0.
 int main(int argc, char** argv) {
     using namespace quorvale;
     RegisterEmbeddedPictures();
     LoadBallImages();
-    std::string error = StartRun("", argc > 1 ? argv[1] : "");
-    if (!error.empty() && argc > 1) {
-        std::fprintf(stderr, "quorvale: ?level=%s: %s\n", argv[1], error.c_str());
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--renderer") {
+        if (const std::optional<RendererChoice> choice = RendererNamed(args[1])) {
+            PageRenderer() = *choice;
+        } else {
+            std::fprintf(stderr, "quorvale: ?renderer=%.*s: the page draws with cpu, gl or auto\n",
+                         static_cast<int>(args[1].size()), args[1].data());
+        }
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    const std::string level = args.empty() ? "" : std::string(args[0]);
+    std::string error = StartRun("", level);
+    if (!error.empty() && !level.empty()) {
+        std::fprintf(stderr, "quorvale: ?level=%s: %s\n", level.c_str(), error.c_str());
         error = StartRun("");
     }
     if (!error.empty()) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/detail/image_store.hpp"
+#include "platform/detail/pixel_kernels.hpp"
 #include "platform/picture.hpp"
 #include "platform/recorder.hpp"
 
@@ -49,17 +50,10 @@ struct Span {
 
 // The rows of a convex polygon (corners in either winding) within rows [top, bottom) of a frame
 // `width` pixels wide: every
-// pixel whose centre is inside, or on an edge the fill rule gives it (left edges and top edges in
-// screen rows, y down), so that polygons sharing an edge never both draw a pixel on it.
+// pixel whose centre is inside, or on an edge the fill rule gives it (left edges and bottom edges
+// in screen rows, y down: GL's top-left rule in its rows, which run up), so that polygons sharing an edge never both draw a pixel on it.
 void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top, int32_t bottom,
                  std::vector<Span>& spans);
-// The bilinear texel of four taps (pixel words: t00 and t10 one row, t01 and t11 the next) at
-// fractions fx, fy of 256: per channel (sum of t w + 32768) / 65536 with w = (256 - fx)(256 - fy)
-// and so on. SSE2 where the build has it, else two channels to a word; both give these bits.
-std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
-                            std::uint32_t fy);
-std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
-                                    std::uint32_t fx, std::uint32_t fy);
 // Pixel words (R in the low byte, then G and B) as R, G, B, A bytes, opaque, on any byte order.
 void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_t* rgba);
 // A coordinate in pixels to 1/256 of a pixel, rounded to the nearest; far beyond any frame it is
@@ -101,9 +95,12 @@ private:
         std::uint32_t r = 255, g = 255, b = 255, a = 255;
         bool solid = true;  // blend mode 1
     };
-    // The atlas rectangle of a picture: texels [x0, x1) x [y0, y1).
+    // The atlas rectangle of a picture: texels [x0, x1) x [y0, y1); and how far from its centre,
+    // in texels, filtering can give anything but a clear texel (StoredImage::reach; below 0 when
+    // not known, as for glyphs).
     struct TexelRect {
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        float reach = -1.0f;
     };
     // One thread's share of the frame: blocks of 8 rows dealt out in turn, so that a pile at the
     // bottom of the view is drawn by every thread; and the spans it works out.
@@ -120,6 +117,8 @@ private:
                      Band& band);
     void CopyExact(int32_t left, int32_t top, const TexelRect& rect, bool opaque, const Style& style, const Band& band);
     void SampleQuad(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, const Style& style, Band& band);
+    // Cuts the spans to the disc outside which the quad's picture is clear.
+    static void KeepToReach(const std::array<ScreenPoint, 4>& corners, const TexelRect& rect, std::vector<Span>& spans);
     void FillPolygon(std::span<const FixedPoint> corners, const Style& style, Band& band);
     void DrawLine(const DrawnPrimitive& p, const Style& style, Band& band);
     void DrawOval(const DrawnPrimitive& p, const Style& style, Band& band);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/detail/letterbox.hpp"
+#include "platform/detail/pixel_kernels.hpp"
 
 namespace quorvale {
 
@@ -35,6 +36,8 @@ public:
     // Only drawable rows [firstRow, firstRow + rows), into `out` from its first row; after Prepare.
     void DrawRows(const std::uint32_t* frame, const Letterbox& box, int32_t firstRow, int32_t rows, std::uint32_t* out,
                   std::size_t outStride, bool blueFirst) const;
+    // Off: every pixel is summed from its own taps, which the separable pass must match bit for bit.
+    void UseSeparablePass(bool on) { separableAllowed_ = on; }
 
 private:
     // One drawable column or row: the frame pixels it reads, `count` taps from `first` in taps_,
@@ -56,7 +59,21 @@ private:
     };
     static void Plan(Axis& axis, int32_t frame, int32_t offset, int32_t extent, int32_t drawable, bool whole,
                      double sharpness);
+    // Every drawable pixel of the box from its own taps (any number of them).
+    void DrawBoxRowPerPixel(const std::uint32_t* frame, std::size_t frameStride, const Place& rowPlace, int32_t x0,
+                            int32_t x1, int32_t boxX, std::uint32_t* dst, bool blueFirst) const;
+    // Where no place has more than two taps (whole and sharp scales): the same sums taken across
+    // first, each frame row's weighted columns once for every drawable row that reads it, then
+    // down (16-bit channels, four a pixel, in `across`).
+    void DrawBoxRowSeparably(const std::uint32_t* frame, std::size_t frameStride, const Place& rowPlace, int32_t x0,
+                             int32_t x1, int32_t boxX, std::uint32_t* dst, bool blueFirst,
+                             std::vector<std::uint16_t> (&across)[2], int32_t (&acrossRow)[2]) const;
+    static bool AtMostTwoTaps(const Axis& axis);
     Axis columns_, rows_;
+    // Each box column's two taps (the second of weight 0 where it has one), when separable_.
+    std::vector<TapPair> pairs_;
+    bool separable_ = false;
+    bool separableAllowed_ = true;
 };
 
 }  // namespace quorvale

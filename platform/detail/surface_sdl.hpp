@@ -32,7 +32,7 @@ struct WindowRequest {
     bool keepWindow = false;  // keep each presented window for ReadWindow
     int32_t pixelRatio = 1;   // headless: drawable pixels per point
     int32_t refreshHertz = 0;  // headless: the simulated display's refresh rate with vsync (0: none)
-    RendererChoice renderer = RendererChoice::Gl;
+    RendererChoice renderer = RendererChoice::Auto;
     int32_t cpuBands = 0;  // 0: CpuRenderer::DefaultBands
 };
 

@@ -1,11 +1,13 @@
-// The browser's window: the page's canvas (#canvas) with a WebGL2 context, drawn by the same GL
-// renderer as the SDL surfaces, and the page's keyboard, mouse and touch events as kit events.
+// The browser's window: the page's canvas (#canvas), drawn by the GL renderer through a WebGL2
+// context or by the CPU renderer through a 2D context (page_2d_canvas.hpp), and the page's
+// keyboard, mouse and touch events as kit events.
 //
-// The renderer keeps its frames (draws into its own framebuffer): WebGL cannot wait for a frame to
-// finish, which drawing straight into the window relies on, and a kept frame can be read back for
-// screenshots and tests. The canvas fills the page's stage in device pixels (its CSS size times
-// the device pixel ratio, so the browser shows it unscaled), and the frame is drawn into it by the
-// desktop window's scaling pass (window_view.hpp), letterboxed by the same Letterbox. The pointer
+// With GL the renderer keeps its frames (draws into its own framebuffer): WebGL cannot wait for a
+// frame to finish, which drawing straight into the window relies on, and a kept frame can be read
+// back for screenshots and tests. The CPU renderer's frame is in the module's memory anyway. The
+// canvas fills the page's stage in device pixels (its CSS size times the device pixel ratio, so
+// the browser shows it unscaled), and the frame is scaled into it, letterboxed by the same
+// Letterbox, by the desktop window's own pass (its GL pass, or its CPU pass). The pointer
 // is mapped back through that placing to frame pixels, so the kit's window is the frame itself:
 // a script replayed in the page means what it means in the native 1024 x 768 window.
 #include <emscripten/emscripten.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/detail/cpu_renderer.hpp"
+#include "platform/detail/cpu_view.hpp"
 #include "platform/detail/gl_api.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/letterbox.hpp"
@@ -26,6 +30,7 @@
 #include "platform/detail/surface_sdl.hpp"
 #include "platform/detail/touch_gestures.hpp"
 #include "platform/detail/window_view.hpp"
+#include "platform/web/page_2d_canvas.hpp"
 #include "platform/web/page_canvas.hpp"
 #include "platform/web/page_input.hpp"
 
@@ -56,7 +61,7 @@ WebSurface* openSurface = nullptr;  // the page's one canvas, for input the page
 class WebSurface final : public Surface {
 public:
     WebSurface() { openSurface = this; }
-    const char* RendererName() const override { return "gl"; }  // WebGL 2: the page has no other yet
+    const char* RendererName() const override { return cpu_ ? "cpu" : "gl"; }
     ~WebSurface() override {
         if (openSurface == this) openSurface = nullptr;
         RemoveCallbacks();
@@ -68,13 +73,33 @@ public:
         }
     }
 
-    bool Open(int32_t width, int32_t height, bool plainDrawing, std::string& error) {
+    bool Open(int32_t width, int32_t height, bool plainDrawing, RendererChoice choice, std::string& error) {
         width_ = width;
         height_ = height;
         // The kit's window is the frame, one to one: pointer positions arrive in frame pixels,
         // mapped through the canvas's letterbox in ToWindow.
         SetWindowSize(width, height);
         CanvasBox();
+        const bool drawn = UsesCpu(choice) ? OpenCpu() : OpenGl(plainDrawing, error);
+        if (!drawn) return false;
+        AddCallbacks();
+        return true;
+    }
+
+    // Auto takes the CPU renderer where WebGL 2 is missing or drawn in software, GL elsewhere.
+    static bool UsesCpu(RendererChoice choice) {
+        if (choice != RendererChoice::Auto) return choice == RendererChoice::Cpu;
+        return ProbePageWebGl() != PageWebGl::Hardware;
+    }
+
+    // One band: the page runs on the browser's thread alone.
+    bool OpenCpu() {
+        cpu_ = std::make_unique<CpuRenderer>(Images());
+        cpu_->Init(width_, height_, 1);
+        return true;
+    }
+
+    bool OpenGl(bool plainDrawing, std::string& error) {
         EmscriptenWebGLContextAttributes attributes;
         emscripten_webgl_init_context_attributes(&attributes);
         attributes.majorVersion = 2;
@@ -93,27 +118,64 @@ public:
         emscripten_webgl_make_context_current(context_);
         if (!gl_.Load(&LinkedGlFunction, error)) return false;
         renderer_ = std::make_unique<GlRenderer>(gl_, Images());
-        if (!renderer_->Init(width, height, true, plainDrawing, error)) return false;
+        if (!renderer_->Init(width_, height_, true, plainDrawing, error)) return false;
         view_ = std::make_unique<WindowView>(gl_);
-        if (!view_->Init(error)) return false;
-        AddCallbacks();
-        return true;
+        return view_->Init(error);
     }
 
-    void BeginFrame(int32_t red, int32_t green, int32_t blue) override { renderer_->BeginFrame(red, green, blue); }
-    void Submit(const DrawnPrimitive& primitive) override { renderer_->Add(primitive); }
-    // The frame is drawn into the renderer's own framebuffer; ShowOnCanvas scales the latest into
-    // the canvas at its size then. The browser shows the canvas when the animation frame returns:
-    // there is no swap.
+    void BeginFrame(int32_t red, int32_t green, int32_t blue) override {
+        if (cpu_) {
+            cpu_->BeginFrame(red, green, blue);
+            return;
+        }
+        renderer_->BeginFrame(red, green, blue);
+    }
+    void Submit(const DrawnPrimitive& primitive) override {
+        if (cpu_) {
+            cpu_->Add(primitive);
+            return;
+        }
+        renderer_->Add(primitive);
+    }
+    // The frame is drawn (into the GL renderer's own framebuffer, or the CPU renderer's memory);
+    // ShowOnCanvas scales the latest into the canvas at its size then. The browser shows the
+    // canvas when the animation frame returns: there is no swap.
     void Present() override {
-        renderer_->Render(false);
+        if (cpu_) {
+            cpu_->Render();
+        } else {
+            renderer_->Render(false);
+        }
         onCanvas_ = false;
     }
 
     void ShowOnCanvas() {
         if (onCanvas_) return;
         onCanvas_ = true;
+        if (cpu_) {
+            ShowCpuFrame(CanvasBox());
+            return;
+        }
         view_->Draw(WindowView::FrameSource{renderer_->FrameTexture(), renderer_->FrameFramebuffer()}, CanvasBox(), 0);
+    }
+
+    // The CPU renderer's frame through the desktop window's CPU pass (cpu_view.hpp), the same
+    // pixels as the native window at this size: the rows the picture covers, bars at its sides
+    // included, are worked out here and put on the canvas. Shown one to one, the frame itself.
+    // Measured against the browser's own scaling of the frame (drawImage): 60 game frames a second
+    // on a 2560 x 1808 canvas against 49, and 178 of 180 animation frames shown at 1920 x 984
+    // against 106, on the loaded shared machine.
+    void ShowCpuFrame(const Letterbox& box) {
+        if (box.Identity()) {
+            ShowRowsOn2dCanvas(cpu_->Pixels().data(), width_, height_, 0);
+            return;
+        }
+        const int32_t width = box.window.drawableWidth;
+        cpuView_.Prepare(box);
+        cpuRows_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(box.height));
+        cpuView_.DrawRows(cpu_->Pixels().data(), box, box.y, box.height, cpuRows_.data(), static_cast<std::size_t>(width),
+                          false);
+        ShowRowsOn2dCanvas(cpuRows_.data(), width, box.height, box.y);
     }
 
     void PollEvents(std::vector<ScriptEvent>& events) override {
@@ -122,9 +184,11 @@ public:
         queued_.swap(nextFrame_);
     }
 
-    bool ReadFrame(Picture& picture, std::string& error) override { return renderer_->ReadFrame(picture, error); }
-    int32_t LastDrawCalls() const override { return renderer_->LastDrawCalls(); }
-    DrawSavings LastSavings() const override { return renderer_->LastSavings(); }
+    bool ReadFrame(Picture& picture, std::string& error) override {
+        return cpu_ ? cpu_->ReadFrame(picture, error) : renderer_->ReadFrame(picture, error);
+    }
+    int32_t LastDrawCalls() const override { return cpu_ ? 0 : renderer_->LastDrawCalls(); }
+    DrawSavings LastSavings() const override { return cpu_ ? DrawSavings{} : renderer_->LastSavings(); }
 
     // A click the page makes itself (the touch controls' squid button) at a frame pixel. The
     // game reads a click's place at the frame it lands in, so the pointer goes back where it was
@@ -272,13 +336,17 @@ private:
         emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, nullptr);
     }
 
-    // WebGL's drawing buffers are bounded (Chromium: 16384 a side, and by memory).
+    // WebGL's drawing buffers are bounded (Chromium: 16384 a side, and by memory), and so are 2D
+    // canvases.
     static constexpr int32_t kMaxCanvasSide = 8192;
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     GlApi gl_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<WindowView> view_;  // after the renderer: released first
+    std::unique_ptr<CpuRenderer> cpu_;  // with the CPU renderer, in place of the context, GL and view
+    CpuView cpuView_;                    // its pass into the canvas
+    std::vector<std::uint32_t> cpuRows_;  // the canvas's rows the picture covers
     int32_t width_ = 0, height_ = 0;
     std::vector<ScriptEvent> queued_;
     std::vector<ScriptEvent> nextFrame_;  // for the poll after the next
@@ -311,7 +379,7 @@ std::unique_ptr<Surface> OpenWindowSurface(const WindowRequest& request, std::st
         return nullptr;
     }
     auto surface = std::make_unique<WebSurface>();
-    if (!surface->Open(width, height, request.plainDrawing, error)) return nullptr;
+    if (!surface->Open(width, height, request.plainDrawing, request.renderer, error)) return nullptr;
     return surface;
 }
 

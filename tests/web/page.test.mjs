@@ -1,6 +1,6 @@
 // The browser build in Debian's Chromium (headless, software WebGL2), against the native build:
 // the first frame, a scripted run, real pointer and key input through the letterbox, the end of a
-// run on Esc, the fixed game step at a 120 Hz display, the message where WebGL2 is missing, and
+// run on Esc, the fixed game step at a 120 Hz display, the message where ?renderer=gl finds no WebGL2, and
 // the page's script and step functions under hostile input (the same answers as --input for the
 // same bytes, scripts up to and over the size limit, bad frame counts); the sound's start on the
 // first input, its keys and the settings the page keeps; the levels the page plays (built-in ones
@@ -375,11 +375,12 @@ test('the FPS line is game frames per second of wall time, whatever the display\
   }
 });
 
-test('without WebGL2 the page says so instead of staying blank', async () => {
+// Without WebGL 2 the page draws on the CPU (cpu.test.mjs); only ?renderer=gl still needs it.
+test('without WebGL2 the page at ?renderer=gl says so instead of staying blank', async () => {
   const plain = await launch(['--disable-3d-apis']);
   try {
     const page = await plain.newPage();
-    await page.goto(suite.server.url, { waitUntil: 'load' });
+    await page.goto(`${suite.server.url}?renderer=gl`, { waitUntil: 'load' });
     const { message, hintShown } = await page.evaluate(() => {
       const problem = document.getElementById('problem');
       return {
