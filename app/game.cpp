@@ -212,7 +212,7 @@ QuitAsked PlayWorldUnderEditor(CPVect scroll) {
 void RunWorld(CPVect scroll) {
     {
         PartTimer physics(FramePart::Physics);
-        CurrentLevel->update(kSubStepsPerFrame, scroll);
+        CurrentLevel->update(scroll);
     }
     KeepPlayerInside();
     UpdateLevelThings();

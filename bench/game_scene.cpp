@@ -54,7 +54,7 @@ bool OpenBenchWindow(bool keepFrames, std::string& error, RendererChoice rendere
     options.cpuBands = cpuBands;
     options.keepFrames = keepFrames;
     ConfigureKit(options);
-    if (OpenGraphicsWindow(kViewWidth, kViewHeight, 0, 60, 0) == 0) {
+    if (OpenGraphicsWindow(kViewWidth, kViewHeight, 0, 60) == 0) {
         error = KitError();
         return false;
     }
@@ -141,7 +141,7 @@ FrameTimes GameScene::ControlledFrame(FrameFacts& facts, Made& made) {
 FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFacts& facts) {
     const Clock::time_point physics = Clock::now();
     const double physicsCpu = ThreadCpuMs();
-    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+    CurrentLevel->update(CameraTarget());
     t.physicsCpu = ThreadCpuMs() - physicsCpu;
     t.physics = MillisSince(physics);
     CurrentLevel->Draw();

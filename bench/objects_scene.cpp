@@ -365,7 +365,7 @@ PhysicsFigures BusyPhysics(int32_t frames) {
     std::vector<double> game, plain;
     for (int32_t f = 0; f < frames; ++f) {
         const Clock::time_point start = Clock::now();
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+        CurrentLevel->update(CameraTarget());
         game.push_back(MillisSince(start));
         UpdateLevelThings();
         TBall::UpdateAll();

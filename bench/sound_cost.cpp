@@ -46,7 +46,7 @@ struct Figures {
 void PlayFrame(Figures* figures, bool sound) {
     const Clock::time_point start = Clock::now();
     if (sound) ListenToWorld();
-    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+    CurrentLevel->update(CameraTarget());
     const double physics = MillisecondsSince(start);
     TBall::UpdateAll();
     TSquid::UpdateAll();

@@ -46,7 +46,7 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
                                       30.0f + static_cast<float>(random() % 400)));
             ++released;
         }
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+        CurrentLevel->update(CameraTarget());
         for (const auto& squid : *SquidList) {
             if (!squid->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*squid->_body));
@@ -108,7 +108,7 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     int32_t crossings = 0;
     for (int32_t frame = 0; frame < 420; ++frame) {
         TBall::Spawn(ForegroundRef(), rain[frame % 3]);
-        CurrentLevel->update(kSubStepsPerFrame, Vec2(0, 0));
+        CurrentLevel->update(Vec2(0, 0));
         TBall::UpdateAll();
         std::unordered_map<const TBall*, CPVect> now;
         for (const auto& ball : *BallList) {

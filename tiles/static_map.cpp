@@ -69,7 +69,7 @@ CellPixels CollisionCellPixels(int32_t tileW, int32_t tileH) {
 
 // Every solid side of every cell becomes one static segment of its own (no runs are joined), then the
 // extra segments, then a thick border of collision type 1000 closes the map's pixel rectangle.
-int32_t TLayer::ConstructStaticMap() {
+void TLayer::ConstructStaticMap() {
     const CellPixels cell = CollisionCellPixels(TileSet->TileW, TileSet->TileH);
     for (int32_t r = 0; r < MapH; ++r) {
         for (int32_t c = 0; c < MapW; ++c) {
@@ -106,7 +106,6 @@ int32_t TLayer::ConstructStaticMap() {
         segment->SetFriction(1.0f);
         spaceMap->AddStaticShape(segment);
     }
-    return 0;
 }
 
 }  // namespace quorvale
