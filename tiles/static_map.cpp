@@ -1,9 +1,7 @@
 #include "tiles/static_map.hpp"
 
-#include <cmath>
 #include <vector>
 
-#include "platform/kit.hpp"
 #include "tiles/layer.hpp"
 
 namespace quorvale {
@@ -60,12 +58,7 @@ BoundSegments SegmentsOfBoundCode(int32_t code, int32_t c, int32_t r, int32_t tw
     return segments;
 }
 
-CellPixels CollisionCellPixels(int32_t tileW, int32_t tileH) {
-    float sx = 1.0f, sy = 1.0f;
-    GetDrawScale(sx, sy);
-    return {static_cast<int32_t>(std::floor(sx * static_cast<float>(tileW))),
-            static_cast<int32_t>(std::floor(sy * static_cast<float>(tileH)))};
-}
+CellPixels CollisionCellPixels(int32_t tileW, int32_t tileH) { return {tileW, tileH}; }
 
 // Every solid side of every cell becomes one static segment of its own (no runs are joined), then the
 // extra segments, then a thick border of collision type 1000 closes the map's pixel rectangle.
