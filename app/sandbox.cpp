@@ -98,14 +98,14 @@ bool NoteShowing(const Sandbox& s) {
 
 // The player's squid, for the debug view to ring; none once it is gone.
 std::optional<DebugMark> PlayerMark() {
-    if (!PlayerSquid || !PlayerSquid->_body || !PlayerSquid->_ShapeSquid) return std::nullopt;
-    return DebugMark{PlayerSquid->_body->GetPosition(), PlayerSquid->_ShapeSquid->GetRadius()};
+    if (!Game().PlayerSquid || !Game().PlayerSquid->_body || !Game().PlayerSquid->_ShapeSquid) return std::nullopt;
+    return DebugMark{Game().PlayerSquid->_body->GetPosition(), Game().PlayerSquid->_ShapeSquid->GetRadius()};
 }
 
 // Everything blended comes before the heads-up text and everything written after it, so that the
 // overlays add no run of their own to the frame's (tiles, objects, text).
 void DrawOverlaysUnderText(const Sandbox& s) {
-    DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer, PlayerMark());
+    DrawDebugView(s.debugView, TheWorld(), *Game().CurrentLevel->_FGLayer, PlayerMark());
     if (Editing()) DrawEditor(GameForEditor());
     if (s.paused) DrawPausedBackdrop();
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());

@@ -42,7 +42,7 @@ uint64_t PairOf(uint64_t a, uint64_t b) {
 }
 
 CPVect OnScreen(CPVect place) {
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const TLayer& fg = *Game().CurrentLevel->_FGLayer;
     return Vec2(place.x - static_cast<float>(fg.ScrollX), place.y - static_cast<float>(fg.ScrollY));
 }
 
@@ -86,7 +86,7 @@ void CloseSound() {
 }
 
 void ListenToWorld() {
-    if (!TheSound().scape || !CurrentLevel || !CurrentLevel->_FGLayer) return;
+    if (!TheSound().scape || !Game().CurrentLevel || !Game().CurrentLevel->_FGLayer) return;
     // Touches far below what the picker hears are left in the physics, which saves their
     // reading in a pile where thousands of pairs meet again every second.
     TheWorld().ReportImpacts(0.5f * PickRules{}.leastImpulse);
@@ -102,7 +102,7 @@ void RestartSound() {
 
 void CueSound(Sound sound, CPVect place) {
     SoundState& s = TheSound();
-    if (!s.scape || !CurrentLevel || !CurrentLevel->_FGLayer) return;
+    if (!s.scape || !Game().CurrentLevel || !Game().CurrentLevel->_FGLayer) return;
     s.cues.push_back({sound, OnScreen(place).x});
 }
 
@@ -110,7 +110,7 @@ void HearFrame() {
     SoundState& s = TheSound();
     if (!s.scape) return;
     s.touches.clear();
-    if (CurrentLevel && CurrentLevel->_FGLayer) {
+    if (Game().CurrentLevel && Game().CurrentLevel->_FGLayer) {
         TheWorld().TakeImpacts(s.impacts);
         for (const Impact& impact : s.impacts) {
             const CPVect at = OnScreen(impact.point);

@@ -61,19 +61,19 @@ protected:
     void Load(const LevelDescription& level) {
         OpenTestWindow();
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->LoadDescription(std::make_shared<const LevelDescription>(level));
+        Game().CurrentLevel->Init(kSubStepsPerFrame);
+        Game().CurrentLevel->LoadDescription(std::make_shared<const LevelDescription>(level));
         model_.emplace(level);
-        live_.emplace(*CurrentLevel);
+        live_.emplace(*Game().CurrentLevel);
     }
     void TearDown() override {
         live_.reset();
         EndGame();
     }
     void Step(int frames) {
-        for (int i = 0; i < frames * CurrentLevel->_steps; ++i) World().DoStep(CurrentLevel->_dt);
+        for (int i = 0; i < frames * Game().CurrentLevel->_steps; ++i) World().DoStep(Game().CurrentLevel->_dt);
     }
-    CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
+    CPSpace& World() { return *Game().CurrentLevel->_FGLayer->spaceMap; }
     void Apply(const EditResult& result) { live_->Apply(*model_, result); }
 
     // The collision a fresh level makes of the model's map.

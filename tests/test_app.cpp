@@ -19,21 +19,21 @@ protected:
     int32_t Frame(int32_t ms) {
         ShowFps();
         AdvanceVirtualClock(ms);
-        return FpsValue;
+        return Game().FpsValue;
     }
 };
 
 TEST_F(Fps, FirstSecondShowsZeroThenWholeWindows) {
     Open(5000);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(Frame(20), 0) << i;  // 0 .. 980 ms
-    EXPECT_EQ(FpsDeadline, 6000);
+    EXPECT_EQ(Game().FpsDeadline, 6000);
     EXPECT_EQ(Frame(20), 51);  // the call at 1000 ms publishes 51 frames
-    EXPECT_EQ(FpsDeadline, 7000);
-    EXPECT_EQ(HudTexts[2], " FPS : 0");  // drawn before that frame was counted
+    EXPECT_EQ(Game().FpsDeadline, 7000);
+    EXPECT_EQ(Game().HudTexts[2], " FPS : 0");  // drawn before that frame was counted
     for (int i = 0; i < 49; ++i) Frame(20);
-    EXPECT_EQ(FpsValue, 51);
+    EXPECT_EQ(Game().FpsValue, 51);
     EXPECT_EQ(Frame(20), 50);
-    EXPECT_EQ(HudTexts[2], " FPS : 51");
+    EXPECT_EQ(Game().HudTexts[2], " FPS : 51");
 }
 
 TEST_F(Fps, AfterAStallTheDeadlineCatchesUpOneWindowPerFrame) {
@@ -41,14 +41,14 @@ TEST_F(Fps, AfterAStallTheDeadlineCatchesUpOneWindowPerFrame) {
     EXPECT_EQ(Frame(500), 0);
     EXPECT_EQ(Frame(3700), 0);  // this frame takes 3.7 s: the next one sees 4200 ms
     EXPECT_EQ(Frame(0), 3);
-    EXPECT_EQ(FpsDeadline, 2000);
+    EXPECT_EQ(Game().FpsDeadline, 2000);
     EXPECT_EQ(Frame(0), 1);
     EXPECT_EQ(Frame(0), 1);
     EXPECT_EQ(Frame(0), 1);
-    EXPECT_EQ(FpsDeadline, 5000);
+    EXPECT_EQ(Game().FpsDeadline, 5000);
     EXPECT_EQ(Frame(0), 1);  // the deadline is ahead again: this frame is counted, not published
-    EXPECT_EQ(FpsFrames, 1);
-    EXPECT_EQ(FpsDeadline, 5000);
+    EXPECT_EQ(Game().FpsFrames, 1);
+    EXPECT_EQ(Game().FpsDeadline, 5000);
 }
 
 // The deadline passes the top of the 32-bit range before the clock does; the windows go on.
@@ -56,9 +56,9 @@ TEST_F(Fps, KeepsCountingAcrossTheClockWrap) {
     Open(INT32_MAX - 500);
     std::vector<int32_t> published;
     for (int i = 0; i < 300; ++i) {
-        const int32_t deadline = FpsDeadline;
+        const int32_t deadline = Game().FpsDeadline;
         Frame(20);
-        if (i > 0 && FpsDeadline != deadline) published.push_back(FpsValue);
+        if (i > 0 && Game().FpsDeadline != deadline) published.push_back(Game().FpsValue);
     }
     EXPECT_EQ(published, (std::vector<int32_t>{51, 50, 50, 50, 50}));
 }
@@ -69,7 +69,7 @@ void Press(ScriptEvent::Kind kind, int32_t a, int32_t b = 0) { InjectInput({0, k
 
 TEST_F(Controls, StartHasTheSquidAndItsTentacle) {
     EXPECT_EQ(DynamicObjectCount(), 16);
-    EXPECT_EQ(PlayerSquid->_body->GetPosition(), Vec2(450, 300));
+    EXPECT_EQ(Game().PlayerSquid->_body->GetPosition(), Vec2(450, 300));
     EXPECT_EQ(CameraTarget(), Vec2(-190, -180));
 }
 
@@ -115,9 +115,9 @@ TEST_F(Controls, ArrowsPushThePlayerInWorldAxes) {
     };
     for (const Case& c : cases) {
         for (int32_t k : c.keys) Press(ScriptEvent::Kind::KeyDown, k);
-        const CPVect before = PlayerSquid->_body->GetVelocity();
+        const CPVect before = Game().PlayerSquid->_body->GetVelocity();
         EXPECT_EQ(ReadControls(), QuitAsked::No);
-        const CPVect after = PlayerSquid->_body->GetVelocity();
+        const CPVect after = Game().PlayerSquid->_body->GetVelocity();
         EXPECT_NEAR(after.x - before.x, c.change.x, 1e-3f);
         EXPECT_NEAR(after.y - before.y, c.change.y, 1e-3f);
         for (int32_t k : c.keys) Press(ScriptEvent::Kind::KeyUp, k);
@@ -134,12 +134,12 @@ TEST_F(Controls, EscEndsBeforeABallIsMade) {
 // Once the player's squid has left and been removed, the camera stays where it was, the arrows
 // push nothing and the rest of the game goes on.
 TEST_F(Controls, LifeAfterThePlayerHasGone) {
-    CurrentLevel->update(CameraTarget());
-    PlayerSquid->_body->SetPosition(Vec2(1500, 900));
+    Game().CurrentLevel->update(CameraTarget());
+    Game().PlayerSquid->_body->SetPosition(Vec2(1500, 900));
     const CPVect lastTarget = CameraTarget();
     TSquid::UpdateAll();
     TSquid::UpdateAll();
-    ASSERT_EQ(PlayerSquid->_body, nullptr);
+    ASSERT_EQ(Game().PlayerSquid->_body, nullptr);
     EXPECT_EQ(DynamicObjectCount(), 0);
     Press(ScriptEvent::Kind::KeyDown, 39);
     Press(ScriptEvent::Kind::MouseMove, 100, 100);
@@ -147,7 +147,7 @@ TEST_F(Controls, LifeAfterThePlayerHasGone) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(ReadControls(), QuitAsked::No);
         EXPECT_EQ(CameraTarget(), lastTarget);
-        CurrentLevel->update(CameraTarget());
+        Game().CurrentLevel->update(CameraTarget());
         TBall::UpdateAll();
         TSquid::UpdateAll();
         TTentacle::UpdateAll();

@@ -31,7 +31,7 @@ using testing::ShapesLevel;
 TEST_F(EditorWorld, ErasedGroundDropsARestingBallAndNewRockStopsIt) {
     Load(ShapesLevel());
     constexpr float kRadius = 15.0f;
-    auto ball = TBall::Spawn(CurrentLevel->_FGLayer, Vec2(150.0f, 120.0f));
+    auto ball = TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(150.0f, 120.0f));
     Step(90);
     ASSERT_NEAR(ball->_body->GetPosition().GetY(), 144.0f - kRadius, 1.0f) << "resting on the floor of row 6";
 
@@ -180,7 +180,7 @@ protected:
         ChooseLevel({std::make_shared<const LevelDescription>(ShapesLevel()), "shapes-fixture"});
         StartGame();
         model_.emplace(ShapesLevel());
-        live_.emplace(*CurrentLevel);
+        live_.emplace(*Game().CurrentLevel);
     }
     void TearDown() override {
         EditorWorld::TearDown();
@@ -207,7 +207,7 @@ protected:
 TEST_F(EditorGame, RockPaintedOverBodiesTakesThemOutAndLeavesTheRestingOnes) {
     // A ball, a released squid and the player each get a block painted over them; a ball resting
     // on the floor sees the floor's run made again beside it and stays.
-    auto resting = TBall::Spawn(CurrentLevel->_FGLayer, Vec2(250.0f, 125.0f));
+    auto resting = TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(250.0f, 125.0f));
     Step(60);
     ASSERT_NEAR(resting->_body->GetPosition().GetY(), 129.0f, 1.0f);
     const CutBodies floor = PaintBlock({8, 5});  // on the floor, left of the ball (x 192..216)
@@ -215,8 +215,8 @@ TEST_F(EditorGame, RockPaintedOverBodiesTakesThemOutAndLeavesTheRestingOnes) {
     EXPECT_EQ(TBall::Count(), 1);
 
     const int32_t squidsAndSegments = TSquid::Count();
-    auto ball = TBall::Spawn(CurrentLevel->_FGLayer, Vec2(132.0f, 36.0f));                    // in cell 5,1
-    auto squid = TSquid::Spawn(CurrentLevel->_FGLayer, Vec2(180.0f, 84.0f), kReleasedSquid);  // in cell 7,3
+    auto ball = TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(132.0f, 36.0f));                    // in cell 5,1
+    auto squid = TSquid::Spawn(Game().CurrentLevel->_FGLayer, Vec2(180.0f, 84.0f), kReleasedSquid);  // in cell 7,3
     ASSERT_GT(TSquid::Count(), squidsAndSegments + 1);
     const CutBodies ballCut = PaintBlock({5, 1});
     EXPECT_EQ(ballCut.balls, 1);
@@ -225,12 +225,12 @@ TEST_F(EditorGame, RockPaintedOverBodiesTakesThemOutAndLeavesTheRestingOnes) {
     EXPECT_EQ(squidCut.squids, 1);
     EXPECT_EQ(TSquid::Count(), squidsAndSegments) << "the squid went, and its tentacle with it";
 
-    PlayerSquid->MoveTo(Vec2(132.0f, 84.0f));  // in cell 5,3
+    Game().PlayerSquid->MoveTo(Vec2(132.0f, 84.0f));  // in cell 5,3
     Step(1);
     const CutBodies playerCut = PaintBlock({5, 3});
     EXPECT_TRUE(playerCut.player);
-    EXPECT_NEAR(PlayerSquid->_body->GetPosition().GetX(), 36.0f, 0.5f);
-    EXPECT_NEAR(PlayerSquid->_body->GetPosition().GetY(), 60.0f, 0.5f);
+    EXPECT_NEAR(Game().PlayerSquid->_body->GetPosition().GetX(), 36.0f, 0.5f);
+    EXPECT_NEAR(Game().PlayerSquid->_body->GetPosition().GetY(), 60.0f, 0.5f);
     EXPECT_NE(PlayerNotice(), "");
     for (int i = 0; i < 30; ++i) {
         Step(1);
@@ -242,18 +242,18 @@ TEST_F(EditorGame, RockPaintedOverBodiesTakesThemOutAndLeavesTheRestingOnes) {
 // The editor's S moves the start: the player's squid, painted over, comes back there instead.
 TEST_F(EditorGame, AMovedStartIsWhereThePlayerComesBack) {
     MovePlayerStart(Vec2(200.0f, 60.0f));
-    PlayerSquid->MoveTo(Vec2(132.0f, 84.0f));  // in cell 5,3
+    Game().PlayerSquid->MoveTo(Vec2(132.0f, 84.0f));  // in cell 5,3
     Step(1);
     EXPECT_TRUE(PaintBlock({5, 3}).player);
-    EXPECT_NEAR(PlayerSquid->_body->GetPosition().GetX(), 200.0f, 0.5f);
-    EXPECT_NEAR(PlayerSquid->_body->GetPosition().GetY(), 60.0f, 0.5f);
+    EXPECT_NEAR(Game().PlayerSquid->_body->GetPosition().GetX(), 200.0f, 0.5f);
+    EXPECT_NEAR(Game().PlayerSquid->_body->GetPosition().GetY(), 60.0f, 0.5f);
     // A new start of the game takes the level's own start again.
     EndGame();
     PrepareGame();
     StartGame();
     EXPECT_EQ(PlayerStart(), Vec2(36.0f, 60.0f));
     live_.reset();
-    live_.emplace(*CurrentLevel);
+    live_.emplace(*Game().CurrentLevel);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(Endurance, ChurnOfAHundredThousandBallsAndFiveThousandSquids) {
         for (int i = 0; i < 50; ++i) {
             TSquid::Spawn(ForegroundRef(), Vec2(-300.0f - 40.0f * static_cast<float>(i), 300.0f));
         }
-        CurrentLevel->update(CameraTarget());
+        Game().CurrentLevel->update(CameraTarget());
         Pass();
         Pass();
         ASSERT_EQ(TBall::Count(), 1) << "round " << round;
@@ -96,7 +96,7 @@ TEST_F(Endurance, MonkeyOnTheControls) {
         }
         ASSERT_EQ(GameFrame(), QuitAsked::No) << "frame " << frame;
         // One body per ball, squid and segment: the count the line must show.
-        ASSERT_EQ(HudTexts[1], " Dynamics Object :" + std::to_string(Expected().bodies)) << "frame " << frame;
+        ASSERT_EQ(Game().HudTexts[1], " Dynamics Object :" + std::to_string(Expected().bodies)) << "frame " << frame;
         if (frame % 500 == 0) ExpectWorldHoldsExactlyTheLists(World());
     }
     ExpectWorldHoldsExactlyTheLists(World());

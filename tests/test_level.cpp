@@ -25,26 +25,26 @@ TEST_F(Camera, TargetsBecomeClampedScrollAndOneThirdParallax) {
         {Vec2(3e30f, -3e30f), 992, 0, 330, 0},  // a body flung far away still gives a clamped scroll
     };
     for (const Case& c : cases) {
-        CurrentLevel->update(c.target);
+        Game().CurrentLevel->update(c.target);
         EXPECT_EQ(Foreground().ScrollX, c.scrollX) << c.target.x;
         EXPECT_EQ(Foreground().ScrollY, c.scrollY) << c.target.y;
-        EXPECT_EQ(CurrentLevel->_BGLayer->ScrollX, c.backX) << c.target.x;
-        EXPECT_EQ(CurrentLevel->_BGLayer->ScrollY, c.backY) << c.target.y;
+        EXPECT_EQ(Game().CurrentLevel->_BGLayer->ScrollX, c.backX) << c.target.x;
+        EXPECT_EQ(Game().CurrentLevel->_BGLayer->ScrollY, c.backY) << c.target.y;
     }
 }
 
 TEST_F(Camera, WorldSettingsOfLevelZero) {
-    EXPECT_EQ(CurrentLevel->_steps, 3);
-    EXPECT_EQ(CurrentLevel->_dt, 0.016666668f / 3.0f);
-    EXPECT_EQ(CurrentLevel->_maxScrollW, 992);
-    EXPECT_EQ(CurrentLevel->_maxScrollH, 0);
+    EXPECT_EQ(Game().CurrentLevel->_steps, 3);
+    EXPECT_EQ(Game().CurrentLevel->_dt, 0.016666668f / 3.0f);
+    EXPECT_EQ(Game().CurrentLevel->_maxScrollW, 992);
+    EXPECT_EQ(Game().CurrentLevel->_maxScrollH, 0);
     EXPECT_EQ(World().GetGravity(), Vec2(0, 600));
-    EXPECT_EQ(CurrentLevel->_BGLayer->ShiftY, 20);
-    EXPECT_EQ(CurrentLevel->_BGLayer->HorzRepPat, 1);
-    EXPECT_EQ(CurrentLevel->_BGLayer->VertRepPat, 2);
+    EXPECT_EQ(Game().CurrentLevel->_BGLayer->ShiftY, 20);
+    EXPECT_EQ(Game().CurrentLevel->_BGLayer->HorzRepPat, 1);
+    EXPECT_EQ(Game().CurrentLevel->_BGLayer->VertRepPat, 2);
     EXPECT_EQ(Foreground().maxLevelW, 2016);
-    EXPECT_EQ(CurrentLevel->_BGLayer->maxLevelW, 720);
-    EXPECT_EQ(CurrentLevel->_BGLayer->maxLevelH, 456);
+    EXPECT_EQ(Game().CurrentLevel->_BGLayer->maxLevelW, 720);
+    EXPECT_EQ(Game().CurrentLevel->_BGLayer->maxLevelH, 456);
 }
 
 // One update advances the world by exactly three steps of 1/180 s: a free body under the world's
@@ -53,8 +53,8 @@ TEST_F(Camera, OneUpdateIsThreeSubSteps) {
     auto body = CPBody::Create(1.0f, 1.0f);
     body->SetPosition(Vec2(108, 100));
     World().AddBody(body);
-    CurrentLevel->update(Vec2(0, 0));
-    EXPECT_NEAR(body->GetVelocity().y, 600.0f * 3.0f * CurrentLevel->_dt, 1e-3f);
+    Game().CurrentLevel->update(Vec2(0, 0));
+    EXPECT_NEAR(body->GetVelocity().y, 600.0f * 3.0f * Game().CurrentLevel->_dt, 1e-3f);
     body->Free();
 }
 

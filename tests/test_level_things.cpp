@@ -520,7 +520,7 @@ TEST_F(ThingsWorld, ObjectLayersAreDrawnWhereTheyStandAmongTheTileLayers) {
     PrepareGame();
     StartGame();
     Cls();
-    CurrentLevel->Draw();
+    Game().CurrentLevel->Draw();
     const std::vector<DrawnPrimitive>& drawn = RecordedPrimitives();
     using K = DrawnPrimitive::Kind;
     ASSERT_FALSE(drawn.empty());

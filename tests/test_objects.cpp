@@ -189,7 +189,7 @@ TEST_F(Objects, EndGameEmptiesTheWorld) {
     MakeSquid(ForegroundRef(), Vec2(300, 200), 6, 15.0f);
     MakeSquid(ForegroundRef(), Vec2(600, 200), 4, 15.0f);
     MakeBall(ForegroundRef(), Vec2(500, 100));
-    const std::shared_ptr<CPSpace> world = CurrentLevel->_FGLayer->spaceMap;
+    const std::shared_ptr<CPSpace> world = Game().CurrentLevel->_FGLayer->spaceMap;
     EndGame();
     EXPECT_FALSE(SquidList);
     EXPECT_FALSE(TentacleList);

@@ -191,7 +191,7 @@ TEST_F(WorldRules, AFallingBallsFirstTouchIsReportedOnceWithItsImpulse) {
     struct Case {
         float startY;
     };
-    const double dt = static_cast<double>(CurrentLevel->_dt);
+    const double dt = static_cast<double>(Game().CurrentLevel->_dt);
     for (Case c : {Case{300.0f}, Case{100.0f}, Case{480.0f}}) {
         SCOPED_TRACE(c.startY);
         World().ReportImpacts(0.0f);
@@ -202,7 +202,7 @@ TEST_F(WorldRules, AFallingBallsFirstTouchIsReportedOnceWithItsImpulse) {
         int32_t touchedAt = 0;
         Impact touch;
         for (int32_t step = 1; step <= fall.step + 180; ++step) {
-            World().DoStep(CurrentLevel->_dt);
+            World().DoStep(Game().CurrentLevel->_dt);
             World().TakeImpacts(impacts);
             for (const Impact& i : impacts) {
                 EXPECT_EQ(touchedAt, 0) << "a second first touch at step " << step;
@@ -234,7 +234,7 @@ TEST_F(WorldRules, TouchesBelowTheLeastImpulseOrUnaskedAreNotKept) {
         auto ball = DropCircle(World(), Vec2(108, 400), ZeroVect, kBallCollisionType);
         std::vector<Impact> all, step;
         for (int32_t i = 0; i < 360; ++i) {  // two seconds: the ball lands after about 0.7
-            World().DoStep(CurrentLevel->_dt);
+            World().DoStep(Game().CurrentLevel->_dt);
             World().TakeImpacts(step);
             all.insert(all.end(), step.begin(), step.end());
         }
@@ -249,16 +249,16 @@ TEST(FirstTouches, ReadingThemLeavesTheWorldAsItWouldHaveBeen) {
     for (int reporting = 0; reporting < 2; ++reporting) {
         testing::OpenTestWindow();
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->Load(0);
-        CPSpace& world = *CurrentLevel->_FGLayer->spaceMap;
+        Game().CurrentLevel->Init(kSubStepsPerFrame);
+        Game().CurrentLevel->Load(0);
+        CPSpace& world = *Game().CurrentLevel->_FGLayer->spaceMap;
         if (reporting) world.ReportImpacts(0.0f);
         std::vector<Dropped> balls;
         std::vector<Impact> impacts;
         std::size_t heard = 0;
         for (int32_t frame = 0; frame < 240; ++frame) {
             if (frame < 80) balls.push_back(DropCircle(world, Vec2(95.0f + static_cast<float>(frame % 4) * 9.0f, 200), ZeroVect, kBallCollisionType));
-            for (int32_t s = 0; s < kSubStepsPerFrame; ++s) world.DoStep(CurrentLevel->_dt);
+            for (int32_t s = 0; s < kSubStepsPerFrame; ++s) world.DoStep(Game().CurrentLevel->_dt);
             world.TakeImpacts(impacts);
             heard += impacts.size();
         }

@@ -78,13 +78,13 @@ TEST_F(Release, ThrownThroughTheTopBorderLeaves) {
 // The player's squid is never lost: found outside, it is back at the start with its tentacle, at
 // rest, and the screen says so.
 TEST_F(Release, ThePlayerIsBroughtBack) {
-    PlayerSquid->_body->SetPosition(Vec2(1500, -200));
-    PlayerSquid->_body->SetVelocity(Vec2(0, -3000));
+    Game().PlayerSquid->_body->SetPosition(Vec2(1500, -200));
+    Game().PlayerSquid->_body->SetVelocity(Vec2(0, -3000));
     KeepPlayerInside();
-    EXPECT_EQ(PlayerSquid->_body->GetPosition(), kPlayerStart);
-    EXPECT_EQ(PlayerSquid->_body->GetVelocity(), ZeroVect);
+    EXPECT_EQ(Game().PlayerSquid->_body->GetPosition(), kPlayerStart);
+    EXPECT_EQ(Game().PlayerSquid->_body->GetVelocity(), ZeroVect);
     // Laid out as at the start of the game: straight to the left, at rest.
-    TTentacle& tentacle = *PlayerSquid->_tentacle;
+    TTentacle& tentacle = *Game().PlayerSquid->_tentacle;
     const TentacleLayout start =
         TTentacle::Layout(Vec2(450, 300), kTentacleLeft, tentacle.Count() - 1, tentacle._Size, tentacle._Radius);
     ASSERT_EQ(start.segments.size(), tentacle._BodyRect.size());
@@ -94,7 +94,7 @@ TEST_F(Release, ThePlayerIsBroughtBack) {
     }
     EXPECT_NE(PlayerNotice().find("back at the start"), std::string::npos);
     TSquid::UpdateAll();
-    EXPECT_NE(PlayerSquid->_life, 0);
+    EXPECT_NE(Game().PlayerSquid->_life, 0);
     EXPECT_EQ(CameraTarget(), Vec2(450 - 640, 300 - 480));
 }
 

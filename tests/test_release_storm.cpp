@@ -68,15 +68,15 @@ TEST_P(ReleaseStorm, NothingIsThrownAbout) {
             for (const auto& ball : *BallList) check(ball->_body);
         }
         ASSERT_LE(fastest, 3000.0f) << place.name << ", frame " << frame;
-        ASSERT_TRUE(PlayerSquid->_body) << place.name << ", frame " << frame;
-        ASSERT_TRUE(Inside(fg, PlayerSquid->_body->GetPosition())) << place.name << ", frame " << frame;
+        ASSERT_TRUE(Game().PlayerSquid->_body) << place.name << ", frame " << frame;
+        ASSERT_TRUE(Inside(fg, Game().PlayerSquid->_body->GetPosition())) << place.name << ", frame " << frame;
         ASSERT_EQ(PlayerNotice(), "") << place.name << ", frame " << frame;
         const int32_t squids = SquidList->Length();
         ASSERT_EQ(TentacleList->Length(), squids);
         ASSERT_EQ(TTentacle::CountAll(), segments);
         ASSERT_EQ(World().BodyCount(), TBall::Count() + squids + segments) << place.name << ", frame " << frame;
         ASSERT_EQ(World().JointCount(), 2 * segments);
-        ASSERT_EQ(HudTexts[1], " Dynamics Object :" + std::to_string(TBall::Count() + squids + segments));
+        ASSERT_EQ(Game().HudTexts[1], " Dynamics Object :" + std::to_string(TBall::Count() + squids + segments));
     }
     const auto made = static_cast<int32_t>(squidsSeen.size()) - 1;  // the player's is not made here
     if (place.fewestMade > 0) {

@@ -216,7 +216,7 @@ struct Census {
 };
 
 Census Count() {
-    const CPSpace& world = *CurrentLevel->_FGLayer->spaceMap;
+    const CPSpace& world = *Game().CurrentLevel->_FGLayer->spaceMap;
     return {world.BodyCount(), world.ShapeCount(), world.JointCount(), TBall::Count(),
             SquidList ? SquidList->Length() : 0, TentacleList ? TentacleList->Length() : 0};
 }
@@ -267,7 +267,7 @@ class GrabTest : public ::testing::Test {
 protected:
     void Start(Script script) {
         StartScripted(std::move(script));
-        ball = TBall::Spawn(CurrentLevel->_FGLayer, Vec2(500, 100), kDroppedBall);
+        ball = TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(500, 100), kDroppedBall);
     }
     void TearDown() override {
         ball.reset();
@@ -282,7 +282,7 @@ TEST_F(GrabTest, TheBallFollowsThePointer) {
     Start({At(0, Kind::MouseMove, 500, 100), At(0, Kind::MouseDown, 3), At(1, Kind::MouseMove, 620, 60)});
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_TRUE(CurrentSandboxState().grabbing);
-    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30 + 1);
+    EXPECT_EQ(Game().CurrentLevel->_FGLayer->spaceMap->JointCount(), 30 + 1);
     float distance = 0.0f;
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(SandboxFrame(), QuitAsked::No);
@@ -303,7 +303,7 @@ TEST_F(GrabTest, LetGoWithThePointersVelocity) {
     ASSERT_TRUE(CurrentSandboxState().grabbing);
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_FALSE(CurrentSandboxState().grabbing);
-    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
+    EXPECT_EQ(Game().CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
     const CPVect v = ball->_body->GetVelocity();
     EXPECT_NEAR(v.x, 300.0f * 0.98f, 1.0f);
     EXPECT_NEAR(v.y, 10.0f * 0.98f, 1.0f);
@@ -343,7 +343,7 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
         Start(c.script);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
         EXPECT_FALSE(CurrentSandboxState().grabbing) << c.what;
-        EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30) << c.what;
+        EXPECT_EQ(Game().CurrentLevel->_FGLayer->spaceMap->JointCount(), 30) << c.what;
         TearDown();
     }
 }
@@ -366,7 +366,7 @@ TEST_F(GrabTest, AGrabbedBallThatLeavesTheLevelEndsTheGrab) {
     }
     EXPECT_EQ(TBall::Count(), 0);
     EXPECT_FALSE(CurrentSandboxState().grabbing);
-    EXPECT_EQ(CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
+    EXPECT_EQ(Game().CurrentLevel->_FGLayer->spaceMap->JointCount(), 30);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
 }
 
@@ -528,14 +528,14 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
         });
     };
     int visibleSides = 0;
-    CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
+    Game().CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
         if (!s.isStatic || s.collisionType == kBorderCollisionType) return;
         if (s.a.x > 1000 || s.b.x > 1000 || s.a.y > 740 || s.b.y > 740) return;  // scroll is (0, 0)
         ++visibleSides;
         EXPECT_TRUE(drawnBetween(s.a, s.b)) << s.a.x << "," << s.a.y << " - " << s.b.x << "," << s.b.y;
     });
     EXPECT_GT(visibleSides, 20);
-    const CPVect centre = PlayerSquid->_body->GetPosition();
+    const CPVect centre = Game().PlayerSquid->_body->GetPosition();
     int onRing = 0;
     for (const DrawnPrimitive& l : lines) {
         const float r = std::hypot(l.corners[0].x - centre.x, l.corners[0].y - centre.y);
@@ -558,8 +558,8 @@ TEST(Sandbox, DebugViewRingsThePlayersSquidOnly) {
                    Press(3, kKeyDebugView)});
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_EQ(SquidList->Length(), 2);
-    const CPVect player = PlayerSquid->_body->GetPosition();
-    const float ring = PlayerSquid->_ShapeSquid->GetRadius() + 5.0f;
+    const CPVect player = Game().PlayerSquid->_body->GetPosition();
+    const float ring = Game().PlayerSquid->_ShapeSquid->GetRadius() + 5.0f;
     int onRing = 0, elsewhere = 0;
     for (const DrawnPrimitive& p : RecordedPrimitives()) {
         if (p.kind != DrawnPrimitive::Kind::Line || p.red != 255 || p.green != 140 || p.blue != 40) continue;

@@ -119,10 +119,10 @@ TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     // The level's tile sides, from the level itself; the camera is at (0, 0) in these frames.
     OpenRecordingWindow(1024, 768);
     PrepareGame();
-    CurrentLevel->Init(3);
-    CurrentLevel->Load(0);
+    Game().CurrentLevel->Init(3);
+    Game().CurrentLevel->Load(0);
     int sampled = 0, green = 0, greenWithout = 0;
-    CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
+    Game().CurrentLevel->_FGLayer->spaceMap->EachShape([&](const ShapeInfo& s) {
         if (!s.isStatic || s.collisionType == kBorderCollisionType || s.a.y > 740 || s.b.y > 740 || s.b.x > 1020) return;
         if (s.a.y < 60 && s.a.x < 400) return;  // under the heads-up text
         const int steps = static_cast<int>(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y)) - 4;
@@ -242,8 +242,8 @@ public:
     LevelRock() {
         OpenRecordingWindow(1024, 768);
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->Load(0);
+        Game().CurrentLevel->Init(kSubStepsPerFrame);
+        Game().CurrentLevel->Load(0);
     }
     ~LevelRock() { EndGame(); }
     LevelRock(const LevelRock&) = delete;

@@ -433,7 +433,7 @@ TEST(ShareReplay, TheFrameRateLineLeavesASeeksFramesOut) {
         for (int32_t i = 0; i < count; ++i) {
             SandboxFrame();
             RunFrameDone(++frames);
-            const std::string& line = HudTexts[2];
+            const std::string& line = Game().HudTexts[2];
             ASSERT_EQ(line.rfind(" FPS : ", 0), 0u) << line;
             const int32_t rate = std::stoi(line.substr(7));
             highest = std::max(highest, rate);

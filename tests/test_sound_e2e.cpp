@@ -68,8 +68,8 @@ struct Floor {
 Floor FloorUnder(float x, float dropY) {
     testing::OpenTestWindow();
     PrepareGame();
-    CurrentLevel->Init(kSubStepsPerFrame);
-    CurrentLevel->Load(0);
+    Game().CurrentLevel->Init(kSubStepsPerFrame);
+    Game().CurrentLevel->Load(0);
     CPSpace& world = TheWorld();
     Floor floor{1.0e9f, false};
     const float r = kDroppedBall.radius;

@@ -26,7 +26,7 @@ TEST_F(Rain, TwoThousandBallsNeverClipAndNeverPassTwentyFourVoices) {
             }
         }
         ListenToWorld();
-        CurrentLevel->update(CameraTarget());
+        Game().CurrentLevel->update(CameraTarget());
         TBall::UpdateAll();
         HearFrame();
         ASSERT_LE(MostVoicesRecorded(), Mixer::kMostVoices) << "frame " << frame;

@@ -46,7 +46,7 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
                                       30.0f + static_cast<float>(random() % 400)));
             ++released;
         }
-        CurrentLevel->update(CameraTarget());
+        Game().CurrentLevel->update(CameraTarget());
         for (const auto& squid : *SquidList) {
             if (!squid->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*squid->_body));
@@ -108,7 +108,7 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     int32_t crossings = 0;
     for (int32_t frame = 0; frame < 420; ++frame) {
         TBall::Spawn(ForegroundRef(), rain[frame % 3]);
-        CurrentLevel->update(Vec2(0, 0));
+        Game().CurrentLevel->update(Vec2(0, 0));
         TBall::UpdateAll();
         std::unordered_map<const TBall*, CPVect> now;
         for (const auto& ball : *BallList) {
@@ -175,7 +175,7 @@ bool InRock(const CPSpace& world, CPVect p) {
 // the first (which is 1.25 r long) and r = 8 px apart after the others.
 TEST_F(ScriptedGame, ALongRainOnThePlayerNeitherTearsNorSinksItsTentacle) {
     Start("0 key-down 113\n300 mouse-move 300 450\n300 mouse-down 1\n");
-    const TLayer& level = *CurrentLevel->_FGLayer;
+    const TLayer& level = *Game().CurrentLevel->_FGLayer;
     const float width = static_cast<float>(level.maxLevelW), height = static_cast<float>(level.maxLevelH);
     const float stretch = kTentacleLinkLongestStretch;
     int32_t torn = 0, outside = 0, sunk = 0;

@@ -166,11 +166,11 @@ TEST_F(Level0Geometry, ForegroundSegmentsAndBorder) {
 
 // The background is drawn only: no space of its own, and a bound map of zeros for GetBound.
 TEST_F(Level0Geometry, BackgroundHoldsNoCollision) {
-    const TLayer& bg = *CurrentLevel->_BGLayer;
+    const TLayer& bg = *Game().CurrentLevel->_BGLayer;
     EXPECT_EQ(bg.spaceMap, nullptr);
     EXPECT_EQ(bg.staticBodyMap, nullptr);
     EXPECT_EQ(bg.BoundMap, IntTable(19, IntRow(18, 0)));
-    EXPECT_EQ(CurrentLevel->_BGLayer->GetBound(17, 18), 0);
+    EXPECT_EQ(Game().CurrentLevel->_BGLayer->GetBound(17, 18), 0);
 }
 
 }  // namespace

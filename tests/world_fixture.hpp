@@ -25,17 +25,17 @@ protected:
     void SetUp() override {
         OpenTestWindow();
         PrepareGame();
-        CurrentLevel->Init(kSubStepsPerFrame);
-        CurrentLevel->Load(0);
+        Game().CurrentLevel->Init(kSubStepsPerFrame);
+        Game().CurrentLevel->Load(0);
     }
     void TearDown() override { EndGame(); }
 
-    TLayer& Foreground() { return *CurrentLevel->_FGLayer; }
-    CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
-    const std::shared_ptr<TLayer>& ForegroundRef() { return CurrentLevel->_FGLayer; }
+    TLayer& Foreground() { return *Game().CurrentLevel->_FGLayer; }
+    CPSpace& World() { return *Game().CurrentLevel->_FGLayer->spaceMap; }
+    const std::shared_ptr<TLayer>& ForegroundRef() { return Game().CurrentLevel->_FGLayer; }
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) {
-            for (int s = 0; s < CurrentLevel->_steps; ++s) World().DoStep(CurrentLevel->_dt);
+            for (int s = 0; s < Game().CurrentLevel->_steps; ++s) World().DoStep(Game().CurrentLevel->_dt);
         }
     }
 };

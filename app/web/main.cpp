@@ -221,7 +221,7 @@ constexpr int32_t kReleaseMargin = 24;
 
 void ReleasePoint(int32_t& x, int32_t& y) {
     const CPVect player = LastPlayerSighting().position;
-    const TLayer* layer = CurrentLevel ? CurrentLevel->_FGLayer.get() : nullptr;
+    const TLayer* layer = Game().CurrentLevel ? Game().CurrentLevel->_FGLayer.get() : nullptr;
     const int32_t scrollX = layer ? layer->ScrollX : 0, scrollY = layer ? layer->ScrollY : 0;
     x = std::clamp(static_cast<int32_t>(player.x) - scrollX, kReleaseMargin, WindowWidth() - kReleaseMargin);
     y = std::clamp(static_cast<int32_t>(player.y) - scrollY - kReleaseAbovePlayer, kReleaseMargin,
