@@ -41,7 +41,7 @@ CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
 
 // Esc with unsaved edits in the editor asks first; a second Esc soon after quits.
 QuitAsked ReadQuitKey() {
-    const bool esc = KeyPressed(kKeyEsc) != 0 && MayDiscardEdits(kKeyEsc);
+    const bool esc = KeyPressed(kKeyEsc) != 0 && Game().editor.MayDiscardEdits(kKeyEsc);
     return esc || PadAsksToQuit() ? QuitAsked::Yes : QuitAsked::No;
 }
 

@@ -2,7 +2,8 @@
 // being played (the level, the player's squid, the camera) and what a frame shows of it (the
 // frames-per-second count, the heads-up lines, the notice about the player). The game's functions
 // (app/game.hpp) read and change it; EndGame releases the world's part in one place, and the
-// members are declared in the order they may be destroyed in reverse: the player before its level.
+// members are declared in the order they may be destroyed in reverse: the editor's session and the
+// player before their level.
 //
 // The object kinds' lists (BallList, SquidList, TentacleList and their layers) stay with their
 // kinds in objects/, which each kind's type-wide operations are bound to; EndGame empties them
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/editor_session.hpp"
 #include "level/builtin_levels.hpp"
 #include "level/level.hpp"
 #include "objects/squid.hpp"
@@ -58,6 +60,8 @@ struct GameState {
     // --- The world: made by PrepareGame and StartGame, released by EndGame ---
     std::shared_ptr<TLevel> CurrentLevel;
     std::shared_ptr<TSquid> PlayerSquid;
+    // The editor over the level (its edits go with a restart or another level).
+    EditorSession editor;
     CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
     PlayerSighting lastSighting{kPlayerStart, 0.0f};
     // The line about the player's squid under the heads-up text, and for how many frames more.

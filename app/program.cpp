@@ -221,7 +221,7 @@ bool OpenGame() {
 void CloseGame() {
     CloseSound();
     ResetSandbox();
-    ResetEditor();
+    Game().editor.Reset();
     EndGame();
     CloseGraphicsWindow();
 }

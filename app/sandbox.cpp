@@ -79,12 +79,12 @@ void ReadSandboxKeys(Sandbox& s) {
     for (int32_t presses = KeyPressed(kKeyDebugView) % 3; presses > 0; --presses) s.debugView = NextDebugView(s.debugView);
     if (ToggledBy(kKeyPause)) s.paused = !s.paused;
     s.stepping = KeyPressed(kKeyStep) > 0 && s.paused;
-    if (KeyPressed(kKeyRestart) > 0 && MayDiscardEdits(kKeyRestart)) {
+    if (KeyPressed(kKeyRestart) > 0 && Game().editor.MayDiscardEdits(kKeyRestart)) {
         s.grab.Drop();
         RestartGame();
         RestartSound();
     }
-    if (KeyPressed(kKeyLevel) > 0 && MayDiscardEdits(kKeyLevel)) SwitchLevel(s, KeyHeld(kKeyShift) != 0 ? -1 : 1);
+    if (KeyPressed(kKeyLevel) > 0 && Game().editor.MayDiscardEdits(kKeyLevel)) SwitchLevel(s, KeyHeld(kKeyShift) != 0 ? -1 : 1);
     if (KeyPressed(kKeyScreenshot) > 0) {
         s.screenshotAsked = true;
         KeepNextFrame();
@@ -106,7 +106,7 @@ std::optional<DebugMark> PlayerMark() {
 // overlays add no run of their own to the frame's (tiles, objects, text).
 void DrawOverlaysUnderText(const Sandbox& s) {
     DrawDebugView(s.debugView, TheWorld(), *Game().CurrentLevel->_FGLayer, PlayerMark());
-    if (Editing()) DrawEditor(GameForEditor());
+    if (Game().editor.Editing()) Game().editor.Draw(GameForEditor());
     if (s.paused) DrawPausedBackdrop();
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());
     if (s.help) DrawHelpBackdrop();
@@ -116,7 +116,7 @@ void DrawOverlaysUnderText(const Sandbox& s) {
 
 void DrawOverlayText(const Sandbox& s) {
     if (s.profile) DrawProfileText(TheFrameProfile(), CountWorld(TheWorld(), LastFrameDrawCalls()));
-    if (Editing()) DrawEditorText();
+    if (Game().editor.Editing()) Game().editor.DrawText();
     if (s.help) DrawHelpText();
     if (NoteShowing(s)) DrawNoteText(s.note);
     DrawReplayText();
@@ -139,17 +139,17 @@ QuitAsked SandboxFrame() {
         LevelToAnnounce() = false;
         ShowLevelName(s);
     }
-    if (std::optional<EditorNote> said = EditorFrame(GameForEditor())) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
+    if (std::optional<EditorNote> said = Game().editor.Frame(GameForEditor())) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
     ReadSandboxKeys(s);
     Cls();
-    if (Editing()) {
+    if (Game().editor.Editing()) {
         // The middle button picks tiles in the editor: nothing is grabbed.
         s.grab.Drop();
         s.grab.DiscardPresses();
     }
-    if ((!s.paused || s.stepping) && Editing()) {
+    if ((!s.paused || s.stepping) && Game().editor.Editing()) {
         ListenToWorld();
-        if (PlayWorldUnderEditor(EditorCamera()) == QuitAsked::Yes) return QuitAsked::Yes;
+        if (PlayWorldUnderEditor(Game().editor.Camera()) == QuitAsked::Yes) return QuitAsked::Yes;
     } else if (!s.paused || s.stepping) {
         ListenToWorld();
         s.grab.Follow();

@@ -148,7 +148,7 @@ std::string StateJson(int32_t framesCompleted) {
     out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
     out += ",\n  \"level\": " + Quoted(ChosenLevel().name) + ", \"renderer\": " + Quoted(ActiveRenderer());
     out += ",\n  \"volume\": " + std::to_string(SoundVolume()) + ", \"muted\": " + Bool(SoundMuted());
-    const EditorState editor = CurrentEditorState();
+    const EditorState editor = Game().editor.State();
     out += ",\n  \"editing\": " + Bool(editor.editing) + ", \"edit_layer\": " + Quoted(editor.layer) +
            ", \"edited_cells\": " + std::to_string(editor.editedCells);
     if (const std::optional<ReplayProgress> replay = CurrentReplay()) {

@@ -333,7 +333,7 @@ int quorvale_frames() { return quorvale::Run().frames; }
 int quorvale_running() { return quorvale::Run().running ? 1 : 0; }
 
 // 1 while the editor holds edits that no save has kept: the page then asks before the tab closes.
-int quorvale_unsaved() { return quorvale::UnsavedEdits() ? 1 : 0; }
+int quorvale_unsaved() { return quorvale::Game().editor.UnsavedEdits() ? 1 : 0; }
 
 // The last presented frame, 1024 x 768 RGBA, top row first; null when there is none.
 const std::uint8_t* quorvale_frame() {
