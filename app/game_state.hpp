@@ -2,8 +2,8 @@
 // being played (the level, the player's squid, the camera) and what a frame shows of it (the
 // frames-per-second count, the heads-up lines, the notice about the player). The game's functions
 // (app/game.hpp) read and change it; EndGame releases the world's part in one place, and the
-// members are declared in the order they may be destroyed in reverse: the editor's session and the
-// player before their level.
+// members are declared in the order they may be destroyed in reverse: the sound and the replay
+// first, then the sandbox, the editor's session and the player before their level.
 //
 // The object kinds' lists (BallList, SquidList, TentacleList and their layers) stay with their
 // kinds in objects/, which each kind's type-wide operations are bound to; EndGame empties them
@@ -16,6 +16,9 @@
 #include <optional>
 #include <string>
 
+#include "app/replay.hpp"
+#include "app/sandbox.hpp"
+#include "app/sound.hpp"
 #include "editor/editor_session.hpp"
 #include "level/builtin_levels.hpp"
 #include "level/level.hpp"
@@ -60,8 +63,16 @@ struct GameState {
     // --- The world: made by PrepareGame and StartGame, released by EndGame ---
     std::shared_ptr<TLevel> CurrentLevel;
     std::shared_ptr<TSquid> PlayerSquid;
-    // The editor over the level (its edits go with a restart or another level).
+    // The editor over the level (its edits go with a restart or another level), and the sandbox
+    // around the frame (its grab holds a body of the level).
     EditorSession editor;
+    SandboxSession sandbox;
+    // The chosen level's name is to be shown from the next frame (a level given on the command line).
+    bool levelToAnnounce = false;
+
+    // --- The run's sessions: a replay being played, and the sound (its device closes with CloseSound) ---
+    std::optional<ReplaySession> replay;
+    SoundSession sound;
     CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
     PlayerSighting lastSighting{kPlayerStart, 0.0f};
     // The line about the player's squid under the heads-up text, and for how many frames more.

@@ -22,24 +22,13 @@
 namespace quorvale {
 namespace {
 
-struct Replay {
-    share::SharedRun run;
-    int32_t frame = 0;
-    std::optional<int32_t> divergedAt;
-    bool paused = false;
-    bool ending = false;  // Esc or a close: frames run on to end the run in order
-    bool holdAtEnd = true;
-    bool altHeld = false;  // in the window, for Alt+Left and Alt+Right
-};
+using Replay = ReplaySession;
 
 constexpr int32_t kFramesASecond = 60;
 constexpr int32_t kKeyAlt = 18, kKeyEsc = 27, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37,
                   kKeyRight = 39;
 
-std::optional<Replay>& TheReplay() {
-    static std::optional<Replay> replay;
-    return replay;
-}
+std::optional<Replay>& TheReplay() { return Game().replay; }
 
 // A map file's name as a link carries it: its last part, of characters a link needs not escape.
 std::string LinkFileName(const std::filesystem::path& path) {

@@ -22,28 +22,12 @@ namespace {
 constexpr int32_t kNoteMilliseconds = 1000;
 constexpr int32_t kLevelNoteMilliseconds = 2000;
 
-struct Sandbox {
-    bool paused = false;
-    bool stepping = false;         // paused, and this frame advances the world by one
-    bool screenshotAsked = false;  // this frame is kept and written after it is presented
-    bool help = false;
-    bool profile = false;
-    DebugView debugView = DebugView::Off;
-    Grab grab;
-    Note note;
-    int32_t noteUntil = 0;  // kit clock
-};
+using Sandbox = SandboxSession;
 
-Sandbox& TheSandbox() {
-    static Sandbox sandbox;
-    return sandbox;
-}
+Sandbox& TheSandbox() { return Game().sandbox; }
 
 // Set before the first frame (a reset of the sandbox at the start keeps it).
-bool& LevelToAnnounce() {
-    static bool announce = false;
-    return announce;
-}
+bool& LevelToAnnounce() { return Game().levelToAnnounce; }
 
 void ShowNote(Sandbox& s, Note note, int32_t milliseconds = kNoteMilliseconds) {
     s.note = std::move(note);

@@ -13,20 +13,9 @@
 namespace quorvale {
 namespace {
 
-struct SoundState {
-    std::unique_ptr<Soundscape> scape;
-    bool playing = false;
-    int32_t volume = kDefaultVolume;
-    bool muted = false;
-    std::vector<Impact> impacts;
-    std::vector<Touch> touches;
-    std::vector<Cue> cues;
-};
+using SoundState = SoundSession;
 
-SoundState& TheSound() {
-    static SoundState state;
-    return state;
-}
+SoundState& TheSound() { return Game().sound; }
 
 // What a touch sounds like, from the two shapes' collision types.
 Sound SoundOf(int32_t typeA, int32_t typeB) {
