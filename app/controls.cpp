@@ -28,10 +28,7 @@ float Push(int32_t keys, float pad) {
     return std::clamp(static_cast<float>(keys) + pad, -1.0f, 1.0f) * static_cast<float>(kImpulse);
 }
 
-bool& ReleaseRefused() {
-    static bool refused = false;
-    return refused;
-}
+bool& ReleaseRefused() { return Game().releaseRefused; }
 
 }  // namespace
 

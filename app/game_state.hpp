@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/replay.hpp"
 #include "app/sandbox.hpp"
@@ -70,8 +71,13 @@ struct GameState {
     // The chosen level's name is to be shown from the next frame (a level given on the command line).
     bool levelToAnnounce = false;
 
-    // --- The run's sessions: a replay being played, and the sound (its device closes with CloseSound) ---
+    // Whether a release found no room since the sandbox last asked (its note line says so).
+    bool releaseRefused = false;
+
+    // --- The run's sessions: a replay being played, the hashes the run has left along the way,
+    // and the sound (its device closes with CloseSound) ---
     std::optional<ReplaySession> replay;
+    std::vector<uint64_t> runHashes;
     SoundSession sound;
     CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
     PlayerSighting lastSighting{kPlayerStart, 0.0f};

@@ -90,10 +90,7 @@ uint64_t WorldHash() { return share::Fnv1a64(WorldStateText()); }
 
 namespace {
 
-std::vector<uint64_t>& KeptHashes() {
-    static std::vector<uint64_t> hashes;
-    return hashes;
-}
+std::vector<uint64_t>& KeptHashes() { return Game().runHashes; }
 
 void CheckReplay(int32_t framesCompleted, uint64_t hash);
 
