@@ -1,9 +1,10 @@
-// The game's state in one structure: what it plays (the chosen level, a moved start), the world
-// being played (the level, the player's squid, the camera) and what a frame shows of it (the
-// frames-per-second count, the heads-up lines, the notice about the player). The game's functions
-// (app/game.hpp) read and change it; EndGame releases the world's part in one place, and the
-// members are declared in the order they may be destroyed in reverse: the sound and the replay
-// first, then the sandbox, the editor's session and the player before their level.
+// The game's state in one structure: what it plays (the chosen level, a moved start), what a frame
+// shows of it (the frames-per-second count, the heads-up lines), the world being played (the
+// level, the player's squid, the camera, the notice about the player) and the sessions around it
+// (the editor, the sandbox, a replay, the sound). The game's functions (app/game.hpp) and the
+// sessions' modules read and change it; EndGame releases the world's part in one place, and the
+// members are declared so that, destroyed in reverse, the sessions go before the world and the
+// player before its level.
 //
 // The object kinds' lists (BallList, SquidList, TentacleList and their layers) stay with their
 // kinds in objects/, which each kind's type-wide operations are bound to; EndGame empties them
@@ -64,26 +65,26 @@ struct GameState {
     // --- The world: made by PrepareGame and StartGame, released by EndGame ---
     std::shared_ptr<TLevel> CurrentLevel;
     std::shared_ptr<TSquid> PlayerSquid;
+    CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
+    PlayerSighting lastSighting{kPlayerStart, 0.0f};
+    // The line about the player's squid under the heads-up text, and for how many frames more.
+    std::string playerNotice;
+    int32_t noticeFramesLeft = 0;
+    // Whether a release found no room since the sandbox last asked (its note line says so).
+    bool releaseRefused = false;
+
+    // --- The sessions around the world ---
     // The editor over the level (its edits go with a restart or another level), and the sandbox
     // around the frame (its grab holds a body of the level).
     EditorSession editor;
     SandboxSession sandbox;
     // The chosen level's name is to be shown from the next frame (a level given on the command line).
     bool levelToAnnounce = false;
-
-    // Whether a release found no room since the sandbox last asked (its note line says so).
-    bool releaseRefused = false;
-
-    // --- The run's sessions: a replay being played, the hashes the run has left along the way,
-    // and the sound (its device closes with CloseSound) ---
+    // A replay being played, the hashes the run has left along the way, and the sound (its device
+    // closes with CloseSound).
     std::optional<ReplaySession> replay;
     std::vector<uint64_t> runHashes;
     SoundSession sound;
-    CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
-    PlayerSighting lastSighting{kPlayerStart, 0.0f};
-    // The line about the player's squid under the heads-up text, and for how many frames more.
-    std::string playerNotice;
-    int32_t noticeFramesLeft = 0;
 };
 
 // The program's one game state.
