@@ -42,12 +42,11 @@ struct LayerPlan {
     const IntTable& sequences;
     const IntTable& map;
     int32_t mapW, mapH;
-    const IntTable* boundMap;  // the collision of the level's world; null for a layer only drawn
+    const IntTable& boundMap;
 };
 
-// The background's bound map (Back1BoundMap) is all zeros: it is drawn and nothing more.
-const LayerPlan kBack1{"BACK1", 40, 24, 0, 28, Back1Sequences, Back1Map, 18, 19, nullptr};
-const LayerPlan kL1{"L1", 24, 24, 0, 19, L1Sequences, L1Map, 84, 32, &L1BoundMap};
+const LayerPlan kBack1{"BACK1", 40, 24, 0, 28, Back1Sequences, Back1Map, 18, 19, Back1BoundMap};
+const LayerPlan kL1{"L1", 24, 24, 0, 19, L1Sequences, L1Map, 84, 32, L1BoundMap};
 
 std::shared_ptr<TTileSet> CreateTileSet(const LayerPlan& plan) {
     auto tileSet = std::make_shared<TTileSet>();
@@ -58,7 +57,7 @@ std::shared_ptr<TTileSet> CreateTileSet(const LayerPlan& plan) {
 std::shared_ptr<TLayer> CreateLayer(const LayerPlan& plan, const std::shared_ptr<TTileSet>& tileSet) {
     auto layer = std::make_shared<TLayer>();
     layer->Init(tileSet, plan.map, plan.mapW, plan.mapH);
-    if (plan.boundMap) layer->SetBoundMap(*plan.boundMap);
+    layer->SetBoundMap(plan.boundMap);
     return layer;
 }
 
@@ -85,10 +84,11 @@ std::shared_ptr<TLayer> CreateLayer(const LayerDescription& plan, const std::sha
     layer->ShiftY = plan.shiftY;
     layer->HorzRepPat = plan.repeatX;
     layer->VertRepPat = plan.repeatY;
-    // Only the foreground's collision is the world's: the other layers are drawn and hold none.
-    if (plan.role != LayerRole::Foreground) return layer;
-    for (const SegmentDescription& s : CollisionSegments(plan))
-        layer->ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
+    // Only the foreground's collision is the world's; the others' spaces are never stepped.
+    if (plan.role == LayerRole::Foreground) {
+        for (const SegmentDescription& s : CollisionSegments(plan))
+            layer->ExtraSegments.push_back({Vec2(s.ax, s.ay), Vec2(s.bx, s.by)});
+    }
     layer->SetBoundMap(plan.bounds);  // an empty table is a map of zeros
     return layer;
 }

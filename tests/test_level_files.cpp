@@ -77,8 +77,8 @@ protected:
 
 // --- Level 0 ---------------------------------------------------------------------------------
 
-// The world as the level built it from its tables before descriptions existed: the foreground's
-// layer with its bound map; the background is drawn and holds no collision, either way.
+// The world as the level built it from its tables before descriptions existed: the background's
+// layer, then the foreground's, each with its bound map.
 TEST_F(LevelFiles, LevelZeroFromItsDescriptionHasTheTablesSegmentsInOrder) {
     cpResetShapeIdCounter();
     auto backTiles = CreateBack1TileSet();
@@ -86,12 +86,11 @@ TEST_F(LevelFiles, LevelZeroFromItsDescriptionHasTheTablesSegmentsInOrder) {
     auto foreTiles = CreateL1TileSet();
     auto fore = CreateL1Layer(foreTiles);
     const std::vector<Segment> before = StaticSegmentsInOrder(*fore->spaceMap);
-    EXPECT_EQ(back->spaceMap, nullptr);
+    const std::vector<Segment> beforeBack = StaticSegmentsInOrder(*back->spaceMap);
 
     auto level = Build(Level0Description());
     EXPECT_EQ(WorldSegments(*level), before);
-    EXPECT_EQ(level->_BGLayer->spaceMap, nullptr);
-    EXPECT_EQ(level->_BGLayer->BoundMap, back->BoundMap);
+    EXPECT_EQ(StaticSegmentsInOrder(*level->_BGLayer->spaceMap), beforeBack);
     // 102 bricks of four sides, 55 + 47 + 55 single sides, 10 + 11 pairs, then the border.
     EXPECT_EQ(before.size(), 102u * 4 + 55 + 47 + 55 + 2 * (10 + 11) + 4);
     EXPECT_EQ(level->_FGLayer->spaceMap->GetGravity(), Vec2(0, 600));

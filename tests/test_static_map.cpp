@@ -164,13 +164,14 @@ TEST_F(Level0Geometry, ForegroundSegmentsAndBorder) {
     EXPECT_EQ(maxY, 768.0f);
 }
 
-// The background is drawn only: no space of its own, and a bound map of zeros for GetBound.
-TEST_F(Level0Geometry, BackgroundHoldsNoCollision) {
-    const TLayer& bg = *Game().CurrentLevel->_BGLayer;
-    EXPECT_EQ(bg.spaceMap, nullptr);
-    EXPECT_EQ(bg.staticBodyMap, nullptr);
-    EXPECT_EQ(bg.BoundMap, IntTable(19, IntRow(18, 0)));
-    EXPECT_EQ(Game().CurrentLevel->_BGLayer->GetBound(17, 18), 0);
+TEST_F(Level0Geometry, BackgroundHasOnlyItsBorder) {
+    const std::vector<Segment> s = StaticSegmentsInOrder(*Game().CurrentLevel->_BGLayer->spaceMap);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0].a, Vec2(0, 0));
+    EXPECT_EQ(s[0].b, Vec2(720, 0));
+    EXPECT_EQ(s[1].b, Vec2(720, 456));
+    EXPECT_EQ(s[3].a, Vec2(0, 456));
+    for (const Segment& b : s) EXPECT_EQ(b.type, 1000);
 }
 
 }  // namespace

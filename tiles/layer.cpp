@@ -49,19 +49,15 @@ void TLayer::Init(std::shared_ptr<TTileSet> tileSet, const IntTable& map, int32_
     ShiftX = ShiftY = ScrollX = ScrollY = 0;
     HorzRepPat = VertRepPat = kRepeatNone;
     Time = 0.0f;
-    // No collision until SetBoundMap: a layer that is only drawn has neither bounds nor a space.
-    BoundMap = CopyCut({}, MapW, MapH);
-    staticBodyMap.reset();
-    spaceMap.reset();
+    spaceMap = CPSpace::Create();
+    constexpr float kInfinite = std::numeric_limits<float>::infinity();
+    staticBodyMap = CPBody::Create(kInfinite, kInfinite);
     maxLevelH = MapH * TileSet->TileH;
     maxLevelW = MapW * TileSet->TileW;
 }
 
 void TLayer::SetBoundMap(const IntTable& boundMap) {
     BoundMap = CopyCut(boundMap, MapW, MapH);
-    spaceMap = CPSpace::Create();
-    constexpr float kInfinite = std::numeric_limits<float>::infinity();
-    staticBodyMap = CPBody::Create(kInfinite, kInfinite);
     ConstructStaticMap();
 }
 

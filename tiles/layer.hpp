@@ -1,6 +1,6 @@
 // TLayer: a rectangular map of tile values drawn with one tile set, scrolled, repeated or held at
-// its edges, shifted, its animated tiles following its draw count; a layer given a bound map
-// (SetBoundMap) holds it as static collision geometry in a physics space of its own.
+// its edges, shifted, its animated tiles following its draw count; with a bound map that becomes
+// static collision geometry in the layer's own physics space.
 #pragma once
 
 #include <array>
@@ -34,8 +34,8 @@ public:
     int32_t HorzRepPat = kRepeatNone;
     int32_t VertRepPat = kRepeatNone;
     float Time = 0.0f;  // draws since Init, as a float
-    std::shared_ptr<CPSpace> spaceMap;       // null until SetBoundMap
-    std::shared_ptr<CPBody> staticBodyMap;   // the static body of its collision, with the space
+    std::shared_ptr<CPSpace> spaceMap;
+    std::shared_ptr<CPBody> staticBodyMap;
     int32_t maxLevelH = 0;
     int32_t maxLevelW = 0;
     // Segments that ConstructStaticMap makes after the cells' sides and before the border, in the
@@ -43,7 +43,6 @@ public:
     std::vector<std::array<CPVect, 2>> ExtraSegments;
 
     void Init(std::shared_ptr<TTileSet> tileSet, const IntTable& map, int32_t mapW, int32_t mapH);
-    // The bound map, and the space made anew holding its collision (ConstructStaticMap).
     void SetBoundMap(const IntTable& boundMap);
     void ConstructStaticMap();
     void ScrollTo(int32_t x, int32_t y);
