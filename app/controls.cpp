@@ -24,10 +24,7 @@ float Push(int32_t keys, float pad) {
     return std::clamp(static_cast<float>(keys) + pad, -1.0f, 1.0f) * static_cast<float>(kImpulse);
 }
 
-bool& ReleaseRefused() {
-    static bool refused = false;
-    return refused;
-}
+bool& ReleaseRefused() { return Game().releaseRefused; }
 
 }  // namespace
 
@@ -37,7 +34,7 @@ CPVect PointerInLevel() { return ScreenToLevel(MouseXPos(), MouseYPos()); }
 
 // Esc with unsaved edits in the editor asks first; a second Esc soon after quits.
 QuitAsked ReadQuitKey() {
-    const bool esc = ActionPresses(Action::Quit) != 0 && MayDiscardEdits(Action::Quit);
+    const bool esc = ActionPresses(Action::Quit) != 0 && Game().editor.MayDiscardEdits(Action::Quit);
     return esc || PadAsksToQuit() ? QuitAsked::Yes : QuitAsked::No;
 }
 
@@ -47,20 +44,20 @@ void DiscardWorldClicks() {
 }
 
 CPVect ScreenToLevel(int32_t x, int32_t y) {
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const TLayer& fg = *Game().CurrentLevel->_FGLayer;
     return Vec2(static_cast<float>(fg.ScrollX + x), static_cast<float>(fg.ScrollY + y));
 }
 
-void DropBallAt(CPVect place) { TBall::Spawn(CurrentLevel->_FGLayer, place, kDroppedBall); }
+void DropBallAt(CPVect place) { TBall::Spawn(Game().CurrentLevel->_FGLayer, place, kDroppedBall); }
 
 void ReleaseSquidAt(CPVect place) {
     // In or against rock, the border or another squid, or outside the level, there is no room for
     // a squid: a release there makes nothing.
-    if (!TSquid::TentacleDirectionAt(*CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) {
+    if (!TSquid::TentacleDirectionAt(*Game().CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) {
         ReleaseRefused() = true;
         return;
     }
-    TSquid::Spawn(CurrentLevel->_FGLayer, place, kReleasedSquid);
+    TSquid::Spawn(Game().CurrentLevel->_FGLayer, place, kReleasedSquid);
     CueSound(Sound::Pop, place);
 }
 
@@ -71,7 +68,7 @@ QuitAsked ReadControls() {
     const float dy = Push(ActionHeld(Action::PushDown) - ActionHeld(Action::PushUp), pad.y);
     const float dx = Push(ActionHeld(Action::PushRight) - ActionHeld(Action::PushLeft), pad.x);
     // Once the player's squid is gone there is nothing to push.
-    if (PlayerSquid->_body) PlayerSquid->_body->ApplyImpulse(Vec2(dx, dy), ZeroVect);
+    if (Game().PlayerSquid->_body) Game().PlayerSquid->_body->ApplyImpulse(Vec2(dx, dy), ZeroVect);
 
     if (MouseHeld(kBallButton) != 0) DropBallAt(PointerInLevel());
     if (MouseClicked(kSquidButton) != 0) ReleaseSquidAt(PointerInLevel());

@@ -8,8 +8,8 @@ namespace {
 
 class GameEditorHost final : public EditorHost {
 public:
-    std::shared_ptr<TLevel> Level() const override { return CurrentLevel; }
-    const TSquid* Player() const override { return PlayerSquid.get(); }
+    std::shared_ptr<TLevel> Level() const override { return Game().CurrentLevel; }
+    const TSquid* Player() const override { return Game().PlayerSquid.get(); }
     CPVect PointerInLevel() const override { return quorvale::PointerInLevel(); }
     const std::string& LevelName() const override { return ChosenLevel().name; }
     void MovePlayerStart(CPVect start) override { quorvale::MovePlayerStart(start); }

@@ -15,61 +15,49 @@
 
 namespace quorvale {
 
-std::shared_ptr<TLevel> CurrentLevel;
-std::shared_ptr<TSquid> PlayerSquid;
-int32_t FpsFrames = 0;
-int32_t FpsValue = 0;
-int32_t FpsDeadline = 0;
-std::array<std::string, 3> HudTexts;
+GameState& Game() {
+    static GameState state;
+    return state;
+}
 
 namespace {
 
-constexpr CPVect kCameraOffset{640.0f, 480.0f};
 constexpr int32_t kFpsWindowMs = 1000;
 const std::string kUsageText = " Mouse + Clics 1/2 + up/down/left/right keys";
 const std::string kCountLabel = " Dynamics Object :";
 const std::string kFpsLabel = " FPS : ";
 
-bool fpsStarted = false;
-std::array<int32_t, 3> hudNumbers{};  // the numbers the heads-up lines were last written with
-
 // Rewrites a heads-up line only when its number changes, so a steady frame builds no text; and
 // in place, so a changing count (rain adds a ball a frame) allocates nothing once the line's
 // storage is large enough.
 void WriteHudLine(size_t line, const std::string& label, int32_t number) {
-    if (!HudTexts[line].empty() && hudNumbers[line] == number) return;
-    hudNumbers[line] = number;
+    GameState& g = Game();
+    if (!g.HudTexts[line].empty() && g.hudNumbers[line] == number) return;
+    g.hudNumbers[line] = number;
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    HudTexts[line].assign(label).append(digits, static_cast<size_t>(end - digits));
+    g.HudTexts[line].assign(label).append(digits, static_cast<size_t>(end - digits));
 }
-LevelChoice& Chosen() {
-    static LevelChoice choice{nullptr, kLevel0Name};
-    return choice;
-}
-
-CPVect cameraTarget = kPlayerStart.Sub(kCameraOffset);
-PlayerSighting lastSighting{kPlayerStart, 0.0f};
 
 const std::string kPlayerBackText = " Your squid left the level: it is back at the start";
 constexpr int32_t kNoticeFrames = 180;  // three seconds
-int32_t noticeFramesLeft = 0;
-std::string playerNotice;
 
 // Under the heads-up text and the pad's reminder.
 void ShowPlayerNotice() {
-    if (noticeFramesLeft > 0) DrawString(playerNotice, 0.0f, 54.0f);
+    const GameState& g = Game();
+    if (g.noticeFramesLeft > 0) DrawString(g.playerNotice, 0.0f, 54.0f);
 }
 
 // The empty level, the placeholder player and the camera, as before StartGame.
 void PrepareWorld() {
-    CurrentLevel = std::make_shared<TLevel>();
+    GameState& g = Game();
+    g.CurrentLevel = std::make_shared<TLevel>();
     // A placeholder until StartGame: never initialised, never in the squid list.
-    PlayerSquid = std::make_shared<TSquid>();
-    cameraTarget = kPlayerStart.Sub(kCameraOffset);
-    lastSighting = {kPlayerStart, 0.0f};
-    noticeFramesLeft = 0;
-    playerNotice.clear();
+    g.PlayerSquid = std::make_shared<TSquid>();
+    g.cameraTarget = kPlayerStart.Sub(kCameraOffset);
+    g.lastSighting = {kPlayerStart, 0.0f};
+    g.noticeFramesLeft = 0;
+    g.playerNotice.clear();
     ResetPadControls();
 }
 
@@ -91,42 +79,39 @@ void SetClocks(TLayer* layer, LayerClocks clocks) {
 
 void PrepareGame() {
     PrepareWorld();
-    FpsFrames = FpsValue = FpsDeadline = 0;
-    fpsStarted = false;
-    for (std::string& line : HudTexts) line.clear();
+    GameState& g = Game();
+    g.FpsFrames = g.FpsValue = g.FpsDeadline = 0;
+    g.fpsStarted = false;
+    for (std::string& line : g.HudTexts) line.clear();
 }
 
-void ChooseLevel(LevelChoice choice) { Chosen() = std::move(choice); }
+void ChooseLevel(LevelChoice choice) { Game().chosen = std::move(choice); }
 
-const LevelChoice& ChosenLevel() { return Chosen(); }
-
-// Set by the editor's S; the level's own start again from the next start of the game.
-std::optional<CPVect>& MovedStart() {
-    static std::optional<CPVect> start;
-    return start;
-}
+const LevelChoice& ChosenLevel() { return Game().chosen; }
 
 CPVect PlayerStart() {
-    if (MovedStart()) return *MovedStart();
-    if (CurrentLevel && CurrentLevel->_description) return CurrentLevel->_description->playerStart;
+    const GameState& g = Game();
+    if (g.movedStart) return *g.movedStart;
+    if (g.CurrentLevel && g.CurrentLevel->_description) return g.CurrentLevel->_description->playerStart;
     return kPlayerStart;
 }
 
-void MovePlayerStart(CPVect start) { MovedStart() = start; }
+void MovePlayerStart(CPVect start) { Game().movedStart = start; }
 
 void StartGame() {
-    MovedStart().reset();
+    GameState& g = Game();
+    g.movedStart.reset();
     cpResetShapeIdCounter();
-    CurrentLevel->Init(kSubStepsPerFrame);
-    if (Chosen().description) {
-        CurrentLevel->LoadDescription(Chosen().description);
+    g.CurrentLevel->Init(kSubStepsPerFrame);
+    if (g.chosen.description) {
+        g.CurrentLevel->LoadDescription(g.chosen.description);
     } else {
-        CurrentLevel->Load(0);
+        g.CurrentLevel->Load(0);
     }
-    cameraTarget = PlayerStart().Sub(kCameraOffset);
-    lastSighting = {PlayerStart(), 0.0f};
-    PlayerSquid = TSquid::Spawn(CurrentLevel->_FGLayer, PlayerStart(), kPlayerSquid);
-    BuildLevelThings(*CurrentLevel);
+    g.cameraTarget = PlayerStart().Sub(kCameraOffset);
+    g.lastSighting = {PlayerStart(), 0.0f};
+    g.PlayerSquid = TSquid::Spawn(g.CurrentLevel->_FGLayer, PlayerStart(), kPlayerSquid);
+    BuildLevelThings(*g.CurrentLevel);
     SleepMillis(10);
 }
 
@@ -136,7 +121,7 @@ std::string StepBuiltInLevel(int32_t step) {
     // From a map file, L goes to the first built-in level and Shift+L to the last.
     int32_t at = step > 0 ? -1 : count;
     for (int32_t i = 0; i < count; ++i) {
-        if (names[static_cast<size_t>(i)] == Chosen().name) at = i;
+        if (names[static_cast<size_t>(i)] == ChosenLevel().name) at = i;
     }
     const std::string& next = names[static_cast<size_t>(((at + step) % count + count) % count)];
     try {
@@ -152,37 +137,41 @@ std::string StepBuiltInLevel(int32_t step) {
 }
 
 CPVect CameraTarget() {
-    if (PlayerSquid && PlayerSquid->_body) {
-        lastSighting = {PlayerSquid->_body->GetPosition(), PlayerSquid->_body->GetAngle()};
-        cameraTarget = lastSighting.position.Sub(kCameraOffset);
+    GameState& g = Game();
+    if (g.PlayerSquid && g.PlayerSquid->_body) {
+        g.lastSighting = {g.PlayerSquid->_body->GetPosition(), g.PlayerSquid->_body->GetAngle()};
+        g.cameraTarget = g.lastSighting.position.Sub(kCameraOffset);
     }
-    return cameraTarget;
+    return g.cameraTarget;
 }
 
 PlayerSighting LastPlayerSighting() {
-    if (PlayerSquid && PlayerSquid->_body) return {PlayerSquid->_body->GetPosition(), PlayerSquid->_body->GetAngle()};
-    return lastSighting;
+    const GameState& g = Game();
+    if (g.PlayerSquid && g.PlayerSquid->_body) return {g.PlayerSquid->_body->GetPosition(), g.PlayerSquid->_body->GetAngle()};
+    return g.lastSighting;
 }
 
-CPSpace& TheWorld() { return *CurrentLevel->_FGLayer->spaceMap; }
+CPSpace& TheWorld() { return *Game().CurrentLevel->_FGLayer->spaceMap; }
 
 void KeepPlayerInside() {
-    if (noticeFramesLeft > 0 && --noticeFramesLeft == 0) playerNotice.clear();
-    if (!PlayerSquid || !PlayerSquid->_body) return;
-    const CPVect p = PlayerSquid->_body->GetPosition();
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+    GameState& g = Game();
+    if (g.noticeFramesLeft > 0 && --g.noticeFramesLeft == 0) g.playerNotice.clear();
+    if (!g.PlayerSquid || !g.PlayerSquid->_body) return;
+    const CPVect p = g.PlayerSquid->_body->GetPosition();
+    const TLayer& fg = *g.CurrentLevel->_FGLayer;
     if (!IsOutsideBorder(p, fg.maxLevelW, fg.maxLevelH)) return;
     BringPlayerBack();
 }
 
 void BringPlayerBack() {
-    if (!PlayerSquid || !PlayerSquid->_body) return;
-    PlayerSquid->MoveTo(PlayerStart());
-    playerNotice = kPlayerBackText;
-    noticeFramesLeft = kNoticeFrames;
+    GameState& g = Game();
+    if (!g.PlayerSquid || !g.PlayerSquid->_body) return;
+    g.PlayerSquid->MoveTo(PlayerStart());
+    g.playerNotice = kPlayerBackText;
+    g.noticeFramesLeft = kNoticeFrames;
 }
 
-const std::string& PlayerNotice() { return playerNotice; }
+const std::string& PlayerNotice() { return Game().playerNotice; }
 
 int32_t DynamicObjectCount() { return TBall::Count() + TSquid::Count() + LevelThingCount(); }
 
@@ -212,11 +201,11 @@ QuitAsked PlayWorldUnderEditor(CPVect scroll) {
 void RunWorld(CPVect scroll) {
     {
         PartTimer physics(FramePart::Physics);
-        CurrentLevel->update(kSubStepsPerFrame, scroll);
+        Game().CurrentLevel->update(scroll);
     }
     KeepPlayerInside();
     UpdateLevelThings();
-    CurrentLevel->Draw();
+    Game().CurrentLevel->Draw();
     PartTimer passes(FramePart::Passes);
     TBall::UpdateAll();
     TSquid::UpdateAll();
@@ -224,10 +213,11 @@ void RunWorld(CPVect scroll) {
 }
 
 void ShowWorldStill() {
+    TLevel& level = *Game().CurrentLevel;
     std::vector<LayerClocks> clocks;
-    for (const auto& layer : CurrentLevel->_layers) clocks.push_back(ClocksOf(layer.get()));
-    CurrentLevel->Draw();
-    for (size_t i = 0; i < clocks.size(); ++i) SetClocks(CurrentLevel->_layers[i].get(), clocks[i]);
+    for (const auto& layer : level._layers) clocks.push_back(ClocksOf(layer.get()));
+    level.Draw();
+    for (size_t i = 0; i < clocks.size(); ++i) SetClocks(level._layers[i].get(), clocks[i]);
     TBall::DrawAllInPlace();
     TSquid::DrawAllInPlace();
     TTentacle::DrawAllInPlace();
@@ -235,10 +225,11 @@ void ShowWorldStill() {
 
 void DrawHud() {
     ShowFps();
-    HudTexts[0] = kUsageText;
-    DrawString(HudTexts[0], 0.0f, 0.0f);
+    std::array<std::string, 3>& hud = Game().HudTexts;
+    hud[0] = kUsageText;
+    DrawString(hud[0], 0.0f, 0.0f);
     WriteHudLine(1, kCountLabel, DynamicObjectCount());
-    DrawString(HudTexts[1], 0.0f, 12.0f);
+    DrawString(hud[1], 0.0f, 12.0f);
     ShowPlayerNotice();
     DrawPadOverlay();
 }
@@ -261,17 +252,18 @@ bool ClockReached(int32_t clock, int32_t deadline) {
 // to the first frame; after a stall it catches up one window per frame. Only frames that are shown
 // count: a replay's seek works out hundreds a second unseen, which is no rate of the picture.
 void ShowFps() {
-    if (!fpsStarted) {
-        fpsStarted = true;
-        FpsDeadline = ClockPlus(MillisecondClock(), kFpsWindowMs);
+    GameState& g = Game();
+    if (!g.fpsStarted) {
+        g.fpsStarted = true;
+        g.FpsDeadline = ClockPlus(MillisecondClock(), kFpsWindowMs);
     }
-    WriteHudLine(2, kFpsLabel, FpsValue);
-    DrawString(HudTexts[2], 0.0f, 26.0f);
-    if (FrameWillBeShown()) FpsFrames += 1;
-    if (ClockReached(MillisecondClock(), FpsDeadline)) {
-        FpsValue = FpsFrames;
-        FpsFrames = 0;
-        FpsDeadline = ClockPlus(FpsDeadline, kFpsWindowMs);
+    WriteHudLine(2, kFpsLabel, g.FpsValue);
+    DrawString(g.HudTexts[2], 0.0f, 26.0f);
+    if (FrameWillBeShown()) g.FpsFrames += 1;
+    if (ClockReached(MillisecondClock(), g.FpsDeadline)) {
+        g.FpsValue = g.FpsFrames;
+        g.FpsFrames = 0;
+        g.FpsDeadline = ClockPlus(g.FpsDeadline, kFpsWindowMs);
     }
 }
 
@@ -282,8 +274,9 @@ void EndGame() {
     TSquid::Reset();
     TTentacle::Reset();
     TBall::Reset();
-    PlayerSquid.reset();
-    CurrentLevel.reset();
+    GameState& g = Game();
+    g.PlayerSquid.reset();
+    g.CurrentLevel.reset();
 }
 
 void RestartGame() {

@@ -1,35 +1,15 @@
-// The program-wide game state and the frame: start-up of level 0, one frame, the FPS line.
+// The game: start-up of the chosen level, one frame, the camera, the heads-up text and the FPS line,
+// over the one game state (app/game_state.hpp).
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "app/controls.hpp"
-#include "level/level.hpp"
-#include "objects/squid.hpp"
+#include "app/game_state.hpp"
 
 namespace quorvale {
 
-extern std::shared_ptr<TLevel> CurrentLevel;
-extern std::shared_ptr<TSquid> PlayerSquid;
-extern int32_t FpsFrames;
-extern int32_t FpsValue;
-extern int32_t FpsDeadline;
-
-// The three heads-up lines as drawn in the last frame: usage, object count, frames per second.
-extern std::array<std::string, 3> HudTexts;
-
-// Where the player's squid (kPlayerSquid) is made in level 0, and in a map that names no start.
-inline constexpr CPVect kPlayerStart{450.0f, 300.0f};
-
-// The level the game plays from the next start on: what it is built from, and its name in the
-// state (a built-in level's name or the map file). Level 0 until another is chosen.
-struct LevelChoice {
-    std::shared_ptr<const LevelDescription> description;
-    std::string name;
-};
 void ChooseLevel(LevelChoice choice);
 const LevelChoice& ChosenLevel();
 // L and Shift+L: the next or the previous built-in level, through a restart. On a level that
@@ -69,11 +49,6 @@ void RestartGame();
 // Where the camera looks: the player's squid, offset so that it shows at (640, 480); once the squid
 // is gone, the last place it was seen.
 CPVect CameraTarget();
-// Where the player's squid was when the camera last looked at it, with its angle in degrees.
-struct PlayerSighting {
-    CPVect position;
-    float angle = 0.0f;
-};
 PlayerSighting LastPlayerSighting();
 // The physics world of the level (its foreground layer's space); the level must be loaded.
 CPSpace& TheWorld();

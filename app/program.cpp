@@ -213,7 +213,7 @@ bool OpenGame() {
     cpInitChipmunk();
     ApplicationTitle("Quorvale by Dresk - " + kWebAddress);
     ApplicationIcon("incbin::blueBall.png");  // the squid
-    if (OpenGraphicsWindow(1024, 768, 0, 60, 0) == 0) return false;
+    if (OpenGraphicsWindow(1024, 768, 0, 60) == 0) return false;
     StartGame();
     return true;
 }
@@ -221,7 +221,7 @@ bool OpenGame() {
 void CloseGame() {
     CloseSound();
     ResetSandbox();
-    ResetEditor();
+    Game().editor.Reset();
     EndGame();
     CloseGraphicsWindow();
 }

@@ -23,22 +23,11 @@
 namespace quorvale {
 namespace {
 
-struct Replay {
-    share::SharedRun run;
-    int32_t frame = 0;
-    std::optional<int32_t> divergedAt;
-    bool paused = false;
-    bool ending = false;  // Esc or a close: frames run on to end the run in order
-    bool holdAtEnd = true;
-    bool altHeld = false;  // in the window, for Alt+Left and Alt+Right
-};
+using Replay = ReplaySession;
 
 constexpr int32_t kFramesASecond = 60;
 
-std::optional<Replay>& TheReplay() {
-    static std::optional<Replay> replay;
-    return replay;
-}
+std::optional<Replay>& TheReplay() { return Game().replay; }
 
 // A map file's name as a link carries it: its last part, of characters a link needs not escape.
 std::string LinkFileName(const std::filesystem::path& path) {
@@ -100,10 +89,7 @@ uint64_t WorldHash() { return share::Fnv1a64(WorldStateText()); }
 
 namespace {
 
-std::vector<uint64_t>& KeptHashes() {
-    static std::vector<uint64_t> hashes;
-    return hashes;
-}
+std::vector<uint64_t>& KeptHashes() { return Game().runHashes; }
 
 void CheckReplay(int32_t framesCompleted, uint64_t hash);
 

@@ -15,6 +15,17 @@
 
 namespace quorvale {
 
+// A replay of a link being played, which the game state holds while it lasts.
+struct ReplaySession {
+    share::SharedRun run;
+    int32_t frame = 0;
+    std::optional<int32_t> divergedAt;
+    bool paused = false;
+    bool ending = false;  // Esc or a close: frames run on to end the run in order
+    bool holdAtEnd = true;
+    bool altHeld = false;  // in the window, for Alt+Left and Alt+Right
+};
+
 // The hash of the world as it stands (share::Fnv1a64 of WorldStateText).
 uint64_t WorldHash();
 

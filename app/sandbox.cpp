@@ -23,28 +23,12 @@ namespace {
 constexpr int32_t kNoteMilliseconds = 1000;
 constexpr int32_t kLevelNoteMilliseconds = 2000;
 
-struct Sandbox {
-    bool paused = false;
-    bool stepping = false;         // paused, and this frame advances the world by one
-    bool screenshotAsked = false;  // this frame is kept and written after it is presented
-    bool help = false;
-    bool profile = false;
-    DebugView debugView = DebugView::Off;
-    Grab grab;
-    Note note;
-    int32_t noteUntil = 0;  // kit clock
-};
+using Sandbox = SandboxSession;
 
-Sandbox& TheSandbox() {
-    static Sandbox sandbox;
-    return sandbox;
-}
+Sandbox& TheSandbox() { return Game().sandbox; }
 
 // Set before the first frame (a reset of the sandbox at the start keeps it).
-bool& LevelToAnnounce() {
-    static bool announce = false;
-    return announce;
-}
+bool& LevelToAnnounce() { return Game().levelToAnnounce; }
 
 void ShowNote(Sandbox& s, Note note, int32_t milliseconds = kNoteMilliseconds) {
     s.note = std::move(note);
@@ -80,12 +64,12 @@ void ReadSandboxKeys(Sandbox& s) {
     for (int32_t presses = ActionPresses(Action::DebugView) % 3; presses > 0; --presses) s.debugView = NextDebugView(s.debugView);
     if (ToggledBy(Action::Pause)) s.paused = !s.paused;
     s.stepping = ActionPresses(Action::Step) > 0 && s.paused;
-    if (ActionPresses(Action::Restart) > 0 && MayDiscardEdits(Action::Restart)) {
+    if (ActionPresses(Action::Restart) > 0 && Game().editor.MayDiscardEdits(Action::Restart)) {
         s.grab.Drop();
         RestartGame();
         RestartSound();
     }
-    if (ActionPresses(Action::NextLevel) > 0 && MayDiscardEdits(Action::NextLevel)) {
+    if (ActionPresses(Action::NextLevel) > 0 && Game().editor.MayDiscardEdits(Action::NextLevel)) {
         SwitchLevel(s, KeyHeld(Key::Shift) != 0 ? -1 : 1);
     }
     if (ActionPresses(Action::Screenshot) > 0) {
@@ -101,15 +85,15 @@ bool NoteShowing(const Sandbox& s) {
 
 // The player's squid, for the debug view to ring; none once it is gone.
 std::optional<DebugMark> PlayerMark() {
-    if (!PlayerSquid || !PlayerSquid->_body || !PlayerSquid->_ShapeSquid) return std::nullopt;
-    return DebugMark{PlayerSquid->_body->GetPosition(), PlayerSquid->_ShapeSquid->GetRadius()};
+    if (!Game().PlayerSquid || !Game().PlayerSquid->_body || !Game().PlayerSquid->_ShapeSquid) return std::nullopt;
+    return DebugMark{Game().PlayerSquid->_body->GetPosition(), Game().PlayerSquid->_ShapeSquid->GetRadius()};
 }
 
 // Everything blended comes before the heads-up text and everything written after it, so that the
 // overlays add no run of their own to the frame's (tiles, objects, text).
 void DrawOverlaysUnderText(const Sandbox& s) {
-    DrawDebugView(s.debugView, TheWorld(), *CurrentLevel->_FGLayer, PlayerMark());
-    if (Editing()) DrawEditor(GameForEditor());
+    DrawDebugView(s.debugView, TheWorld(), *Game().CurrentLevel->_FGLayer, PlayerMark());
+    if (Game().editor.Editing()) Game().editor.Draw(GameForEditor());
     if (s.paused) DrawPausedBackdrop();
     if (s.profile) DrawProfileBackdrop(TheFrameProfile());
     if (s.help) DrawHelpBackdrop();
@@ -119,7 +103,7 @@ void DrawOverlaysUnderText(const Sandbox& s) {
 
 void DrawOverlayText(const Sandbox& s) {
     if (s.profile) DrawProfileText(TheFrameProfile(), CountWorld(TheWorld(), LastFrameDrawCalls()));
-    if (Editing()) DrawEditorText();
+    if (Game().editor.Editing()) Game().editor.DrawText();
     if (s.help) DrawHelpText();
     if (NoteShowing(s)) DrawNoteText(s.note);
     DrawReplayText();
@@ -142,17 +126,17 @@ QuitAsked SandboxFrame() {
         LevelToAnnounce() = false;
         ShowLevelName(s);
     }
-    if (std::optional<EditorNote> said = EditorFrame(GameForEditor())) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
+    if (std::optional<EditorNote> said = Game().editor.Frame(GameForEditor())) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
     ReadSandboxKeys(s);
     Cls();
-    if (Editing()) {
+    if (Game().editor.Editing()) {
         // The middle button picks tiles in the editor: nothing is grabbed.
         s.grab.Drop();
         s.grab.DiscardPresses();
     }
-    if ((!s.paused || s.stepping) && Editing()) {
+    if ((!s.paused || s.stepping) && Game().editor.Editing()) {
         ListenToWorld();
-        if (PlayWorldUnderEditor(EditorCamera()) == QuitAsked::Yes) return QuitAsked::Yes;
+        if (PlayWorldUnderEditor(Game().editor.Camera()) == QuitAsked::Yes) return QuitAsked::Yes;
     } else if (!s.paused || s.stepping) {
         ListenToWorld();
         s.grab.Follow();

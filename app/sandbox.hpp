@@ -8,9 +8,26 @@
 #include <string>
 
 #include "app/controls.hpp"
+#include "app/grab.hpp"
+#include "overlays/debug_view.hpp"
+#include "overlays/status.hpp"
 
 namespace quorvale {
 
+// The sandbox's own state, which the game state holds: what is on, the grab and the note line.
+struct SandboxSession {
+    bool paused = false;
+    bool stepping = false;         // paused, and this frame advances the world by one
+    bool screenshotAsked = false;  // this frame is kept and written after it is presented
+    bool help = false;
+    bool profile = false;
+    DebugView debugView = DebugView::Off;
+    Grab grab;
+    Note note;
+    int32_t noteUntil = 0;  // kit clock
+};
+
+// What the state shows of the sandbox.
 struct SandboxState {
     bool paused = false;
     int32_t debugView = 0;  // 0 off, 1 shapes and joints, 2 with contacts

@@ -14,20 +14,9 @@
 namespace quorvale {
 namespace {
 
-struct SoundState {
-    std::unique_ptr<Soundscape> scape;
-    bool playing = false;
-    int32_t volume = kDefaultVolume;
-    bool muted = false;
-    std::vector<Impact> impacts;
-    std::vector<Touch> touches;
-    std::vector<Cue> cues;
-};
+using SoundState = SoundSession;
 
-SoundState& TheSound() {
-    static SoundState state;
-    return state;
-}
+SoundState& TheSound() { return Game().sound; }
 
 // What a touch sounds like, from the two shapes' collision types.
 Sound SoundOf(int32_t typeA, int32_t typeB) {
@@ -43,7 +32,7 @@ uint64_t PairOf(uint64_t a, uint64_t b) {
 }
 
 CPVect OnScreen(CPVect place) {
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const TLayer& fg = *Game().CurrentLevel->_FGLayer;
     return Vec2(place.x - static_cast<float>(fg.ScrollX), place.y - static_cast<float>(fg.ScrollY));
 }
 
@@ -87,7 +76,7 @@ void CloseSound() {
 }
 
 void ListenToWorld() {
-    if (!TheSound().scape || !CurrentLevel || !CurrentLevel->_FGLayer) return;
+    if (!TheSound().scape || !Game().CurrentLevel || !Game().CurrentLevel->_FGLayer) return;
     // Touches far below what the picker hears are left in the physics, which saves their
     // reading in a pile where thousands of pairs meet again every second.
     TheWorld().ReportImpacts(0.5f * PickRules{}.leastImpulse);
@@ -103,7 +92,7 @@ void RestartSound() {
 
 void CueSound(Sound sound, CPVect place) {
     SoundState& s = TheSound();
-    if (!s.scape || !CurrentLevel || !CurrentLevel->_FGLayer) return;
+    if (!s.scape || !Game().CurrentLevel || !Game().CurrentLevel->_FGLayer) return;
     s.cues.push_back({sound, OnScreen(place).x});
 }
 
@@ -111,7 +100,7 @@ void HearFrame() {
     SoundState& s = TheSound();
     if (!s.scape) return;
     s.touches.clear();
-    if (CurrentLevel && CurrentLevel->_FGLayer) {
+    if (Game().CurrentLevel && Game().CurrentLevel->_FGLayer) {
         TheWorld().TakeImpacts(s.impacts);
         for (const Impact& impact : s.impacts) {
             const CPVect at = OnScreen(impact.point);

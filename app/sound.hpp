@@ -4,16 +4,31 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/soundscape.hpp"
 #include "audio/sounds.hpp"
 #include "physics/cp.hpp"
+#include "physics/space.hpp"
 
 namespace quorvale {
 
 inline constexpr int32_t kDefaultVolume = 8;
+
+// The game's sound, which the game state holds: the soundscape while sound is open, the volume,
+// and the frame's impacts, touches and cues (kept to reuse their storage).
+struct SoundSession {
+    std::unique_ptr<Soundscape> scape;
+    bool playing = false;
+    int32_t volume = kDefaultVolume;
+    bool muted = false;
+    std::vector<Impact> impacts;
+    std::vector<Touch> touches;
+    std::vector<Cue> cues;
+};
 
 struct SoundRequest {
     bool play = false;    // open the sound output (not in headless runs)

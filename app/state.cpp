@@ -124,7 +124,7 @@ std::string Sandbox() {
 
 // A removed player is reported where it was last seen.
 std::string Player() {
-    const bool alive = PlayerSquid && PlayerSquid->_body;
+    const bool alive = Game().PlayerSquid && Game().PlayerSquid->_body;
     const PlayerSighting seen = LastPlayerSighting();
     return "{ \"alive\": " + std::string(alive ? "true" : "false") + ", \"x\": " + Number(seen.position.x) +
            ", \"y\": " + Number(seen.position.y) + ", \"angle\": " + Number(seen.angle) + " }";
@@ -133,8 +133,8 @@ std::string Player() {
 // The world's lines of the state: the camera, the objects and their places, each line starting
 // ",\n  ". The state writes them as they are; a shared run hashes them.
 std::string WorldLines() {
-    const TLayer* fg = CurrentLevel ? CurrentLevel->_FGLayer.get() : nullptr;
-    const TLayer* bg = CurrentLevel ? CurrentLevel->_BGLayer.get() : nullptr;
+    const TLayer* fg = Game().CurrentLevel ? Game().CurrentLevel->_FGLayer.get() : nullptr;
+    const TLayer* bg = Game().CurrentLevel ? Game().CurrentLevel->_BGLayer.get() : nullptr;
     auto scroll = [](const TLayer* layer) {
         return layer ? Pair(std::to_string(layer->ScrollX), std::to_string(layer->ScrollY)) : Pair("0", "0");
     };
@@ -161,13 +161,13 @@ std::string StateJson(int32_t framesCompleted) {
     std::string out = "{ \"frame\": " + std::to_string(framesCompleted);
     out += WorldLines();
     if (!LevelHasThings()) out += ObjectLines();
-    out += ",\n  \"hud\": [" + Quoted(HudTexts[0]) + ", " + Quoted(HudTexts[1]) + ", " + Quoted(HudTexts[2]) + "]";
+    out += ",\n  \"hud\": [" + Quoted(Game().HudTexts[0]) + ", " + Quoted(Game().HudTexts[1]) + ", " + Quoted(Game().HudTexts[2]) + "]";
     out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();
     out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
     out += ",\n  \"level\": " + Quoted(ChosenLevel().name) + ", \"renderer\": " + Quoted(ActiveRenderer());
     out += ",\n  \"volume\": " + std::to_string(SoundVolume()) + ", \"muted\": " + Bool(SoundMuted());
-    const EditorState editor = CurrentEditorState();
+    const EditorState editor = Game().editor.State();
     out += ",\n  \"editing\": " + Bool(editor.editing) + ", \"edit_layer\": " + Quoted(editor.layer) +
            ", \"edited_cells\": " + std::to_string(editor.editedCells);
     if (const std::optional<ReplayProgress> replay = CurrentReplay()) {

@@ -44,7 +44,7 @@ enum class Rebuild { Partial, WholeMap };
 // Every static segment out of the space and the layer's whole static map built again from its
 // cells: what following an edit costs without the partial rebuild.
 void RebuildWholeMap(const EditModel& model) {
-    TLayer& fg = *CurrentLevel->_FGLayer;
+    TLayer& fg = *Game().CurrentLevel->_FGLayer;
     std::vector<const CPShape*> statics;
     fg.spaceMap->EachShape([&](const ShapeInfo& s) {
         if (s.isStatic) statics.push_back(s.object);
@@ -84,14 +84,14 @@ void Measure(Rebuild rebuild, int32_t balls, int32_t strokes, Figures& out) {
     for (int32_t k = 0; k < balls; ++k) {
         const float x = 40.0f + static_cast<float>(k % 60) * 32.0f;
         const float y = 40.0f + static_cast<float>(k / 60) * 28.0f;
-        TBall::Spawn(CurrentLevel->_FGLayer, Vec2(x, y), kDroppedBall);
+        TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(x, y), kDroppedBall);
     }
     for (int32_t i = 0; i < 300; ++i) GameFrame();  // the pile settles
-    EditModel model(*CurrentLevel->_description);
-    LiveCollision live(*CurrentLevel);  // used by the partial rebuild only
+    EditModel model(*Game().CurrentLevel->_description);
+    LiveCollision live(*Game().CurrentLevel);  // used by the partial rebuild only
     model.SetLayer(EditLayer::Bounds);
     model.Choose(15);
-    const int32_t mapW = CurrentLevel->_FGLayer->MapW;
+    const int32_t mapW = Game().CurrentLevel->_FGLayer->MapW;
     for (int32_t s = 0; s < strokes; ++s) {
         for (int32_t i = 0; i < 10; ++i) {
             const double t = CpuMillis();

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kMostTopUpsPerFrame = 16;
 constexpr int32_t kViewWidth = 1024, kViewHeight = 768;
 
-CPSpace& World() { return *CurrentLevel->_FGLayer->spaceMap; }
+CPSpace& World() { return *Game().CurrentLevel->_FGLayer->spaceMap; }
 
 void ApplyBroadphase(Broadphase b) {
     switch (b) {
@@ -37,7 +37,7 @@ void ApplyBroadphase(Broadphase b) {
 }
 
 void AddBall(CPVect at) {
-    TBall::Spawn(CurrentLevel->_FGLayer, at, kDroppedBall);
+    TBall::Spawn(Game().CurrentLevel->_FGLayer, at, kDroppedBall);
 }
 
 float Speed(const CPBody& body) {
@@ -54,7 +54,7 @@ bool OpenBenchWindow(bool keepFrames, std::string& error, RendererChoice rendere
     options.cpuBands = cpuBands;
     options.keepFrames = keepFrames;
     ConfigureKit(options);
-    if (OpenGraphicsWindow(kViewWidth, kViewHeight, 0, 60, 0) == 0) {
+    if (OpenGraphicsWindow(kViewWidth, kViewHeight, 0, 60) == 0) {
         error = KitError();
         return false;
     }
@@ -86,7 +86,7 @@ GameScene::~GameScene() { EndGame(); }
 std::vector<LevelSegment> GameScene::Level() const { return level_; }
 
 Sight GameScene::WhatAUserSees() const {
-    const TLayer& fg = *CurrentLevel->_FGLayer;
+    const TLayer& fg = *Game().CurrentLevel->_FGLayer;
     return Sight{Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY)),
                  Vec2(static_cast<float>(kViewWidth), static_cast<float>(kViewHeight)),
                  Vec2(static_cast<float>(fg.maxLevelW), static_cast<float>(fg.maxLevelH)),
@@ -109,7 +109,7 @@ void GameScene::Spawn(bool setup, bool rain) {
     for (int32_t i = 0; i < missing && i < kMostTopUpsPerFrame; ++i) AddBall(plan_.TopUpPlace(topUps_++, highestBall_));
     if (setup && released_ < scene_.squids) {
         const CPVect place = plan_.SquidPlace(released_++);
-        TSquid::Spawn(CurrentLevel->_FGLayer, place, kReleasedSquid);
+        TSquid::Spawn(Game().CurrentLevel->_FGLayer, place, kReleasedSquid);
     }
 }
 
@@ -141,20 +141,20 @@ FrameTimes GameScene::ControlledFrame(FrameFacts& facts, Made& made) {
 FrameTimes GameScene::FinishFrame(Clock::time_point start, FrameTimes t, FrameFacts& facts) {
     const Clock::time_point physics = Clock::now();
     const double physicsCpu = ThreadCpuMs();
-    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+    Game().CurrentLevel->update(CameraTarget());
     t.physicsCpu = ThreadCpuMs() - physicsCpu;
     t.physics = MillisSince(physics);
-    CurrentLevel->Draw();
+    Game().CurrentLevel->Draw();
     const Clock::time_point passes = Clock::now();
     TBall::UpdateAll();
     TSquid::UpdateAll();
     TTentacle::UpdateAll();
     t.passes = MillisSince(passes);
-    DrawDebugView(debugView_, TheWorld(), *CurrentLevel->_FGLayer);
+    DrawDebugView(debugView_, TheWorld(), *Game().CurrentLevel->_FGLayer);
     ShowFps();
-    DrawString(HudTexts[0], 0.0f, 0.0f);
-    HudTexts[1] = " Dynamics Object :" + std::to_string(DynamicObjectCount());
-    DrawString(HudTexts[1], 0.0f, 12.0f);
+    DrawString(Game().HudTexts[0], 0.0f, 0.0f);
+    Game().HudTexts[1] = " Dynamics Object :" + std::to_string(DynamicObjectCount());
+    DrawString(Game().HudTexts[1], 0.0f, 12.0f);
     const Clock::time_point flip = Clock::now();
     const double flipCpu = ProcessCpuMs();
     Flip(-1);
@@ -184,7 +184,7 @@ void GameScene::Observe(FrameFacts& facts) {
             highestBall_ = std::fmin(highestBall_, p.y);
             ++facts.balls;
             facts.ballsAbove += p.y < 0.0f ? 1 : 0;
-            facts.ballsInLevel += p.y >= 0.0f && p.y <= static_cast<float>(CurrentLevel->_FGLayer->maxLevelH) ? 1 : 0;
+            facts.ballsInLevel += p.y >= 0.0f && p.y <= static_cast<float>(Game().CurrentLevel->_FGLayer->maxLevelH) ? 1 : 0;
         }
     }
     lastPlace_ = std::move(now);

@@ -123,7 +123,7 @@ double FrameMillis(int32_t balls, int32_t frames) {
     for (int32_t k = 0; k < balls; ++k) {
         const float x = start.x - 250.0f + static_cast<float>(k % 25) * 20.0f;
         const float y = start.y - 250.0f + static_cast<float>(k / 25) * 12.0f;
-        TBall::Spawn(CurrentLevel->_FGLayer, Vec2(x, y), kDroppedBall);
+        TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(x, y), kDroppedBall);
     }
     for (int32_t i = 0; i < 60; ++i) GameFrame();  // settle
     std::vector<double> times;

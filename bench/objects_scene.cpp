@@ -353,7 +353,7 @@ PhysicsFigures BusyPhysics(int32_t frames) {
     // 500 balls dropped over the things: 20 rows of 25 across the level, one above the other.
     for (int32_t f = 0; f < 20; ++f) {
         for (int32_t k = 0; k < 25; ++k) {
-            TBall::Spawn(CurrentLevel->_FGLayer,
+            TBall::Spawn(Game().CurrentLevel->_FGLayer,
                          Vec2(60.0f + 150.0f * static_cast<float>(k), 300.0f - 34.0f * static_cast<float>(f)));
         }
     }
@@ -361,17 +361,17 @@ PhysicsFigures BusyPhysics(int32_t frames) {
     PhysicsFigures out;
     out.things = LevelThingCount();
     out.balls = TBall::Count();
-    RawObjects raw(*CurrentLevel->_description, TheWorld());
+    RawObjects raw(*Game().CurrentLevel->_description, TheWorld());
     std::vector<double> game, plain;
     for (int32_t f = 0; f < frames; ++f) {
         const Clock::time_point start = Clock::now();
-        CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+        Game().CurrentLevel->update(CameraTarget());
         game.push_back(MillisSince(start));
         UpdateLevelThings();
         TBall::UpdateAll();
         TSquid::UpdateAll();
         TTentacle::UpdateAll();
-        plain.push_back(raw.Frame(CurrentLevel->_dt));
+        plain.push_back(raw.Frame(Game().CurrentLevel->_dt));
     }
     out.game = Median(game);
     out.raw = Median(plain);

@@ -46,7 +46,7 @@ struct Figures {
 void PlayFrame(Figures* figures, bool sound) {
     const Clock::time_point start = Clock::now();
     if (sound) ListenToWorld();
-    CurrentLevel->update(kSubStepsPerFrame, CameraTarget());
+    Game().CurrentLevel->update(CameraTarget());
     const double physics = MillisecondsSince(start);
     TBall::UpdateAll();
     TSquid::UpdateAll();
@@ -77,7 +77,7 @@ Figures RunScene(bool sound, int32_t frames) {
     }
     for (int32_t frame = 0; frame < 60; ++frame) {
         for (int i = 0; i < 36; ++i) {
-            TBall::Spawn(CurrentLevel->_FGLayer,
+            TBall::Spawn(Game().CurrentLevel->_FGLayer,
                          Vec2(60.0f + 20.0f * static_cast<float>(i) + static_cast<float>(frame % 3) * 4.0f, 40.0f));
         }
         PlayFrame(nullptr, sound);
@@ -85,7 +85,7 @@ Figures RunScene(bool sound, int32_t frames) {
     for (int32_t frame = 0; frame < 240; ++frame) PlayFrame(nullptr, sound);
     Figures figures;
     for (int32_t frame = 0; frame < frames; ++frame) {
-        TBall::Spawn(CurrentLevel->_FGLayer, Vec2(300.0f + static_cast<float>(frame % 7) * 5.0f, 60.0f));
+        TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(300.0f + static_cast<float>(frame % 7) * 5.0f, 60.0f));
         PlayFrame(&figures, sound);
     }
     figures.balls = TBall::Count();

@@ -69,18 +69,6 @@ struct Session {
     ObjectTools tools;  // with a tool chosen, the left button draws, selects and moves objects
 };
 
-// Files earlier saves wrote: the map's own from then on (a save over a loaded map may write a
-// tile set it did not have, which the next save writes again).
-std::vector<std::string>& FilesSavesWrote() {
-    static std::vector<std::string> files;
-    return files;
-}
-
-Session& TheSession() {
-    static Session session;
-    return session;
-}
-
 // A restart or another level builds a new foreground: the edits of the old one are gone with it,
 // and the editor starts afresh on the new one.
 void FollowTheLevel(Session& s, EditorHost& game) {
@@ -356,21 +344,21 @@ std::string ReadRightButton(Session& s, Cell cell) {
 // with no edit, nothing at all: it would change only in how it is written. Once a save of this run
 // has written the map, the file is no longer as it was loaded, and a level undone back to it is
 // saved again. The note's line.
-std::string Save(Session& s) {
+std::string Save(Session& s, std::vector<std::string>& filesSavesWrote) {
     const std::string& name = s.game->LevelName();
     const bool builtIn = name.empty() || IsBuiltInLevel(name);
     const std::string target = SaveTarget(name, builtIn, std::time(nullptr));
-    const bool writtenBefore = std::any_of(FilesSavesWrote().begin(), FilesSavesWrote().end(),
+    const bool writtenBefore = std::any_of(filesSavesWrote.begin(), filesSavesWrote.end(),
                                            [&](const std::string& file) { return SameOutputFile(file, target); });
     if (!builtIn && !writtenBefore && s.model->AsLoaded()) {
         return "Nothing to save: " + OneLine(name) + " is as it was loaded";
     }
     const LevelDescription& level = s.model->Level();
     std::vector<std::string> own = builtIn ? std::vector<std::string>{} : FilesOfLoadedMap(level, name);
-    own.insert(own.end(), FilesSavesWrote().begin(), FilesSavesWrote().end());
+    own.insert(own.end(), filesSavesWrote.begin(), filesSavesWrote.end());
     const size_t before = own.size();
     std::string note = SaveLevel(level, target, own, builtIn ? SavedNames::AfterTheMap : SavedNames::AsTheMapGaveThem);
-    FilesSavesWrote().insert(FilesSavesWrote().end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
+    filesSavesWrote.insert(filesSavesWrote.end(), own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
     return note;
 }
 
@@ -395,7 +383,24 @@ std::string ToggleBoundsFollow(Session& s) {
     return {};
 }
 
-std::string ReadEditKeys(Session& s, Cell cell) {
+bool Unsaved(const Session& s) { return s.model && s.unsaved; }
+
+bool MayDiscard(Session& s, Action action) {
+    if (!Unsaved(s)) return true;
+    const int32_t now = MillisecondClock();
+    const bool again = s.discardAction == action &&
+                       static_cast<int32_t>(static_cast<uint32_t>(s.discardUntil) - static_cast<uint32_t>(now)) > 0;
+    if (again) {
+        s.discardAction.reset();
+        return true;
+    }
+    s.discardAction = action;
+    s.discardUntil = static_cast<int32_t>(static_cast<uint32_t>(now) + kDiscardMilliseconds);
+    s.discardAsked = true;
+    return false;
+}
+
+std::string ReadEditKeys(Session& s, std::vector<std::string>& filesSavesWrote, Cell cell) {
     std::string note;
     auto keep = [&note](std::string line) {
         if (!line.empty()) note = std::move(line);
@@ -415,9 +420,9 @@ std::string ReadEditKeys(Session& s, Cell cell) {
     KeyPressedInChord(Key::S, kChordCtrl | kChordShift);
     for (int32_t n = undo; n > 0; --n) keep(Take(s, s.model->Undo()));
     for (int32_t n = redo; n > 0; --n) keep(Take(s, s.model->Redo()));
-    if (clear > 0 && MayDiscardEdits(Action::EditorNew)) keep(Take(s, s.model->Clear()));
+    if (clear > 0 && MayDiscard(s, Action::EditorNew)) keep(Take(s, s.model->Clear()));
     if (save > 0) {
-        s.saveNote = Save(s);
+        s.saveNote = Save(s, filesSavesWrote);
         if (s.saveNote.rfind("Saved ", 0) == 0) s.unsaved = false;
     } else if (start > 0) {
         keep(MoveStart(s));
@@ -452,8 +457,18 @@ std::optional<EditorNote> DiscardQuestion(Session& s) {
 
 }  // namespace
 
-std::optional<EditorNote> EditorFrame(EditorHost& game) {
-    Session& s = TheSession();
+struct EditorSession::Parts {
+    Session session;
+    // Files earlier saves wrote: the map's own from then on (a save over a loaded map may write a
+    // tile set it did not have, which the next save writes again). Kept through a Reset.
+    std::vector<std::string> filesSavesWrote;
+};
+
+EditorSession::EditorSession() : parts_(std::make_unique<Parts>()) {}
+EditorSession::~EditorSession() = default;
+
+std::optional<EditorNote> EditorSession::Frame(EditorHost& game) {
+    Session& s = parts_->session;
     FollowTheLevel(s, game);
     if (ActionPresses(Action::Editor) % 2 == 1 && Ready(s)) {
         s.on = !s.on;
@@ -475,7 +490,7 @@ std::optional<EditorNote> EditorFrame(EditorHost& game) {
     }
     ReadCamera(s);
     const Cell cell = PointerCell(s);
-    std::string note = ReadEditKeys(s, cell);
+    std::string note = ReadEditKeys(s, parts_->filesSavesWrote, cell);
     if (std::string tool = Take(s, s.tools.ReadKeys(*s.model, s.game->PointerInLevel())); !tool.empty()) note = tool;
     std::string left = s.tools.Active() ? ReadObjectButton(s) : ReadLeftButton(s, cell);
     std::string right = ReadRightButton(s, cell);
@@ -496,12 +511,12 @@ std::optional<EditorNote> EditorFrame(EditorHost& game) {
     return std::nullopt;
 }
 
-bool Editing() { return TheSession().on; }
+bool EditorSession::Editing() const { return parts_->session.on; }
 
-CPVect EditorCamera() { return TheSession().camera; }
+CPVect EditorSession::Camera() const { return parts_->session.camera; }
 
-EditorState CurrentEditorState() {
-    const Session& s = TheSession();
+EditorState EditorSession::State() const {
+    const Session& s = parts_->session;
     EditorState state;
     state.editing = s.on;
     if (s.model) {
@@ -511,28 +526,11 @@ EditorState CurrentEditorState() {
     return state;
 }
 
-void ResetEditor() { TheSession() = Session{}; }
+void EditorSession::Reset() { parts_->session = Session{}; }
 
-bool UnsavedEdits() {
-    const Session& s = TheSession();
-    return s.model && s.unsaved;
-}
+bool EditorSession::UnsavedEdits() const { return Unsaved(parts_->session); }
 
-bool MayDiscardEdits(Action action) {
-    Session& s = TheSession();
-    if (!UnsavedEdits()) return true;
-    const int32_t now = MillisecondClock();
-    const bool again = s.discardAction == action &&
-                       static_cast<int32_t>(static_cast<uint32_t>(s.discardUntil) - static_cast<uint32_t>(now)) > 0;
-    if (again) {
-        s.discardAction.reset();
-        return true;
-    }
-    s.discardAction = action;
-    s.discardUntil = static_cast<int32_t>(static_cast<uint32_t>(now) + kDiscardMilliseconds);
-    s.discardAsked = true;
-    return false;
-}
+bool EditorSession::MayDiscardEdits(Action action) { return MayDiscard(parts_->session, action); }
 
 namespace {
 
@@ -684,8 +682,8 @@ LabelPlace LabelAt(const std::string& label) {
 
 }  // namespace
 
-void DrawEditor(EditorHost& game) {
-    Session& s = TheSession();
+void EditorSession::Draw(EditorHost& game) {
+    Session& s = parts_->session;
     if (!s.on || !s.model) return;
     s.game = &game;
     s.current = game.Level().get();
@@ -695,15 +693,15 @@ void DrawEditor(EditorHost& game) {
     const TLayer& fg = *s.current->_FGLayer;
     s.tools.Draw(*s.model, game.PointerInLevel(), Vec2(static_cast<float>(fg.ScrollX), static_cast<float>(fg.ScrollY)));
     if (!s.tools.Active()) DrawPalette(s);
-    const std::string label = EditorLabel();
+    const std::string label = Label();
     const LabelPlace at = LabelAt(label);
     FillBox(at.x - 6.0f, at.y - 4.0f, TextWidth(label) + 12.0f, static_cast<float>(kTextLineHeight) + 8.0f,
             kPanelColour, 0.85f);
     ResetDrawState();
 }
 
-std::string EditorLabel() {
-    const Session& s = TheSession();
+std::string EditorSession::Label() const {
+    const Session& s = parts_->session;
     if (!s.on || !s.model) return {};
     if (s.tools.Active()) {
         return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + s.tools.Label() +
@@ -713,12 +711,12 @@ std::string EditorLabel() {
            "  (E leaves, Tab: next layer)";
 }
 
-void DrawEditorText() {
-    const std::string label = EditorLabel();
+void EditorSession::DrawText() const {
+    const std::string label = Label();
     if (label.empty()) return;
     const LabelPlace at = LabelAt(label);
     DrawTextLine(label, at.x, at.y, Rgb{255, 255, 255});
-    if (!TheSession().tools.Active()) DrawPaletteText(TheSession());
+    if (!parts_->session.tools.Active()) DrawPaletteText(parts_->session);
 }
 
 }  // namespace quorvale

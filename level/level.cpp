@@ -63,7 +63,7 @@ std::shared_ptr<TLayer> CreateLayer(const LayerPlan& plan, const std::shared_ptr
 
 ImageRef LoadTilePicture(const TileSetDescription& set) {
     if (!set.picture.builtIn.empty()) {
-        return LoadImageCells("incbin::" + set.picture.builtIn, set.tileW, set.tileH, 0, set.tileCount, -1);
+        return LoadImageCells("incbin::" + set.picture.builtIn, set.tileW, set.tileH, 0, set.tileCount);
     }
     return LoadImageCellsFromPng(set.picture.png.data(), set.picture.png.size(), set.tileW, set.tileH, 0,
                                  set.tileCount);
@@ -171,21 +171,19 @@ std::shared_ptr<TLayer> CreateBack1Layer(const std::shared_ptr<TTileSet>& tileSe
 std::shared_ptr<TTileSet> CreateL1TileSet() { return CreateTileSet(kL1); }
 std::shared_ptr<TLayer> CreateL1Layer(const std::shared_ptr<TTileSet>& tileSet) { return CreateLayer(kL1, tileSet); }
 
-int32_t TLevel::Init(int32_t steps) {
+void TLevel::Init(int32_t steps) {
     _steps = steps;
     _dt = steps != 0 ? kOneSixtieth / static_cast<float>(steps) : 0.0f;
-    return 0;
 }
 
-int32_t TLevel::Load(int32_t lvl) {
+void TLevel::Load(int32_t lvl) {
     _lvl = lvl;
     if (lvl == 0) return LoadDescription(std::make_shared<const LevelDescription>(Level0Description()));
     // Only level 0 has a number; before a level has been built there is no world to configure.
     if (_FGLayer) ConfigureWorld(*this);
-    return 0;
 }
 
-int32_t TLevel::LoadDescription(std::shared_ptr<const LevelDescription> description) {
+void TLevel::LoadDescription(std::shared_ptr<const LevelDescription> description) {
     _description = std::move(description);
     _layers.clear();
     _BGLayer = _FGLayer = nullptr;
@@ -202,14 +200,13 @@ int32_t TLevel::LoadDescription(std::shared_ptr<const LevelDescription> descript
         }
         _layers.push_back(std::move(layer));
     }
-    if (!_FGLayer) return 0;
+    if (!_FGLayer) return;
     _FGLayer->spaceMap->SetGravity(_description->gravity);
     ConfigureWorld(*this);
-    return 0;
 }
 
-int32_t TLevel::update(int32_t, CPVect target) {
-    if (!_FGLayer) return 0;
+void TLevel::update(CPVect target) {
+    if (!_FGLayer) return;
     TLayer& fg = *_FGLayer;
     fg.ScrollY = TruncateToInt(target.GetY());
     fg.ScrollX = TruncateToInt(target.GetX());
@@ -223,13 +220,12 @@ int32_t TLevel::update(int32_t, CPVect target) {
         _layers[i]->ScrollTo(plans[i].parallaxX.Apply(fg.ScrollX), plans[i].parallaxY.Apply(fg.ScrollY));
     }
     fg.ScrollTo(fg.ScrollX, fg.ScrollY);
-    return 0;
 }
 
 // Layers in the description's order; one less than opaque is blended at its opacity, and the
 // draw state is put back as it was. Object layers are drawn where they stand among them.
-int32_t TLevel::Draw() {
-    if (!_FGLayer) return 0;
+void TLevel::Draw() {
+    if (!_FGLayer) return;
     const std::vector<LayerDescription>& plans = _description->layers;
     for (size_t i = 0; i < _layers.size(); ++i) {
         DrawObjectLayersAfter(i);
@@ -247,7 +243,6 @@ int32_t TLevel::Draw() {
         SetAlpha(alpha);
     }
     DrawObjectLayersAfter(_layers.size());
-    return 0;
 }
 
 void TLevel::DrawObjectLayersAfter(size_t tileLayers) {

@@ -34,17 +34,16 @@ public:
     // knows the object layers as they are now (the editor adds and changes them).
     std::function<void(size_t)> _drawObjectLayersAfter;
 
-    virtual ~TLevel() = default;
-
-    virtual int32_t Init(int32_t steps);
+    void Init(int32_t steps);
     // Level 0 from its built-in tables; another number builds nothing and only applies the world's
     // settings to the level already there.
-    virtual int32_t Load(int32_t lvl);
+    void Load(int32_t lvl);
     // Builds the described level (DescriptionProblem must have found nothing wrong with it).
-    virtual int32_t LoadDescription(std::shared_ptr<const LevelDescription> description);
-    // One frame: the scroll from the target, the physics sub-steps, clamping and parallax.
-    virtual int32_t update(int32_t n, CPVect target);
-    virtual int32_t Draw();
+    void LoadDescription(std::shared_ptr<const LevelDescription> description);
+    // One frame: the scroll from the target, the physics sub-steps (_steps of Init), clamping and
+    // parallax.
+    void update(CPVect target);
+    void Draw();
 
 private:
     void DrawObjectLayersAfter(size_t tileLayers);

@@ -12,9 +12,9 @@ ImageRef ReflectImage;
 
 void LoadBallImages() {
     SetAutoCentreHandles(1);
-    BlueBallImage = LoadImageResource("incbin::blueBall.png", -1);
-    BallImage = LoadImageResource("incbin::ball.png", -1);
-    ReflectImage = LoadImageResource("incbin::reflect.png", -1);
+    BlueBallImage = LoadImageResource("incbin::blueBall.png");
+    BallImage = LoadImageResource("incbin::ball.png");
+    ReflectImage = LoadImageResource("incbin::reflect.png");
 }
 
 std::shared_ptr<TBall> TBall::Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
@@ -24,8 +24,8 @@ std::shared_ptr<TBall> TBall::Spawn(const std::shared_ptr<TLayer>& layer, CPVect
     return ball;
 }
 
-int32_t TBall::Init(const std::shared_ptr<TLayer>& layer, CPVect position, float radius, float mass, int32_t life,
-                    float elasticity, float friction) {
+void TBall::Init(const std::shared_ptr<TLayer>& layer, CPVect position, float radius, float mass, int32_t life,
+                 float elasticity, float friction) {
     BallLayer = layer;
     _life = life;
     const float moment = cpMomentForCircle(mass, 0.0f, radius, ZeroVect);
@@ -38,31 +38,27 @@ int32_t TBall::Init(const std::shared_ptr<TLayer>& layer, CPVect position, float
     _shape->SetFriction(friction);
     _shape->SetCollisionType(kBallCollisionType);
     space.AddShape(_shape);
-    return 0;
 }
 
-int32_t TBall::update() {
+void TBall::update() {
     DampOncePerFrame(*_body);
     if (HasLeftLevel(_body->GetPosition(), BallLayer->maxLevelW, BallLayer->maxLevelH)) _life = 0;
-    return 0;
 }
 
-int32_t TBall::Draw() {
+void TBall::Draw() {
     const CPVect c = _shape->GetTransformedCenter();
     DrawBlendedPicture(BallImage, c, _body->GetAngle());
     DrawBlendedPicture(ReflectImage, c);
-    return 0;
 }
 
 // The shape leaves before its body; the references are dropped so that nothing can reach the
 // released physics objects through this ball again.
-int32_t TBall::remove() {
+void TBall::remove() {
     if (_shape) _shape->Free();
     if (_body) _body->Free();
     _shape.reset();
     _body.reset();
     Unlist();
-    return 0;
 }
 
 }  // namespace quorvale

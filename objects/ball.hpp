@@ -36,13 +36,11 @@ public:
     std::shared_ptr<CPBody> _body;
     int32_t _life = 0;
 
-    virtual ~TBall() = default;
-
-    virtual int32_t Init(const std::shared_ptr<TLayer>& layer, CPVect position, float radius, float mass,
-                         int32_t life, float elasticity, float friction);
-    virtual int32_t remove();
-    virtual int32_t update();
-    virtual int32_t Draw();
+    void Init(const std::shared_ptr<TLayer>& layer, CPVect position, float radius, float mass,
+              int32_t life, float elasticity, float friction);
+    void remove();
+    void update();
+    void Draw();
 
     // Create and Init in one: a ball of the given settings at `position` in the layer's world.
     static std::shared_ptr<TBall> Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,

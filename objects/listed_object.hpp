@@ -31,8 +31,8 @@ public:
 
     // One frame of the kind: every object that died in an earlier frame is removed, every live one
     // is updated and drawn at once, in list order, in the layer's scrolled coordinates.
-    static int32_t UpdateAll() {
-        if (!List) return 0;
+    static void UpdateAll() {
+        if (!List) return;
         SetLayerOrigin(Layer.get());
         List->Walk([](T& object) {
             if (object._life == 0) {
@@ -43,7 +43,6 @@ public:
             }
         });
         SetDrawOrigin(0.0f, 0.0f);
-        return 0;
     }
 
     // The kind's objects drawn where they are, in list order, with nothing updated or removed: a

@@ -30,8 +30,8 @@ std::shared_ptr<TSquid> TSquid::Spawn(const std::shared_ptr<TLayer>& layer, CPVe
     return squid;
 }
 
-int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t count, float radius, float mass,
-                     int32_t life, float elasticity, float friction) {
+void TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t count, float radius, float mass,
+                  int32_t life, float elasticity, float friction) {
     SquidLayer = layer;
     _life = life;
     // Asked before the squid's own body joins the world, which would otherwise be in its way.
@@ -49,7 +49,6 @@ int32_t TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int3
     _tentacle = TTentacle::Create();
     _tentacle->Init(SquidLayer, _body, kTentacleAnchor, count, radius / 1.25f, kTentacleSegmentRadius, kTentacleMass,
                     kTentacleLife, kTentacleElasticity, kTentacleFriction, direction);
-    return 0;
 }
 
 void TSquid::MoveTo(CPVect position) {
@@ -74,20 +73,18 @@ void TSquid::applyVelocity(CPBody& body, CPVect, float damping, float dt) {
     body.UpdateVelocity(kSquidGravity, damping, dt);
 }
 
-int32_t TSquid::update() {
+void TSquid::update() {
     DampOncePerFrame(*_body);
     if (IsOutsideBorder(_body->GetPosition(), SquidLayer->maxLevelW, SquidLayer->maxLevelH)) _life = 0;
-    return 0;
 }
 
-int32_t TSquid::Draw() {
+void TSquid::Draw() {
     DrawBlendedPicture(BlueBallImage, _ShapeSquid->GetTransformedCenter(), _body->GetAngle());
-    return 0;
 }
 
 // The tentacle goes first: its first joints hold this squid's body, and no joint may outlive the
 // body it acts on. The references are dropped so that nothing reaches the released objects again.
-int32_t TSquid::remove() {
+void TSquid::remove() {
     if (_tentacle) _tentacle->remove();
     if (_ShapeSquid) _ShapeSquid->Free();
     if (_body) _body->Free();
@@ -95,7 +92,6 @@ int32_t TSquid::remove() {
     _ShapeSquid.reset();
     _body.reset();
     Unlist();
-    return 0;
 }
 
 int32_t TSquid::Count() {

@@ -42,14 +42,12 @@ public:
     std::shared_ptr<CPCircleShape> _ShapeSquid;
     std::shared_ptr<TTentacle> _tentacle;
 
-    virtual ~TSquid() = default;
-
-    virtual int32_t Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t count, float radius,
-                         float mass, int32_t life, float elasticity, float friction);
+    void Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t count, float radius,
+              float mass, int32_t life, float elasticity, float friction);
     // Takes the squid, and its tentacle with it, out of the world and out of the lists.
-    virtual int32_t remove();
-    virtual int32_t update();
-    virtual int32_t Draw();
+    void remove();
+    void update();
+    void Draw();
     // Puts the squid at `position` at rest, not turned, with its tentacle laid out again.
     void MoveTo(CPVect position);
 

@@ -26,9 +26,9 @@ std::shared_ptr<CPPinJoint> MakeLinkJoint(const std::shared_ptr<CPBody>& a, cons
 }
 }  // namespace
 
-int32_t TTentacle::Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
-                        int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
-                        float friction, CPVect direction) {
+void TTentacle::Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
+                     int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
+                     float friction, CPVect direction) {
     TentacleLayer = layer;
     _Size = size;
     _Radius = radius;
@@ -38,7 +38,6 @@ int32_t TTentacle::Init(const std::shared_ptr<TLayer>& layer, const std::shared_
     for (size_t i = 0; i < layout.segments.size(); ++i) {
         AddSegment(space, parent, anchor, layout, direction, mass, elasticity, friction);
     }
-    return 0;
 }
 
 // Segment 0 sits 1.25 r from the parent, segment i (from 1) 2 r + 3 r i; the left-hand layout
@@ -72,8 +71,8 @@ TentacleLayout TTentacle::Layout(CPVect origin, CPVect direction, int32_t count,
 // outer body only, so a squid is never moved by its own tentacle). Anchors are in body axes: the
 // parent's (not turned) takes the direction itself.
 void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor,
-                           const TentacleLayout& layout, CPVect direction, float mass, float elasticity,
-                           float friction) {
+                        const TentacleLayout& layout, CPVect direction, float mass, float elasticity,
+                        float friction) {
     const float r = _Radius;
     const SegmentPlace& place = layout.segments[_BodyRect.size()];
     auto body = CPBody::Create(mass, cpMomentForPoly(mass, layout.rectCorners, ZeroVect));
@@ -134,10 +133,10 @@ void TTentacle::applyVelocity(CPBody& body, CPVect, float damping, float dt) {
     body.UpdateVelocity(kSegmentGravity, damping, dt);
 }
 
-int32_t TTentacle::update() { return 0; }
+void TTentacle::update() {}
 
 // Joints first, so that no joint ever acts on a released body, then shapes, then the bodies.
-int32_t TTentacle::remove() {
+void TTentacle::remove() {
     for (auto& joint : _joint) joint->Free();
     for (auto& rect : _ShapeRect) rect->Free();
     for (auto& circle : _ShapePivot) circle->Free();
@@ -147,12 +146,11 @@ int32_t TTentacle::remove() {
     _ShapePivot.clear();
     _BodyRect.clear();
     Unlist();
-    return 0;
 }
 
 // The first disc is opaque and a quarter larger; each later disc is greyer by 10 and joined to the
 // one before by a faint blue line that lies under it.
-int32_t TTentacle::Draw() {
+void TTentacle::Draw() {
     const float r = _Radius;
     SetDrawScale(1.25f * r / 15.0f, 1.25f * r / 15.0f);
     SetAlpha(1.0f);
@@ -183,7 +181,6 @@ int32_t TTentacle::Draw() {
     SetAlpha(1.0f);
     SetBlend(1);
     SetColor(255, 255, 255);
-    return 0;
 }
 
 int32_t TTentacle::Count() { return static_cast<int32_t>(_BodyRect.size()); }

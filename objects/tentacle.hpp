@@ -60,16 +60,14 @@ public:
     float _Radius = 0.0f;
     int32_t _life = 0;
 
-    virtual ~TTentacle() = default;
-
-    virtual int32_t Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
-                         int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
-                         float friction, CPVect direction = kTentacleLeft);
-    virtual int32_t update();
+    void Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
+              int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
+              float friction, CPVect direction = kTentacleLeft);
+    void update();
     // Takes joints, shapes and segment bodies out of the world and the tentacle out of the list.
-    virtual int32_t remove();
-    virtual int32_t Draw();
-    virtual int32_t Count();
+    void remove();
+    void Draw();
+    int32_t Count();
 
     // The layout of a tentacle of `count` + 1 segments whose parent, not turned, is at `origin`.
     static TentacleLayout Layout(CPVect origin, CPVect direction, int32_t count, float size, float radius);
@@ -85,7 +83,7 @@ public:
 
 private:
     void AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, const TentacleLayout& layout,
-                    CPVect direction, float mass, float elasticity, float friction);
+         CPVect direction, float mass, float elasticity, float friction);
 };
 
 }  // namespace quorvale

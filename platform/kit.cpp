@@ -319,7 +319,7 @@ Picture LoadResourcePicture(const std::string& name) {
 void ApplicationTitle(const std::string& title) { Kit().title = title; }
 void ApplicationIcon(const std::string& resourceName) { Kit().icon = resourceName; }
 
-int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t /*flags*/) {
+int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz) {
     KitState& k = Kit();
     CloseGraphicsWindow();
     k.error.clear();
@@ -554,10 +554,10 @@ void SetImageHandlePoint(TImage& image, float x, float y) {
     image.handle_y = y;
 }
 
-ImageRef LoadImageResource(const std::string& name, int32_t /*flags*/) { return LoadCells(name, 0, 0, 0, 1); }
+ImageRef LoadImageResource(const std::string& name) { return LoadCells(name, 0, 0, 0, 1); }
 
 ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first,
-                        int32_t count, int32_t /*flags*/) {
+                        int32_t count) {
     if (cellWidth <= 0 || cellHeight <= 0) return nullptr;
     return LoadCells(name, cellWidth, cellHeight, first, count);
 }

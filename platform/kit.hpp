@@ -46,7 +46,7 @@ void ApplicationTitle(const std::string& title);
 void ApplicationIcon(const std::string& resourceName);
 // Opens the double-buffered window (depth 0 = windowed) paced at `hertz`; resets draw state and
 // input. Answers 1 on success, 0 if no window or GL context could be had.
-int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz, int32_t flags);
+int32_t OpenGraphicsWindow(int32_t width, int32_t height, int32_t depth, int32_t hertz);
 void CloseGraphicsWindow();
 int32_t WindowWidth();
 int32_t WindowHeight();
@@ -85,11 +85,11 @@ void DrawString(const std::string& text, float x, float y);
 void SetAutoCentreHandles(int32_t on);
 void SetImageHandlePoint(TImage& image, float x, float y);
 // One frame from a resource; nullptr if the resource is missing or not a readable PNG.
-ImageRef LoadImageResource(const std::string& name, int32_t flags);
+ImageRef LoadImageResource(const std::string& name);
 // Cells of cellWidth x cellHeight, numbered left to right then down; frame k is cell first + k.
 // nullptr if the picture holds fewer than first + count cells.
 ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight,
-                        int32_t first, int32_t count, int32_t flags);
+                        int32_t first, int32_t count);
 // The same cut from PNG bytes the caller holds (a picture read from a file); the kit copies what it
 // keeps, and loading the same bytes and cut again reuses the cells.
 ImageRef LoadImageCellsFromPng(const std::uint8_t* png, std::size_t size, int32_t cellWidth, int32_t cellHeight,

@@ -134,7 +134,7 @@ TEST_F(Controls, EscEndsBeforeABallIsMade) {
 // Once the player's squid has left and been removed, the camera stays where it was, the arrows
 // push nothing and the rest of the game goes on.
 TEST_F(Controls, LifeAfterThePlayerHasGone) {
-    testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+    testing::GameLevel().update(CameraTarget());
     testing::Player()->_body->SetPosition(Vec2(1500, 900));
     const CPVect lastTarget = CameraTarget();
     TSquid::UpdateAll();
@@ -147,7 +147,7 @@ TEST_F(Controls, LifeAfterThePlayerHasGone) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(ReadControls(), QuitAsked::No);
         EXPECT_EQ(CameraTarget(), lastTarget);
-        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+        testing::GameLevel().update(CameraTarget());
         TBall::UpdateAll();
         TSquid::UpdateAll();
         TTentacle::UpdateAll();

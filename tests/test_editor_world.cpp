@@ -14,6 +14,7 @@
 
 #include "app/editor_host.hpp"
 #include "editor/cut_bodies.hpp"
+#include "editor/editor_host.hpp"
 #include "editor/edit_model.hpp"
 #include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
@@ -77,6 +78,48 @@ TEST_F(EditorWorld, PaintingACellLeavesEveryOtherSegmentInPlace) {
     Apply(model_->Undo());
     EXPECT_EQ(ids(), before);
     EXPECT_EQ(live_->SegmentsRemoved(), 4);
+}
+
+// The editor knows the game only through its host: the squid the host names as the player is the
+// one brought back (by the host) when rock is painted over it, whatever the game's own player is.
+class HostOfOneSquid final : public EditorHost {
+public:
+    HostOfOneSquid(std::shared_ptr<TLevel> level, const TSquid* player) : level_(std::move(level)), player_(player) {}
+    std::shared_ptr<TLevel> Level() const override { return level_; }
+    const TSquid* Player() const override { return player_; }
+    CPVect PointerInLevel() const override { return Vec2(0.0f, 0.0f); }
+    const std::string& LevelName() const override { return name_; }
+    void MovePlayerStart(CPVect) override {}
+    void BringPlayerBack() override { ++broughtBack; }
+    int32_t broughtBack = 0;
+
+private:
+    std::shared_ptr<TLevel> level_;
+    const TSquid* player_;
+    std::string name_ = "host-fixture";
+};
+
+TEST_F(EditorWorld, RockOverTheHostsPlayerAsksTheHostToBringItBack) {
+    Load(ShapesLevel());
+    // A squid in cell 10,3 (its tentacle along row 3 to the left) and a ball in cell 5,1.
+    auto player = TSquid::Spawn(Game().CurrentLevel->_FGLayer, Vec2(252.0f, 84.0f), kReleasedSquid);
+    auto ball = TBall::Spawn(Game().CurrentLevel->_FGLayer, Vec2(132.0f, 36.0f));
+    HostOfOneSquid host(Game().CurrentLevel, player.get());
+    model_->SetLayer(EditLayer::Foreground);
+    model_->Choose(1);
+
+    Apply(model_->Paint({5, 1}));
+    const CutBodies overBall = ClearBodiesCutBy(host, live_->Added());
+    EXPECT_EQ(overBall.balls, 1);
+    EXPECT_FALSE(overBall.player);
+    EXPECT_EQ(host.broughtBack, 0);
+
+    Apply(model_->Paint({10, 3}));
+    const CutBodies overPlayer = ClearBodiesCutBy(host, live_->Added());
+    EXPECT_TRUE(overPlayer.player);
+    EXPECT_EQ(overPlayer.squids, 0) << "the host's player is not taken out of the world";
+    EXPECT_EQ(host.broughtBack, 1);
+    EXPECT_NE(player->_body, nullptr);
 }
 
 // What is saved reads back as the edited level and builds the collision the running world has.

@@ -60,7 +60,7 @@ TEST_F(Endurance, ChurnOfAHundredThousandBallsAndFiveThousandSquids) {
         for (int i = 0; i < 50; ++i) {
             TSquid::Spawn(ForegroundRef(), Vec2(-300.0f - 40.0f * static_cast<float>(i), 300.0f));
         }
-        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+        testing::GameLevel().update(CameraTarget());
         Pass();
         Pass();
         ASSERT_EQ(TBall::Count(), 1) << "round " << round;

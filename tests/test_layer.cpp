@@ -130,7 +130,11 @@ TEST_F(LayerTest, InitCopiesCutsAndFills) {
     EXPECT_EQ(layer.MapData, (IntTable{{1, 2, 3}, {5, 0, 0}, {0, 0, 0}}));
     EXPECT_EQ(layer.maxLevelW, 72);
     EXPECT_EQ(layer.maxLevelH, 72);
-    EXPECT_EQ(layer.DT, 1.0f);
+    // Each draw moves the layer's clocks on by one, from nothing.
+    layer.Draw();
+    layer.Draw();
+    EXPECT_EQ(layer.Time, 2.0f);
+    EXPECT_EQ(layer.TimeCounter, 2);
 }
 
 // Animated cells follow the layer's draw count: the foreground bushes alternate every 32 draws

@@ -25,7 +25,7 @@ TEST_F(Camera, TargetsBecomeClampedScrollAndOneThirdParallax) {
         {Vec2(3e30f, -3e30f), 992, 0, 330, 0},  // a body flung far away still gives a clamped scroll
     };
     for (const Case& c : cases) {
-        testing::GameLevel().update(3, c.target);
+        testing::GameLevel().update(c.target);
         EXPECT_EQ(Foreground().ScrollX, c.scrollX) << c.target.x;
         EXPECT_EQ(Foreground().ScrollY, c.scrollY) << c.target.y;
         EXPECT_EQ(testing::GameLevel()._BGLayer->ScrollX, c.backX) << c.target.x;
@@ -53,7 +53,7 @@ TEST_F(Camera, OneUpdateIsThreeSubSteps) {
     auto body = CPBody::Create(1.0f, 1.0f);
     body->SetPosition(Vec2(108, 100));
     World().AddBody(body);
-    testing::GameLevel().update(3, Vec2(0, 0));
+    testing::GameLevel().update(Vec2(0, 0));
     EXPECT_NEAR(body->GetVelocity().y, 600.0f * 3.0f * testing::GameLevel()._dt, 1e-3f);
     body->Free();
 }
@@ -62,10 +62,10 @@ TEST(LevelLoad, AnotherLevelBeforeLevelZeroBuildsNothingAndDoesNotCrash) {
     testing::OpenTestWindow();
     TLevel level;
     level.Init(3);
-    EXPECT_EQ(level.Load(7), 0);
+    level.Load(7);
     EXPECT_EQ(level._lvl, 7);
     EXPECT_EQ(level._FGLayer, nullptr);
-    level.update(3, Vec2(10, 10));
+    level.update(Vec2(10, 10));
     level.Draw();
 }
 

@@ -50,7 +50,7 @@ struct DrawnTile {
 
 std::vector<DrawnTile> DrawLayers(TLevel& level, CPVect target) {
     Cls();
-    level.update(3, target);
+    level.update(target);
     level.Draw();
     std::vector<DrawnTile> out;
     for (const DrawnPrimitive& p : RecordedPrimitives()) {

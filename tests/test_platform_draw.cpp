@@ -110,7 +110,7 @@ protected:
 };
 
 TEST_F(ImageTest, TransformWithHandleRotationScaleAndOrigin) {
-    const ImageRef image = LoadImageResource("incbin::one32.png", -1);
+    const ImageRef image = LoadImageResource("incbin::one32.png");
     ASSERT_NE(image, nullptr);
     SetImageHandlePoint(*image, 16, 8);
     SetDrawOrigin(10, 20);
@@ -134,7 +134,7 @@ TEST_F(ImageTest, TransformWithHandleRotationScaleAndOrigin) {
 }
 
 TEST_F(ImageTest, RightAnglesAreExact) {
-    const ImageRef image = LoadImageResource("incbin::one32.png", -1);
+    const ImageRef image = LoadImageResource("incbin::one32.png");
     ASSERT_NE(image, nullptr);
     SetDrawRotation(90);
     DrawImageFrame(*image, 100, 100, 0);
@@ -167,9 +167,9 @@ TEST_F(ImageTest, LinesAndOvalsAreTransformedAboutTheirAnchor) {
 }
 
 TEST_F(ImageTest, AutoCentreHandles) {
-    const ImageRef plain = LoadImageResource("incbin::one32.png", -1);
+    const ImageRef plain = LoadImageResource("incbin::one32.png");
     SetAutoCentreHandles(1);
-    const ImageRef centred = LoadImageResource("incbin::one32.png", -1);
+    const ImageRef centred = LoadImageResource("incbin::one32.png");
     SetAutoCentreHandles(0);
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(centred, nullptr);
@@ -184,7 +184,7 @@ TEST_F(ImageTest, AutoCentreHandles) {
 }
 
 TEST_F(ImageTest, CellsAreCutLeftToRightThenDown) {
-    const ImageRef image = LoadImageCells("incbin::cells64x32.png", 16, 16, 2, 5, -1);
+    const ImageRef image = LoadImageCells("incbin::cells64x32.png", 16, 16, 2, 5);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 16);
     EXPECT_EQ(image->height, 16);
@@ -215,26 +215,26 @@ TEST_F(ImageTest, CellsAreCutLeftToRightThenDown) {
 }
 
 TEST_F(ImageTest, NoImageIfFewerCells) {
-    EXPECT_NE(LoadImageCells("incbin::cells64x32.png", 16, 16, 0, 8, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, 1, 8, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, 8, 1, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 20, 16, 0, 7, -1), nullptr);  // 3 columns, 2 rows
-    EXPECT_NE(LoadImageCells("incbin::cells64x32.png", 20, 16, 0, 6, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 20, 0, 5, -1), nullptr);  // 4 columns, 1 row
-    EXPECT_NE(LoadImageCells("incbin::cells64x32.png", 16, 20, 0, 4, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 0, 16, 0, 1, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, -1, 1, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, 0, 0, -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 1, 1, std::numeric_limits<int32_t>::max(), 2, -1), nullptr);
+    EXPECT_NE(LoadImageCells("incbin::cells64x32.png", 16, 16, 0, 8), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, 1, 8), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, 8, 1), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 20, 16, 0, 7), nullptr);  // 3 columns, 2 rows
+    EXPECT_NE(LoadImageCells("incbin::cells64x32.png", 20, 16, 0, 6), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 20, 0, 5), nullptr);  // 4 columns, 1 row
+    EXPECT_NE(LoadImageCells("incbin::cells64x32.png", 16, 20, 0, 4), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 0, 16, 0, 1), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, -1, 1), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 16, 16, 0, 0), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::cells64x32.png", 1, 1, std::numeric_limits<int32_t>::max(), 2), nullptr);
 }
 
 TEST_F(ImageTest, MissingOrUnreadableResourcesGiveNoImage) {
-    EXPECT_EQ(LoadImageResource("incbin::nothing.png", -1), nullptr);
-    EXPECT_EQ(LoadImageResource("one32.png", -1), nullptr);  // no prefix
-    EXPECT_EQ(LoadImageResource("incbin::", -1), nullptr);
-    EXPECT_EQ(LoadImageResource("", -1), nullptr);
-    EXPECT_EQ(LoadImageResource("incbin::junk.png", -1), nullptr);
-    EXPECT_EQ(LoadImageCells("incbin::nothing.png", 16, 16, 0, 1, -1), nullptr);
+    EXPECT_EQ(LoadImageResource("incbin::nothing.png"), nullptr);
+    EXPECT_EQ(LoadImageResource("one32.png"), nullptr);  // no prefix
+    EXPECT_EQ(LoadImageResource("incbin::"), nullptr);
+    EXPECT_EQ(LoadImageResource(""), nullptr);
+    EXPECT_EQ(LoadImageResource("incbin::junk.png"), nullptr);
+    EXPECT_EQ(LoadImageCells("incbin::nothing.png", 16, 16, 0, 1), nullptr);
     EXPECT_TRUE(DecodeResource("nothing.png").empty());
     EXPECT_FALSE(DecodeResource("one32.png").empty());
 }

@@ -63,7 +63,7 @@ protected:
         options.headless = true;
     options.renderer = RendererChoice::Gl;  // the GL renderer's own tests
         ConfigureKit(options);
-        ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
+        ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60), 1) << KitError();
         Cls();
     }
     void TearDown() override { CloseGraphicsWindow(); }
@@ -105,8 +105,8 @@ class BlendPaths : public Render, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BlendPaths, BlendOneIsAnAlphaTestBlendThreeMixes) {
     const bool alternating = GetParam();
-    const ImageRef strong = LoadImageResource("incbin::red200.png", -1);  // texel alpha 200/255 >= 0.5
-    const ImageRef weak = LoadImageResource("incbin::red100.png", -1);    // texel alpha 100/255 < 0.5
+    const ImageRef strong = LoadImageResource("incbin::red200.png");  // texel alpha 200/255 >= 0.5
+    const ImageRef weak = LoadImageResource("incbin::red100.png");    // texel alpha 100/255 < 0.5
     ASSERT_NE(strong, nullptr);
     ASSERT_NE(weak, nullptr);
     SetBlend(1);
@@ -116,7 +116,7 @@ TEST_P(BlendPaths, BlendOneIsAnAlphaTestBlendThreeMixes) {
     DrawImageFrame(*strong, 300, 100, 0);
     DrawImageFrame(*weak, 400, 100, 0);
     // The draw alpha multiplies the texel's: 255 * 0.4 < 0.5 fails the test, 0.6 passes.
-    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    const ImageRef white = LoadImageResource("incbin::white.png");
     ASSERT_NE(white, nullptr);
     SetBlend(1);
     SetAlpha(0.4f);
@@ -154,7 +154,7 @@ TEST_P(BlendPaths, BlendOneIsAnAlphaTestBlendThreeMixes) {
 INSTANTIATE_TEST_SUITE_P(RunsAndOneCall, BlendPaths, ::testing::Bool());
 
 TEST_F(Render, BlendThreeOverAColouredBackground) {
-    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    const ImageRef white = LoadImageResource("incbin::white.png");
     ASSERT_NE(white, nullptr);
     SetColor(0, 0, 255);
     DrawImageFrame(*white, 10, 10, 0);
@@ -167,7 +167,7 @@ TEST_F(Render, BlendThreeOverAColouredBackground) {
 }
 
 TEST_F(Render, DrawingOrderIsSubmissionOrder) {
-    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    const ImageRef white = LoadImageResource("incbin::white.png");
     ASSERT_NE(white, nullptr);
     SetColor(255, 0, 0);
     DrawOval(20, 20, 40, 40);
@@ -256,7 +256,7 @@ TEST_F(Render, TextMatchesTheFontBitmap) {
 }
 
 TEST_F(Render, ScaledFramesNeverBleedFromTheirNeighbour) {
-    const ImageRef image = LoadImageCells("incbin::redgreen.png", 16, 16, 0, 2, -1);
+    const ImageRef image = LoadImageCells("incbin::redgreen.png", 16, 16, 0, 2);
     ASSERT_NE(image, nullptr);
     SetBlend(3);
     SetDrawScale(3.3f, 2.7f);
@@ -282,7 +282,7 @@ TEST_F(Render, ScaledFramesNeverBleedFromTheirNeighbour) {
 }
 
 TEST_F(Render, ThousandsOfPrimitivesAreAHandfulOfDrawCalls) {
-    const ImageRef image = LoadImageResource("incbin::red200.png", -1);
+    const ImageRef image = LoadImageResource("incbin::red200.png");
     ASSERT_NE(image, nullptr);
     for (int frame = 0; frame < 3; ++frame) {
         Cls();
@@ -336,10 +336,10 @@ TEST_F(Render, ScreenshotIsTheLastPresentedFrame) {
 }
 
 TEST_F(Render, WindowCanBeOpenedAgain) {
-    const ImageRef white = LoadImageResource("incbin::white.png", -1);
+    const ImageRef white = LoadImageResource("incbin::white.png");
     ASSERT_NE(white, nullptr);
     CloseGraphicsWindow();
-    ASSERT_EQ(OpenGraphicsWindow(640, 480, 0, 60, 0), 1) << KitError();
+    ASSERT_EQ(OpenGraphicsWindow(640, 480, 0, 60), 1) << KitError();
     EXPECT_EQ(WindowWidth(), 640);
     Cls();
     DrawImageFrame(*white, 1, 2, 0);
@@ -360,7 +360,7 @@ TEST_F(Render, FramesNotKeptCannotBeRead) {
     options.renderer = RendererChoice::Gl;  // the GL renderer's own tests
     options.keepFrames = false;
     ConfigureKit(options);
-    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
+    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60), 1) << KitError();
     for (int i = 0; i < 3; ++i) {
         // A new place each frame: a frame that repeats the one before may copy it instead.
         Cls();
@@ -385,7 +385,7 @@ TEST_F(Render, AWindowTooLargeToKeepIsRefusedNotRead) {
     options.keepWindow = true;
     options.pixelRatio = 2;
     ConfigureKit(options);
-    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
+    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60), 1) << KitError();
     test::TempDir dir;
     const std::string shot = dir.File("window.png");
     InjectInput({0, ScriptEvent::Kind::WindowSize, kMaxDrawableSide, 8});
@@ -459,8 +459,8 @@ BallPictures LoadBallPictures() {
     RegisterPicture("disc-blue.png", Disc(true));
     RegisterPicture("glow.png", Glow());
     SetAutoCentreHandles(1);
-    BallPictures b{LoadImageResource("incbin::disc-red.png", -1), LoadImageResource("incbin::disc-blue.png", -1),
-                   LoadImageResource("incbin::glow.png", -1)};
+    BallPictures b{LoadImageResource("incbin::disc-red.png"), LoadImageResource("incbin::disc-blue.png"),
+                   LoadImageResource("incbin::glow.png")};
     SetAutoCentreHandles(0);
     return b;
 }

@@ -254,14 +254,14 @@ protected:
         p.height = h;
         for (int i = 0; i < w * h; ++i) p.rgba.insert(p.rgba.end(), rgba.begin(), rgba.end());
         RegisterPicture(name, p);
-        return LoadImageResource("incbin::" + name, 0);
+        return LoadImageResource("incbin::" + name);
     }
     CpuRenderer renderer_{Images()};
 };
 
 TEST_F(CpuFrame, CopiesAPictureShownOneToOneTexelForTexel) {
     RegisterPicture("cpu-cells.png", CellPicture(2, 1, 4));
-    const ImageRef cells = LoadImageCells("incbin::cpu-cells.png", 4, 4, 0, 2, 0);
+    const ImageRef cells = LoadImageCells("incbin::cpu-cells.png", 4, 4, 0, 2);
     ASSERT_TRUE(cells);
     DrawImageFrame(*cells, 10, 20, 1);
     const auto& frame = Render(7, 8, 9);
@@ -334,7 +334,7 @@ TEST_F(CpuFrame, ATurnedOrScaledPlainPictureKeepsItsColourToItsEdges) {
 
 TEST_F(CpuFrame, AQuarterTurnMovesEveryTexelWhole) {
     RegisterPicture("cpu-turn.png", CellPicture(1, 1, 4));
-    const ImageRef image = LoadImageResource("incbin::cpu-turn.png", 0);
+    const ImageRef image = LoadImageResource("incbin::cpu-turn.png");
     ASSERT_TRUE(image);
     SetDrawRotation(90.0f);
     DrawImageFrame(*image, 20, 10, 0);  // handle at the top left: the picture turns about it
@@ -390,8 +390,8 @@ void DrawBusyFrame() {
     for (std::size_t i = 3; i < holes.rgba.size(); i += 4) holes.rgba[i] = static_cast<std::uint8_t>((i * 37) % 256);
     RegisterPicture("cpu-busy-holes.png", holes);
     RegisterPicture("cpu-busy-solid.png", CellPicture(2, 2, 16));
-    const ImageRef seeThrough = LoadImageCells("incbin::cpu-busy-holes.png", 16, 16, 0, 4, 0);
-    const ImageRef solid = LoadImageCells("incbin::cpu-busy-solid.png", 16, 16, 0, 4, 0);
+    const ImageRef seeThrough = LoadImageCells("incbin::cpu-busy-holes.png", 16, 16, 0, 4);
+    const ImageRef solid = LoadImageCells("incbin::cpu-busy-solid.png", 16, 16, 0, 4);
     ASSERT_TRUE(seeThrough && solid);
     std::uint32_t seed = 12345;
     auto next = [&seed](int range) {

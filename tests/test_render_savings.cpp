@@ -102,7 +102,7 @@ void OpenWindow(bool plain, std::vector<ScriptEvent> script = {}) {
     options.plainDrawing = plain;
     options.script = std::move(script);
     ConfigureKit(options);
-    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60, 0), 1) << KitError();
+    ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60), 1) << KitError();
 }
 
 Picture Presented() {
@@ -171,12 +171,12 @@ protected:
     // with their highlights at any angle and place, partly over the ground, and a line of text.
     static void DrawScene(float backgroundShift) {
         SetAutoCentreHandles(0);
-        const ImageRef sky = LoadImageResource("incbin::sky.png", -1);
-        const ImageRef earth = LoadImageResource("incbin::earth.png", -1);
-        const ImageRef holed = LoadImageResource("incbin::holed.png", -1);
+        const ImageRef sky = LoadImageResource("incbin::sky.png");
+        const ImageRef earth = LoadImageResource("incbin::earth.png");
+        const ImageRef holed = LoadImageResource("incbin::holed.png");
         SetAutoCentreHandles(1);
-        const ImageRef ball = LoadImageResource("incbin::ball.png", -1);
-        const ImageRef reflect = LoadImageResource("incbin::reflect.png", -1);
+        const ImageRef ball = LoadImageResource("incbin::ball.png");
+        const ImageRef reflect = LoadImageResource("incbin::reflect.png");
         Cls();
         SetBlend(1);
         for (int y = 0; y < 768; y += 24)
@@ -250,7 +250,7 @@ TEST_F(SavingsDraw, AStillBackdropIsCopiedAndLooksTheSame) {
             for (std::size_t i = 0; i < steps.size(); ++i) {
                 if (steps[i].newPicture) {
                     RegisterPicture("late.png", Solid(8, 8, {250, 20, 20, 255}));
-                    EXPECT_NE(LoadImageResource("incbin::late.png", -1), nullptr);
+                    EXPECT_NE(LoadImageResource("incbin::late.png"), nullptr);
                 }
                 DrawScene(steps[i].shift);
                 EXPECT_EQ(LastFrameSavings().backdropCopied, !plain && steps[i].copied) << "frame " << i;

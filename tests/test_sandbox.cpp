@@ -11,6 +11,7 @@
 #include "profiling/frame_profile.hpp"
 #include "app/command_line.hpp"
 #include "app/grab.hpp"
+#include "app/game.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "editor/editor_session.hpp"
@@ -190,8 +191,8 @@ TEST(Sandbox, PaintingAHeldEdgeOfTheBackgroundSaysSo) {
                        At(7, Kind::MouseDown, 2), At(8, Kind::MouseUp, 2)});
         for (int32_t i = 0; i < 12; ++i) SandboxFrame();
         const std::string note = CurrentSandboxState().note;
-        const std::string layer = CurrentEditorState().layer;
-        const int64_t edited = CurrentEditorState().editedCells;
+        const std::string layer = Game().editor.State().layer;
+        const int64_t edited = Game().editor.State().editedCells;
         EndScripted();
         EXPECT_EQ(layer, "background");
         EXPECT_EQ(edited, 1) << "y " << c.y;

@@ -26,7 +26,7 @@ TEST_F(Rain, TwoThousandBallsNeverClipAndNeverPassTwentyFourVoices) {
             }
         }
         ListenToWorld();
-        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+        testing::GameLevel().update(CameraTarget());
         TBall::UpdateAll();
         HearFrame();
         ASSERT_LE(MostVoicesRecorded(), Mixer::kMostVoices) << "frame " << frame;

@@ -47,7 +47,7 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
                                       30.0f + static_cast<float>(random() % 400)));
             ++released;
         }
-        testing::GameLevel().update(kSubStepsPerFrame, CameraTarget());
+        testing::GameLevel().update(CameraTarget());
         for (const auto& squid : testing::Squids()) {
             if (!squid->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*squid->_body));
@@ -109,7 +109,7 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     int32_t crossings = 0;
     for (int32_t frame = 0; frame < 420; ++frame) {
         TBall::Spawn(ForegroundRef(), rain[frame % 3]);
-        testing::GameLevel().update(kSubStepsPerFrame, Vec2(0, 0));
+        testing::GameLevel().update(Vec2(0, 0));
         TBall::UpdateAll();
         std::unordered_map<const TBall*, CPVect> now;
         for (const auto& ball : testing::Balls()) {

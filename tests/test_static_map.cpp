@@ -103,6 +103,20 @@ TEST_F(SmallLayer, CellSegmentsComeInTableOrderThenTheBorder) {
     expect(7, Vec2(0, 96), Vec2(0, 0), 1000, 10);
 }
 
+// The world does not depend on how the layer is drawn: built while a scaled picture is being drawn
+// (the draw scale at 2 x 0.5), the cells are still the tiles' 24 pixels.
+TEST_F(SmallLayer, CellsAreTheTilesSizeWhateverTheDrawScale) {
+    SetDrawScale(2.0f, 0.5f);
+    const std::vector<Segment> s = Build(IntTable{{0, 4}});
+    SetDrawScale(1.0f, 1.0f);
+    ASSERT_EQ(s.size(), 1u + 4u);
+    EXPECT_EQ(s[0].a, Vec2(24, 24));  // code 4, column 1: its bottom side
+    EXPECT_EQ(s[0].b, Vec2(48, 24));
+    EXPECT_EQ(s[2].a, Vec2(120, 0));  // the border round 5 x 4 cells of 24
+    EXPECT_EQ(s[2].b, Vec2(120, 96));
+    EXPECT_EQ(CollisionCellPixels(40, 24).w, 40);
+}
+
 TEST_F(SmallLayer, ABoundMapWithFewerRowsIsFilledWithEmptyCells) {
     const std::vector<Segment> s = Build(IntTable{{15}});
     ASSERT_EQ(s.size(), 4u + 4u);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <type_traits>
 
 #include "level/level0_tables.hpp"
 #include "platform/kit.hpp"
@@ -32,8 +31,6 @@ protected:
     }
 };
 
-static_assert(std::has_virtual_destructor_v<TTileSet>);
-
 TEST(TileSetNew, IsEmptyBeforeInit) {
     TTileSet set;
     EXPECT_EQ(set.Identifier, "");
@@ -53,7 +50,7 @@ TEST(TileSetNew, IsEmptyBeforeInit) {
 
 TEST_F(TileSetTest, InitLoadsTheForegroundPicture) {
     TTileSet set;
-    EXPECT_EQ(set.Init("L1", 24, 24, 0, 19, L1Sequences), 0);
+    set.Init("L1", 24, 24, 0, 19, L1Sequences);
     EXPECT_EQ(set.Identifier, "L1");
     EXPECT_EQ(set.TileW, 24);
     EXPECT_EQ(set.TileH, 24);
@@ -69,7 +66,7 @@ TEST_F(TileSetTest, InitLoadsTheForegroundPicture) {
 
 TEST_F(TileSetTest, InitLoadsTheBackgroundPicture) {
     TTileSet set;
-    EXPECT_EQ(set.Init("BACK1", 40, 24, 0, 28, Back1Sequences), 0);
+    set.Init("BACK1", 40, 24, 0, 28, Back1Sequences);
     ASSERT_NE(set.TileSetImage, nullptr);
     EXPECT_EQ(set.TileSetImage->frameCount, 28);
     EXPECT_EQ(set.TileSetImage->width, 40);

@@ -41,7 +41,7 @@ bool PlaceInRange(int32_t& v, int32_t size, int32_t pattern) {
 
 }  // namespace
 
-int32_t TLayer::Init(std::shared_ptr<TTileSet> tileSet, const IntTable& map, int32_t mapW, int32_t mapH) {
+void TLayer::Init(std::shared_ptr<TTileSet> tileSet, const IntTable& map, int32_t mapW, int32_t mapH) {
     TileSet = std::move(tileSet);
     MapW = std::max(mapW, 0);
     MapH = std::max(mapH, 0);
@@ -49,26 +49,21 @@ int32_t TLayer::Init(std::shared_ptr<TTileSet> tileSet, const IntTable& map, int
     ShiftX = ShiftY = ScrollX = ScrollY = 0;
     HorzRepPat = VertRepPat = kRepeatNone;
     Time = 0.0f;
-    DT = 1.0f;
-    TimeX = TimeY = 0.0f;
     spaceMap = CPSpace::Create();
     constexpr float kInfinite = std::numeric_limits<float>::infinity();
     staticBodyMap = CPBody::Create(kInfinite, kInfinite);
     maxLevelH = MapH * TileSet->TileH;
     maxLevelW = MapW * TileSet->TileW;
-    return 0;
 }
 
-int32_t TLayer::SetBoundMap(const IntTable& boundMap) {
+void TLayer::SetBoundMap(const IntTable& boundMap) {
     BoundMap = CopyCut(boundMap, MapW, MapH);
     ConstructStaticMap();
-    return 0;
 }
 
-int32_t TLayer::ScrollTo(int32_t x, int32_t y) {
+void TLayer::ScrollTo(int32_t x, int32_t y) {
     ScrollX = x;
     ScrollY = y;
-    return 0;
 }
 
 int32_t TLayer::FindPositionInMap(int32_t& x, int32_t& y) {
@@ -91,7 +86,7 @@ int32_t TLayer::GetBound(int32_t x, int32_t y) {
 
 // Walks the cells that cover the viewport, row by row from the top, each row from the left,
 // starting at most one row above and one column left of the viewport.
-int32_t TLayer::Draw() {
+void TLayer::Draw() {
     float sx = 1.0f, sy = 1.0f;
     GetDrawScale(sx, sy);
     const int32_t tw = static_cast<int32_t>(std::floor(sx * static_cast<float>(TileSet->TileW)));
@@ -99,8 +94,8 @@ int32_t TLayer::Draw() {
     int32_t vx = 0, vy = 0, vw = 0, vh = 0;
     GetViewport(vx, vy, vw, vh);
 
-    const int32_t px = static_cast<int32_t>(static_cast<float>(vx + ScrollX + ShiftX) - Time * TimeX);
-    const int32_t py = static_cast<int32_t>(static_cast<float>(vy + ScrollY + ShiftY) - Time * TimeY);
+    const int32_t px = vx + ScrollX + ShiftX;
+    const int32_t py = vy + ScrollY + ShiftY;
 
     TImage* image = TileSet->TileSetImage.get();
     // A tile narrower or lower than a pixel cannot be drawn, and without its picture there is
@@ -122,8 +117,7 @@ int32_t TLayer::Draw() {
         }
     }
     TimeCounter += 1;
-    Time += DT;
-    return 0;
+    Time += 1.0f;
 }
 
 }  // namespace quorvale

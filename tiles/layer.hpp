@@ -1,6 +1,6 @@
 // TLayer: a rectangular map of tile values drawn with one tile set, scrolled, repeated or held at
-// its edges, shifted and drifting with time; with a bound map that becomes static collision
-// geometry in the layer's own physics space.
+// its edges, shifted, its animated tiles following its draw count; with a bound map that becomes
+// static collision geometry in the layer's own physics space.
 #pragma once
 
 #include <array>
@@ -33,10 +33,7 @@ public:
     int32_t TimeCounter = 0;
     int32_t HorzRepPat = kRepeatNone;
     int32_t VertRepPat = kRepeatNone;
-    float Time = 0.0f;
-    float DT = 0.0f;
-    float TimeX = 0.0f;
-    float TimeY = 0.0f;
+    float Time = 0.0f;  // draws since Init, as a float
     std::shared_ptr<CPSpace> spaceMap;
     std::shared_ptr<CPBody> staticBodyMap;
     int32_t maxLevelH = 0;
@@ -45,17 +42,15 @@ public:
     // layer's pixels (a level's collision drawn as shapes); set them before SetBoundMap.
     std::vector<std::array<CPVect, 2>> ExtraSegments;
 
-    virtual ~TLayer() = default;
-
-    virtual int32_t Init(std::shared_ptr<TTileSet> tileSet, const IntTable& map, int32_t mapW, int32_t mapH);
-    virtual int32_t SetBoundMap(const IntTable& boundMap);
-    virtual int32_t ConstructStaticMap();
-    virtual int32_t ScrollTo(int32_t x, int32_t y);
+    void Init(std::shared_ptr<TTileSet> tileSet, const IntTable& map, int32_t mapW, int32_t mapH);
+    void SetBoundMap(const IntTable& boundMap);
+    void ConstructStaticMap();
+    void ScrollTo(int32_t x, int32_t y);
     // Moves (x, y) into the map by the repetition patterns; 1 if it then lies in the map, else 0.
-    virtual int32_t FindPositionInMap(int32_t& x, int32_t& y);
-    virtual int32_t GetTile(int32_t x, int32_t y);
-    virtual int32_t GetBound(int32_t x, int32_t y);
-    virtual int32_t Draw();
+    int32_t FindPositionInMap(int32_t& x, int32_t& y);
+    int32_t GetTile(int32_t x, int32_t y);
+    int32_t GetBound(int32_t x, int32_t y);
+    void Draw();
 };
 
 }  // namespace quorvale

@@ -1,9 +1,7 @@
 #include "tiles/static_map.hpp"
 
-#include <cmath>
 #include <vector>
 
-#include "platform/kit.hpp"
 #include "tiles/layer.hpp"
 
 namespace quorvale {
@@ -60,16 +58,11 @@ BoundSegments SegmentsOfBoundCode(int32_t code, int32_t c, int32_t r, int32_t tw
     return segments;
 }
 
-CellPixels CollisionCellPixels(int32_t tileW, int32_t tileH) {
-    float sx = 1.0f, sy = 1.0f;
-    GetDrawScale(sx, sy);
-    return {static_cast<int32_t>(std::floor(sx * static_cast<float>(tileW))),
-            static_cast<int32_t>(std::floor(sy * static_cast<float>(tileH)))};
-}
+CellPixels CollisionCellPixels(int32_t tileW, int32_t tileH) { return {tileW, tileH}; }
 
 // Every solid side of every cell becomes one static segment of its own (no runs are joined), then the
 // extra segments, then a thick border of collision type 1000 closes the map's pixel rectangle.
-int32_t TLayer::ConstructStaticMap() {
+void TLayer::ConstructStaticMap() {
     const CellPixels cell = CollisionCellPixels(TileSet->TileW, TileSet->TileH);
     for (int32_t r = 0; r < MapH; ++r) {
         for (int32_t c = 0; c < MapW; ++c) {
@@ -106,7 +99,6 @@ int32_t TLayer::ConstructStaticMap() {
         segment->SetFriction(1.0f);
         spaceMap->AddStaticShape(segment);
     }
-    return 0;
 }
 
 }  // namespace quorvale

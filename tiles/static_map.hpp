@@ -29,7 +29,8 @@ struct BoundSegments {
 };
 BoundSegments SegmentsOfBoundCode(int32_t code, int32_t c, int32_t r, int32_t tw, int32_t th);
 
-// The pixel size of the cells a layer's bound codes are laid on: its tiles at the draw scale.
+// The pixel size of the cells a layer's bound codes are laid on: its tiles' own, whatever scale
+// the layer is drawn at (the world does not depend on drawing).
 struct CellPixels {
     int32_t w = 0, h = 0;
 };

@@ -11,14 +11,14 @@ const IntTable& TTileSet::EmptySequences() {
     return empty;
 }
 
-int32_t TTileSet::Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap,
-                       int32_t tileCount, const IntTable& sequences) {
-    ImageRef image = LoadImageCells("incbin::" + identifier + "TileSet.png", tileW, tileH, 0, tileCount, -1);
-    return InitWithImage(identifier, std::move(image), tileW, tileH, overlap, tileCount, sequences);
+void TTileSet::Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap,
+                    int32_t tileCount, const IntTable& sequences) {
+    ImageRef image = LoadImageCells("incbin::" + identifier + "TileSet.png", tileW, tileH, 0, tileCount);
+    InitWithImage(identifier, std::move(image), tileW, tileH, overlap, tileCount, sequences);
 }
 
-int32_t TTileSet::InitWithImage(const std::string& identifier, ImageRef image, int32_t tileW, int32_t tileH,
-                                int32_t overlap, int32_t tileCount, const IntTable& sequences) {
+void TTileSet::InitWithImage(const std::string& identifier, ImageRef image, int32_t tileW, int32_t tileH,
+                             int32_t overlap, int32_t tileCount, const IntTable& sequences) {
     Identifier = identifier;
     TileW = tileW;
     TileH = tileH;
@@ -39,7 +39,6 @@ int32_t TTileSet::InitWithImage(const std::string& identifier, ImageRef image, i
         if (total < std::numeric_limits<int32_t>::min()) total = std::numeric_limits<int32_t>::min();
         TotalFrames[s] = static_cast<int32_t>(total);
     }
-    return 0;
 }
 
 int32_t TTileSet::GetSequenceFrame(int32_t value, int32_t time) const {

@@ -28,21 +28,20 @@ public:
     std::vector<int32_t> TotalFrames;  // per sequence: the sum of its step durations
 
     TTileSet() = default;
-    virtual ~TTileSet() = default;
 
     // Stores the settings, loads the picture cut into `tileCount` cells of tileW x tileH, keeps a
     // reference to `sequences` and sums the duration of each sequence. Answers 0.
-    virtual int32_t Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap,
-                         int32_t tileCount, const IntTable& sequences);
+    void Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap,
+              int32_t tileCount, const IntTable& sequences);
     // The same with a picture the caller has already cut into cells (one read from a file, or a
     // built-in picture of another name); a null image draws nothing.
-    virtual int32_t InitWithImage(const std::string& identifier, ImageRef image, int32_t tileW, int32_t tileH,
-                                  int32_t overlap, int32_t tileCount, const IntTable& sequences);
+    void InitWithImage(const std::string& identifier, ImageRef image, int32_t tileW, int32_t tileH,
+                       int32_t overlap, int32_t tileCount, const IntTable& sequences);
 
     // The tile value that the sequence selected by `value` (|value|, counted from 1) shows at
     // `time`. Answers 0 for value 0, for a sequence beyond the table and for a sequence whose
     // durations do not sum to a positive number; never reads outside the table.
-    virtual int32_t GetSequenceFrame(int32_t value, int32_t time) const;
+    int32_t GetSequenceFrame(int32_t value, int32_t time) const;
 
     static const IntTable& EmptySequences();
 };

@@ -259,7 +259,7 @@ constexpr int32_t kReleaseMargin = 24;
 
 void ReleasePoint(int32_t& x, int32_t& y) {
     const CPVect player = LastPlayerSighting().position;
-    const TLayer* layer = CurrentLevel ? CurrentLevel->_FGLayer.get() : nullptr;
+    const TLayer* layer = Game().CurrentLevel ? Game().CurrentLevel->_FGLayer.get() : nullptr;
     const int32_t scrollX = layer ? layer->ScrollX : 0, scrollY = layer ? layer->ScrollY : 0;
     x = std::clamp(static_cast<int32_t>(player.x) - scrollX, kReleaseMargin, WindowWidth() - kReleaseMargin);
     y = std::clamp(static_cast<int32_t>(player.y) - scrollY - kReleaseAbovePlayer, kReleaseMargin,
@@ -372,7 +372,7 @@ int quorvale_frames() { return quorvale::Run().frames; }
 int quorvale_running() { return quorvale::Run().running ? 1 : 0; }
 
 // 1 while the editor holds edits that no save has kept: the page then asks before the tab closes.
-int quorvale_unsaved() { return quorvale::UnsavedEdits() ? 1 : 0; }
+int quorvale_unsaved() { return quorvale::Game().editor.UnsavedEdits() ? 1 : 0; }
 
 // The last presented frame, 1024 x 768 RGBA, top row first; null when there is none.
 const std::uint8_t* quorvale_frame() {

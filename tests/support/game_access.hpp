@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/game.hpp"
+#include "app/game_state.hpp"
 #include "level/level.hpp"
 #include "objects/ball.hpp"
 #include "objects/squid.hpp"
@@ -14,14 +15,14 @@
 
 namespace quorvale::testing {
 
-inline TLevel& GameLevel() { return *CurrentLevel; }
-inline const std::shared_ptr<TLayer>& GameForegroundRef() { return CurrentLevel->_FGLayer; }
-inline TLayer& GameForeground() { return *CurrentLevel->_FGLayer; }
+inline TLevel& GameLevel() { return *Game().CurrentLevel; }
+inline const std::shared_ptr<TLayer>& GameForegroundRef() { return Game().CurrentLevel->_FGLayer; }
+inline TLayer& GameForeground() { return *Game().CurrentLevel->_FGLayer; }
 // The physics world of the level (its foreground layer's space).
-inline CPSpace& GameWorld() { return *CurrentLevel->_FGLayer->spaceMap; }
-inline const std::shared_ptr<CPSpace>& GameWorldRef() { return CurrentLevel->_FGLayer->spaceMap; }
+inline CPSpace& GameWorld() { return *Game().CurrentLevel->_FGLayer->spaceMap; }
+inline const std::shared_ptr<CPSpace>& GameWorldRef() { return Game().CurrentLevel->_FGLayer->spaceMap; }
 // The player's squid; null before the game starts.
-inline const std::shared_ptr<TSquid>& Player() { return PlayerSquid; }
+inline const std::shared_ptr<TSquid>& Player() { return Game().PlayerSquid; }
 
 // The object lists: they exist from the game's start to its end.
 inline bool ObjectListsExist() { return BallList || SquidList || TentacleList; }
@@ -45,7 +46,7 @@ inline int32_t TentacleCount() { return TentacleList ? TentacleList->Length() : 
 
 // The heads-up text's lines as the last frame drew them (0 usage, 1 the object count, 2 frames per
 // second), and the count line for `count` objects.
-inline const std::string& HudLine(std::size_t line) { return HudTexts.at(line); }
+inline const std::string& HudLine(std::size_t line) { return Game().HudTexts.at(line); }
 inline const std::string& HudCountLine() { return HudLine(1); }
 
 // The frames-per-second count: frames counted in the current window, the value on show, and the
@@ -53,7 +54,7 @@ inline const std::string& HudCountLine() { return HudLine(1); }
 struct FpsCount {
     int32_t frames = 0, value = 0, deadline = 0;
 };
-inline FpsCount Fps() { return {FpsFrames, FpsValue, FpsDeadline}; }
+inline FpsCount Fps() { return {Game().FpsFrames, Game().FpsValue, Game().FpsDeadline}; }
 inline std::string HudCountLineFor(int32_t count) { return " Dynamics Object :" + std::to_string(count); }
 
 }  // namespace quorvale::testing
