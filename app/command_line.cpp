@@ -88,6 +88,8 @@ struct OptionRule {
 
 std::string Taken() { return std::string(); }
 
+// One option a line, as a table (clang-format would spread each one-line rule over five).
+// clang-format off
 const OptionRule kOptions[] = {
     {"--headless", 0, [](const std::string&, const std::string&, CommandLine& o) { o.headless = true; return Taken(); }},
     {"--help", 0, [](const std::string&, const std::string&, CommandLine& o) { o.help = true; return Taken(); }},
@@ -146,6 +148,7 @@ const OptionRule kOptions[] = {
          return "--refresh needs a whole number of hertz from 1 to 1000, not '" + v + "'";
      }},
 };
+// clang-format on
 
 const OptionRule* FindOption(std::string_view name) {
     for (const OptionRule& rule : kOptions) {

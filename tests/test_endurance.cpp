@@ -119,7 +119,7 @@ TEST_F(EnduranceOfTheProgram, MonkeyOnTheControls) {
         }
         ASSERT_FALSE(PlayFrame().ended) << "frame " << frame;
         pausedFrames += CurrentSandboxState().paused ? 1 : 0;
-        editorFrames += Editing() ? 1 : 0;
+        editorFrames += Game().editor.Editing() ? 1 : 0;
         // One body per ball, squid and segment: the count the line must show.
         ASSERT_EQ(testing::HudCountLine(), testing::HudCountLineFor(Expected().bodies)) << "frame " << frame;
         if (frame % 500 == 0) ExpectWorldHoldsExactlyTheLists(testing::GameWorld());
