@@ -53,7 +53,8 @@ void DropBallAt(CPVect place) { TBall::Spawn(Game().CurrentLevel->_FGLayer, plac
 void ReleaseSquidAt(CPVect place) {
     // In or against rock, the border or another squid, or outside the level, there is no room for
     // a squid: a release there makes nothing.
-    if (!TSquid::TentacleDirectionAt(*Game().CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) {
+    if (!TSquid::TentacleDirectionAt(
+            *Game().CurrentLevel->_FGLayer, place, kReleasedSquid.count, kReleasedSquid.radius)) {
         ReleaseRefused() = true;
         return;
     }

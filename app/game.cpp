@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "app/controls.hpp"
-#include "profiling/frame_profile.hpp"
 #include "app/gamepad.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/ball.hpp"
@@ -12,6 +11,7 @@
 #include "objects/object_pass.hpp"
 #include "objects/tentacle.hpp"
 #include "platform/kit.hpp"
+#include "profiling/frame_profile.hpp"
 
 namespace quorvale {
 
@@ -67,7 +67,9 @@ struct LayerClocks {
     float time = 0.0f;
 };
 
-LayerClocks ClocksOf(const TLayer* layer) { return layer ? LayerClocks{layer->TimeCounter, layer->Time} : LayerClocks{}; }
+LayerClocks ClocksOf(const TLayer* layer) {
+    return layer ? LayerClocks{layer->TimeCounter, layer->Time} : LayerClocks{};
+}
 
 void SetClocks(TLayer* layer, LayerClocks clocks) {
     if (!layer) return;
@@ -147,7 +149,8 @@ CPVect CameraTarget() {
 
 PlayerSighting LastPlayerSighting() {
     const GameState& g = Game();
-    if (g.PlayerSquid && g.PlayerSquid->_body) return {g.PlayerSquid->_body->GetPosition(), g.PlayerSquid->_body->GetAngle()};
+    if (g.PlayerSquid && g.PlayerSquid->_body)
+        return {g.PlayerSquid->_body->GetPosition(), g.PlayerSquid->_body->GetAngle()};
     return g.lastSighting;
 }
 

@@ -16,9 +16,9 @@ namespace {
 constexpr float kAxisFull = 32767.0f;
 // Sticks rest a little off centre; below this they count as centred (SDL's usual dead zone).
 constexpr float kDeadZone = 8000.0f;
-constexpr float kPointerSpeed = 12.0f;          // screen pixels a frame at full deflection
-constexpr int32_t kTriggerHeld = 16384;         // half way down
-constexpr int32_t kBackWindowFrames = 120;      // two seconds at 60 frames a second
+constexpr float kPointerSpeed = 12.0f;      // screen pixels a frame at full deflection
+constexpr int32_t kTriggerHeld = 16384;     // half way down
+constexpr int32_t kBackWindowFrames = 120;  // two seconds at 60 frames a second
 const std::string kBackReminder = " press Back again to quit";
 
 CPVect pointer{512.0f, 384.0f};
@@ -39,9 +39,7 @@ float Steer(int32_t stickAxis, int32_t minusButton, int32_t plusButton) {
     return std::clamp(Deflection(PadAxis(stickAxis)) + dpad, -1.0f, 1.0f);
 }
 
-CPVect PadPointerInLevel() {
-    return ScreenToLevel(static_cast<int32_t>(pointer.x), static_cast<int32_t>(pointer.y));
-}
+CPVect PadPointerInLevel() { return ScreenToLevel(static_cast<int32_t>(pointer.x), static_cast<int32_t>(pointer.y)); }
 
 }  // namespace
 
@@ -63,10 +61,10 @@ bool PadAsksToQuit() {
 
 void ReadPadControls() {
     if (PadInUse() == 0) return;
-    pointer.x = std::clamp(pointer.x + Deflection(PadAxis(kPadRightX)) * kPointerSpeed, 0.0f,
-                           static_cast<float>(WindowWidth() - 1));
-    pointer.y = std::clamp(pointer.y + Deflection(PadAxis(kPadRightY)) * kPointerSpeed, 0.0f,
-                           static_cast<float>(WindowHeight() - 1));
+    pointer.x = std::clamp(
+        pointer.x + Deflection(PadAxis(kPadRightX)) * kPointerSpeed, 0.0f, static_cast<float>(WindowWidth() - 1));
+    pointer.y = std::clamp(
+        pointer.y + Deflection(PadAxis(kPadRightY)) * kPointerSpeed, 0.0f, static_cast<float>(WindowHeight() - 1));
     if (PadAxis(kPadRightTrigger) >= kTriggerHeld) DropBallAt(PadPointerInLevel());
     if (PadButtonPressed(kPadRightShoulder) != 0) ReleaseSquidAt(PadPointerInLevel());
 }

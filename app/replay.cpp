@@ -48,8 +48,14 @@ std::string ProgressLine(const Replay& r) {
     // Drawn while the frame after those completed is being played (or held at the end).
     const int32_t shown = std::min(r.frame + (r.paused ? 0 : 1), r.run.frames);
     char text[80];
-    std::snprintf(text, sizeof text, "REPLAY%s  %.1f / %.1f s  frame %d / %d", r.paused ? " (paused)" : "",
-                  shown / 60.0, r.run.frames / 60.0, shown, r.run.frames);
+    std::snprintf(text,
+                  sizeof text,
+                  "REPLAY%s  %.1f / %.1f s  frame %d / %d",
+                  r.paused ? " (paused)" : "",
+                  shown / 60.0,
+                  r.run.frames / 60.0,
+                  shown,
+                  r.run.frames);
     return text;
 }
 
@@ -58,7 +64,8 @@ std::string ProgressLine(const Replay& r) {
 std::string DivergenceText(const Replay& r) {
     const std::string where = "Differs from the link by frame " + std::to_string(*r.divergedAt);
     if (r.run.madeBy.empty()) return where + " (the link does not say which version made it)";
-    if (r.run.madeBy != ProgramVersion()) return where + " (made by " + r.run.madeBy + ", this is " + ProgramVersion() + ")";
+    if (r.run.madeBy != ProgramVersion())
+        return where + " (made by " + r.run.madeBy + ", this is " + ProgramVersion() + ")";
     return where;
 }
 
@@ -126,8 +133,7 @@ std::vector<share::CarriedFile> FilesTheMapNames(const std::filesystem::path& ma
         std::optional<std::string> bytes = read(path);
         const std::filesystem::path normal = path.lexically_normal();
         if (!bytes || normal == map) return bytes;
-        const std::string relative =
-            (folder.empty() ? normal : normal.lexically_relative(folder)).generic_string();
+        const std::string relative = (folder.empty() ? normal : normal.lexically_relative(folder)).generic_string();
         const auto builtIn = BuiltInResource("levels/" + relative);
         if (builtIn && std::string(builtIn->begin(), builtIn->end()) == *bytes) return bytes;
         if (!share::PlainCarriedPath(relative)) {
@@ -320,8 +326,12 @@ std::vector<Action> TimelineActions(const std::vector<ScriptEvent>& windowEvents
         const bool down = e.kind == ScriptEvent::Kind::KeyDown;
         if (e.a == KeyCode(Key::Alt)) altHeld = down;
         if (!down) continue;
-        for (const Action a : {Action::Quit, Action::ReplayPause, Action::ReplayStart, Action::ReplayEnd,
-                               Action::ReplayBack, Action::ReplayOn}) {
+        for (const Action a : {Action::Quit,
+                               Action::ReplayPause,
+                               Action::ReplayStart,
+                               Action::ReplayEnd,
+                               Action::ReplayBack,
+                               Action::ReplayOn}) {
             if (ActionIsKey(a, e.a, altHeld)) actions.push_back(a);
         }
     }
@@ -366,8 +376,12 @@ void DrawReplayBackdrop() {
     FillBox(kBarMargin, BarTop(), std::floor(BarWidth() * done), kBarHeight, kMarkColour, 0.9f);
     if (replay->divergedAt) {
         const float at = static_cast<float>(*replay->divergedAt) / static_cast<float>(replay->run.frames);
-        FillBox(kBarMargin + std::floor(BarWidth() * at) - 1.0f, BarTop() - 4.0f, 3.0f, kBarHeight + 8.0f,
-                kDiffersColour, 1.0f);
+        FillBox(kBarMargin + std::floor(BarWidth() * at) - 1.0f,
+                BarTop() - 4.0f,
+                3.0f,
+                kBarHeight + 8.0f,
+                kDiffersColour,
+                1.0f);
     }
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/frame.hpp"
-#include "maps/tiled_map.hpp"
 #include "input/bindings.hpp"
+#include "maps/tiled_map.hpp"
 #include "share/run_link.hpp"
 
 namespace quorvale {

@@ -2,20 +2,20 @@
 
 #include "app/controls.hpp"
 #include "app/editor_host.hpp"
-#include "input/bindings.hpp"
-#include "profiling/frame_profile.hpp"
 #include "app/game.hpp"
 #include "app/grab.hpp"
 #include "app/replay.hpp"
 #include "app/screenshot.hpp"
 #include "app/sound.hpp"
 #include "editor/editor_session.hpp"
+#include "input/bindings.hpp"
 #include "overlays/debug_view.hpp"
 #include "overlays/help.hpp"
 #include "overlays/profile.hpp"
 #include "overlays/status.hpp"
 #include "platform/kit.hpp"
 #include "platform/run_options.hpp"
+#include "profiling/frame_profile.hpp"
 
 namespace quorvale {
 namespace {
@@ -61,7 +61,8 @@ bool ToggledBy(Action action) { return ActionPresses(action) % 2 == 1; }
 void ReadSandboxKeys(Sandbox& s) {
     if (ToggledBy(Action::Help)) s.help = !s.help;
     if (ToggledBy(Action::Profile)) s.profile = !s.profile;
-    for (int32_t presses = ActionPresses(Action::DebugView) % 3; presses > 0; --presses) s.debugView = NextDebugView(s.debugView);
+    for (int32_t presses = ActionPresses(Action::DebugView) % 3; presses > 0; --presses)
+        s.debugView = NextDebugView(s.debugView);
     if (ToggledBy(Action::Pause)) s.paused = !s.paused;
     s.stepping = ActionPresses(Action::Step) > 0 && s.paused;
     if (ActionPresses(Action::Restart) > 0 && Game().editor.MayDiscardEdits(Action::Restart)) {
@@ -80,7 +81,8 @@ void ReadSandboxKeys(Sandbox& s) {
 }
 
 bool NoteShowing(const Sandbox& s) {
-    return !s.note.text.empty() && static_cast<int32_t>(static_cast<uint32_t>(s.noteUntil) - static_cast<uint32_t>(MillisecondClock())) > 0;
+    return !s.note.text.empty() &&
+           static_cast<int32_t>(static_cast<uint32_t>(s.noteUntil) - static_cast<uint32_t>(MillisecondClock())) > 0;
 }
 
 // The player's squid, for the debug view to ring; none once it is gone.
@@ -114,7 +116,9 @@ void WriteAskedScreenshot(Sandbox& s) {
     if (!s.screenshotAsked) return;
     s.screenshotAsked = false;
     const ScreenshotResult result = SaveScreenshotNow();
-    ShowNote(s, result.error.empty() ? Note{"Screenshot " + result.name, false} : Note{"Screenshot failed: " + result.error, true});
+    ShowNote(s,
+             result.error.empty() ? Note{"Screenshot " + result.name, false}
+                                  : Note{"Screenshot failed: " + result.error, true});
 }
 
 }  // namespace
@@ -126,7 +130,8 @@ QuitAsked SandboxFrame() {
         LevelToAnnounce() = false;
         ShowLevelName(s);
     }
-    if (std::optional<EditorNote> said = Game().editor.Frame(GameForEditor())) ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
+    if (std::optional<EditorNote> said = Game().editor.Frame(GameForEditor()))
+        ShowNote(s, Note{said->text, said->isError}, said->milliseconds);
     ReadSandboxKeys(s);
     Cls();
     if (Game().editor.Editing()) {
@@ -164,7 +169,11 @@ QuitAsked SandboxFrame() {
 
 SandboxState CurrentSandboxState() {
     const Sandbox& s = TheSandbox();
-    return {s.paused, static_cast<int32_t>(s.debugView), s.profile, s.help, s.grab.Grabbing(),
+    return {s.paused,
+            static_cast<int32_t>(s.debugView),
+            s.profile,
+            s.help,
+            s.grab.Grabbing(),
             NoteShowing(s) ? s.note.text : std::string()};
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/soundscape.hpp"
 #include "audio/sounds.hpp"
+#include "audio/soundscape.hpp"
 #include "physics/cp.hpp"
 #include "physics/space.hpp"
 

@@ -6,16 +6,16 @@
 #include "app/float_text.hpp"
 #include "app/game.hpp"
 #include "app/gamepad.hpp"
-#include "app/sandbox.hpp"
 #include "app/replay.hpp"
+#include "app/sandbox.hpp"
 #include "app/sound.hpp"
 #include "editor/editor_session.hpp"
-#include "platform/run_options.hpp"
 #include "objects/ball.hpp"
 #include "objects/level_things.hpp"
 #include "objects/squid.hpp"
 #include "objects/tentacle.hpp"
 #include "output/whole_file.hpp"
+#include "platform/run_options.hpp"
 
 namespace quorvale {
 namespace {
@@ -110,7 +110,8 @@ std::string ObjectLines() {
     out += ",\n  \"object_positions\": [";
     bool first = true;
     for (const ThingPlace& p : LevelThingPlaces()) {
-        out += (first ? "[" : ", [") + Number(p.position.x) + ", " + Number(p.position.y) + ", " + Number(p.degrees) + "]";
+        out +=
+            (first ? "[" : ", [") + Number(p.position.x) + ", " + Number(p.position.y) + ", " + Number(p.degrees) + "]";
         first = false;
     }
     return out + "]";
@@ -161,10 +162,13 @@ std::string StateJson(int32_t framesCompleted) {
     std::string out = "{ \"frame\": " + std::to_string(framesCompleted);
     out += WorldLines();
     if (!LevelHasThings()) out += ObjectLines();
-    out += ",\n  \"hud\": [" + Quoted(Game().HudTexts[0]) + ", " + Quoted(Game().HudTexts[1]) + ", " + Quoted(Game().HudTexts[2]) + "]";
+    out += ",\n  \"hud\": [" + Quoted(Game().HudTexts[0]) + ", " + Quoted(Game().HudTexts[1]) + ", " +
+           Quoted(Game().HudTexts[2]) + "]";
     out += ",\n  " + Sandbox();
     const std::optional<CPVect> pad = PadPointer();
-    out += ",\n  \"pad_pointer\": " + (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y))) : std::string("null"));
+    out += ",\n  \"pad_pointer\": " +
+           (pad ? Pair(std::to_string(static_cast<int32_t>(pad->x)), std::to_string(static_cast<int32_t>(pad->y)))
+                : std::string("null"));
     out += ",\n  \"level\": " + Quoted(ChosenLevel().name) + ", \"renderer\": " + Quoted(ActiveRenderer());
     out += ",\n  \"volume\": " + std::to_string(SoundVolume()) + ", \"muted\": " + Bool(SoundMuted());
     const EditorState editor = Game().editor.State();

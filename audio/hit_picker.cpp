@@ -56,8 +56,8 @@ void HitPicker::Pick(std::span<const Touch> touches, int64_t frame, std::vector<
         candidates_.push_back(t);
     }
     // Loudest first; among equals, the order the physics met them.
-    std::stable_sort(candidates_.begin(), candidates_.end(),
-                     [](const Touch& a, const Touch& b) { return a.impulse > b.impulse; });
+    std::stable_sort(
+        candidates_.begin(), candidates_.end(), [](const Touch& a, const Touch& b) { return a.impulse > b.impulse; });
     int32_t started = 0;
     for (const Touch& t : candidates_) {
         if (started == rules_.mostNewPerFrame) break;

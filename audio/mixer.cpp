@@ -31,8 +31,8 @@ void Mixer::Start(const Hit& hit) {
     if (hit.gain <= 0.0f) return;
     std::size_t slot = static_cast<std::size_t>(active_);
     if (active_ == kMostVoices) {
-        auto quietest = std::min_element(voices_.begin(), voices_.end(),
-                                         [](const Voice& a, const Voice& b) { return a.loudness < b.loudness; });
+        auto quietest = std::min_element(
+            voices_.begin(), voices_.end(), [](const Voice& a, const Voice& b) { return a.loudness < b.loudness; });
         if (quietest->loudness >= hit.gain) return;
         slot = static_cast<std::size_t>(quietest - voices_.begin());
     } else {

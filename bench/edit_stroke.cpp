@@ -157,11 +157,23 @@ int Main(int argc, char** argv) {
         std::printf(
             "%s rebuild, %d balls, CPU ms: frames without a stroke %.2f, with 10 cells of a stroke %.2f "
             "(median of %zu; slowest %.2f): %+.2f; the edit alone %.3f\n",
-            name, balls, plain, painted, f.painted.size(), worst, painted - plain, edit);
+            name,
+            balls,
+            plain,
+            painted,
+            f.painted.size(),
+            worst,
+            painted - plain,
+            edit);
         std::printf(
             "{\"rebuild\": \"%s\", \"balls\": %d, \"plain_ms\": %.3f, \"painted_ms\": %.3f, "
             "\"worst_ms\": %.3f, \"edit_ms\": %.3f}\n",
-            name, balls, plain, painted, worst, edit);
+            name,
+            balls,
+            plain,
+            painted,
+            worst,
+            edit);
     }
     return 0;
 }

@@ -36,9 +36,7 @@ void ApplyBroadphase(Broadphase b) {
     }
 }
 
-void AddBall(CPVect at) {
-    TBall::Spawn(Game().CurrentLevel->_FGLayer, at, kDroppedBall);
-}
+void AddBall(CPVect at) { TBall::Spawn(Game().CurrentLevel->_FGLayer, at, kDroppedBall); }
 
 float Speed(const CPBody& body) {
     const CPVect v = body.GetVelocity();
@@ -177,14 +175,16 @@ void GameScene::Observe(FrameFacts& facts) {
         for (const auto& ball : *BallList) {
             if (!ball->_body || ball->_life == 0) continue;
             const CPVect p = ball->_body->GetPosition();
-            if (auto last = lastPlace_.find(ball.get()); last != lastPlace_.end()) facts.crossings += crossings_->Count(last->second, p);
+            if (auto last = lastPlace_.find(ball.get()); last != lastPlace_.end())
+                facts.crossings += crossings_->Count(last->second, p);
             now[ball.get()] = p;
             ballPlaces_.push_back(p);
             facts.maxSpeed = std::fmax(facts.maxSpeed, Speed(*ball->_body));
             highestBall_ = std::fmin(highestBall_, p.y);
             ++facts.balls;
             facts.ballsAbove += p.y < 0.0f ? 1 : 0;
-            facts.ballsInLevel += p.y >= 0.0f && p.y <= static_cast<float>(Game().CurrentLevel->_FGLayer->maxLevelH) ? 1 : 0;
+            facts.ballsInLevel +=
+                p.y >= 0.0f && p.y <= static_cast<float>(Game().CurrentLevel->_FGLayer->maxLevelH) ? 1 : 0;
         }
     }
     lastPlace_ = std::move(now);

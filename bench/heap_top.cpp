@@ -39,8 +39,9 @@ float FirstTouchY(float x, float radius, const std::vector<CPVect>& balls, const
     for (const CPVect& ball : balls) touch = std::fmin(touch, TouchOnPoint(x, ball, 2.0f * radius));
     for (const LevelSegment& s : level) {
         const float reach = radius + s.radius;
-        touch = std::fmin(touch, std::fmin(TouchOnSide(x, s, reach),
-                                           std::fmin(TouchOnPoint(x, s.a, reach), TouchOnPoint(x, s.b, reach))));
+        touch = std::fmin(
+            touch,
+            std::fmin(TouchOnSide(x, s, reach), std::fmin(TouchOnPoint(x, s.a, reach), TouchOnPoint(x, s.b, reach))));
     }
     return touch;
 }

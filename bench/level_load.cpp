@@ -78,13 +78,16 @@ std::filesystem::path GenerateBigMap(const std::filesystem::path& dir, int32_t s
     const std::string s = std::to_string(side);
     const std::string map =
         R"({"type":"map","version":"1.8","tiledversion":"1.8.2","orientation":"orthogonal","renderorder":"right-down",)"
-        R"("infinite":false,"width":)" + s + R"(,"height":)" + s + R"(,"tilewidth":24,"tileheight":24,)"
+        R"("infinite":false,"width":)" +
+        s + R"(,"height":)" + s +
+        R"(,"tilewidth":24,"tileheight":24,)"
         R"("nextlayerid":2,"nextobjectid":1,"tilesets":[{"firstgid":1,"name":"bricks","image":"tiles.png",)"
         R"("imagewidth":240,"imageheight":48,"tilewidth":24,"tileheight":24,"tilecount":20,"columns":10,)"
         R"("margin":0,"spacing":0,"tiles":[{"id":0,"objectgroup":{"type":"objectgroup","name":"","draworder":"index",)"
         R"("opacity":1,"visible":true,"x":0,"y":0,"objects":[{"id":1,"name":"","type":"","rotation":0,"visible":true,)"
         R"("x":0,"y":0,"width":24,"height":24}]}}]}],"layers":[{"id":1,"name":"foreground","type":"tilelayer","x":0,"y":0,)"
-        R"("width":)" + s + R"(,"height":)" + s + R"(,"opacity":1,"visible":true,"data":[)" + data + "]}]}";
+        R"("width":)" +
+        s + R"(,"height":)" + s + R"(,"opacity":1,"visible":true,"data":[)" + data + "]}]}";
     WriteFile(dir / "big.tmj", map);
     return dir / "big.tmj";
 }
@@ -168,26 +171,44 @@ int Main(int argc, char** argv) {
     std::vector<double> bigLoads;
     Loaded bigLoaded;
     for (int i = 0; i < 3; ++i) bigLoads.push_back((bigLoaded = LoadAndBuild(big)).ms);
-    std::printf("level 0 from its .tmj: %.2f ms (median of 21), %zu static shapes\n", Median(level0Loads),
+    std::printf("level 0 from its .tmj: %.2f ms (median of 21), %zu static shapes\n",
+                Median(level0Loads),
                 level0Loaded.staticShapes);
-    std::printf("%d x %d map with collision shapes: %.0f ms (median of 3), %zu static shapes; the last: read %.0f ms, "
-                "made a level %.0f ms, built %.0f ms\n",
-                side, side, Median(bigLoads), bigLoaded.staticShapes, bigLoaded.readMs, bigLoaded.convertMs,
-                bigLoaded.buildMs);
+    std::printf(
+        "%d x %d map with collision shapes: %.0f ms (median of 3), %zu static shapes; the last: read %.0f ms, "
+        "made a level %.0f ms, built %.0f ms\n",
+        side,
+        side,
+        Median(bigLoads),
+        bigLoaded.staticShapes,
+        bigLoaded.readMs,
+        bigLoaded.convertMs,
+        bigLoaded.buildMs);
 
     const tiled::FileReader disk = tiled::DiskReader();
     ChooseLevel({std::make_shared<const LevelDescription>(
                      LevelFromMap(tiled::ReadMap(level0, disk), level0.string(), disk).level),
                  level0.string()});
     const double level0Frame = FrameMillis(balls, frames);
-    ChooseLevel({std::make_shared<const LevelDescription>(LevelFromMap(tiled::ReadMap(big, disk), big.string(), disk).level),
-                 big.string()});
+    ChooseLevel(
+        {std::make_shared<const LevelDescription>(LevelFromMap(tiled::ReadMap(big, disk), big.string(), disk).level),
+         big.string()});
     const double bigFrame = FrameMillis(balls, frames);
-    std::printf("frame with %d balls: level 0 %.2f ms, the big map %.2f ms (median of %d)\n", balls, level0Frame,
-                bigFrame, frames);
-    std::printf("{\"level0_load_ms\": %.3f, \"big_side\": %d, \"big_load_ms\": %.1f, \"big_static_shapes\": %zu, "
-                "\"balls\": %d, \"level0_frame_ms\": %.3f, \"big_frame_ms\": %.3f}\n",
-                Median(level0Loads), side, Median(bigLoads), bigLoaded.staticShapes, balls, level0Frame, bigFrame);
+    std::printf("frame with %d balls: level 0 %.2f ms, the big map %.2f ms (median of %d)\n",
+                balls,
+                level0Frame,
+                bigFrame,
+                frames);
+    std::printf(
+        "{\"level0_load_ms\": %.3f, \"big_side\": %d, \"big_load_ms\": %.1f, \"big_static_shapes\": %zu, "
+        "\"balls\": %d, \"level0_frame_ms\": %.3f, \"big_frame_ms\": %.3f}\n",
+        Median(level0Loads),
+        side,
+        Median(bigLoads),
+        bigLoaded.staticShapes,
+        balls,
+        level0Frame,
+        bigFrame);
     std::filesystem::remove_all(dir);
     return 0;
 }

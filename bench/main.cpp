@@ -28,8 +28,8 @@ constexpr int32_t kMostBuildFrames = 5400;  // a user-built scene: 90 seconds of
 
 struct Options {
     Broadphase broadphase = Broadphase::Level;
-    std::vector<std::string> scenes = {"start", "pile500", "pile1000", "squids200", "b500", "b2000", "b5000",
-                                       "b500s50", "b500s200"};
+    std::vector<std::string> scenes = {
+        "start", "pile500", "pile1000", "squids200", "b500", "b2000", "b5000", "b500s50", "b500s200"};
     int32_t warmup = 60;
     int32_t frames = 90;
     int32_t heavyFrames = 45;  // scenes of 5,000 balls
@@ -56,7 +56,8 @@ bool ParseSceneName(const std::string& name, SceneSpec& scene) {
     if (name == "start") return true;
     int balls = 0, squids = 0, target = 0;
     char rest = 0;
-    if (std::sscanf(name.c_str(), "pile%d%c", &target, &rest) == 1 || std::sscanf(name.c_str(), "squids%d%c", &target, &rest) == 1) {
+    if (std::sscanf(name.c_str(), "pile%d%c", &target, &rest) == 1 ||
+        std::sscanf(name.c_str(), "squids%d%c", &target, &rest) == 1) {
         scene.kind = name[0] == 'p' ? SceneSpec::Kind::Pile : SceneSpec::Kind::Squids;
         scene.target = target;
         return target > 0;
@@ -128,30 +129,84 @@ void Report(const Options& o, const SceneSpec& scene, const char* mode, const Ta
     const double physCpu = Median(t.physicsCpu), rawCpu = Median(t.rawCpu);
     const double physRatio = raw > 0 ? phys / raw : 0.0, frameRatio = raw > 0 ? frame / raw : 0.0;
     const double cpuRatio = rawCpu > 0 ? physCpu / rawCpu : 0.0;
-    std::printf("%-9s %-7s %-6s %5d %5d %5d %4d | %7.2f %7.2f %6.2f %6.2f %7.2f %3d | %7.2f %7.2f %5.2f %5.2f %6.2f | %4d %4d | %6.0f %6.0f %3d %3d | %5.1f %5.1f | %7lld %7lld\n",
-                scene.name.c_str(), mode, BroadphaseName(o.broadphase), t.last.balls, t.last.ballsInLevel,
-                t.last.ballsAbove, t.last.squids, phys, physCpu, Median(t.passes), Median(t.render), frame,
-                t.drawCallsMost, raw, rawCpu, physRatio, cpuRatio, frameRatio, t.crossings,
-                t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts, PerMinute(t.squidsLost, t.frames),
-                PerMinute(t.rawSquidsLost, t.frames), static_cast<long long>(ResidentKb()),
-                static_cast<long long>(PeakResidentKb()));
-    std::printf("JSON {\"scene\":\"%s\",\"kind\":\"%s\",\"mode\":\"%s\",\"broadphase\":\"%s\",\"frames\":%d,"
-                "\"build_frames\":%d,\"balls\":%d,\"balls_in_level\":%d,\"balls_above\":%d,\"squids\":%d,"
-                "\"render_cpu_ms\":%.3f,\"physics_cpu_ms\":%.3f,\"raw_cpu_ms\":%.3f,\"physics_cpu_ratio\":%.3f,\"physics_ms\":%.3f,\"passes_ms\":%.3f,\"render_ms\":%.3f,\"frame_ms\":%.3f,\"draw_calls\":%d,"
-                "\"raw_physics_ms\":%.3f,\"raw_frame_ms\":%.3f,\"physics_ratio\":%.3f,\"frame_ratio\":%.3f,"
-                "\"crossings\":%d,\"raw_crossings\":%d,\"max_speed\":%.0f,\"raw_max_speed\":%.0f,"
-                "\"burst_frames\":%d,\"raw_burst_frames\":%d,\"squids_lost_per_min\":%.2f,\"raw_squids_lost_per_min\":%.2f,"
-                "\"rss_kb\":%lld,\"peak_rss_kb\":%lld,\"frame_in_flight_ms\":%.3f,\"physics_in_flight_ms\":%.3f}\n",
-                scene.name.c_str(), KindName(scene.kind), mode, BroadphaseName(o.broadphase), t.frames, buildFrames,
-                t.last.balls, t.last.ballsInLevel, t.last.ballsAbove, t.last.squids, Median(t.renderCpu), physCpu, rawCpu,
-                cpuRatio, phys,
-                Median(t.passes), Median(t.render), frame, t.drawCallsMost, raw, Median(t.rawFrame), physRatio,
-                frameRatio, t.crossings, t.rawCrossings, t.maxSpeed, t.rawMaxSpeed, t.bursts, t.rawBursts,
-                PerMinute(t.squidsLost, t.frames), PerMinute(t.rawSquidsLost, t.frames),
-                static_cast<long long>(ResidentKb()), static_cast<long long>(PeakResidentKb()),
-                Median(t.frameInFlight), Median(t.physicsInFlight));
-    std::printf("%-9s %-7s in flight: frame %.2f ms, physics %.2f ms (%.2f x)\n", scene.name.c_str(), mode,
-                Median(t.frameInFlight), Median(t.physicsInFlight),
+    std::printf(
+        "%-9s %-7s %-6s %5d %5d %5d %4d | %7.2f %7.2f %6.2f %6.2f %7.2f %3d | %7.2f %7.2f %5.2f %5.2f %6.2f | %4d %4d | %6.0f %6.0f %3d %3d | %5.1f %5.1f | %7lld %7lld\n",
+        scene.name.c_str(),
+        mode,
+        BroadphaseName(o.broadphase),
+        t.last.balls,
+        t.last.ballsInLevel,
+        t.last.ballsAbove,
+        t.last.squids,
+        phys,
+        physCpu,
+        Median(t.passes),
+        Median(t.render),
+        frame,
+        t.drawCallsMost,
+        raw,
+        rawCpu,
+        physRatio,
+        cpuRatio,
+        frameRatio,
+        t.crossings,
+        t.rawCrossings,
+        t.maxSpeed,
+        t.rawMaxSpeed,
+        t.bursts,
+        t.rawBursts,
+        PerMinute(t.squidsLost, t.frames),
+        PerMinute(t.rawSquidsLost, t.frames),
+        static_cast<long long>(ResidentKb()),
+        static_cast<long long>(PeakResidentKb()));
+    std::printf(
+        "JSON {\"scene\":\"%s\",\"kind\":\"%s\",\"mode\":\"%s\",\"broadphase\":\"%s\",\"frames\":%d,"
+        "\"build_frames\":%d,\"balls\":%d,\"balls_in_level\":%d,\"balls_above\":%d,\"squids\":%d,"
+        "\"render_cpu_ms\":%.3f,\"physics_cpu_ms\":%.3f,\"raw_cpu_ms\":%.3f,\"physics_cpu_ratio\":%.3f,\"physics_ms\":%.3f,\"passes_ms\":%.3f,\"render_ms\":%.3f,\"frame_ms\":%.3f,\"draw_calls\":%d,"
+        "\"raw_physics_ms\":%.3f,\"raw_frame_ms\":%.3f,\"physics_ratio\":%.3f,\"frame_ratio\":%.3f,"
+        "\"crossings\":%d,\"raw_crossings\":%d,\"max_speed\":%.0f,\"raw_max_speed\":%.0f,"
+        "\"burst_frames\":%d,\"raw_burst_frames\":%d,\"squids_lost_per_min\":%.2f,\"raw_squids_lost_per_min\":%.2f,"
+        "\"rss_kb\":%lld,\"peak_rss_kb\":%lld,\"frame_in_flight_ms\":%.3f,\"physics_in_flight_ms\":%.3f}\n",
+        scene.name.c_str(),
+        KindName(scene.kind),
+        mode,
+        BroadphaseName(o.broadphase),
+        t.frames,
+        buildFrames,
+        t.last.balls,
+        t.last.ballsInLevel,
+        t.last.ballsAbove,
+        t.last.squids,
+        Median(t.renderCpu),
+        physCpu,
+        rawCpu,
+        cpuRatio,
+        phys,
+        Median(t.passes),
+        Median(t.render),
+        frame,
+        t.drawCallsMost,
+        raw,
+        Median(t.rawFrame),
+        physRatio,
+        frameRatio,
+        t.crossings,
+        t.rawCrossings,
+        t.maxSpeed,
+        t.rawMaxSpeed,
+        t.bursts,
+        t.rawBursts,
+        PerMinute(t.squidsLost, t.frames),
+        PerMinute(t.rawSquidsLost, t.frames),
+        static_cast<long long>(ResidentKb()),
+        static_cast<long long>(PeakResidentKb()),
+        Median(t.frameInFlight),
+        Median(t.physicsInFlight));
+    std::printf("%-9s %-7s in flight: frame %.2f ms, physics %.2f ms (%.2f x)\n",
+                scene.name.c_str(),
+                mode,
+                Median(t.frameInFlight),
+                Median(t.physicsInFlight),
                 Median(t.physicsInFlight) > 0 ? Median(t.frameInFlight) / Median(t.physicsInFlight) : 0.0);
     std::fflush(stdout);
 }
@@ -171,8 +226,8 @@ void FinishFrameDrawing(FrameTimes& g) {
 
 // One frame of a scene built through the game's controls: the hand's input, the game's frame, and
 // the raw scene given what the controls made, stepped once the driver has drawn the game's frame.
-void ControlledFrame(UserHand& hand, GameScene& game, RawScene& raw, FrameFacts& gf, FrameFacts& rf,
-                     FrameTimes& g, RawTimes& r) {
+void ControlledFrame(UserHand& hand, GameScene& game, RawScene& raw, FrameFacts& gf, FrameFacts& rf, FrameTimes& g,
+                     RawTimes& r) {
     for (const ScriptEvent& event : hand.NextFrame(game.WhatAUserSees())) InjectInput(event);
     GameScene::Made made;
     g = game.ControlledFrame(gf, made);
@@ -183,8 +238,8 @@ void ControlledFrame(UserHand& hand, GameScene& game, RawScene& raw, FrameFacts&
 }
 
 // A filled scene's frame: the scene's own spawning in both.
-void FilledFrame(bool setup, bool rain, GameScene& game, RawScene& raw, FrameFacts& gf, FrameFacts& rf,
-                 FrameTimes& g, RawTimes& r) {
+void FilledFrame(bool setup, bool rain, GameScene& game, RawScene& raw, FrameFacts& gf, FrameFacts& rf, FrameTimes& g,
+                 RawTimes& r) {
     g = game.Frame(setup, rain, gf);
     FinishFrameDrawing(g);
     r = raw.Frame(setup, rain, rf);
@@ -214,7 +269,8 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
         for (; buildFrames < kMostBuildFrames && !Built(scene, gf, hand); ++buildFrames) {
             ControlledFrame(hand, game, raw, gf, rf, g, r);
         }
-        if (!Built(scene, gf, hand)) std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
+        if (!Built(scene, gf, hand))
+            std::fprintf(stderr, "quorvale_bench: %s not built in %d frames\n", scene.name.c_str(), buildFrames);
         hand.Do(UserHand::Doing::Nothing);
     } else {
         for (int32_t i = 0; i < kMostSetupFrames && !(game.AllSquidsReleased() && raw.AllSquidsReleased()); ++i) {
@@ -256,7 +312,8 @@ void RunScene(const Options& o, const ScenePlan& plan, const SceneSpec& scene) {
             Add(t, g, gf, r, rf);
             if (!o.shots.empty() && i % o.shotEvery == 0) {
                 char name[64];
-                std::snprintf(name, sizeof name, "/%s-%s-%03d.png", scene.name.c_str(), BroadphaseName(o.broadphase), shot++);
+                std::snprintf(
+                    name, sizeof name, "/%s-%s-%03d.png", scene.name.c_str(), BroadphaseName(o.broadphase), shot++);
                 game.Screenshot(o.shots + name);
             }
         }
@@ -291,10 +348,14 @@ int main(int argc, char** argv) {
             o.heavyFrames = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--variant" && hasValue) {
             for (const std::string& v : SplitCommas(argv[++i])) {
-                if (v == "group") o.variant.tentacleGroup = true;
-                else if (v == "onejoint") o.variant.oneJointPerLink = true;
-                else if (v == "unlimited") o.variant.unlimitedJoints = true;
-                else return Usage("unknown variant " + v);
+                if (v == "group")
+                    o.variant.tentacleGroup = true;
+                else if (v == "onejoint")
+                    o.variant.oneJointPerLink = true;
+                else if (v == "unlimited")
+                    o.variant.unlimitedJoints = true;
+                else
+                    return Usage("unknown variant " + v);
             }
         } else if (arg == "--shots" && hasValue) {
             o.shots = argv[++i];
@@ -304,15 +365,20 @@ int main(int argc, char** argv) {
             o.settledOnly = true;
         } else if (arg == "--renderer" && hasValue) {
             const std::string renderer = argv[++i];
-            if (renderer == "cpu") o.renderer = quorvale::RendererChoice::Cpu;
-            else if (renderer == "gl") o.renderer = quorvale::RendererChoice::Gl;
-            else if (renderer == "auto") o.renderer = quorvale::RendererChoice::Auto;
-            else return Usage("--renderer takes cpu, gl or auto");
+            if (renderer == "cpu")
+                o.renderer = quorvale::RendererChoice::Cpu;
+            else if (renderer == "gl")
+                o.renderer = quorvale::RendererChoice::Gl;
+            else if (renderer == "auto")
+                o.renderer = quorvale::RendererChoice::Auto;
+            else
+                return Usage("--renderer takes cpu, gl or auto");
         } else if (arg == "--cpu-bands" && hasValue) {
             o.cpuBands = std::max(0, std::atoi(argv[++i]));
         } else if (arg == "--debug-view" && hasValue) {
             const std::string view = argv[++i];
-            if (view != "1" && view != "2") return Usage("--debug-view takes 1 (shapes and joints) or 2 (with contacts)");
+            if (view != "1" && view != "2")
+                return Usage("--debug-view takes 1 (shapes and joints) or 2 (with contacts)");
             o.debugView = view == "1" ? quorvale::DebugView::ShapesAndJoints : quorvale::DebugView::WithContacts;
         } else {
             return Usage("unknown or incomplete option " + arg);
@@ -321,19 +387,50 @@ int main(int argc, char** argv) {
     std::vector<SceneSpec> scenes_to_run;
     for (const std::string& name : o.scenes) {
         SceneSpec scene;
-        if (!ParseSceneName(name, scene)) return Usage("unknown scene " + name + " (start, pileN, squidsN, bN or bNsM)");
-        if (o.debugView != quorvale::DebugView::Off) scene.name += "+dv" + std::to_string(static_cast<int>(o.debugView));
+        if (!ParseSceneName(name, scene))
+            return Usage("unknown scene " + name + " (start, pileN, squidsN, bN or bNsM)");
+        if (o.debugView != quorvale::DebugView::Off)
+            scene.name += "+dv" + std::to_string(static_cast<int>(o.debugView));
         scenes_to_run.push_back(scene);
     }
     std::string error;
     if (!OpenBenchWindow(!o.shots.empty(), error, o.renderer, o.cpuBands)) return Usage("no headless window: " + error);
     std::printf("renderer: %s\n", quorvale::ActiveRenderer().c_str());
     const ScenePlan plan;
-    std::printf("Median ms per frame; raw = plain Chipmunk, same bodies and broadphase. Speeds px/s; bursts: frames "
-                "with a body over %.0f px/s; lost: squids per minute.\n", static_cast<double>(kBurstSpeed));
-    std::printf("%-9s %-7s %-6s %5s %5s %5s %4s | %7s %7s %6s %6s %7s %3s | %7s %7s %5s %5s %6s | %4s %4s | %6s %6s %3s %3s | %5s %5s | %7s %7s\n",
-                "scene", "mode", "bphase", "balls", "in", "above", "sqd", "physics", "ph_cpu", "passes", "render",
-                "frame", "dc", "raw", "raw_cpu", "ph/r", "cpu/r", "fr/r", "crx", "rcrx", "vmax", "rvmax", "bu", "rbu", "lost", "rlost", "rss_kb", "peak_kb");
+    std::printf(
+        "Median ms per frame; raw = plain Chipmunk, same bodies and broadphase. Speeds px/s; bursts: frames "
+        "with a body over %.0f px/s; lost: squids per minute.\n",
+        static_cast<double>(kBurstSpeed));
+    std::printf(
+        "%-9s %-7s %-6s %5s %5s %5s %4s | %7s %7s %6s %6s %7s %3s | %7s %7s %5s %5s %6s | %4s %4s | %6s %6s %3s %3s | %5s %5s | %7s %7s\n",
+        "scene",
+        "mode",
+        "bphase",
+        "balls",
+        "in",
+        "above",
+        "sqd",
+        "physics",
+        "ph_cpu",
+        "passes",
+        "render",
+        "frame",
+        "dc",
+        "raw",
+        "raw_cpu",
+        "ph/r",
+        "cpu/r",
+        "fr/r",
+        "crx",
+        "rcrx",
+        "vmax",
+        "rvmax",
+        "bu",
+        "rbu",
+        "lost",
+        "rlost",
+        "rss_kb",
+        "peak_kb");
     for (const SceneSpec& scene : scenes_to_run) RunScene(o, plan, scene);
     return 0;
 }

@@ -23,7 +23,8 @@ float Cross(CPVect o, CPVect a, CPVect b) { return (a.x - o.x) * (b.y - o.y) - (
 bool Crosses(CPVect p, CPVect q, CPVect a, CPVect b) {
     const float d1 = Cross(a, b, p), d2 = Cross(a, b, q);
     const float d3 = Cross(p, q, a), d4 = Cross(p, q, b);
-    return ((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) && ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f));
+    return ((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) &&
+           ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f));
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ double Median(std::vector<double> values) {
     const size_t mid = values.size() / 2;
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
     double m = values[mid];
-    if (values.size() % 2 == 0) m = (m + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid))) / 2.0;
+    if (values.size() % 2 == 0)
+        m = (m + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid))) / 2.0;
     return m;
 }
 
@@ -63,7 +65,8 @@ CrossingCounter::CrossingCounter(const std::vector<LevelSegment>& level) {
         tiles_.push_back(s);
         // Every cell that a move of up to one cell could reach from the segment.
         const int32_t c0 = std::max(0, static_cast<int32_t>(std::floor(std::fmin(s.a.x, s.b.x) / kCell)) - 1);
-        const int32_t c1 = std::min(columns_ - 1, static_cast<int32_t>(std::floor(std::fmax(s.a.x, s.b.x) / kCell)) + 1);
+        const int32_t c1 =
+            std::min(columns_ - 1, static_cast<int32_t>(std::floor(std::fmax(s.a.x, s.b.x) / kCell)) + 1);
         const int32_t r0 = std::max(0, static_cast<int32_t>(std::floor(std::fmin(s.a.y, s.b.y) / kCell)) - 1);
         const int32_t r1 = std::min(rows_ - 1, static_cast<int32_t>(std::floor(std::fmax(s.a.y, s.b.y) / kCell)) + 1);
         for (int32_t r = r0; r <= r1; ++r)
@@ -81,7 +84,8 @@ int32_t CrossingCounter::Count(CPVect from, CPVect to) const {
     const float dx = to.x - from.x, dy = to.y - from.y;
     int32_t n = 0;
     if (dx * dx + dy * dy < kCell * kCell) {
-        for (int32_t id : Near(from)) n += Crosses(from, to, tiles_[static_cast<size_t>(id)].a, tiles_[static_cast<size_t>(id)].b) ? 1 : 0;
+        for (int32_t id : Near(from))
+            n += Crosses(from, to, tiles_[static_cast<size_t>(id)].a, tiles_[static_cast<size_t>(id)].b) ? 1 : 0;
         return n;
     }
     // A long jump: every segment.

@@ -41,9 +41,9 @@ private:
 
 // What happened to the bodies in one frame, beside the times.
 struct FrameFacts {
-    float maxSpeed = 0.0f;     // pixels per second, any body
+    float maxSpeed = 0.0f;  // pixels per second, any body
     int32_t crossings = 0;
-    int32_t squidsLost = 0;    // squids that left the level this frame
+    int32_t squidsLost = 0;  // squids that left the level this frame
     int32_t balls = 0;
     int32_t ballsInLevel = 0;  // centres within the level's height
     int32_t ballsAbove = 0;    // centres above its top

@@ -83,9 +83,15 @@ int main(int argc, char** argv) {
     const Figures changed = Measure(Follow::Changed, boxes, moves);
     const Figures everything = Measure(Follow::Everything, boxes, moves);
     quorvale::EndGame();
-    std::printf("a move of one of %zu boxes (median of %d): the edit %.3f ms; the world follows it in %.3f ms "
-                "(%d made) against %.3f ms remaking every thing (%d made)\n",
-                changed.boxes, moves, Median(changed.edits), Median(changed.follows), changed.made, Median(everything.follows),
-                everything.made);
+    std::printf(
+        "a move of one of %zu boxes (median of %d): the edit %.3f ms; the world follows it in %.3f ms "
+        "(%d made) against %.3f ms remaking every thing (%d made)\n",
+        changed.boxes,
+        moves,
+        Median(changed.edits),
+        Median(changed.follows),
+        changed.made,
+        Median(everything.follows),
+        everything.made);
     return 0;
 }

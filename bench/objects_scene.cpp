@@ -242,7 +242,8 @@ public:
         }
         // The game's hashes: cells of 30 px, four a static shape, and four a moving one.
         cpSpaceUseSpatialHash(space_, 30.0, 4 * statics);
-        cpSpaceHashResize(reinterpret_cast<cpSpaceHash*>(space_->dynamicShapes), 30.0,
+        cpSpaceHashResize(reinterpret_cast<cpSpaceHash*>(space_->dynamicShapes),
+                          30.0,
                           4 * cpSpatialIndexCount(space_->dynamicShapes));
     }
     ~RawObjects() {
@@ -255,7 +256,8 @@ public:
                         cpSpaceRemoveConstraint(sp, static_cast<cpConstraint*>(k));
                         cpConstraintFree(static_cast<cpConstraint*>(k));
                     },
-                    c, nullptr);
+                    c,
+                    nullptr);
             },
             space_);
         cpSpaceEachShape(
@@ -267,7 +269,8 @@ public:
                         cpSpaceRemoveShape(sp, static_cast<cpShape*>(k));
                         cpShapeFree(static_cast<cpShape*>(k));
                     },
-                    sh, nullptr);
+                    sh,
+                    nullptr);
             },
             space_);
         cpSpaceEachBody(
@@ -279,7 +282,8 @@ public:
                         cpSpaceRemoveBody(sp, static_cast<cpBody*>(k));
                         cpBodyFree(static_cast<cpBody*>(k));
                     },
-                    b, nullptr);
+                    b,
+                    nullptr);
             },
             space_);
         cpSpaceStep(space_, 0.0);  // runs the removals
@@ -407,12 +411,20 @@ int main(int argc, char** argv) {
     std::printf(
         "physics, %d things (+ ropes) and %d balls: game %.3f ms, raw Chipmunk %.3f ms, ratio %.3f (median of %d "
         "frames)\n",
-        physics.things, physics.balls, physics.game, physics.raw, physics.raw > 0 ? physics.game / physics.raw : 0.0,
+        physics.things,
+        physics.balls,
+        physics.game,
+        physics.raw,
+        physics.raw > 0 ? physics.game / physics.raw : 0.0,
         frames);
     std::printf(
         "{\"workshop_load_ms\":%.3f,\"things\":%d,\"balls\":%d,\"physics_ms\":%.3f,\"raw_physics_ms\":%.3f,\"physics_"
         "ratio\":%.3f}\n",
-        load, physics.things, physics.balls, physics.game, physics.raw,
+        load,
+        physics.things,
+        physics.balls,
+        physics.game,
+        physics.raw,
         physics.raw > 0 ? physics.game / physics.raw : 0.0);
     return 0;
 }

@@ -99,7 +99,8 @@ struct RawScene::World {
         cpShapeSetElasticity(shape, 0);
         cpShapeSetFriction(shape, 1);
         cpShapeSetCollisionType(shape, type);
-        if (variant.tentacleGroup) cpShapeSetFilter(shape, cpShapeFilterNew(group, CP_ALL_CATEGORIES, CP_ALL_CATEGORIES));
+        if (variant.tentacleGroup)
+            cpShapeSetFilter(shape, cpShapeFilterNew(group, CP_ALL_CATEGORIES, CP_ALL_CATEGORIES));
         cpSpaceAddShape(space, shape);
         sq.shapes.push_back(shape);
         return shape;

@@ -21,9 +21,9 @@ struct RawVariant {
 };
 
 struct RawTimes {
-    double physics = 0.0;  // the three sub-steps
+    double physics = 0.0;     // the three sub-steps
     double physicsCpu = 0.0;  // the same, in CPU time of the thread
-    double frame = 0.0;    // the sub-steps and the per-frame damping, leaving test and removal
+    double frame = 0.0;       // the sub-steps and the per-frame damping, leaving test and removal
 };
 
 class RawScene {

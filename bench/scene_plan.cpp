@@ -8,10 +8,10 @@ namespace quorvale::bench {
 namespace {
 
 constexpr int32_t kTile = 24;
-constexpr float kSpacing = 32.0f;       // a little more than a ball's diameter
+constexpr float kSpacing = 32.0f;  // a little more than a ball's diameter
 constexpr float kLevelWidth = 2016.0f;
 constexpr float kLevelHeight = 768.0f;
-constexpr float kMargin = 24.0f;        // clear of the side borders
+constexpr float kMargin = 24.0f;  // clear of the side borders
 
 // True when any tile within `reach` pixels of p is drawn in the foreground (solid or decoration).
 bool NearTile(CPVect p, float reach) {
@@ -79,7 +79,8 @@ CPVect ScenePlan::BallPlace(int32_t k) const {
     // Odd rows are shifted by half a place so that the rows above the level settle into a pile,
     // not a stack of perfect columns.
     const float shift = (row % 2 == 1) ? kSpacing / 2.0f : 0.0f;
-    return {kMargin + kSpacing * (static_cast<float>(c) + 0.5f) + shift, -kSpacing / 2.0f - kSpacing * static_cast<float>(row)};
+    return {kMargin + kSpacing * (static_cast<float>(c) + 0.5f) + shift,
+            -kSpacing / 2.0f - kSpacing * static_cast<float>(row)};
 }
 
 CPVect ScenePlan::TopUpPlace(int32_t k, float highestBallY) const {

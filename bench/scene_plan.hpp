@@ -32,9 +32,9 @@ struct SceneSpec {
     enum class Kind { Filled, Pile, Squids };
     std::string name;
     Kind kind = Kind::Filled;
-    int32_t balls = 0;    // Filled: kept topped up to this number
-    int32_t squids = 0;   // Filled: released squids, beside the player's
-    int32_t target = 0;   // Pile, Squids: what the level holds when measuring starts
+    int32_t balls = 0;   // Filled: kept topped up to this number
+    int32_t squids = 0;  // Filled: released squids, beside the player's
+    int32_t target = 0;  // Pile, Squids: what the level holds when measuring starts
 };
 
 // Where a held left button rains balls in the rain mode.

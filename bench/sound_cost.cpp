@@ -118,18 +118,30 @@ int main(int argc, char** argv) {
     const double reading = heardPhysics - silentPhysics;
     const double cost = std::max(reading, scan) + mixing;
     const double budget = 1000.0 / 60.0;
-    std::printf("sound cost at a pile of %d balls (silent run %d) under rain, median of %d frames:\n", heard.balls,
-                silent.balls, frames);
-    std::printf("  physics silent %.3f ms, listened to %.3f ms: contact reading %.3f ms\n", silentPhysics, heardPhysics,
+    std::printf("sound cost at a pile of %d balls (silent run %d) under rain, median of %d frames:\n",
+                heard.balls,
+                silent.balls,
+                frames);
+    std::printf("  physics silent %.3f ms, listened to %.3f ms: contact reading %.3f ms\n",
+                silentPhysics,
+                heardPhysics,
                 reading);
     std::printf("  the solver's pairs scanned three times (a bound on the reading) %.3f ms\n", scan);
     std::printf("  picking and mixing %.3f ms\n", mixing);
     std::printf("  sound %.3f ms a frame: %.2f %% of the 16.7 ms frame, %.2f %% of this frame's world work (%.3f ms)\n",
-                cost, 100.0 * cost / budget, 100.0 * cost / silentFrame, silentFrame);
+                cost,
+                100.0 * cost / budget,
+                100.0 * cost / silentFrame,
+                silentFrame);
     std::printf(
         "{\"bench\": \"sound\", \"balls\": %d, \"reading_ms\": %.4f, \"scan_bound_ms\": %.4f, \"mixing_ms\": %.4f, "
         "\"cost_ms\": %.4f, \"percent_of_frame\": %.3f}\n",
-        heard.balls, reading, scan, mixing, cost, 100.0 * cost / budget);
+        heard.balls,
+        reading,
+        scan,
+        mixing,
+        cost,
+        100.0 * cost / budget);
     CloseGraphicsWindow();
     return 0;
 }

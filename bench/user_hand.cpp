@@ -98,8 +98,9 @@ const std::vector<ScriptEvent>& UserHand::NextFrame(const Sight& sight) {
     if (doing_ == Doing::RainBalls || (doing_ == Doing::FillLevel && !full_)) {
         const std::vector<Column> columns = Columns(sight);
         std::vector<Column> roomy;
-        std::copy_if(columns.begin(), columns.end(), std::back_inserter(roomy),
-                     [&sight](const Column& c) { return HasRoom(c, sight.ballRadius); });
+        std::copy_if(columns.begin(), columns.end(), std::back_inserter(roomy), [&sight](const Column& c) {
+            return HasRoom(c, sight.ballRadius);
+        });
         wantLeft = !columns.empty();
         if (doing_ == Doing::FillLevel) {
             const bool fullNow = Stalled(sight) || static_cast<float>(roomy.size()) <=

@@ -166,7 +166,7 @@ private:
 
     LevelDescription level_;
     LevelDescription loaded_;
-    std::map<int32_t, int64_t> edgesOfTile_;  // the foreground's tile shapes' edges, by tile value
+    std::map<int32_t, int64_t> edgesOfTile_;   // the foreground's tile shapes' edges, by tile value
     int64_t boundSides_ = 0, shapeEdges_ = 0;  // the foreground's, as they stand
     EditLayer layer_ = EditLayer::Foreground;
     int32_t chosen_[3] = {1, 1, 1};

@@ -14,9 +14,9 @@
 #include "editor/edit_model.hpp"
 #include "editor/editor_host.hpp"
 #include "editor/level_save.hpp"
+#include "editor/live_collision.hpp"
 #include "editor/object_tools.hpp"
 #include "editor/palette.hpp"
-#include "editor/live_collision.hpp"
 #include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "objects/level_things.hpp"
@@ -62,7 +62,7 @@ struct Session {
     bool unsaved = false;
     std::optional<Action> discardAction;
     int32_t discardUntil = 0;
-    bool discardAsked = false;  // the question is due on the note line
+    bool discardAsked = false;          // the question is due on the note line
     size_t palettePage[3] = {0, 0, 0};  // each layer's palette page
     // A press that began on the palette: its button chooses there and paints nothing until let go.
     bool leftOnPalette = false, rightOnPalette = false;
@@ -112,13 +112,18 @@ Cell PointerCell(const Session& s) {
 // repeat): painting it changes far more of the view than one cell, so the note says so.
 std::string HeldEdgeNote(const LayerDescription& layer, Cell cell) {
     std::string edge;
-    if (layer.repeatY == kRepeatHold && cell.y == layer.mapH - 1) edge = "the bottom row goes on below the map";
-    else if (layer.repeatY == kRepeatHold && cell.y == 0) edge = "the top row goes on above the map";
-    else if (layer.repeatX == kRepeatHold && cell.x == layer.mapW - 1) edge = "the last column goes on to the right";
-    else if (layer.repeatX == kRepeatHold && cell.x == 0) edge = "the first column goes on to the left";
+    if (layer.repeatY == kRepeatHold && cell.y == layer.mapH - 1)
+        edge = "the bottom row goes on below the map";
+    else if (layer.repeatY == kRepeatHold && cell.y == 0)
+        edge = "the top row goes on above the map";
+    else if (layer.repeatX == kRepeatHold && cell.x == layer.mapW - 1)
+        edge = "the last column goes on to the right";
+    else if (layer.repeatX == kRepeatHold && cell.x == 0)
+        edge = "the first column goes on to the left";
     if (edge.empty()) return {};
     std::string note = "background: " + edge;
-    if (layer.repeatX == kRepeatWrap) note += ", repeated every " + std::to_string(layer.mapW * layer.tileSet.tileW) + " px";
+    if (layer.repeatX == kRepeatWrap)
+        note += ", repeated every " + std::to_string(layer.mapW * layer.tileSet.tileW) + " px";
     return note;
 }
 
@@ -145,8 +150,10 @@ std::string Take(Session& s, const EditResult& result) {
 }
 
 void ReadCamera(Session& s) {
-    s.camera.x += kScrollPerFrame * static_cast<float>(ActionHeld(Action::EditorScrollRight) - ActionHeld(Action::EditorScrollLeft));
-    s.camera.y += kScrollPerFrame * static_cast<float>(ActionHeld(Action::EditorScrollDown) - ActionHeld(Action::EditorScrollUp));
+    s.camera.x += kScrollPerFrame *
+                  static_cast<float>(ActionHeld(Action::EditorScrollRight) - ActionHeld(Action::EditorScrollLeft));
+    s.camera.y +=
+        kScrollPerFrame * static_cast<float>(ActionHeld(Action::EditorScrollDown) - ActionHeld(Action::EditorScrollUp));
     const float maxX = static_cast<float>(std::max(s.current->_maxScrollW, 0));
     const float maxY = static_cast<float>(std::max(s.current->_maxScrollH, 0));
     s.camera.x = std::clamp(s.camera.x, 0.0f, maxX);
@@ -201,7 +208,8 @@ std::string ChoiceNote(const EditModel& model) {
     if (model.Layer() != EditLayer::Foreground || !model.BoundsFollowTiles()) return note;
     if (!model.BoundsFollowOn()) return note + " (bounds left alone: B)";
     const int32_t code = model.BoundCodeFor(tile);
-    return note + (code == 0 ? ": no bound code goes with it" : ": bound code " + std::to_string(code) + " goes with it");
+    return note +
+           (code == 0 ? ": no bound code goes with it" : ": bound code " + std::to_string(code) + " goes with it");
 }
 
 // A press on the palette chooses an entry or turns a page; it never reaches the map behind.
@@ -348,7 +356,8 @@ std::string Save(Session& s, std::vector<std::string>& filesSavesWrote) {
     const std::string& name = s.game->LevelName();
     const bool builtIn = name.empty() || IsBuiltInLevel(name);
     const std::string target = SaveTarget(name, builtIn, std::time(nullptr));
-    const bool writtenBefore = std::any_of(filesSavesWrote.begin(), filesSavesWrote.end(),
+    const bool writtenBefore = std::any_of(filesSavesWrote.begin(),
+                                           filesSavesWrote.end(),
                                            [&](const std::string& file) { return SameOutputFile(file, target); });
     if (!builtIn && !writtenBefore && s.model->AsLoaded()) {
         return "Nothing to save: " + OneLine(name) + " is as it was loaded";
@@ -589,8 +598,12 @@ void DrawGrid(const GridView& g) {
 void DrawBoundSide(const std::array<CPVect, 2>& side, float dx, float dy) {
     const float ax = side[0].x + dx, ay = side[0].y + dy, bx = side[1].x + dx, by = side[1].y + dy;
     if (ax == bx || ay == by) {
-        FillBox(std::min(ax, bx) - 1.0f, std::min(ay, by) - 1.0f, std::abs(bx - ax) + 2.0f, std::abs(by - ay) + 2.0f,
-                kBoundColour, 0.9f);
+        FillBox(std::min(ax, bx) - 1.0f,
+                std::min(ay, by) - 1.0f,
+                std::abs(bx - ax) + 2.0f,
+                std::abs(by - ay) + 2.0f,
+                kBoundColour,
+                0.9f);
         return;
     }
     // A diagonal: small squares along it.
@@ -642,7 +655,8 @@ void DrawPalette(const Session& s) {
             const int32_t frame = values[i] < 0 ? layer->TileSet->GetSequenceFrame(values[i], 0) : values[i];
             if (frame > 0 && frame <= image->frameCount) {
                 const float scale = layout.TileScale();
-                SetImageHandlePoint(*image, static_cast<float>(layer->TileSet->TileW / 2),
+                SetImageHandlePoint(*image,
+                                    static_cast<float>(layer->TileSet->TileW / 2),
                                     static_cast<float>(layer->TileSet->TileH / 2));
                 SetDrawScale(scale, scale);
                 DrawImageFrame(*image, std::floor(box.x + box.w / 2.0f), std::floor(box.y + box.h / 2.0f), frame - 1);
@@ -695,8 +709,12 @@ void EditorSession::Draw(EditorHost& game) {
     if (!s.tools.Active()) DrawPalette(s);
     const std::string label = Label();
     const LabelPlace at = LabelAt(label);
-    FillBox(at.x - 6.0f, at.y - 4.0f, TextWidth(label) + 12.0f, static_cast<float>(kTextLineHeight) + 8.0f,
-            kPanelColour, 0.85f);
+    FillBox(at.x - 6.0f,
+            at.y - 4.0f,
+            TextWidth(label) + 12.0f,
+            static_cast<float>(kTextLineHeight) + 8.0f,
+            kPanelColour,
+            0.85f);
     ResetDrawState();
 }
 
@@ -707,8 +725,8 @@ std::string EditorSession::Label() const {
         return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + s.tools.Label() +
                "  (0: tiles, E leaves)";
     }
-    return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " + TileName(*s.model, s.model->ChosenTile()) +
-           "  (E leaves, Tab: next layer)";
+    return "EDITOR  layer: " + std::string(EditLayerName(s.model->Layer())) + "  " +
+           TileName(*s.model, s.model->ChosenTile()) + "  (E leaves, Tab: next layer)";
 }
 
 void EditorSession::DrawText() const {

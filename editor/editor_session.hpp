@@ -18,7 +18,6 @@ namespace quorvale {
 
 class EditorHost;
 
-
 struct EditorState {
     bool editing = false;
     std::string layer = "foreground";  // the active layer's name

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <map>
 #include <numbers>
 
@@ -187,15 +187,18 @@ size_t LayerForNew(const LevelDescription& level, std::vector<ObjectLayerPlan>& 
 // Tiled writes an object's properties in the order of their names (and a colour with its alpha):
 // the editor's objects are written as Tiled would write them.
 void SortAsTiledDoes(tiled::Properties& properties) {
-    std::stable_sort(properties.begin(), properties.end(),
-                     [](const tiled::Property& a, const tiled::Property& b) { return a.name < b.name; });
+    std::stable_sort(properties.begin(), properties.end(), [](const tiled::Property& a, const tiled::Property& b) {
+        return a.name < b.name;
+    });
 }
 
 // A material's properties as docs/levels.md names them, and its colour.
 tiled::Properties MaterialProperties(const MaterialPreset& preset) {
     const ObjectMaterial& m = preset.material;
-    return {Prop("density", "float", Shortest(m.density)), Prop("friction", "float", Shortest(m.friction)),
-            Prop("elasticity", "float", Shortest(m.elasticity)), Prop("color", "color", preset.colour)};
+    return {Prop("density", "float", Shortest(m.density)),
+            Prop("friction", "float", Shortest(m.friction)),
+            Prop("elasticity", "float", Shortest(m.elasticity)),
+            Prop("color", "color", preset.colour)};
 }
 
 std::string DrawingRefusal(const LevelDescription& level, const DrawnObject& drawn) {
@@ -206,7 +209,8 @@ std::string DrawingRefusal(const LevelDescription& level, const DrawnObject& dra
     for (const CPVect p : drawn.points) {
         if (std::string outside = OutsideLevel(level, p); !outside.empty()) return outside;
     }
-    if (drawn.shape == DrawnShape::Polygon && drawn.points.size() > static_cast<size_t>(tiled::kMaxBodyPolygonCorners)) {
+    if (drawn.shape == DrawnShape::Polygon &&
+        drawn.points.size() > static_cast<size_t>(tiled::kMaxBodyPolygonCorners)) {
         return "a polygon has at most " + std::to_string(tiled::kMaxBodyPolygonCorners) + " corners";
     }
     return {};
@@ -252,7 +256,8 @@ ObjectEdit AddObject(const LevelDescription& level, const DrawnObject& drawn) {
             o.height = std::round(std::fabs(second.y - first.y));
             o.x = std::round(o.x);
             o.y = std::round(o.y);
-            if (o.width < kSmallestObject || o.height < kSmallestObject) return {std::nullopt, "too small for a box: drag it larger", 0};
+            if (o.width < kSmallestObject || o.height < kSmallestObject)
+                return {std::nullopt, "too small for a box: drag it larger", 0};
             break;
         }
         case DrawnShape::Disc: {
@@ -280,8 +285,10 @@ ObjectEdit AddObject(const LevelDescription& level, const DrawnObject& drawn) {
         o.name = "rope";
         o.properties = {Prop("rope", "bool", "true")};
         // An end on an object is tied to it; elsewhere it hangs loose.
-        if (const int32_t a = BodyAt(level, p.front()); a > 0) o.properties.push_back(Prop("a", "object", std::to_string(a)));
-        if (const int32_t b = BodyAt(level, p.back()); b > 0) o.properties.push_back(Prop("b", "object", std::to_string(b)));
+        if (const int32_t a = BodyAt(level, p.front()); a > 0)
+            o.properties.push_back(Prop("a", "object", std::to_string(a)));
+        if (const int32_t b = BodyAt(level, p.back()); b > 0)
+            o.properties.push_back(Prop("b", "object", std::to_string(b)));
     } else {
         o.properties = {Prop("body", "string", drawn.dynamic ? "dynamic" : "static")};
     }
@@ -296,7 +303,8 @@ ObjectEdit AddObject(const LevelDescription& level, const DrawnObject& drawn) {
 ObjectEdit AddJoint(const LevelDescription& level, JointKind kind, CPVect at, int32_t a, int32_t b) {
     if (std::string outside = OutsideLevel(level, at); !outside.empty()) return {std::nullopt, outside, 0};
     const ObjectPlan* planA = PlanOf(level.objects, a);
-    if (!planA || planA->kind != ObjectKind::Solid) return {std::nullopt, "a joint holds a body: click on one first", 0};
+    if (!planA || planA->kind != ObjectKind::Solid)
+        return {std::nullopt, "a joint holds a body: click on one first", 0};
     if (a == b) return {std::nullopt, "a joint holds two different bodies", 0};
     if (b != 0) {
         const ObjectPlan* planB = PlanOf(level.objects, b);
@@ -464,13 +472,20 @@ std::string ObjectLabel(const LevelDescription& level, int32_t id) {
     const MapObject& o = level.objects.layers[found->layer].source.objects[found->index];
     std::string kind;
     if (IsJoint(o)) return tiled::FindProperty(o.properties, "joint")->value + " " + std::to_string(id);
-    if (o.gid != 0) kind = "tile object";
-    else if (IsRope(o)) kind = "rope";
-    else if (o.shape == Shape::Rectangle) kind = "box";
-    else if (o.shape == Shape::Ellipse) kind = "disc";
-    else if (o.shape == Shape::Polygon) kind = "polygon";
-    else if (o.shape == Shape::Polyline) kind = "chain";
-    else kind = "point";
+    if (o.gid != 0)
+        kind = "tile object";
+    else if (IsRope(o))
+        kind = "rope";
+    else if (o.shape == Shape::Rectangle)
+        kind = "box";
+    else if (o.shape == Shape::Ellipse)
+        kind = "disc";
+    else if (o.shape == Shape::Polygon)
+        kind = "polygon";
+    else if (o.shape == Shape::Polyline)
+        kind = "chain";
+    else
+        kind = "point";
     const ObjectPlan* plan = PlanOf(level.objects, id);
     std::string label = kind + " " + std::to_string(id);
     if (!plan) return label;

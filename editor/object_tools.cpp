@@ -3,15 +3,14 @@
 #include <cmath>
 #include <utility>
 
-#include "maths/exact_maths.hpp"
 #include "input/bindings.hpp"
+#include "maths/exact_maths.hpp"
 #include "platform/kit.hpp"
 
 namespace quorvale {
 namespace {
 
 constexpr double kTurnStep = 15.0;  // degrees a press of Q or W turns; with Shift, one
-
 
 bool Drawing(ObjectTool tool) {
     return tool == ObjectTool::Box || tool == ObjectTool::Disc || tool == ObjectTool::Polygon ||
@@ -171,7 +170,8 @@ EditResult ObjectTools::Press(EditModel& model, CPVect at) {
                     return NoteOnly("click on a body first: the joint holds it");
                 }
                 jointBody_ = under;
-                info_ = ObjectLabel(model.Level(), under) + ": now click where it is held (on another body, or the level)";
+                info_ =
+                    ObjectLabel(model.Level(), under) + ": now click where it is held (on another body, or the level)";
                 return {};
             }
             const int32_t a = jointBody_;
@@ -204,7 +204,8 @@ EditResult ObjectTools::Release(EditModel& model, CPVect at) {
         return Take(model, MoveObject(model.Level(), selected_, by));
     }
     if (tool_ != ObjectTool::Box && tool_ != ObjectTool::Disc) return {};
-    return Take(model, AddObject(model.Level(), DrawnObject{ShapeOf(tool_), {points.front(), at}, dynamic_, material_}));
+    return Take(model,
+                AddObject(model.Level(), DrawnObject{ShapeOf(tool_), {points.front(), at}, dynamic_, material_}));
 }
 
 std::string ObjectTools::Cancel() {
@@ -229,12 +230,15 @@ namespace {
 
 void Polyline(const std::vector<CPVect>& points, CPVect scroll, bool closed) {
     for (size_t i = 1; i < points.size(); ++i) {
-        DrawLine(points[i - 1].x - scroll.x, points[i - 1].y - scroll.y, points[i].x - scroll.x,
-                 points[i].y - scroll.y, 1);
+        DrawLine(
+            points[i - 1].x - scroll.x, points[i - 1].y - scroll.y, points[i].x - scroll.x, points[i].y - scroll.y, 1);
     }
     if (closed && points.size() > 2) {
-        DrawLine(points.back().x - scroll.x, points.back().y - scroll.y, points.front().x - scroll.x,
-                 points.front().y - scroll.y, 1);
+        DrawLine(points.back().x - scroll.x,
+                 points.back().y - scroll.y,
+                 points.front().x - scroll.x,
+                 points.front().y - scroll.y,
+                 1);
     }
 }
 
@@ -279,9 +283,7 @@ void ObjectTools::Draw(const EditModel& model, CPVect pointer, CPVect scroll) co
     SetAlpha(1.0f);
     const CPVect a = points_.front();
     switch (tool_) {
-        case ObjectTool::Box:
-            Polyline({a, Vec2(pointer.x, a.y), pointer, Vec2(a.x, pointer.y)}, scroll, true);
-            break;
+        case ObjectTool::Box: Polyline({a, Vec2(pointer.x, a.y), pointer, Vec2(a.x, pointer.y)}, scroll, true); break;
         case ObjectTool::Disc: {
             const float r = maths::Hypot(pointer.x - a.x, pointer.y - a.y);
             DrawOval(a.x - r - scroll.x, a.y - r - scroll.y, 2.0f * r, 2.0f * r);

@@ -65,8 +65,8 @@ private:
     bool dynamic_ = true;
     ObjectMaterialName material_ = ObjectMaterialName::Wood;
     std::vector<CPVect> points_;
-    bool dragging_ = false;   // the button went down with this tool and is not yet up
-    int32_t jointBody_ = 0;   // a joint's first body, chosen
+    bool dragging_ = false;  // the button went down with this tool and is not yet up
+    int32_t jointBody_ = 0;  // a joint's first body, chosen
     int32_t selected_ = 0;
     CPVect pointer_;
     std::string info_;

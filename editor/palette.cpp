@@ -7,10 +7,10 @@ namespace quorvale {
 namespace {
 
 constexpr float kPadding = 6.0f;
-constexpr float kMargin = 2.0f;       // around a tile in its box
-constexpr float kCodeBox = 28.0f;     // a bound code's box
-constexpr float kTopClear = 40.0f;    // the editor's label above the panel
-constexpr float kBottomClear = 40.0f; // the note line below it
+constexpr float kMargin = 2.0f;        // around a tile in its box
+constexpr float kCodeBox = 28.0f;      // a bound code's box
+constexpr float kTopClear = 40.0f;     // the editor's label above the panel
+constexpr float kBottomClear = 40.0f;  // the note line below it
 constexpr float kPagerH = 20.0f;
 constexpr float kButtonW = 22.0f;
 constexpr size_t kFewestColumns = 2, kMostColumns = 4;
@@ -53,7 +53,9 @@ size_t PaletteLayout::Count() const { return std::min(perPage_, entries_ - std::
 PaletteBox PaletteLayout::Entry(size_t index) const {
     const size_t onPage = index - First();
     return {panel_.x + kPadding + static_cast<float>(onPage % columns_) * boxW_,
-            panel_.y + kPadding + static_cast<float>(onPage / columns_) * boxH_, boxW_, boxH_};
+            panel_.y + kPadding + static_cast<float>(onPage / columns_) * boxH_,
+            boxW_,
+            boxH_};
 }
 
 PaletteBox PaletteLayout::Previous() const { return {panel_.x + kPadding, pagerY_, kButtonW, kPagerH - 4.0f}; }

@@ -65,15 +65,15 @@ ImageRef LoadTilePicture(const TileSetDescription& set) {
     if (!set.picture.builtIn.empty()) {
         return LoadImageCells("incbin::" + set.picture.builtIn, set.tileW, set.tileH, 0, set.tileCount);
     }
-    return LoadImageCellsFromPng(set.picture.png.data(), set.picture.png.size(), set.tileW, set.tileH, 0,
-                                 set.tileCount);
+    return LoadImageCellsFromPng(
+        set.picture.png.data(), set.picture.png.size(), set.tileW, set.tileH, 0, set.tileCount);
 }
 
 // The tile set keeps a reference to the description's sequence table, which the level keeps.
 std::shared_ptr<TTileSet> CreateTileSet(const TileSetDescription& set) {
     auto tileSet = std::make_shared<TTileSet>();
-    tileSet->InitWithImage(set.name, LoadTilePicture(set), set.tileW, set.tileH, set.overlap, set.tileCount,
-                           set.sequences);
+    tileSet->InitWithImage(
+        set.name, LoadTilePicture(set), set.tileW, set.tileH, set.overlap, set.tileCount, set.sequences);
     return tileSet;
 }
 

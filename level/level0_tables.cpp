@@ -50,6 +50,8 @@ IntTable DecodeMapRows(const std::string_view (&rows)[N]) {
     return table;
 }
 
+// The maps a row a line, as the level is laid out (clang-format would pack the rows together).
+// clang-format off
 // Back1Map (19 rows of 18).
 constexpr std::string_view kBack1MapRows[] = {
     "111111111111111111",
@@ -144,6 +146,7 @@ constexpr std::string_view kL1BoundMapRows[] = {
     "..................82...82..................82..82......82....82.........82.8........",
     "..................82...82..................82..82......82....82.........82.8........",
 };
+// clang-format on
 
 static_assert(IsWellFormed(kBack1MapRows, 19, 18));
 static_assert(IsWellFormed(kL1MapRows, 32, 84));

@@ -99,7 +99,8 @@ EdgeKey KeyOf(const SegmentDescription& s) {
 }
 
 // Every tile's shapes as outlines, worked out once per tile rather than once per cell.
-std::map<int32_t, std::vector<ShapeOutline>> OutlinesByTile(const std::map<int32_t, std::vector<tiled::MapObject>>& shapes) {
+std::map<int32_t, std::vector<ShapeOutline>> OutlinesByTile(
+    const std::map<int32_t, std::vector<tiled::MapObject>>& shapes) {
     std::map<int32_t, std::vector<ShapeOutline>> outlines;
     for (const auto& [tile, objects] : shapes) {
         std::vector<ShapeOutline>& list = outlines[tile];
@@ -125,8 +126,10 @@ std::vector<SegmentDescription> CellEdges(const LayerDescription& layer) {
                 const size_t edges = outline.closed && n > 2 ? n : n - 1;
                 for (size_t k = 0; k < edges; ++k) {
                     const tiled::Point a = outline.points[k], b = outline.points[(k + 1) % n];
-                    const SegmentDescription s{static_cast<float>(ox + a.x), static_cast<float>(oy + a.y),
-                                               static_cast<float>(ox + b.x), static_cast<float>(oy + b.y)};
+                    const SegmentDescription s{static_cast<float>(ox + a.x),
+                                               static_cast<float>(oy + a.y),
+                                               static_cast<float>(ox + b.x),
+                                               static_cast<float>(oy + b.y)};
                     if (s.ax != s.bx || s.ay != s.by) all.push_back(s);
                 }
             }

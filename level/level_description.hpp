@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "maps/gid_mapper.hpp"
 #include "level/level_objects.hpp"
+#include "maps/gid_mapper.hpp"
 #include "maps/tiled_map.hpp"
 #include "physics/vect.hpp"
 #include "tiles/int_table.hpp"
@@ -120,7 +120,7 @@ struct LevelDescription {
     // writes them back unchanged and its cells by the same gids (MapTiles). Empty for a level no
     // map file gave (level 0 and the built-in maps, whose saves name tile sets of their own).
     std::vector<tiled::Tileset> mapTilesets;
-    LevelObjects objects;          // what its object layers hold (none in level 0)
+    LevelObjects objects;  // what its object layers hold (none in level 0)
 
     const LayerDescription* Foreground() const;
     const LayerDescription* Background() const;

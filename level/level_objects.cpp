@@ -261,8 +261,8 @@ private:
         if (const Property* rain = props.Find("rain")) {
             const double every = Number(props, "rain", 0.0, where);
             if (!(every >= 1.0) || every > 1.0e6 || std::floor(every) != every) {
-                Refuse(file_, where,
-                       "property 'rain' must be a whole number of frames from 1, not '" + rain->value + "'");
+                Refuse(
+                    file_, where, "property 'rain' must be a whole number of frames from 1, not '" + rain->value + "'");
             }
             out_.objects.spawns.push_back({SpawnPlan::Kind::Rain, at, static_cast<int32_t>(every)});
         }
@@ -289,7 +289,8 @@ private:
         }
         const double links = std::ceil(length / kRopeLinkSpacing) + 1.0;
         if (links > kMaxRopeLinks) {
-            Refuse(file_, where,
+            Refuse(file_,
+                   where,
                    "a rope of " + std::to_string(static_cast<int64_t>(length)) + " pixels is longer than the " +
                        std::to_string(static_cast<int32_t>((kMaxRopeLinks - 1) * kRopeLinkSpacing)) + " a rope may be");
         }
@@ -341,7 +342,8 @@ private:
 
     void ReadSolid(const MapObject& o, const Placement& place, const std::string& where, ObjectPlan& plan) {
         if (o.gid == 0 && o.shape == Shape::Polygon && o.points.size() > tiled::kMaxBodyPolygonCorners) {
-            Refuse(file_, where,
+            Refuse(file_,
+                   where,
                    std::to_string(o.points.size()) + " corners: a polygon made a body has at most " +
                        std::to_string(tiled::kMaxBodyPolygonCorners));
         }
@@ -349,7 +351,8 @@ private:
         if (o.gid != 0) {
             std::optional<ObjectTile> tile = tiles_ ? tiles_(tileContext_, o.gid) : std::nullopt;
             if (!tile) {
-                Refuse(file_, where,
+                Refuse(file_,
+                       where,
                        "its tile's picture cannot be made (a tile that is not square cannot be turned a quarter)");
             }
             if (sized.width == 0.0) sized.width = tile->width;

@@ -120,9 +120,9 @@ struct LevelObjects {
 
 // Limits on what a map's objects may make.
 inline constexpr int32_t kMaxRopeLinks = tiled::kMaxRopeDiscs;  // discs of one rope
-inline constexpr int32_t kEllipseCorners = 24;    // an ellipse that is not round
-inline constexpr float kRopeLinkRadius = 8.0f;    // a rope's discs
-inline constexpr float kRopeLinkSpacing = 20.0f;  // centre to centre along the rope
+inline constexpr int32_t kEllipseCorners = 24;                  // an ellipse that is not round
+inline constexpr float kRopeLinkRadius = 8.0f;                  // a rope's discs
+inline constexpr float kRopeLinkSpacing = 20.0f;                // centre to centre along the rope
 
 // What makes a tile object's picture: the map's tile set picture cut and turned (given by the
 // level reader, which has the pictures).

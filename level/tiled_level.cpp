@@ -133,7 +133,8 @@ public:
     void TakePixels(int64_t width, int64_t height, const std::string& where) {
         pixels_ += width * height;
         if (pixels_ > tiled::kMaxPicturePixelsInAll) {
-            Refuse(file_, where,
+            Refuse(file_,
+                   where,
                    "the map's pictures hold more than " + std::to_string(tiled::kMaxPicturePixelsInAll) +
                        " pixels in all");
         }
@@ -149,7 +150,8 @@ private:
         if (!text) Refuse(file_, where, "its picture '" + set.image + "' cannot be read");
         bytesRead_ += static_cast<int64_t>(text->size());
         if (bytesRead_ > tiled::kMaxBytesInAll) {
-            Refuse(file_, where,
+            Refuse(file_,
+                   where,
                    "the map's pictures are more than " + std::to_string(tiled::kMaxBytesInAll) + " bytes in all");
         }
         std::vector<std::uint8_t> bytes(text->begin(), text->end());
@@ -158,7 +160,8 @@ private:
             Refuse(file_, where, "its picture '" + set.image + "' is not a readable PNG");
         }
         if (width > tiled::kMaxPictureSide || height > tiled::kMaxPictureSide) {
-            Refuse(file_, where,
+            Refuse(file_,
+                   where,
                    "its picture is " + std::to_string(width) + " x " + std::to_string(height) + ", larger than " +
                        std::to_string(tiled::kMaxPictureSide) + " x " + std::to_string(tiled::kMaxPictureSide));
         }
@@ -245,7 +248,8 @@ void CopyCell(const tiled::Tileset& set, const Picture& from, uint32_t local, ui
                 (static_cast<size_t>(py) * static_cast<size_t>(from.width) + static_cast<size_t>(px)) * 4;
             const size_t dst =
                 (static_cast<size_t>(oy + y) * static_cast<size_t>(out.width) + static_cast<size_t>(ox + x)) * 4;
-            std::copy_n(from.rgba.begin() + static_cast<std::ptrdiff_t>(src), 4,
+            std::copy_n(from.rgba.begin() + static_cast<std::ptrdiff_t>(src),
+                        4,
                         out.rgba.begin() + static_cast<std::ptrdiff_t>(dst));
         }
     }
@@ -342,8 +346,8 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
     for (size_t index : used) {
         const tiled::Tileset& set = c.map.tilesets[index];
         if (set.tileWidth != first.tileWidth || set.tileHeight != first.tileHeight) {
-            Refuse(c.file, where,
-                   "its tile sets '" + first.name + "' and '" + set.name + "' have different tile sizes");
+            Refuse(
+                c.file, where, "its tile sets '" + first.name + "' and '" + set.name + "' have different tile sizes");
         }
     }
     std::map<TileRef, int32_t> cellOf;  // tile -> cell of the composed picture
@@ -404,7 +408,12 @@ void TilesComposed(LayerContext& c, const tiled::Layer& layer, const std::set<si
             Refuse(c.file, "tile set '" + set.name + "'", "its picture holds fewer cells than its tile count");
         }
         const int32_t kk = static_cast<int32_t>(k);
-        CopyCell(set, from, tile.local, tile.flips, composed, (kk % columns) * first.tileWidth,
+        CopyCell(set,
+                 from,
+                 tile.local,
+                 tile.flips,
+                 composed,
+                 (kk % columns) * first.tileWidth,
                  (kk / columns) * first.tileHeight);
     }
     for (const auto& [tile, value] : sequenceOf) {
@@ -465,8 +474,8 @@ LayerDescription LayerFromMap(LayerContext& c, const tiled::Layer& layer, LayerR
     }
     for (size_t index : used) {
         if (IsBoundTileSet(c.map.tilesets[index])) {
-            Refuse(c.file, where,
-                   "it is drawn with the bound-code tile set: name it 'bounds' (or give it role 'bounds')");
+            Refuse(
+                c.file, where, "it is drawn with the bound-code tile set: name it 'bounds' (or give it role 'bounds')");
         }
     }
     if (used.empty()) {
@@ -572,7 +581,8 @@ double GravityProperty(const tiled::Properties& properties, const std::string& n
                        const std::string& file) {
     const double value = NumberProperty(properties, name, fallback, file, "map");
     if (std::fabs(value) > tiled::kMaxGravity) {
-        Refuse(file, "map property '" + name + "'",
+        Refuse(file,
+               "map property '" + name + "'",
                tiled::FormatNumber(value) + " is beyond the " + tiled::FormatNumber(tiled::kMaxGravity) +
                    " pixels per second squared gravity may have");
     }
@@ -597,8 +607,10 @@ std::vector<SegmentDescription> StaticObjectSegments(const LevelObjects& objects
                     reach = std::max<double>(reach, maths::Hypot(part.centre.x, part.centre.y) + part.radius);
                 }
             }
-            out.push_back({static_cast<float>(plan.position.x - reach), static_cast<float>(plan.position.y - reach),
-                           static_cast<float>(plan.position.x + reach), static_cast<float>(plan.position.y + reach)});
+            out.push_back({static_cast<float>(plan.position.x - reach),
+                           static_cast<float>(plan.position.y - reach),
+                           static_cast<float>(plan.position.x + reach),
+                           static_cast<float>(plan.position.y + reach)});
         }
     }
     return out;
@@ -627,21 +639,23 @@ void RequireFewOverlaps(const LevelObjects& objects, const std::string& file) {
         const auto b = static_cast<int64_t>(std::floor((plan.position.y + reach) / size));
         cells += (r - l + 1) * (b - t + 1);
         if (cells > tiled::kMaxHashCells) {
-            Refuse(file, "objects",
+            Refuse(file,
+                   "objects",
                    "their moving bodies cover more than " + std::to_string(tiled::kMaxHashCells) +
                        " cells of the world's grid");
         }
         const auto parts = static_cast<int64_t>(plan.parts.size());
         for (int64_t i = l; i <= r; ++i) {
             for (int64_t j = t; j <= b; ++j) {
-                int64_t& inCell = shapesInCell[(static_cast<uint64_t>(static_cast<uint32_t>(i)) << 32) |
-                                               static_cast<uint32_t>(j)];
+                int64_t& inCell =
+                    shapesInCell[(static_cast<uint64_t>(static_cast<uint32_t>(i)) << 32) | static_cast<uint32_t>(j)];
                 pairs += inCell * parts;
                 inCell += parts;
             }
         }
         if (pairs > tiled::kMaxObjectOverlaps) {
-            Refuse(file, "objects",
+            Refuse(file,
+                   "objects",
                    "more than " + std::to_string(tiled::kMaxObjectOverlaps) +
                        " pairs of their moving shapes start in one cell of the world's grid");
         }
@@ -657,7 +671,8 @@ void RequireFewObjectShapes(const LevelObjects& objects, const std::string& file
         if (plan.kind == ObjectKind::Rope) shapes += RopeDiscCount(plan);
     }
     if (shapes > tiled::kMaxObjectShapes) {
-        Refuse(file, "objects",
+        Refuse(file,
+               "objects",
                "they make " + std::to_string(shapes) + " shapes (convex parts and rope discs); at most " +
                    std::to_string(tiled::kMaxObjectShapes) + " are made");
     }
@@ -672,7 +687,8 @@ size_t RequireFewSegments(const LayerDescription& foreground, const LevelObjects
     const std::string where = "layer '" + foreground.name + "'";
     const int64_t edges = CollisionEdgeCount(foreground);
     if (edges > tiled::kMaxShapeEdges) {
-        Refuse(file, where,
+        Refuse(file,
+               where,
                "its cells' collision shapes have " + std::to_string(edges) + " edges; at most " +
                    std::to_string(tiled::kMaxShapeEdges) + " are read");
     }
@@ -685,7 +701,8 @@ size_t RequireFewSegments(const LayerDescription& foreground, const LevelObjects
         const std::string ofObjects =
             objectStatics.empty() ? ""
                                   : " and the object layers' static things " + std::to_string(objectStatics.size());
-        Refuse(file, where,
+        Refuse(file,
+               where,
                "its bound codes and tile collision shapes make " + std::to_string(segments) + " segments" + ofObjects +
                    "; at most " + std::to_string(tiled::kMaxStaticSegments) + " are made");
     }
@@ -693,13 +710,16 @@ size_t RequireFewSegments(const LayerDescription& foreground, const LevelObjects
     // Few segments can still cost the world's hash without end: a long slanted one covers a
     // square of its cells, and many in one cell are each compared with all the others there.
     const StaticHashCost cost = StaticHashCostOf(foreground, collision, tiled::kMaxHashCells, tiled::kMaxHashPairs);
-    const std::string grid = " of the world's " + std::to_string(static_cast<int32_t>(kWorldHashCellSize)) + "-pixel grid";
+    const std::string grid =
+        " of the world's " + std::to_string(static_cast<int32_t>(kWorldHashCellSize)) + "-pixel grid";
     if (cost.cells > tiled::kMaxHashCells) {
-        Refuse(file, where,
+        Refuse(file,
+               where,
                "its collision segments cover more than " + std::to_string(tiled::kMaxHashCells) + " cells" + grid);
     }
     if (cost.pairs > tiled::kMaxHashPairs) {
-        Refuse(file, where,
+        Refuse(file,
+               where,
                "more than " + std::to_string(tiled::kMaxHashPairs) + " pairs of its collision segments share cells" +
                    grid);
     }
@@ -768,7 +788,9 @@ std::optional<ObjectTile> CutTileObject(void* context, uint32_t gid) {
 
 }  // namespace
 
-void RequireObjectLimits(const LevelObjects& objects, const std::string& file) { RequireFewObjectShapes(objects, file); }
+void RequireObjectLimits(const LevelObjects& objects, const std::string& file) {
+    RequireFewObjectShapes(objects, file);
+}
 
 const std::vector<int32_t>& BoundTileSetCodes() {
     static const std::vector<int32_t> codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -127, -128};
@@ -822,8 +844,9 @@ MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const ti
         if (role == LayerRole::Foreground) foregroundLayer = layer;
     }
     LayerDescription& foreground =
-        *std::find_if(level.layers.begin(), level.layers.end(),
-                      [](const LayerDescription& l) { return l.role == LayerRole::Foreground; });
+        *std::find_if(level.layers.begin(), level.layers.end(), [](const LayerDescription& l) {
+            return l.role == LayerRole::Foreground;
+        });
     // The world's origin is the foreground's top left cell (not cell (0, 0) of an infinite map):
     // the other layers are moved to stay where they are drawn against it.
     const double originX = static_cast<double>(foregroundLayer->startX) * foreground.tileSet.tileW;
@@ -844,9 +867,12 @@ MapLevel LevelFromMap(const tiled::Map& given, const std::string& file, const ti
         const auto boundSet = std::find_if(map.tilesets.begin(), map.tilesets.end(), IsBoundTileSet);
         if (boundSet != map.tilesets.end()) level.boundFiles = {boundSet->source, boundSet->image};
     }
-    ObjectReading objects = LevelObjectsFromMap(map, file, DrawnBefore(map, roles),
+    ObjectReading objects = LevelObjectsFromMap(map,
+                                                file,
+                                                DrawnBefore(map, roles),
                                                 Vec2(static_cast<float>(originX), static_cast<float>(originY)),
-                                                CutTileObject, &context);
+                                                CutTileObject,
+                                                &context);
     const size_t shapeSegments = RequireFewSegments(foreground, objects.objects, file);
     if (!roles.bounds && shapeSegments == 0) {
         result.notes.push_back(file + ": no bounds layer and no tile collision shapes: the level has its border only");
@@ -1021,7 +1047,8 @@ int32_t PutObjectLayers(const LevelDescription& level, ExportedLevel& out, int32
     for (size_t i = kept.size(); i-- > 0;) {
         size_t at = 0, tileLayers = 0;
         while (at < map.layers.size() && tileLayers < objects.layers[i].drawnAfter) {
-            if (map.layers[at].kind == tiled::Layer::Kind::Tiles && map.layers[at].name != kBoundTileSetName) ++tileLayers;
+            if (map.layers[at].kind == tiled::Layer::Kind::Tiles && map.layers[at].name != kBoundTileSetName)
+                ++tileLayers;
             ++at;
         }
         map.layers.insert(map.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(kept[i]));
@@ -1081,8 +1108,7 @@ void AddBoundTileset(const LayerDescription& foreground, uint32_t firstGid, cons
 // own (kept) tile sets when it holds every code, else one added after the last tile set. The
 // added one is named as the level read it (boundFiles), except beside kept tile sets, whose map
 // names its own bound-code file, which stays as it was: there it takes names of the export's own.
-std::optional<size_t> PlaceBoundTileSet(const LevelDescription& level, const std::string& prefix,
-                                        ExportedLevel& out) {
+std::optional<size_t> PlaceBoundTileSet(const LevelDescription& level, const std::string& prefix, ExportedLevel& out) {
     const LayerDescription& foreground = *level.Foreground();
     if (!HasBounds(foreground)) return std::nullopt;
     std::vector<tiled::Tileset>& sets = out.map.tilesets;
@@ -1096,8 +1122,10 @@ std::optional<size_t> PlaceBoundTileSet(const LevelDescription& level, const std
         Refuse(level.name, "bounds", "the map's tile sets leave no gids for the bound-code tile set");
     }
     const TileSetFiles files = out.keptTilesets == 0 ? level.boundFiles : TileSetFiles{};
-    AddBoundTileset(foreground, static_cast<uint32_t>(firstGid),
-                    NamesOf(files, kBoundTileSetName, kBoundTileSetName + ".png", prefix), out);
+    AddBoundTileset(foreground,
+                    static_cast<uint32_t>(firstGid),
+                    NamesOf(files, kBoundTileSetName, kBoundTileSetName + ".png", prefix),
+                    out);
     return sets.size() - 1;
 }
 
@@ -1135,7 +1163,8 @@ tiled::Layer TileLayer(const LevelDescription& level, size_t index, const CellOf
             const std::optional<tiled::TileCell> cell = cellOf(index, v);
             const uint32_t gid = cell ? gids.GidOf(*cell) : 0;
             if (gid == 0) {
-                Refuse(level.name, "layer '" + plan.name + "'",
+                Refuse(level.name,
+                       "layer '" + plan.name + "'",
                        "tile value " + std::to_string(v) + " is no tile of the map's tile sets");
             }
             layer.gids.push_back(gid);
@@ -1199,9 +1228,10 @@ struct OwnTileSets {
 // `name`, or name-2, name-3... where the map already has a tile set of that name.
 std::string FreeTileSetName(const tiled::Map& map, const std::string& name) {
     std::string free = name;
-    for (int32_t n = 2; std::any_of(map.tilesets.begin(), map.tilesets.end(),
-                                    [&](const tiled::Tileset& s) { return s.name == free; }) ||
-                        free == kBoundTileSetName;
+    for (int32_t n = 2;
+         std::any_of(
+             map.tilesets.begin(), map.tilesets.end(), [&](const tiled::Tileset& s) { return s.name == free; }) ||
+         free == kBoundTileSetName;
          ++n) {
         free = name + "-" + std::to_string(n);
     }
@@ -1218,11 +1248,14 @@ void AddOwnTileSet(const LevelDescription& level, const TileSetDescription& ts, 
     if (picture.empty()) Refuse(level.name, "tile set '" + ts.name + "'", "its picture cannot be read");
     // Two tile sets read from one file (which the level has since told apart) cannot both go
     // back to it: the second takes names of the export's own.
-    const bool fileTaken = !ts.files.source.empty() &&
-                           std::any_of(map.tilesets.begin(), map.tilesets.end(),
-                                       [&](const tiled::Tileset& s) { return s.source == ts.files.source; });
-    const TileSetNames names = NamesOf(fileTaken ? TileSetFiles{} : ts.files, name,
-                                       ts.picture.builtIn.empty() ? name + ".png" : ts.picture.builtIn, prefix);
+    const bool fileTaken =
+        !ts.files.source.empty() && std::any_of(map.tilesets.begin(), map.tilesets.end(), [&](const tiled::Tileset& s) {
+            return s.source == ts.files.source;
+        });
+    const TileSetNames names = NamesOf(fileTaken ? TileSetFiles{} : ts.files,
+                                       name,
+                                       ts.picture.builtIn.empty() ? name + ".png" : ts.picture.builtIn,
+                                       prefix);
     tiled::Tileset set;
     set.firstGid = static_cast<uint32_t>(tiled::GidMapper(map.tilesets).EndGid());
     set.name = name;
@@ -1268,8 +1301,9 @@ void CarrySequences(const LevelDescription& level, const OwnTileSets& own, size_
             info.animation.push_back({static_cast<uint32_t>(steps[k] - 1), MillisecondsFromDraws(steps[k + 1])});
         }
         if (info.animation.empty() || plain.count(steps[0]) ||
-            std::any_of(set.tiles.begin(), set.tiles.end(),
-                        [&](const tiled::TileInfo& t) { return t.id == static_cast<uint32_t>(steps[0] - 1); })) {
+            std::any_of(set.tiles.begin(), set.tiles.end(), [&](const tiled::TileInfo& t) {
+                return t.id == static_cast<uint32_t>(steps[0] - 1);
+            })) {
             Refuse(level.name, where, "sequence " + std::to_string(s) + " has no tile of its own to carry it");
         }
         info.id = static_cast<uint32_t>(steps[0] - 1);
@@ -1299,15 +1333,17 @@ void PutShapes(const WrittenTileSet& written, tiled::Tileset& set) {
         }
         it->collision = shapes;
     }
-    std::sort(set.tiles.begin(), set.tiles.end(),
-              [](const tiled::TileInfo& a, const tiled::TileInfo& b) { return a.id < b.id; });
+    std::sort(set.tiles.begin(), set.tiles.end(), [](const tiled::TileInfo& a, const tiled::TileInfo& b) {
+        return a.id < b.id;
+    });
 }
 
 OwnTileSets AddOwnTileSets(const LevelDescription& level, const std::string& prefix, ExportedLevel& out) {
     OwnTileSets own;
     for (const LayerDescription& layer : level.layers) {
-        const auto same = std::find_if(own.written.begin(), own.written.end(),
-                                       [&](const WrittenTileSet& w) { return *w.description == layer.tileSet; });
+        const auto same = std::find_if(own.written.begin(), own.written.end(), [&](const WrittenTileSet& w) {
+            return *w.description == layer.tileSet;
+        });
         own.setOfLayer.push_back(static_cast<size_t>(same - own.written.begin()));
         if (same != own.written.end()) continue;
         AddOwnTileSet(level, layer.tileSet, prefix, out);
@@ -1327,8 +1363,8 @@ CellOfValue OwnCellOf(const LevelDescription& level, const OwnTileSets& own) {
     return [&level, &own](size_t i, int32_t v) -> std::optional<tiled::TileCell> {
         const LayerDescription& plan = level.layers[i];
         if (v > plan.tileSet.tileCount) {
-            Refuse(level.name, "layer '" + plan.name + "'",
-                   "tile value " + std::to_string(v) + " is beyond its tile set");
+            Refuse(
+                level.name, "layer '" + plan.name + "'", "tile value " + std::to_string(v) + " is beyond its tile set");
         }
         const WrittenTileSet& written = own.written[own.setOfLayer[i]];
         if (v > 0) return tiled::TileCell{written.mapIndex, static_cast<uint32_t>(v - 1), 0};

@@ -16,8 +16,8 @@ std::optional<TileCell> GidMapper::CellOf(uint32_t gid) const {
     const uint32_t id = gid & ~kFlagBits;
     if (id == 0) return std::nullopt;
     // A map may hold many tile sets, and every cell is looked up: a binary search.
-    const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), id,
-                                        [](uint32_t value, const Range& r) { return value < r.firstGid; });
+    const auto after = std::upper_bound(
+        ranges_.begin(), ranges_.end(), id, [](uint32_t value, const Range& r) { return value < r.firstGid; });
     if (after == ranges_.begin()) return std::nullopt;
     const Range& range = *std::prev(after);
     const uint32_t local = id - range.firstGid;

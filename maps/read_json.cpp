@@ -474,7 +474,8 @@ private:
         RequireCompressionKnown(compression, o.At("compression"));
         if (infinite && o.Has("chunks")) return ReadChunks(o, encoding, compression, layer);
         const CellRect rect{o.Int32("width", 0, 0, static_cast<int32_t>(kInt32Max)),
-                            o.Int32("height", 0, 0, static_cast<int32_t>(kInt32Max)), "layer"};
+                            o.Int32("height", 0, 0, static_cast<int32_t>(kInt32Max)),
+                            "layer"};
         RequireLayerSide(rect.width, rect.height, o.File().At(o.Where()));
         budget_.Take(rect.Cells(), o.File().At(o.Where()));
         layer.width = rect.width;
@@ -505,8 +506,8 @@ private:
             if (h.rect.Cells() == 0) continue;
             const Object c(list[i], Index(o.PathOf("chunks"), i), place_);
             const std::vector<uint32_t> cells = ReadCells(c, encoding, compression, h.rect);
-            gids_->RequireKnown(cells, h.rect.width, static_cast<int32_t>(h.x), static_cast<int32_t>(h.y),
-                                c.At("data"));
+            gids_->RequireKnown(
+                cells, h.rect.width, static_cast<int32_t>(h.x), static_cast<int32_t>(h.y), c.At("data"));
             PlaceChunk(h, cells, layer);
         }
     }

@@ -45,8 +45,9 @@ public:
         if (!a) return fallback;
         int64_t value = 0;
         if (!ParseInt64(a.value(), value) || value < min || value > max) {
-            Fail(node, std::string(name) + "=\"" + Shorten(a.value()) + "\": expected a whole number from " +
-                           std::to_string(min) + " to " + std::to_string(max));
+            Fail(node,
+                 std::string(name) + "=\"" + Shorten(a.value()) + "\": expected a whole number from " +
+                     std::to_string(min) + " to " + std::to_string(max));
         }
         return value;
     }
@@ -456,8 +457,8 @@ private:
         RequireCompressionKnown(compression, doc_.At(data));
         if (!compression.empty() && encoding != "base64") doc_.Fail(data, compression + " compression without base64");
         if (infinite && data.child("chunk")) return ReadChunks(data, encoding, compression, layer);
-        const CellRect rect{doc_.Int32(node, "width", 0, 0, kInt32Max), doc_.Int32(node, "height", 0, 0, kInt32Max),
-                            "layer"};
+        const CellRect rect{
+            doc_.Int32(node, "width", 0, 0, kInt32Max), doc_.Int32(node, "height", 0, 0, kInt32Max), "layer"};
         RequireLayerSide(rect.width, rect.height, doc_.At(node));
         budget_.Take(rect.Cells(), doc_.At(node));
         layer.width = rect.width;
@@ -475,7 +476,8 @@ private:
             ChunkHeader h{doc_.RequiredInt(chunk, "x", kInt32Min, kInt32Max),
                           doc_.RequiredInt(chunk, "y", kInt32Min, kInt32Max),
                           {doc_.Int32(chunk, "width", 0, 0, kMaxLayerSide),
-                           doc_.Int32(chunk, "height", 0, 0, kMaxLayerSide), "chunk"}};
+                           doc_.Int32(chunk, "height", 0, 0, kMaxLayerSide),
+                           "chunk"}};
             decoded_.Take(h.rect.Cells(), doc_.At(chunk));
             headers.push_back(h);
             nodes.push_back(chunk);

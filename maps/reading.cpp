@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
-#include <utility>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace quorvale::tiled::reading {
 
@@ -271,7 +271,8 @@ void GatherChunks(const std::vector<ChunkHeader>& chunks, CellBudget& budget, La
 void PlaceChunk(const ChunkHeader& chunk, const std::vector<uint32_t>& cells, Layer& layer) {
     for (int32_t row = 0; row < chunk.rect.height; ++row) {
         const int64_t dest = (chunk.y - layer.startY + row) * layer.width + (chunk.x - layer.startX);
-        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(int64_t{row} * chunk.rect.width), chunk.rect.width,
+        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(int64_t{row} * chunk.rect.width),
+                    chunk.rect.width,
                     layer.gids.begin() + static_cast<std::ptrdiff_t>(dest));
     }
 }
@@ -331,9 +332,12 @@ void RequireShapePointCount(int64_t count, const Place& place) {
 }
 
 void TakeObject(const MapObject& object, const Place& place) {
-    const std::string reach = "beyond the " + Thousands(static_cast<int64_t>(kMaxCoordinate)) + " pixels an object may reach";
-    const std::pair<const char*, double> numbers[] = {{"x", object.x},         {"y", object.y},
-                                                      {"width", object.width}, {"height", object.height},
+    const std::string reach =
+        "beyond the " + Thousands(static_cast<int64_t>(kMaxCoordinate)) + " pixels an object may reach";
+    const std::pair<const char*, double> numbers[] = {{"x", object.x},
+                                                      {"y", object.y},
+                                                      {"width", object.width},
+                                                      {"height", object.height},
                                                       {"rotation", object.rotation}};
     for (const auto& [name, value] : numbers) {
         if (!WithinReach(value)) place.Fail(std::string(name) + " " + FormatNumber(value) + " is " + reach);
@@ -393,8 +397,8 @@ bool GidCheck::Known(uint32_t gid) const {
     // As Tiled looks a tile up: in the tile set with the greatest first gid not above it, so a
     // gid past the end of one set is not taken for a tile of an earlier, larger one. A binary
     // search: a map may hold many tile sets, and every cell is looked up.
-    const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), uint64_t{id},
-                                        [](uint64_t value, const Range& r) { return value < r.first; });
+    const auto after = std::upper_bound(
+        ranges_.begin(), ranges_.end(), uint64_t{id}, [](uint64_t value, const Range& r) { return value < r.first; });
     return after != ranges_.begin() && id < std::prev(after)->end;
 }
 
@@ -414,8 +418,8 @@ void GidCheck::RequireKnown(uint32_t gid, const Place& place) const {
 }
 
 void OrderTilesets(std::vector<Tileset>& tilesets, const Place& place) {
-    std::stable_sort(tilesets.begin(), tilesets.end(),
-                     [](const Tileset& a, const Tileset& b) { return a.firstGid < b.firstGid; });
+    std::stable_sort(
+        tilesets.begin(), tilesets.end(), [](const Tileset& a, const Tileset& b) { return a.firstGid < b.firstGid; });
     for (size_t i = 1; i < tilesets.size(); ++i) {
         if (tilesets[i].firstGid == tilesets[i - 1].firstGid) {
             place.Fail("two tile sets start at gid " + std::to_string(tilesets[i].firstGid));
@@ -501,8 +505,8 @@ void RequireOrthogonal(const std::string& orientation, const Place& place) {
 }
 
 void RequirePropertyType(const std::string& type, const Place& place) {
-    static const std::array<const char*, 8> kKnown = {"string", "int",  "float",  "bool",
-                                                      "color",  "file", "object", "class"};
+    static const std::array<const char*, 8> kKnown = {
+        "string", "int", "float", "bool", "color", "file", "object", "class"};
     if (std::none_of(kKnown.begin(), kKnown.end(), [&](const char* k) { return type == k; })) {
         place.Fail("unknown property type '" + type + "'");
     }

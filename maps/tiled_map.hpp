@@ -34,30 +34,30 @@ inline constexpr uint32_t kMaxGid = ~kFlagBits;
 // about two seconds and a gigabyte at most. The readers here check most of them; the level made
 // from a map (level/tiled_level) checks those about what it builds: pictures decoded and composed,
 // the world's collision segments and their grid, and gravity.
-inline constexpr int32_t kMaxLayerSide = 4096;               // cells, either side of one layer
-inline constexpr int64_t kMaxCellsInAll = 4 * 1024 * 1024;   // cells summed over all tile layers
-inline constexpr int32_t kMaxPictureSide = 8192;             // pixels, either side of a tile set picture
+inline constexpr int32_t kMaxLayerSide = 4096;                       // cells, either side of one layer
+inline constexpr int64_t kMaxCellsInAll = 4 * 1024 * 1024;           // cells summed over all tile layers
+inline constexpr int32_t kMaxPictureSide = 8192;                     // pixels, either side of a tile set picture
 inline constexpr int64_t kMaxPicturePixelsInAll = 16 * 1024 * 1024;  // pixels of every picture decoded or composed
-inline constexpr int64_t kMaxFileBytes = 64 * 1024 * 1024;   // bytes of one file (a .tmx.gz once inflated)
-inline constexpr int64_t kMaxBytesInAll = 64 * 1024 * 1024;  // bytes of the map and its tile set files together
-inline constexpr int32_t kMaxGroupDepth = 64;                // group layers inside group layers
-inline constexpr int32_t kMaxNesting = 128;                  // JSON arrays and objects inside one another
-inline constexpr int64_t kMaxValuesPerFile = 10000000;       // JSON values and keys, or XML elements and attributes
-inline constexpr int64_t kMaxTextBytes = 65536;              // bytes of one string (layer data aside)
-inline constexpr int32_t kMaxTileSets = 256;                 // tile sets of one map
-inline constexpr int64_t kMaxObjects = 65536;                // objects and tile collision shapes in all
+inline constexpr int64_t kMaxFileBytes = 64 * 1024 * 1024;           // bytes of one file (a .tmx.gz once inflated)
+inline constexpr int64_t kMaxBytesInAll = 64 * 1024 * 1024;          // bytes of the map and its tile set files together
+inline constexpr int32_t kMaxGroupDepth = 64;                        // group layers inside group layers
+inline constexpr int32_t kMaxNesting = 128;                          // JSON arrays and objects inside one another
+inline constexpr int64_t kMaxValuesPerFile = 10000000;  // JSON values and keys, or XML elements and attributes
+inline constexpr int64_t kMaxTextBytes = 65536;         // bytes of one string (layer data aside)
+inline constexpr int32_t kMaxTileSets = 256;            // tile sets of one map
+inline constexpr int64_t kMaxObjects = 65536;           // objects and tile collision shapes in all
 // Points of one polygon or polyline, a tile's collision shape or a level object alike: what a
 // polygon or polyline costs grows with its points in all (kMaxShapePointsInAll), and a concave
 // polygon object's split into convex parts with the square of one polygon's.
 inline constexpr int64_t kMaxShapePoints = 4096;
-inline constexpr int64_t kMaxShapePointsInAll = 262144;      // points of every polygon and polyline
-inline constexpr int64_t kMaxAnimationFrames = 1024;         // frames of one tile's animation
-inline constexpr int64_t kMaxAnimationFramesInAll = 65536;   // frames of every animation
-inline constexpr int64_t kMaxShapeEdges = 4 * 1024 * 1024;   // edges of the foreground cells' collision shapes
-inline constexpr int64_t kMaxStaticSegments = 131072;        // static collision segments: the foreground's
-                                                             // and the object layers' static polylines'
-inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;    // cells of the world's collision grid they cover
-inline constexpr int64_t kMaxHashPairs = 50000000;           // pairs of them that share a cell of that grid
+inline constexpr int64_t kMaxShapePointsInAll = 262144;     // points of every polygon and polyline
+inline constexpr int64_t kMaxAnimationFrames = 1024;        // frames of one tile's animation
+inline constexpr int64_t kMaxAnimationFramesInAll = 65536;  // frames of every animation
+inline constexpr int64_t kMaxShapeEdges = 4 * 1024 * 1024;  // edges of the foreground cells' collision shapes
+inline constexpr int64_t kMaxStaticSegments = 131072;       // static collision segments: the foreground's
+                                                            // and the object layers' static polylines'
+inline constexpr int64_t kMaxHashCells = 4 * 1024 * 1024;   // cells of the world's collision grid they cover
+inline constexpr int64_t kMaxHashPairs = 50000000;          // pairs of them that share a cell of that grid
 // Shapes objects make: a convex part of a box, disc or polygon each, a rope's disc each. Shapes
 // that overlap at the start are each tested against all the others in the first step, so this
 // bounds that step (measured: docs/benchmarks.md, "Objects in levels").
@@ -65,17 +65,17 @@ inline constexpr int64_t kMaxObjectShapes = 4096;
 // Pairs of moving objects' shapes that start in one cell of the world's grid (362 boxes in one
 // place; measured: 256 take 0.2 s to load and step once, 512 take 1.7 s, 1,024 take 22 s).
 inline constexpr int64_t kMaxObjectOverlaps = 65536;
-inline constexpr int32_t kMaxRopeDiscs = 256;                // discs of one rope
+inline constexpr int32_t kMaxRopeDiscs = 256;  // discs of one rope
 // Corners of a polygon object made a body: a concave one is split into convex parts by ear
 // clipping, whose cost grows with the square of its corners (their cube at worst), where a tile's
 // collision polygon or a polyline costs in its points alone (kMaxShapePoints).
 inline constexpr int32_t kMaxBodyPolygonCorners = 256;
-inline constexpr double kMaxCoordinate = 33554432.0;         // pixels: |x|, |y|, sizes and points of objects
-                                                             // (the widest map: 4,096 cells of 8,192 pixels)
-inline constexpr double kMaxObjectReach = 10000000.0;        // pixels: an object made part of the world
-                                                             // (its place, size and points; a float there
-                                                             // still tells pixels apart)
-inline constexpr double kMaxGravity = 100000.0;              // pixels per second squared, either axis
+inline constexpr double kMaxCoordinate = 33554432.0;   // pixels: |x|, |y|, sizes and points of objects
+                                                       // (the widest map: 4,096 cells of 8,192 pixels)
+inline constexpr double kMaxObjectReach = 10000000.0;  // pixels: an object made part of the world
+                                                       // (its place, size and points; a float there
+                                                       // still tells pixels apart)
+inline constexpr double kMaxGravity = 100000.0;        // pixels per second squared, either axis
 
 // A custom property. `type` is Tiled's: string, int, float, bool, color, file, object (class
 // properties are kept as their JSON text with type "class"). `value` is the text Tiled writes
@@ -107,7 +107,7 @@ struct ObjectText {
     std::string fontFamily;  // empty: Tiled's default
     int32_t pixelSize = 16;
     bool wrap = false;
-    std::string color;       // "#rrggbb" / "#aarrggbb"; empty: black
+    std::string color;  // "#rrggbb" / "#aarrggbb"; empty: black
     bool bold = false, italic = false, underline = false, strikeout = false;
     bool kerning = true;
     std::string hAlign = "left", vAlign = "top";
@@ -133,16 +133,16 @@ struct MapObject {
 };
 
 struct AnimationFrame {
-    uint32_t tileId = 0;       // local id in the same tile set
+    uint32_t tileId = 0;  // local id in the same tile set
     uint32_t durationMs = 0;
     bool operator==(const AnimationFrame&) const = default;
 };
 
 // What a tile set says about one of its tiles.
 struct TileInfo {
-    uint32_t id = 0;                       // local id
+    uint32_t id = 0;  // local id
     std::vector<AnimationFrame> animation;
-    std::vector<MapObject> collision;      // the tile collision editor's shapes, tile pixels
+    std::vector<MapObject> collision;  // the tile collision editor's shapes, tile pixels
     Properties properties;
     std::string type;
     bool operator==(const TileInfo&) const = default;
@@ -150,19 +150,19 @@ struct TileInfo {
 
 struct Tileset {
     uint32_t firstGid = 1;
-    std::string source;      // as written in the map for an external tile set, else empty
+    std::string source;  // as written in the map for an external tile set, else empty
     std::string name;
     int32_t tileWidth = 0, tileHeight = 0;
     int32_t spacing = 0, margin = 0;
     int32_t tileCount = 0, columns = 0;
-    std::string image;       // the picture's path as written (relative to the file that names it)
+    std::string image;                // the picture's path as written (relative to the file that names it)
     std::filesystem::path imagePath;  // the same, resolved against that file's folder
     int32_t imageWidth = 0, imageHeight = 0;
     // The picture's pixels of this colour are transparent ("#rrggbb", as Tiled's JSON writes it;
     // TMX's trans="rrggbb"); empty for none.
     std::string transparentColor;
     int32_t tileOffsetX = 0, tileOffsetY = 0;
-    std::vector<TileInfo> tiles;   // only tiles that carry something, ascending local id
+    std::vector<TileInfo> tiles;  // only tiles that carry something, ascending local id
     Properties properties;
     bool operator==(const Tileset&) const = default;
 };
@@ -172,10 +172,10 @@ struct Layer {
     Kind kind = Kind::Tiles;
     int32_t id = 0;
     std::string name;
-    std::string type;             // Tiled 1.9+ "class", kept
+    std::string type;  // Tiled 1.9+ "class", kept
     bool visible = true;
     double opacity = 1.0;
-    double offsetX = 0.0, offsetY = 0.0;      // pixels
+    double offsetX = 0.0, offsetY = 0.0;  // pixels
     double parallaxX = 1.0, parallaxY = 1.0;
     std::string tintColor;
     Properties properties;
@@ -195,14 +195,14 @@ struct Layer {
 struct Map {
     std::string orientation = "orthogonal";
     std::string renderOrder = "right-down";
-    int32_t width = 0, height = 0;          // cells (for an infinite map, the chunks' extent)
+    int32_t width = 0, height = 0;  // cells (for an infinite map, the chunks' extent)
     int32_t tileWidth = 0, tileHeight = 0;
     bool infinite = false;
-    std::string backgroundColor;            // "#rrggbb" / "#aarrggbb" or empty
+    std::string backgroundColor;  // "#rrggbb" / "#aarrggbb" or empty
     int32_t nextLayerId = 1, nextObjectId = 1;
     Properties properties;
-    std::vector<Tileset> tilesets;          // ascending firstGid
-    std::vector<Layer> layers;              // in drawing order, groups flattened
+    std::vector<Tileset> tilesets;  // ascending firstGid
+    std::vector<Layer> layers;      // in drawing order, groups flattened
     bool operator==(const Map&) const = default;
 };
 

@@ -67,7 +67,6 @@ double NearestWhole(double x) {
     return (x + kShift) - kShift;
 }
 
-
 // --- atan --------------------------------------------------------------------------------------
 
 // atan(t) for |t| <= 1/16 by its series: the first term left out, t^17/17, is below 2^-64 t.

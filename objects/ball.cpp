@@ -18,7 +18,7 @@ void LoadBallImages() {
 }
 
 std::shared_ptr<TBall> TBall::Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
-                                   const BallSettings& settings) {
+                                    const BallSettings& settings) {
     auto ball = Create();
     ball->Init(layer, position, settings.radius, settings.mass, settings.life, settings.elasticity, settings.friction);
     return ball;

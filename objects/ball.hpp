@@ -36,8 +36,8 @@ public:
     std::shared_ptr<CPBody> _body;
     int32_t _life = 0;
 
-    void Init(const std::shared_ptr<TLayer>& layer, CPVect position, float radius, float mass,
-              int32_t life, float elasticity, float friction);
+    void Init(const std::shared_ptr<TLayer>& layer, CPVect position, float radius, float mass, int32_t life,
+              float elasticity, float friction);
     void remove();
     void update();
     void Draw();

@@ -55,8 +55,8 @@ struct Rain {
 
 struct World {
     std::shared_ptr<const LevelObjects> objects;  // the plans the things point into
-    std::shared_ptr<TLayer> layer;                        // the foreground, whose space they live in
-    std::vector<Thing> things;                            // one per plan, in file order
+    std::shared_ptr<TLayer> layer;                // the foreground, whose space they live in
+    std::vector<Thing> things;                    // one per plan, in file order
     std::vector<HeldJoint> joints;
     std::vector<Rain> rain;
     int64_t frame = 0;
@@ -116,8 +116,8 @@ void BuildSolid(World& w, Thing& t) {
     if (p.tile) {
         t.tile = LoadImageCellsFromPng(p.tile->png.data(), p.tile->png.size(), p.tile->width, p.tile->height, 0, 1);
         if (t.tile)
-            SetImageHandlePoint(*t.tile, static_cast<float>(p.tile->width) / 2.0f,
-                                static_cast<float>(p.tile->height) / 2.0f);
+            SetImageHandlePoint(
+                *t.tile, static_cast<float>(p.tile->width) / 2.0f, static_cast<float>(p.tile->height) / 2.0f);
     }
 }
 
@@ -465,8 +465,7 @@ ThingsFollowed FollowLevelThings(TLevel& level, std::shared_ptr<const LevelObjec
     for (size_t i = 0; i < now.objects.size(); ++i) {
         const ObjectPlan& plan = now.objects[i];
         const auto old = oldById.find(plan.id);
-        if (old == oldById.end() || keptAs[old->second] ||
-            !SamePlan(*w.things[old->second].plan, was, plan, now)) {
+        if (old == oldById.end() || keptAs[old->second] || !SamePlan(*w.things[old->second].plan, was, plan, now)) {
             continue;
         }
         keptAs[old->second] = i;
@@ -522,7 +521,8 @@ ThingsFollowed FollowLevelThings(TLevel& level, std::shared_ptr<const LevelObjec
         if (jointKept[j]) continue;
         const JointPlan& plan = now.joints[j];
         // A joint on a thing that has left the level holds nothing.
-        if (!w.things[static_cast<size_t>(plan.a)].alive || (plan.b >= 0 && !w.things[static_cast<size_t>(plan.b)].alive))
+        if (!w.things[static_cast<size_t>(plan.a)].alive ||
+            (plan.b >= 0 && !w.things[static_cast<size_t>(plan.b)].alive))
             continue;
         BuildJoint(w, j);
         ++followed.jointsMade;

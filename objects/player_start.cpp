@@ -50,8 +50,9 @@ std::string PlayerStartProblem(const MapLevel& level) {
     at += ", ";
     at += Number(start.y);
     at += ")";
-    const std::string why = outside ? "it is outside the " + std::to_string(width) + " x " + std::to_string(height) + " map"
-                                    : "rock or the border is in the way of its body or tentacle";
+    const std::string why = outside
+                                ? "it is outside the " + std::to_string(width) + " x " + std::to_string(height) + " map"
+                                : "rock or the border is in the way of its body or tentacle";
     if (level.playerPointGiven) {
         return level.level.name + ": object 'player': no room for the player's squid at " + at + ": " + why;
     }

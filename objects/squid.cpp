@@ -23,9 +23,15 @@ constexpr float kTentacleFriction = 1.0f;
 }  // namespace
 
 std::shared_ptr<TSquid> TSquid::Spawn(const std::shared_ptr<TLayer>& layer, CPVect position,
-                                     const SquidSettings& settings) {
+                                      const SquidSettings& settings) {
     auto squid = Create();
-    squid->Init(layer, position, settings.count, settings.radius, settings.mass, settings.life, settings.elasticity,
+    squid->Init(layer,
+                position,
+                settings.count,
+                settings.radius,
+                settings.mass,
+                settings.life,
+                settings.elasticity,
                 settings.friction);
     return squid;
 }
@@ -47,8 +53,17 @@ void TSquid::Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t
     _ShapeSquid->SetCollisionType(kSquidCollisionType);
     space.AddShape(_ShapeSquid);
     _tentacle = TTentacle::Create();
-    _tentacle->Init(SquidLayer, _body, kTentacleAnchor, count, radius / 1.25f, kTentacleSegmentRadius, kTentacleMass,
-                    kTentacleLife, kTentacleElasticity, kTentacleFriction, direction);
+    _tentacle->Init(SquidLayer,
+                    _body,
+                    kTentacleAnchor,
+                    count,
+                    radius / 1.25f,
+                    kTentacleSegmentRadius,
+                    kTentacleMass,
+                    kTentacleLife,
+                    kTentacleElasticity,
+                    kTentacleFriction,
+                    direction);
 }
 
 void TSquid::MoveTo(CPVect position) {
@@ -78,9 +93,7 @@ void TSquid::update() {
     if (IsOutsideBorder(_body->GetPosition(), SquidLayer->maxLevelW, SquidLayer->maxLevelH)) _life = 0;
 }
 
-void TSquid::Draw() {
-    DrawBlendedPicture(BlueBallImage, _ShapeSquid->GetTransformedCenter(), _body->GetAngle());
-}
+void TSquid::Draw() { DrawBlendedPicture(BlueBallImage, _ShapeSquid->GetTransformedCenter(), _body->GetAngle()); }
 
 // The tentacle goes first: its first joints hold this squid's body, and no joint may outlive the
 // body it acts on. The references are dropped so that nothing reaches the released objects again.

@@ -42,8 +42,8 @@ public:
     std::shared_ptr<CPCircleShape> _ShapeSquid;
     std::shared_ptr<TTentacle> _tentacle;
 
-    void Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t count, float radius,
-              float mass, int32_t life, float elasticity, float friction);
+    void Init(const std::shared_ptr<TLayer>& layer, CPVect position, int32_t count, float radius, float mass,
+              int32_t life, float elasticity, float friction);
     // Takes the squid, and its tentacle with it, out of the world and out of the lists.
     void remove();
     void update();

@@ -48,7 +48,8 @@ TentacleLayout TTentacle::Layout(CPVect origin, CPVect direction, int32_t count,
     const float r = radius, t = kRectHalfThickness;
     layout.rectCorners = {Vec2(-size, -t), Vec2(-size, t), Vec2(size, t), Vec2(size, -t)};
     const bool turned = direction != kTentacleLeft;
-    layout.degrees = turned ? static_cast<float>(maths::Atan2(-direction.y, -direction.x) * 180.0 / std::numbers::pi) : 0.0f;
+    layout.degrees =
+        turned ? static_cast<float>(maths::Atan2(-direction.y, -direction.x) * 180.0 / std::numbers::pi) : 0.0f;
     for (int32_t i = 0; i <= count; ++i) {
         SegmentPlace place;
         if (i == 0) {
@@ -71,8 +72,8 @@ TentacleLayout TTentacle::Layout(CPVect origin, CPVect direction, int32_t count,
 // outer body only, so a squid is never moved by its own tentacle). Anchors are in body axes: the
 // parent's (not turned) takes the direction itself.
 void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor,
-                        const TentacleLayout& layout, CPVect direction, float mass, float elasticity,
-                        float friction) {
+                           const TentacleLayout& layout, CPVect direction, float mass, float elasticity,
+                           float friction) {
     const float r = _Radius;
     const SegmentPlace& place = layout.segments[_BodyRect.size()];
     auto body = CPBody::Create(mass, cpMomentForPoly(mass, layout.rectCorners, ZeroVect));
@@ -117,8 +118,7 @@ void TTentacle::AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent
 }
 
 void TTentacle::LayOutAgain(CPVect origin, CPVect direction) {
-    const TentacleLayout layout =
-        Layout(origin, direction, static_cast<int32_t>(_BodyRect.size()) - 1, _Size, _Radius);
+    const TentacleLayout layout = Layout(origin, direction, static_cast<int32_t>(_BodyRect.size()) - 1, _Size, _Radius);
     for (size_t i = 0; i < _BodyRect.size(); ++i) {
         CPBody& body = *_BodyRect[i];
         body.SetPosition(layout.segments[i].body);

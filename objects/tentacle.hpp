@@ -60,9 +60,9 @@ public:
     float _Radius = 0.0f;
     int32_t _life = 0;
 
-    void Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor,
-              int32_t count, float size, float radius, float mass, int32_t life, float elasticity,
-              float friction, CPVect direction = kTentacleLeft);
+    void Init(const std::shared_ptr<TLayer>& layer, const std::shared_ptr<CPBody>& parent, CPVect anchor, int32_t count,
+              float size, float radius, float mass, int32_t life, float elasticity, float friction,
+              CPVect direction = kTentacleLeft);
     void update();
     // Takes joints, shapes and segment bodies out of the world and the tentacle out of the list.
     void remove();
@@ -83,7 +83,7 @@ public:
 
 private:
     void AddSegment(CPSpace& space, const std::shared_ptr<CPBody>& parent, CPVect anchor, const TentacleLayout& layout,
-         CPVect direction, float mass, float elasticity, float friction);
+                    CPVect direction, float mass, float elasticity, float friction);
 };
 
 }  // namespace quorvale

@@ -64,7 +64,9 @@ struct View {
 
 View ViewOf(const TLayer& camera) {
     const auto x = static_cast<float>(camera.ScrollX), y = static_cast<float>(camera.ScrollY);
-    return {x - kCullMargin, y - kCullMargin, x + static_cast<float>(WindowWidth()) + kCullMargin,
+    return {x - kCullMargin,
+            y - kCullMargin,
+            x + static_cast<float>(WindowWidth()) + kCullMargin,
             y + static_cast<float>(WindowHeight()) + kCullMargin};
 }
 

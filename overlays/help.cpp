@@ -57,10 +57,15 @@ struct Layout {
 // from the row before its heading, the editor's own key, on), else one.
 Layout PanelLayout() {
     const auto& rows = HelpRows();
-    const auto heightFor = [](size_t lines) { return static_cast<float>(lines + 3) * kTextLineHeight + 2.0f * kPadding; };
+    const auto heightFor = [](size_t lines) {
+        return static_cast<float>(lines + 3) * kTextLineHeight + 2.0f * kPadding;
+    };
     const auto heading = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.first == "Editor:"; });
     const auto left = static_cast<size_t>(std::max<std::ptrdiff_t>(heading - rows.begin() - 1, 0));
-    Layout l{0, 0, 0, heightFor(std::max(left, rows.size() - left)),
+    Layout l{0,
+             0,
+             0,
+             heightFor(std::max(left, rows.size() - left)),
              {MeasureColumn(0, left), MeasureColumn(left, rows.size() - left)}};
     const float twoWide = l.columns[0].width + kColumnGap + l.columns[1].width + 2.0f * kPadding;
     if (twoWide > static_cast<float>(WindowWidth()) - kWindowMargin) {

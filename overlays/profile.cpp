@@ -30,9 +30,7 @@ constexpr Rgb kBudgetLine{255, 220, 90};
 float PanelX() { return static_cast<float>(WindowWidth()) - kPanelWidth - kTopMargin; }
 float GraphTop() { return kTopMargin + kPadding + static_cast<float>(kTimeLines) * kTextLineHeight + 4.0f; }
 float CountsTop() { return GraphTop() + kGraphHeight + 6.0f; }
-float PanelHeight() {
-    return CountsTop() - kTopMargin + static_cast<float>(kCountLines) * kTextLineHeight + kPadding;
-}
+float PanelHeight() { return CountsTop() - kTopMargin + static_cast<float>(kCountLines) * kTextLineHeight + kPadding; }
 
 std::string Row(const char* label, double last, double average) {
     char line[64];
@@ -43,8 +41,12 @@ std::string Row(const char* label, double last, double average) {
 }  // namespace
 
 WorldCounts CountWorld(const CPSpace& world, int32_t drawCalls) {
-    return {world.BodyCount(), world.ShapeCount(), world.StaticShapeCount(), world.JointCount(),
-            world.ContactPairCount(), drawCalls};
+    return {world.BodyCount(),
+            world.ShapeCount(),
+            world.StaticShapeCount(),
+            world.JointCount(),
+            world.ContactPairCount(),
+            drawCalls};
 }
 
 std::vector<std::string> ProfileLines(const FrameProfile& p, const WorldCounts& c) {
@@ -74,11 +76,19 @@ void DrawProfileBackdrop(const FrameProfile& profile) {
         const auto ms = static_cast<float>(profile.HistoryAt(i));
         const float height = std::clamp(ms / kGraphTopMs, 0.0f, 1.0f) * kGraphHeight;
         if (height < 1.0f) continue;
-        FillBox(left + kBarWidth * static_cast<float>(i), bottom - height, kBarWidth, height,
-                ms <= kBudgetMs ? kWithinBudget : kOverBudget, 0.95f);
+        FillBox(left + kBarWidth * static_cast<float>(i),
+                bottom - height,
+                kBarWidth,
+                height,
+                ms <= kBudgetMs ? kWithinBudget : kOverBudget,
+                0.95f);
     }
-    FillBox(left, bottom - kGraphHeight * (kBudgetMs / kGraphTopMs), kBarWidth * static_cast<float>(FrameProfile::kHistory),
-            1.0f, kBudgetLine, 0.9f);
+    FillBox(left,
+            bottom - kGraphHeight * (kBudgetMs / kGraphTopMs),
+            kBarWidth * static_cast<float>(FrameProfile::kHistory),
+            1.0f,
+            kBudgetLine,
+            0.9f);
 }
 
 void DrawProfileText(const FrameProfile& profile, const WorldCounts& counts) {

@@ -18,8 +18,8 @@ struct WorldCounts {
     int32_t shapes = 0;        // shapes of dynamic bodies
     int32_t staticShapes = 0;  // the level's
     int32_t joints = 0;
-    int32_t contacts = 0;      // pairs of shapes in contact (arbiters)
-    int32_t drawCalls = 0;     // of the last presented frame
+    int32_t contacts = 0;   // pairs of shapes in contact (arbiters)
+    int32_t drawCalls = 0;  // of the last presented frame
 };
 
 WorldCounts CountWorld(const CPSpace& world, int32_t drawCalls);

@@ -36,7 +36,8 @@ void DrawPausedText() {
     const float middle = static_cast<float>(WindowWidth()) / 2.0f;
     DrawTextLine(kPausedHint, std::floor(middle - TextWidth(kPausedHint) / 2.0f), kPausedTop + 32.0f, kHintColour);
     SetDrawScale(kPausedScale, kPausedScale);
-    DrawTextLine(kPaused, std::floor(middle - kPausedScale * TextWidth(kPaused) / 2.0f), kPausedTop + 2.0f, kPausedColour);
+    DrawTextLine(
+        kPaused, std::floor(middle - kPausedScale * TextWidth(kPaused) / 2.0f), kPausedTop + 2.0f, kPausedColour);
 }
 
 void DrawNoteBackdrop(const Note& note) {

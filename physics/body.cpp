@@ -49,7 +49,6 @@ void CPBody::StopTurning() { cpBodySetAngularVelocity(native_->body, 0.0); }
 
 CPVect CPBody::GetRot() const { return FromCp(cpBodyGetRotation(native_->body)); }
 
-
 float CPBody::GetMoment() const { return static_cast<float>(cpBodyGetMoment(native_->body)); }
 
 bool CPBody::IsStatic() const { return cpBodyGetType(native_->body) == CP_BODY_TYPE_STATIC; }

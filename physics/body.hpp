@@ -30,11 +30,11 @@ public:
     CPVect GetPosition() const;
     void SetVelocity(CPVect velocity);
     CPVect GetVelocity() const;
-    float GetAngle() const;   // degrees
+    float GetAngle() const;  // degrees
     void SetAngle(float degrees);
     // Stops the body turning (angular velocity 0).
     void StopTurning();
-    CPVect GetRot() const;    // (cos, sin) of the angle
+    CPVect GetRot() const;  // (cos, sin) of the angle
     float GetMoment() const;
     bool IsStatic() const;
 

@@ -18,7 +18,7 @@ struct GrabNative;
 class CPGrab {
 public:
     struct Settings {
-        float forcePerMass = 0.0f;     // the joint's largest force: this times the body's mass
+        float forcePerMass = 0.0f;        // the joint's largest force: this times the body's mass
         float errorLeftPerSecond = 0.0f;  // fraction of the distance to the hand left after a second
         // The fastest the hold moves the body: the hand's velocity and the joint's correction are
         // bounded by it, and so is the body's own velocity after every step while it is held.
@@ -45,7 +45,7 @@ public:
 
 private:
     CPGrab() = default;
-    std::shared_ptr<CPBody> body_;         // kept alive while the joint refers to it
+    std::shared_ptr<CPBody> body_;  // kept alive while the joint refers to it
     std::unique_ptr<GrabNative> native_;
 };
 

@@ -40,9 +40,7 @@ std::shared_ptr<CPPinJoint> CPPinJoint::Create(const std::shared_ptr<CPBody>& a,
 
 CPPinJoint::~CPPinJoint() { Free(); }
 
-void CPPinJoint::Free() {
-    native_->Free(space_);
-}
+void CPPinJoint::Free() { native_->Free(space_); }
 
 void CPPinJoint::SetMaxForce(float force) { cpConstraintSetMaxForce(native_->joint, force); }
 

@@ -17,9 +17,7 @@ std::shared_ptr<CPPivotJoint> CPPivotJoint::Create(const std::shared_ptr<CPBody>
 
 CPPivotJoint::~CPPivotJoint() { Free(); }
 
-void CPPivotJoint::Free() {
-    native_->Free(space_);
-}
+void CPPivotJoint::Free() { native_->Free(space_); }
 
 float CPPivotJoint::Gap() const {
     cpConstraint* joint = native_->joint;

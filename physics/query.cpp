@@ -36,7 +36,8 @@ bool Touches(cpSpace* space, cpShape* probe, int32_t movingTypes) {
         bool touched = false;
     } question{static_cast<cpCollisionType>(movingTypes)};
     cpSpaceShapeQuery(
-        space, probe,
+        space,
+        probe,
         [](cpShape* other, cpContactPointSet*, void* data) {
             auto* q = static_cast<Question*>(data);
             if (IsStatic(other) || (cpShapeGetCollisionType(other) & q->movingTypes) != 0) q->touched = true;
@@ -54,7 +55,7 @@ bool CPSpace::CircleTouches(CPVect centre, float radius, int32_t movingTypes) co
 }
 
 bool CPSpace::PolygonTouches(const std::vector<CPVect>& corners, CPVect position, float degrees,
-                                   int32_t movingTypes) const {
+                             int32_t movingTypes) const {
     std::vector<cpVect> verts;
     verts.reserve(corners.size());
     for (const CPVect& corner : corners) verts.push_back(ToCp(corner));
@@ -70,7 +71,11 @@ int32_t CPSpace::StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) 
         int32_t count = 0;
     } tally{static_cast<cpCollisionType>(collisionType)};
     cpSpaceSegmentQuery(
-        core_->space, ToCp(a), ToCp(b), 0.0, CP_SHAPE_FILTER_ALL,
+        core_->space,
+        ToCp(a),
+        ToCp(b),
+        0.0,
+        CP_SHAPE_FILTER_ALL,
         [](cpShape* shape, cpVect, cpVect, cpFloat, void* data) {
             auto* t = static_cast<Tally*>(data);
             if (IsStatic(shape) && cpShapeGetCollisionType(shape) == t->type) ++t->count;
@@ -84,7 +89,8 @@ std::vector<ShapeOverlap> CPSpace::MovingShapesTouching(CPVect a, CPVect b, floa
     ProbeShape segment(cpSegmentShapeNew(body.body, ToCp(a), ToCp(b), static_cast<cpFloat>(radius)));
     std::vector<ShapeOverlap> touching;
     cpSpaceShapeQuery(
-        core_->space, segment.shape,
+        core_->space,
+        segment.shape,
         [](cpShape* other, cpContactPointSet* points, void* data) {
             if (IsStatic(other) || points->count == 0) return;
             cpFloat deepest = -points->points[0].distance;

@@ -48,7 +48,8 @@ CPVect CPCircleShape::GetTransformedCenter() const {
 
 float CPCircleShape::GetRadius() const { return static_cast<float>(cpCircleShapeGetRadius(native_->shape)); }
 
-std::shared_ptr<CPSegmentShape> CPSegmentShape::Create(const std::shared_ptr<CPBody>& body, CPVect a, CPVect b, float radius) {
+std::shared_ptr<CPSegmentShape> CPSegmentShape::Create(const std::shared_ptr<CPBody>& body, CPVect a, CPVect b,
+                                                       float radius) {
     std::shared_ptr<CPSegmentShape> shape(new CPSegmentShape(body));
     shape->native_->shape = cpSegmentShapeNew(BodyNative::Of(*body), ToCp(a), ToCp(b), radius);
     Introduce(shape->native_->shape, shape.get());
@@ -56,12 +57,13 @@ std::shared_ptr<CPSegmentShape> CPSegmentShape::Create(const std::shared_ptr<CPB
 }
 
 std::shared_ptr<CPPolyShape> CPPolyShape::CreateConvex(const std::shared_ptr<CPBody>& body,
-                                                      const std::vector<CPVect>& verts) {
+                                                       const std::vector<CPVect>& verts) {
     std::shared_ptr<CPPolyShape> shape(new CPPolyShape(body));
     std::vector<cpVect> corners;
     corners.reserve(verts.size());
     for (CPVect v : verts) corners.push_back(ToCp(v));
-    shape->native_->shape = cpPolyShapeNewRaw(BodyNative::Of(*body), static_cast<int>(corners.size()), corners.data(), 0.0);
+    shape->native_->shape =
+        cpPolyShapeNewRaw(BodyNative::Of(*body), static_cast<int>(corners.size()), corners.data(), 0.0);
     Introduce(shape->native_->shape, shape.get());
     return shape;
 }
@@ -70,13 +72,17 @@ CPVect CPSegmentShape::GetEndPointA() const { return FromCp(cpSegmentShapeGetA(n
 
 CPVect CPSegmentShape::GetEndPointB() const { return FromCp(cpSegmentShapeGetB(native_->shape)); }
 
-std::shared_ptr<CPPolyShape> CPPolyShape::Create(const std::shared_ptr<CPBody>& body, const std::vector<CPVect>& verts, CPVect offset) {
+std::shared_ptr<CPPolyShape> CPPolyShape::Create(const std::shared_ptr<CPBody>& body, const std::vector<CPVect>& verts,
+                                                 CPVect offset) {
     std::shared_ptr<CPPolyShape> shape(new CPPolyShape(body));
     std::vector<cpVect> corners;
     corners.reserve(verts.size());
     for (CPVect v : verts) corners.push_back(ToCp(v));
-    shape->native_->shape = cpPolyShapeNew(BodyNative::Of(*body), static_cast<int>(corners.size()), corners.data(),
-                                           cpTransformTranslate(ToCp(offset)), 0.0);
+    shape->native_->shape = cpPolyShapeNew(BodyNative::Of(*body),
+                                           static_cast<int>(corners.size()),
+                                           corners.data(),
+                                           cpTransformTranslate(ToCp(offset)),
+                                           0.0);
     Introduce(shape->native_->shape, shape.get());
     return shape;
 }

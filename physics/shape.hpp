@@ -50,7 +50,8 @@ private:
 
 class CPSegmentShape : public CPShape {
 public:
-    static std::shared_ptr<CPSegmentShape> Create(const std::shared_ptr<CPBody>& body, CPVect a, CPVect b, float radius);
+    static std::shared_ptr<CPSegmentShape> Create(const std::shared_ptr<CPBody>& body, CPVect a, CPVect b,
+                                                  float radius);
     CPVect GetEndPointA() const;  // in the body's frame
     CPVect GetEndPointB() const;
 
@@ -61,11 +62,13 @@ private:
 class CPPolyShape : public CPShape {
 public:
     // Chipmunk 7 takes the convex hull of the corners, so any winding is accepted.
-    static std::shared_ptr<CPPolyShape> Create(const std::shared_ptr<CPBody>& body, const std::vector<CPVect>& verts, CPVect offset);
+    static std::shared_ptr<CPPolyShape> Create(const std::shared_ptr<CPBody>& body, const std::vector<CPVect>& verts,
+                                               CPVect offset);
     // Corners that are already convex and wound positively (x1 y2 - x2 y1 summed over the edges
     // is positive), taken as they are. Chipmunk's hull reads one corner past the end of its
     // scratch copy for some triangles; a level's polygon parts come convex and never need it.
-    static std::shared_ptr<CPPolyShape> CreateConvex(const std::shared_ptr<CPBody>& body, const std::vector<CPVect>& verts);
+    static std::shared_ptr<CPPolyShape> CreateConvex(const std::shared_ptr<CPBody>& body,
+                                                     const std::vector<CPVect>& verts);
     std::vector<CPVect> GetVerts() const;  // in the body's frame
     CPVect GetRot() const;                 // the body's rotation vector
 

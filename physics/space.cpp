@@ -207,10 +207,13 @@ int32_t CountIn(cpSpace* space, Each each, bool (*keep)(Object*)) {
         int32_t n = 0;
         bool (*keep)(Object*);
     } tally{0, keep};
-    each(space, [](Object* o, void* data) {
-        auto* t = static_cast<Tally*>(data);
-        if (t->keep(o)) ++t->n;
-    }, &tally);
+    each(
+        space,
+        [](Object* o, void* data) {
+            auto* t = static_cast<Tally*>(data);
+            if (t->keep(o)) ++t->n;
+        },
+        &tally);
     return tally.n;
 }
 bool IsDynamicBody(cpBody* b) { return cpBodyGetType(b) == CP_BODY_TYPE_DYNAMIC; }

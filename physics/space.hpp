@@ -26,14 +26,14 @@ struct ShapeInfo {
     static constexpr std::size_t kMostCorners = 24;  // a level object's ellipse has up to 24
     Kind kind = Kind::Circle;
     bool isStatic = false;
-    bool sleeping = false;       // its body sleeps
-    uint32_t hashId = 0;         // the order in which the space took the shape
+    bool sleeping = false;  // its body sleeps
+    uint32_t hashId = 0;    // the order in which the space took the shape
     int32_t collisionType = 0;
     float elasticity = 0.0f;
     float friction = 0.0f;
     float radius = 0.0f;
-    CPVect a, b;                 // circle: a is the centre in the world; segment: end points in the world
-    CPVect rotation{1.0f, 0.0f}; // the body's rotation vector (cos, sin)
+    CPVect a, b;                  // circle: a is the centre in the world; segment: end points in the world
+    CPVect rotation{1.0f, 0.0f};  // the body's rotation vector (cos, sin)
     std::array<CPVect, kMostCorners> corners{};  // polygon: the first cornerCount corners in the world
     std::size_t cornerCount = 0;
     const CPShape* object = nullptr;  // the wrapper object behind the shape
@@ -62,8 +62,8 @@ struct ContactInfo {
 // first time (Chipmunk's first contact, as a post-solve callback sees it). Reading them changes
 // nothing in the world.
 struct Impact {
-    CPVect point;         // in the world: the mean of the contact points
-    float impulse = 0.0f; // the normal impulse the solver applied to the pair in that step
+    CPVect point;                  // in the world: the mean of the contact points
+    float impulse = 0.0f;          // the normal impulse the solver applied to the pair in that step
     int32_t typeA = 0, typeB = 0;  // the two shapes' collision types
     // The two bodies: 0 for a static body, else 1 + the smallest shape number (the order in which
     // the space took its shapes) of the body, which stays the same for the body's whole life and
@@ -114,8 +114,8 @@ public:
     // emptied first and its storage reused.
     void TakeImpacts(std::vector<Impact>& impacts);
 
-    int32_t BodyCount() const;        // dynamic bodies
-    int32_t ShapeCount() const;       // active shapes
+    int32_t BodyCount() const;   // dynamic bodies
+    int32_t ShapeCount() const;  // active shapes
     int32_t StaticShapeCount() const;
     int32_t JointCount() const;
     void EachShape(const std::function<void(const ShapeInfo&)>& visit) const;
@@ -132,7 +132,7 @@ public:
     // True when the convex polygon `corners` (in body axes) of a body at `position`, turned by
     // `degrees`, would overlap or touch a shape in the way.
     bool PolygonTouches(const std::vector<CPVect>& corners, CPVect position, float degrees,
-                              int32_t movingTypes = 0) const;
+                        int32_t movingTypes = 0) const;
     // The number of static shapes of `collisionType` that the segment from `a` to `b` crosses or
     // touches, each counted once.
     int32_t StaticShapesCrossed(CPVect a, CPVect b, int32_t collisionType) const;
@@ -154,7 +154,7 @@ private:
     int32_t staticCellCount_ = 0;
     float activeCellSize_ = 0.0f;
     int32_t activeCellCount_ = 0;
-    int32_t activeCellsPerShape_ = 0;  // 0: the moving hash keeps its size
+    int32_t activeCellsPerShape_ = 0;     // 0: the moving hash keeps its size
     float leastReportedImpulse_ = -1.0f;  // negative: no reporting
     std::vector<Impact> impacts_;
 };

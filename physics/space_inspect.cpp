@@ -111,10 +111,12 @@ uint64_t BodyKey(cpBody* body) {
     if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return 0;
     cpHashValue least = ~cpHashValue{0};
     cpBodyEachShape(
-        body, [](cpBody*, cpShape* shape, void* data) {
+        body,
+        [](cpBody*, cpShape* shape, void* data) {
             auto* lowest = static_cast<cpHashValue*>(data);
             *lowest = std::min(*lowest, shape->hashid);
-        }, &least);
+        },
+        &least);
     return 1 + static_cast<uint64_t>(least);
 }
 

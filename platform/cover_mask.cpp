@@ -36,15 +36,19 @@ void CoverMask::Reset(int32_t width, int32_t height) {
 // larger than the rasteriser's snapping of vertices to its sub-pixel grid.
 CoverMask::Span CoverMask::Inner(const ScreenBox& b) const {
     const float x0 = b.x0 + kSnapMargin, x1 = b.x1 - kSnapMargin, y0 = b.y0 + kSnapMargin, y1 = b.y1 - kSnapMargin;
-    return {Clamp(std::floor(x0 - 0.5f) + 1.0f, width_), Clamp(std::ceil(x1 - 0.5f), width_),
-            Clamp(std::floor(y0 - 0.5f) + 1.0f, height_), Clamp(std::ceil(y1 - 0.5f), height_)};
+    return {Clamp(std::floor(x0 - 0.5f) + 1.0f, width_),
+            Clamp(std::ceil(x1 - 0.5f), width_),
+            Clamp(std::floor(y0 - 0.5f) + 1.0f, height_),
+            Clamp(std::ceil(y1 - 0.5f), height_)};
 }
 
 // Inside or on the edge, with the same margin outwards: x0 <= px + 0.5 <= x1.
 CoverMask::Span CoverMask::Outer(const ScreenBox& b) const {
     const float x0 = b.x0 - kSnapMargin, x1 = b.x1 + kSnapMargin, y0 = b.y0 - kSnapMargin, y1 = b.y1 + kSnapMargin;
-    return {Clamp(std::ceil(x0 - 0.5f), width_), Clamp(std::floor(x1 - 0.5f) + 1.0f, width_),
-            Clamp(std::ceil(y0 - 0.5f), height_), Clamp(std::floor(y1 - 0.5f) + 1.0f, height_)};
+    return {Clamp(std::ceil(x0 - 0.5f), width_),
+            Clamp(std::floor(x1 - 0.5f) + 1.0f, width_),
+            Clamp(std::ceil(y0 - 0.5f), height_),
+            Clamp(std::floor(y1 - 0.5f) + 1.0f, height_)};
 }
 
 void CoverMask::Cover(const ScreenBox& box) {

@@ -16,10 +16,10 @@
 namespace quorvale {
 namespace {
 
-constexpr int64_t kSubpixels = 256;      // per pixel
-constexpr int64_t kHalfPixel = 128;      // a pixel's centre, from its corner
-constexpr int64_t kFarthest = 1 << 20;   // a million pixels: far outside any frame
-constexpr int64_t kTexelOne = 1 << 16;   // texel coordinates in 16.16
+constexpr int64_t kSubpixels = 256;     // per pixel
+constexpr int64_t kHalfPixel = 128;     // a pixel's centre, from its corner
+constexpr int64_t kFarthest = 1 << 20;  // a million pixels: far outside any frame
+constexpr int64_t kTexelOne = 1 << 16;  // texel coordinates in 16.16
 
 int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
     const int64_t q = n / d;
@@ -119,7 +119,8 @@ void PixelWordsToRgba(const std::uint32_t* words, std::size_t count, std::uint8_
 
 int64_t SnapToSubpixel(float pixels) {
     if (!(pixels == pixels)) return 0;  // NaN: nowhere in particular, and nothing is drawn there
-    const double fixed = std::clamp(static_cast<double>(pixels) * kSubpixels, -static_cast<double>(kFarthest) * kSubpixels,
+    const double fixed = std::clamp(static_cast<double>(pixels) * kSubpixels,
+                                    -static_cast<double>(kFarthest) * kSubpixels,
                                     static_cast<double>(kFarthest) * kSubpixels);
     return std::llround(fixed);
 }
@@ -159,8 +160,8 @@ void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top
     // bound on x is a quotient whose numerator moves by 256 dx a row: it is divided once, then
     // stepped with its remainder, giving every row's quotient exactly.
     struct Walk {
-        int kind = 0;         // 0: level (a row is in or out), 1: a bound on the left, 2: on the right
-        int64_t value = 0;    // level: K - 0; a bound: the quotient
+        int kind = 0;       // 0: level (a row is in or out), 1: a bound on the left, 2: on the right
+        int64_t value = 0;  // level: K - 0; a bound: the quotient
         int64_t rest = 0, divisor = 1, stepValue = 0, stepRest = 0;
         void Step() {
             value += stepValue;
@@ -212,7 +213,8 @@ void ConvexSpans(std::span<const FixedPoint> corners, int32_t width, int32_t top
             }
             w.Step();
         }
-        if (left < right) spans.push_back({static_cast<int32_t>(y), static_cast<int32_t>(left), static_cast<int32_t>(right)});
+        if (left < right)
+            spans.push_back({static_cast<int32_t>(y), static_cast<int32_t>(left), static_cast<int32_t>(right)});
     }
 }
 
@@ -306,7 +308,8 @@ void CpuRenderer::DrawBand(Band& band) {
     for (int32_t y = 0; y < height_; ++y) {
         if (!band.Owns(y)) continue;
         std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_,
-                  pixels_.begin() + static_cast<std::ptrdiff_t>(y + 1) * width_, clear_);
+                  pixels_.begin() + static_cast<std::ptrdiff_t>(y + 1) * width_,
+                  clear_);
     }
     for (const DrawnPrimitive& p : batch_) Draw(p, band);
 }
@@ -338,14 +341,19 @@ void CpuRenderer::Draw(const DrawnPrimitive& p, Band& band) {
             const AtlasSpot spot = image->frames[frame];
             DrawPicture(p.corners,
                         TexelRect{spot.x, spot.y, spot.x + image->width, spot.y + image->height, image->reach[frame]},
-                        image->opaque[frame], style, band);
+                        image->opaque[frame],
+                        style,
+                        band);
             return;
         }
         case DrawnPrimitive::Kind::Glyph: {
             if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
             const AtlasSpot spot = images_.Glyph(p.frame);
-            DrawPicture(p.corners, TexelRect{spot.x, spot.y, spot.x + kFontCellWidth, spot.y + kFontCellHeight}, false,
-                        style, band);
+            DrawPicture(p.corners,
+                        TexelRect{spot.x, spot.y, spot.x + kFontCellWidth, spot.y + kFontCellHeight},
+                        false,
+                        style,
+                        band);
             return;
         }
         case DrawnPrimitive::Kind::Line: DrawLine(p, style, band); return;
@@ -398,7 +406,8 @@ void CpuRenderer::CopyExact(int32_t left, int32_t top, const TexelRect& rect, bo
         if (!band.Owns(y)) continue;
         const std::uint8_t* src =
             texels + (static_cast<std::size_t>(rect.y0 + y - top) * static_cast<std::size_t>(atlas.Width()) +
-                      static_cast<std::size_t>(rect.x0 + x0 - left)) * 4;
+                      static_cast<std::size_t>(rect.x0 + x0 - left)) *
+                         4;
         std::uint32_t* dst = &pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x0];
         // The frame stays opaque: a texel at least half opaque is written with alpha 255, as
         // the general path writes it.
@@ -447,8 +456,10 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
     // (the same place in every band).
     const double uPerX = e2y * texelsU / det, uPerY = -e2x * texelsU / det;
     const double vPerX = -e1y * texelsV / det, vPerY = e1x * texelsV / det;
-    const auto originX = static_cast<int32_t>(FloorDiv(std::min({fixed[0].x, fixed[1].x, fixed[2].x, fixed[3].x}), kSubpixels));
-    const auto originY = static_cast<int32_t>(FloorDiv(std::min({fixed[0].y, fixed[1].y, fixed[2].y, fixed[3].y}), kSubpixels));
+    const auto originX =
+        static_cast<int32_t>(FloorDiv(std::min({fixed[0].x, fixed[1].x, fixed[2].x, fixed[3].x}), kSubpixels));
+    const auto originY =
+        static_cast<int32_t>(FloorDiv(std::min({fixed[0].y, fixed[1].y, fixed[2].y, fixed[3].y}), kSubpixels));
     const double ox = originX + 0.5 - c[0].x, oy = originY + 0.5 - c[0].y;
     const double u0 = rect.x0 + (ox * e2y - oy * e2x) * texelsU / det;
     const double v0 = rect.y0 + (e1x * oy - e1y * ox) * texelsV / det;
@@ -486,8 +497,10 @@ void CpuRenderer::SampleQuad(const std::array<ScreenPoint, 4>& c, const TexelRec
         }
         for (int32_t x = s.x0; x < s.x1; ++x, u += stepUX, v += stepVX, ++dst) {
             const int64_t tx = std::clamp(u >> 16, lowX, highX), ty = std::clamp(v >> 16, lowY, highY);
-            const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff), fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
-            const std::uint8_t* t00 = &texels[(static_cast<std::size_t>(ty) * stride + static_cast<std::size_t>(tx)) * 4];
+            const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff),
+                       fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
+            const std::uint8_t* t00 =
+                &texels[(static_cast<std::size_t>(ty) * stride + static_cast<std::size_t>(tx)) * 4];
             const std::uint8_t* t10 = t00 + 4;
             const std::uint8_t* t01 = t00 + stride * 4;
             const std::uint8_t* t11 = t01 + 4;

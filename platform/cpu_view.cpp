@@ -120,8 +120,8 @@ void CpuView::DrawRows(const std::uint32_t* frame, const Letterbox& box, int32_t
     }
 }
 
-void CpuView::DrawBoxRowPerPixel(const std::uint32_t* frame, std::size_t frameStride, const Place& rowPlace,
-                                 int32_t x0, int32_t x1, int32_t boxX, std::uint32_t* dst, bool blueFirst) const {
+void CpuView::DrawBoxRowPerPixel(const std::uint32_t* frame, std::size_t frameStride, const Place& rowPlace, int32_t x0,
+                                 int32_t x1, int32_t boxX, std::uint32_t* dst, bool blueFirst) const {
     const Tap* rowTaps = &rows_.taps[rowPlace.first];
     for (int32_t x = x0; x < x1; ++x) {
         const Place& colPlace = columns_.places[static_cast<std::size_t>(x - boxX)];
@@ -152,8 +152,11 @@ void CpuView::DrawBoxRowSeparably(const std::uint32_t* frame, std::size_t frameS
     // A frame row's channels weighted across (each at most 255 x 256), into a buffer of `across`.
     auto weighAcross = [&](int32_t frameRow, std::vector<std::uint16_t>& into) {
         into.resize(count * 4);
-        WeighRowAcross(frame + static_cast<std::size_t>(frameRow) * frameStride, &pairs_[static_cast<std::size_t>(x0 - boxX)],
-                       count, into.data(), blueFirst);
+        WeighRowAcross(frame + static_cast<std::size_t>(frameRow) * frameStride,
+                       &pairs_[static_cast<std::size_t>(x0 - boxX)],
+                       count,
+                       into.data(),
+                       blueFirst);
     };
     // The buffer holding frame row `frameRow`, worked out unless one already holds it; `keep` is
     // the buffer the other tap of this drawable row needs.

@@ -58,7 +58,7 @@ bool Atlas::Add(const std::uint8_t* rgba, std::size_t stride, int32_t width, int
         const int32_t srcRow = std::clamp(row, 0, height - 1);
         const std::uint8_t* src = rgba + stride * static_cast<std::size_t>(srcRow);
         std::uint8_t* dst = &pixels_[(static_cast<std::size_t>(y0 + 1 + row) * kWidth + x0) * 4];
-        std::memcpy(dst, src, 4);                                 // left gutter
+        std::memcpy(dst, src, 4);  // left gutter
         std::memcpy(dst + 4, src, static_cast<std::size_t>(width) * 4);
         std::memcpy(dst + 4 + static_cast<std::size_t>(width) * 4, src + (width - 1) * 4, 4);  // right gutter
     }
@@ -107,8 +107,8 @@ int32_t ImageStore::AddCells(const Picture& picture, int32_t cellWidth, int32_t 
         const int64_t cellIndex = static_cast<int64_t>(first) + k;
         const int64_t cx = (cellIndex % columns) * cellWidth;
         const int64_t cy = (cellIndex / columns) * cellHeight;
-        const std::uint8_t* src = picture.rgba.data() + static_cast<std::size_t>(cy) * stride +
-                                  static_cast<std::size_t>(cx) * 4;
+        const std::uint8_t* src =
+            picture.rgba.data() + static_cast<std::size_t>(cy) * stride + static_cast<std::size_t>(cx) * 4;
         AtlasSpot spot;
         if (!atlas_.Add(src, stride, cellWidth, cellHeight, spot)) return -1;
         image.frames.push_back(spot);

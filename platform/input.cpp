@@ -37,13 +37,9 @@ void InputState::Apply(const ScriptEvent& event) {
             MovePointer(event.a, event.b);
             padInUse_ = false;
             return;
-        case ScriptEvent::Kind::Close:
-            closeRequested_ = true;
-            return;
+        case ScriptEvent::Kind::Close: closeRequested_ = true; return;
         case ScriptEvent::Kind::FocusLost:
-        case ScriptEvent::Kind::Hidden:
-            ReleaseAll();
-            return;
+        case ScriptEvent::Kind::Hidden: ReleaseAll(); return;
         case ScriptEvent::Kind::PadAxis:
             if (!ValidPadAxis(event.a)) return;
             padAxes_[static_cast<std::size_t>(event.a)] = event.b;

@@ -25,16 +25,16 @@
 #include "platform/detail/font.hpp"
 #include "platform/detail/image_store.hpp"
 #include "platform/detail/input.hpp"
-#include "platform/kit.hpp"
 #include "platform/detail/letterbox.hpp"
 #include "platform/detail/pacing.hpp"
-#include "platform/picture.hpp"
-#include "platform/recorder.hpp"
 #include "platform/detail/recording_surface.hpp"
 #include "platform/detail/resources.hpp"
+#include "platform/detail/surface_sdl.hpp"
+#include "platform/kit.hpp"
+#include "platform/picture.hpp"
+#include "platform/recorder.hpp"
 #include "platform/run_options.hpp"
 #include "platform/stop_signals.hpp"
-#include "platform/detail/surface_sdl.hpp"
 
 namespace quorvale {
 namespace {
@@ -61,10 +61,10 @@ struct KitState {
     std::vector<ScriptEvent> recorded;
     std::vector<ScriptEvent> setAside;  // a scripted run's window key and focus events, until taken
     bool fastForward = false;           // frames neither presented nor paced
-    Picture closedFrame;   // the last presented frame of a window that has been closed
-    bool stopTaken = false;  // a stop signal's close has been handed on
-    Picture closedWindow;  // and the whole window around it (keepWindow)
-    std::string renderer;  // what draws the open (or the last) window's frames
+    Picture closedFrame;                // the last presented frame of a window that has been closed
+    bool stopTaken = false;             // a stop signal's close has been handed on
+    Picture closedWindow;               // and the whole window around it (keepWindow)
+    std::string renderer;               // what draws the open (or the last) window's frames
     std::string error;
     std::unique_ptr<Surface> surface;  // last: released first
 
@@ -124,7 +124,8 @@ void ApplyToWindow(KitState& k, const ScriptEvent& event) {
             return;
         case ScriptEvent::Kind::KeyDown:
             // F11 and Alt+Enter toggle full screen (the keys still reach the game, which ignores them).
-            if (k.surface && (event.a == KeyCode(Key::F11) || (event.a == KeyCode(Key::Enter) && k.input.KeyDown(KeyCode(Key::Alt))))) {
+            if (k.surface && (event.a == KeyCode(Key::F11) ||
+                              (event.a == KeyCode(Key::Enter) && k.input.KeyDown(KeyCode(Key::Alt))))) {
                 k.surface->SetFullscreen(!k.surface->Fullscreen());
             }
             return;
@@ -135,8 +136,8 @@ void ApplyToWindow(KitState& k, const ScriptEvent& event) {
             // Resumes without a jump: the time spent hidden is not made up.
             k.hidden = false;
             k.pacer.Start(k.hertz, k.clock.Now());
-            k.display.Start(k.display.displayHertz > 0 ? static_cast<int32_t>(k.display.displayHertz) : 0, k.hertz,
-                            k.clock.Now());
+            k.display.Start(
+                k.display.displayHertz > 0 ? static_cast<int32_t>(k.display.displayHertz) : 0, k.hertz, k.clock.Now());
             return;
         default: return;
     }
@@ -153,7 +154,8 @@ void ApplyEvent(KitState& k, ScriptEvent event) {
 // The window's own events that reach a scripted run: those a person quits it with, Esc and the
 // close button (whether and when they end the run is the frame's to say).
 bool ReachesAScriptedRun(const ScriptEvent& e) {
-    const bool escKey = (e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) && e.a == KeyCode(Key::Esc);
+    const bool escKey =
+        (e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) && e.a == KeyCode(Key::Esc);
     return e.kind == ScriptEvent::Kind::Close || escKey;
 }
 
@@ -191,7 +193,8 @@ void CollectWindowEvents(KitState& k) {
     if (!k.options.script.empty()) {
         SetAsideWindowEvents(k, before);
         // A scripted run takes its input from the script, but a person can always quit its window.
-        k.pending.erase(std::remove_if(k.pending.begin() + static_cast<std::ptrdiff_t>(before), k.pending.end(),
+        k.pending.erase(std::remove_if(k.pending.begin() + static_cast<std::ptrdiff_t>(before),
+                                       k.pending.end(),
                                        [](const ScriptEvent& e) { return !ReachesAScriptedRun(e); }),
                         k.pending.end());
     }
@@ -200,8 +203,8 @@ void CollectWindowEvents(KitState& k) {
 // A close request that came with the last Flip's window events ends the loop before another frame
 // starts. It is recorded as the presented frame's, where a replayed close ends the run the same way.
 bool TakeLiveCloseRequest(KitState& k) {
-    const auto close = std::find_if(k.pending.begin(), k.pending.end(),
-                                    [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::Close; });
+    const auto close = std::find_if(
+        k.pending.begin(), k.pending.end(), [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::Close; });
     if (close == k.pending.end()) return false;
     ScriptEvent event = *close;
     k.pending.erase(close);
@@ -489,7 +492,12 @@ void DrawImageFrame(const TImage& image, float x, float y, int32_t frame) {
     DrawnPrimitive p;
     p.kind = DrawnPrimitive::Kind::Image;
     const float x0 = -image.handle_x, y0 = -image.handle_y;
-    Box(p, x + d.originX, y + d.originY, x0, y0, x0 + static_cast<float>(stored->width),
+    Box(p,
+        x + d.originX,
+        y + d.originY,
+        x0,
+        y0,
+        x0 + static_cast<float>(stored->width),
         y0 + static_cast<float>(stored->height));
     p.imageId = image.id;
     p.frame = frame;
@@ -556,8 +564,7 @@ void SetImageHandlePoint(TImage& image, float x, float y) {
 
 ImageRef LoadImageResource(const std::string& name) { return LoadCells(name, 0, 0, 0, 1); }
 
-ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first,
-                        int32_t count) {
+ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count) {
     if (cellWidth <= 0 || cellHeight <= 0) return nullptr;
     return LoadCells(name, cellWidth, cellHeight, first, count);
 }
@@ -624,8 +631,10 @@ void RewindScript() {
     k.syncedFrame = -1;
     k.scriptCursor = 0;
     k.recorded.clear();
-    k.pending.erase(std::remove_if(k.pending.begin(), k.pending.end(), [](const ScriptEvent& e) { return !ReachesAScriptedRun(e); }),
-                    k.pending.end());
+    k.pending.erase(
+        std::remove_if(
+            k.pending.begin(), k.pending.end(), [](const ScriptEvent& e) { return !ReachesAScriptedRun(e); }),
+        k.pending.end());
 }
 
 void FastForward(bool on) { Kit().fastForward = on; }

@@ -22,12 +22,12 @@ namespace quorvale {
 // An image of one or more frames of equal size, with its handle (the point drawn at the given
 // position). Its pixels live in the kit's atlas; the game only ever holds a shared reference.
 struct TImage {
-    int32_t width = 0;            // one frame
+    int32_t width = 0;  // one frame
     int32_t height = 0;
     float handle_x = 0.0f;
     float handle_y = 0.0f;
     int32_t frameCount = 0;
-    int32_t id = -1;              // the kit's own number for it (atlas entry)
+    int32_t id = -1;  // the kit's own number for it (atlas entry)
 };
 using ImageRef = std::shared_ptr<TImage>;
 
@@ -58,9 +58,9 @@ void Cls();
 void Flip(int32_t sync);
 
 // --- Draw state -----------------------------------------------------------------------------
-void SetColor(int32_t red, int32_t green, int32_t blue);   // clamped to 0..255
-void SetAlpha(float alpha);                                 // clamped to 0..1
-void SetBlend(int32_t mode);                                // 1 solid (alpha test), 3 alpha blend
+void SetColor(int32_t red, int32_t green, int32_t blue);  // clamped to 0..255
+void SetAlpha(float alpha);                               // clamped to 0..1
+void SetBlend(int32_t mode);                              // 1 solid (alpha test), 3 alpha blend
 void SetLineWidth(float width);
 void SetDrawRotation(float degrees);
 void SetDrawScale(float sx, float sy);
@@ -88,8 +88,7 @@ void SetImageHandlePoint(TImage& image, float x, float y);
 ImageRef LoadImageResource(const std::string& name);
 // Cells of cellWidth x cellHeight, numbered left to right then down; frame k is cell first + k.
 // nullptr if the picture holds fewer than first + count cells.
-ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight,
-                        int32_t first, int32_t count);
+ImageRef LoadImageCells(const std::string& name, int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t count);
 // The same cut from PNG bytes the caller holds (a picture read from a file); the kit copies what it
 // keeps, and loading the same bytes and cut again reuses the cells.
 ImageRef LoadImageCellsFromPng(const std::uint8_t* png, std::size_t size, int32_t cellWidth, int32_t cellHeight,
@@ -103,8 +102,8 @@ void SleepMillis(int32_t milliseconds);
 bool FrameWillBeShown();
 
 // --- Input (keys by name, platform/keys.hpp; button 1 left, 2 right, 3 middle) --------------
-int32_t KeyPressed(int32_t key);      // presses since the last call, then 0
-int32_t KeyHeld(int32_t key);         // 1 while down
+int32_t KeyPressed(int32_t key);  // presses since the last call, then 0
+int32_t KeyHeld(int32_t key);     // 1 while down
 // Presses of `key` made while exactly the modifiers `chord` (kChordCtrl | kChordShift, or 0) were
 // held, since the last call for that chord, then 0. The modifiers are taken as the key went down,
 // so a chord pressed and let go between two frames still counts.
@@ -114,20 +113,42 @@ int32_t KeyPressedInChord(int32_t key, int32_t chord);
 inline int32_t KeyPressed(Key key) { return KeyPressed(KeyCode(key)); }
 inline int32_t KeyHeld(Key key) { return KeyHeld(KeyCode(key)); }
 inline int32_t KeyPressedInChord(Key key, int32_t chord) { return KeyPressedInChord(KeyCode(key), chord); }
-int32_t MouseClicked(int32_t button); // clicks since the last call, then 0
+int32_t MouseClicked(int32_t button);  // clicks since the last call, then 0
 int32_t MouseHeld(int32_t button);
 int32_t MouseXPos();
 int32_t MouseYPos();
 
 // --- Gamepad (SDL's game-controller layout; the first pad plugged in) -----------------------
-enum PadAxisId : int32_t { kPadLeftX, kPadLeftY, kPadRightX, kPadRightY, kPadLeftTrigger, kPadRightTrigger, kPadAxisCount };
-enum PadButtonId : int32_t {
-    kPadA, kPadB, kPadX, kPadY, kPadBack, kPadGuide, kPadStart, kPadLeftStick, kPadRightStick,
-    kPadLeftShoulder, kPadRightShoulder, kPadDpadUp, kPadDpadDown, kPadDpadLeft, kPadDpadRight, kPadButtonCount
+enum PadAxisId : int32_t {
+    kPadLeftX,
+    kPadLeftY,
+    kPadRightX,
+    kPadRightY,
+    kPadLeftTrigger,
+    kPadRightTrigger,
+    kPadAxisCount
 };
-int32_t PadAxis(int32_t axis);           // -32768..32767 as the pad last reported it (0 unknown)
-int32_t PadButtonHeld(int32_t button);   // 1 while down
-int32_t PadButtonPressed(int32_t button);// presses since the last call, then 0
+enum PadButtonId : int32_t {
+    kPadA,
+    kPadB,
+    kPadX,
+    kPadY,
+    kPadBack,
+    kPadGuide,
+    kPadStart,
+    kPadLeftStick,
+    kPadRightStick,
+    kPadLeftShoulder,
+    kPadRightShoulder,
+    kPadDpadUp,
+    kPadDpadDown,
+    kPadDpadLeft,
+    kPadDpadRight,
+    kPadButtonCount
+};
+int32_t PadAxis(int32_t axis);             // -32768..32767 as the pad last reported it (0 unknown)
+int32_t PadButtonHeld(int32_t button);     // 1 while down
+int32_t PadButtonPressed(int32_t button);  // presses since the last call, then 0
 // 1 while the pad is what the player uses: from its first event until the mouse is used again.
 int32_t PadInUse();
 

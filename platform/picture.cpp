@@ -76,8 +76,7 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture) {
     guard.image.height = static_cast<png_uint_32>(picture.height);
     guard.image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&guard.image, nullptr, &size, 0, picture.rgba.data(), 0, nullptr) == 0 ||
-        size == 0) {
+    if (png_image_write_to_memory(&guard.image, nullptr, &size, 0, picture.rgba.data(), 0, nullptr) == 0 || size == 0) {
         return out;
     }
     try {

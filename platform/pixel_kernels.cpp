@@ -54,7 +54,8 @@ void DrawSampledRunPortable(const SampledRun& run, std::uint32_t* dst, int32_t c
     for (int32_t i = 0; i < count; ++i, u += run.stepU, v += run.stepV, ++dst) {
         const int64_t tx = std::clamp(u >> 16, run.lowX, run.highX), ty = std::clamp(v >> 16, run.lowY, run.highY);
         const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff), fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
-        const std::uint8_t* t00 = run.atlas + (static_cast<std::size_t>(ty) * run.stride + static_cast<std::size_t>(tx)) * 4;
+        const std::uint8_t* t00 =
+            run.atlas + (static_cast<std::size_t>(ty) * run.stride + static_cast<std::size_t>(tx)) * 4;
         const std::uint8_t* t01 = t00 + run.stride * 4;
         // Four clear taps give a clear texel, which neither mode draws.
         if ((t00[3] | t00[7] | t01[3] | t01[7]) == 0) continue;
@@ -111,8 +112,8 @@ void WeighRowsDown(const std::uint16_t* upper, const std::uint16_t* lower, std::
 #endif
 }
 
-std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
-                            std::uint32_t fy) {
+std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                            std::uint32_t fx, std::uint32_t fy) {
 #if defined(__SSE2__)
     return BilinearTexelSse2(t00, t10, t01, t11, fx, fy);
 #elif defined(__wasm_simd128__)

@@ -26,8 +26,7 @@ inline v128_t SpreadLastTwo(v128_t lanes) {
 
 // Two pixels' bilinear channels (16-bit lanes, each below 256) from their taps' channels and their
 // weights: the rows in 16-bit lanes, the column's sum (below 2^24) in 32-bit ones.
-inline v128_t BilinearPair(v128_t t00, v128_t t10, v128_t t01, v128_t t11, v128_t gx, v128_t fx, v128_t gy,
-                           v128_t fy) {
+inline v128_t BilinearPair(v128_t t00, v128_t t10, v128_t t01, v128_t t11, v128_t gx, v128_t fx, v128_t gy, v128_t fy) {
     const v128_t row0 = wasm_i16x8_add(wasm_i16x8_mul(t00, gx), wasm_i16x8_mul(t10, fx));
     const v128_t row1 = wasm_i16x8_add(wasm_i16x8_mul(t01, gx), wasm_i16x8_mul(t11, fx));
     const v128_t half = wasm_u32x4_splat(32768);
@@ -43,12 +42,22 @@ inline v128_t BilinearPair(v128_t t00, v128_t t10, v128_t t01, v128_t t11, v128_
 inline v128_t BilinearQuad(v128_t t00, v128_t t10, v128_t t01, v128_t t11, v128_t fx, v128_t fy) {
     const v128_t full = wasm_i32x4_splat(256);
     const v128_t gx = wasm_i32x4_sub(full, fx), gy = wasm_i32x4_sub(full, fy);
-    const v128_t first = BilinearPair(wasm_u16x8_extend_low_u8x16(t00), wasm_u16x8_extend_low_u8x16(t10),
-                                      wasm_u16x8_extend_low_u8x16(t01), wasm_u16x8_extend_low_u8x16(t11),
-                                      SpreadFirstTwo(gx), SpreadFirstTwo(fx), SpreadFirstTwo(gy), SpreadFirstTwo(fy));
-    const v128_t second = BilinearPair(wasm_u16x8_extend_high_u8x16(t00), wasm_u16x8_extend_high_u8x16(t10),
-                                       wasm_u16x8_extend_high_u8x16(t01), wasm_u16x8_extend_high_u8x16(t11),
-                                       SpreadLastTwo(gx), SpreadLastTwo(fx), SpreadLastTwo(gy), SpreadLastTwo(fy));
+    const v128_t first = BilinearPair(wasm_u16x8_extend_low_u8x16(t00),
+                                      wasm_u16x8_extend_low_u8x16(t10),
+                                      wasm_u16x8_extend_low_u8x16(t01),
+                                      wasm_u16x8_extend_low_u8x16(t11),
+                                      SpreadFirstTwo(gx),
+                                      SpreadFirstTwo(fx),
+                                      SpreadFirstTwo(gy),
+                                      SpreadFirstTwo(fy));
+    const v128_t second = BilinearPair(wasm_u16x8_extend_high_u8x16(t00),
+                                       wasm_u16x8_extend_high_u8x16(t10),
+                                       wasm_u16x8_extend_high_u8x16(t01),
+                                       wasm_u16x8_extend_high_u8x16(t11),
+                                       SpreadLastTwo(gx),
+                                       SpreadLastTwo(fx),
+                                       SpreadLastTwo(gy),
+                                       SpreadLastTwo(fy));
     return wasm_u8x16_narrow_i16x8(first, second);
 }
 
@@ -73,10 +82,10 @@ inline v128_t ShadeQuad(v128_t texel, v128_t frame, bool solid) {
     const v128_t opaque = wasm_u32x4_splat(0xff000000u);
     if (solid) return wasm_v128_bitselect(wasm_v128_or(texel, opaque), frame, wasm_i32x4_shr(texel, 31));
     const v128_t alpha = wasm_u32x4_shr(texel, 24);
-    const v128_t first = BlendPair(wasm_u16x8_extend_low_u8x16(texel), wasm_u16x8_extend_low_u8x16(frame),
-                                   SpreadFirstTwo(alpha));
-    const v128_t second = BlendPair(wasm_u16x8_extend_high_u8x16(texel), wasm_u16x8_extend_high_u8x16(frame),
-                                    SpreadLastTwo(alpha));
+    const v128_t first =
+        BlendPair(wasm_u16x8_extend_low_u8x16(texel), wasm_u16x8_extend_low_u8x16(frame), SpreadFirstTwo(alpha));
+    const v128_t second =
+        BlendPair(wasm_u16x8_extend_high_u8x16(texel), wasm_u16x8_extend_high_u8x16(frame), SpreadLastTwo(alpha));
     return wasm_v128_or(wasm_u8x16_narrow_i16x8(first, second), opaque);
 }
 
@@ -117,8 +126,10 @@ void DrawMappedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
         const v128_t ty = wasm_i32x4_min(wasm_i32x4_max(wasm_i32x4_shr(v, 16), lowY), highY);
         std::int32_t at[4];
         wasm_v128_store(at, wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_mul(ty, stride), tx), 2));
-        const v128_t texel = BilinearQuad(TexelWords(run.atlas, at, 0), TexelWords(run.atlas, at, 4),
-                                          TexelWords(run.atlas, at, down), TexelWords(run.atlas, at, down + 4),
+        const v128_t texel = BilinearQuad(TexelWords(run.atlas, at, 0),
+                                          TexelWords(run.atlas, at, 4),
+                                          TexelWords(run.atlas, at, down),
+                                          TexelWords(run.atlas, at, down + 4),
                                           wasm_v128_and(wasm_i32x4_shr(u, 8), bytes),
                                           wasm_v128_and(wasm_i32x4_shr(v, 8), bytes));
         wasm_v128_store(dst, ShadeQuad(texel, wasm_v128_load(dst), run.solid));
@@ -141,8 +152,8 @@ void DrawShiftedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
     const std::uint8_t* lower = upper + run.stride * 4;
     int32_t i = 0;
     for (; i + 4 <= count; i += 4, upper += 16, lower += 16, dst += 4) {
-        const v128_t texel = BilinearQuad(wasm_v128_load(upper), wasm_v128_load(upper + 4), wasm_v128_load(lower),
-                                          wasm_v128_load(lower + 4), fx, fy);
+        const v128_t texel = BilinearQuad(
+            wasm_v128_load(upper), wasm_v128_load(upper + 4), wasm_v128_load(lower), wasm_v128_load(lower + 4), fx, fy);
         wasm_v128_store(dst, ShadeQuad(texel, wasm_v128_load(dst), run.solid));
     }
     if (i < count) {
@@ -164,9 +175,9 @@ std::uint32_t BilinearTexelSimd128(std::uint32_t t00, std::uint32_t t10, std::ui
                                        wasm_i16x8_mul(right, wasm_u16x8_splat(static_cast<std::uint16_t>(fx))));
     const auto gy = static_cast<std::uint16_t>(256 - fy), fys = static_cast<std::uint16_t>(fy);
     const v128_t wy = wasm_u16x8_make(gy, gy, gy, gy, fys, fys, fys, fys);
-    const v128_t sum = wasm_i32x4_add(
-        wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(rows, wy), wasm_u32x4_extmul_high_u16x8(rows, wy)),
-        wasm_u32x4_splat(32768));
+    const v128_t sum =
+        wasm_i32x4_add(wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(rows, wy), wasm_u32x4_extmul_high_u16x8(rows, wy)),
+                       wasm_u32x4_splat(32768));
     const v128_t channels = wasm_u32x4_shr(sum, 16);
     const v128_t words = wasm_u16x8_narrow_i32x4(channels, channels);
     return static_cast<std::uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(words, words), 0));

@@ -23,8 +23,8 @@ inline __m128i Bilinear16(__m128i l0, __m128i r0, __m128i l1, __m128i r1, __m128
     const __m128i row0 = _mm_add_epi16(_mm_mullo_epi16(l0, gx), _mm_mullo_epi16(r0, fx));
     const __m128i row1 = _mm_add_epi16(_mm_mullo_epi16(l1, gx), _mm_mullo_epi16(r1, fx));
     const __m128i lowBytes = _mm_set1_epi16(0xff);
-    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(row0, 8), gy),
-                                     _mm_mullo_epi16(_mm_srli_epi16(row1, 8), fy));
+    const __m128i hi =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(row0, 8), gy), _mm_mullo_epi16(_mm_srli_epi16(row1, 8), fy));
     const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(row0, lowBytes), gy),
                                      _mm_mullo_epi16(_mm_and_si128(row1, lowBytes), fy));
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(lo, 8)), _mm_set1_epi16(128)), 8);
@@ -62,7 +62,8 @@ inline __m128i PairWeights(std::uint32_t first, std::uint32_t second) {
 // A picture moved by a fraction of a pixel (a highlight, an upright ball): one texel a pixel, the
 // same weights all along; four pixels a step from two unaligned loads a row.
 void DrawShiftedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
-    const auto fx = static_cast<std::uint32_t>((run.u >> 8) & 0xff), fy = static_cast<std::uint32_t>((run.v >> 8) & 0xff);
+    const auto fx = static_cast<std::uint32_t>((run.u >> 8) & 0xff),
+               fy = static_cast<std::uint32_t>((run.v >> 8) & 0xff);
     const __m128i fxs = _mm_set1_epi16(static_cast<short>(fx)), gxs = _mm_set1_epi16(static_cast<short>(256 - fx));
     const __m128i fys = _mm_set1_epi16(static_cast<short>(fy)), gys = _mm_set1_epi16(static_cast<short>(256 - fy));
     const __m128i zero = _mm_setzero_si128();
@@ -75,10 +76,22 @@ void DrawShiftedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
         const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 4));
         const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
         const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 4));
-        const __m128i first = Bilinear16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero),
-                                         _mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero), gxs, fxs, gys, fys);
-        const __m128i second = Bilinear16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero),
-                                          _mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero), gxs, fxs, gys, fys);
+        const __m128i first = Bilinear16(_mm_unpacklo_epi8(a0, zero),
+                                         _mm_unpacklo_epi8(b0, zero),
+                                         _mm_unpacklo_epi8(a1, zero),
+                                         _mm_unpacklo_epi8(b1, zero),
+                                         gxs,
+                                         fxs,
+                                         gys,
+                                         fys);
+        const __m128i second = Bilinear16(_mm_unpackhi_epi8(a0, zero),
+                                          _mm_unpackhi_epi8(b0, zero),
+                                          _mm_unpackhi_epi8(a1, zero),
+                                          _mm_unpackhi_epi8(b1, zero),
+                                          gxs,
+                                          fxs,
+                                          gys,
+                                          fys);
         auto* at = reinterpret_cast<__m128i*>(dst + i);
         const __m128i frame = _mm_loadu_si128(at);
         const __m128i shaded = _mm_packus_epi16(Shade16(first, _mm_unpacklo_epi8(frame, zero), run.solid),
@@ -123,9 +136,14 @@ void DrawMappedRun(const SampledRun& run, std::uint32_t* dst, int32_t count) {
         const __m128i upper = _mm_unpacklo_epi32(load(p), load(q));
         const __m128i lower = _mm_unpacklo_epi32(load(p + down), load(q + down));
         const __m128i fxs = PairWeights(fx0, fx1), fys = PairWeights(fy0, fy1);
-        const __m128i texel = Bilinear16(_mm_unpacklo_epi8(upper, zero), _mm_unpackhi_epi8(upper, zero),
-                                         _mm_unpacklo_epi8(lower, zero), _mm_unpackhi_epi8(lower, zero),
-                                         _mm_sub_epi16(full, fxs), fxs, _mm_sub_epi16(full, fys), fys);
+        const __m128i texel = Bilinear16(_mm_unpacklo_epi8(upper, zero),
+                                         _mm_unpackhi_epi8(upper, zero),
+                                         _mm_unpacklo_epi8(lower, zero),
+                                         _mm_unpackhi_epi8(lower, zero),
+                                         _mm_sub_epi16(full, fxs),
+                                         fxs,
+                                         _mm_sub_epi16(full, fys),
+                                         fys);
         auto* at = reinterpret_cast<__m128i*>(dst + i);
         const __m128i frame = _mm_unpacklo_epi8(_mm_loadl_epi64(at), zero);
         _mm_storel_epi64(at, _mm_or_si128(_mm_packus_epi16(Shade16(texel, frame, run.solid), zero), kOpaque));
@@ -150,8 +168,14 @@ std::uint32_t BilinearTexelSse2(std::uint32_t t00, std::uint32_t t10, std::uint3
     const __m128i fxs = _mm_set1_epi16(static_cast<short>(fx)), fys = _mm_set1_epi16(static_cast<short>(fy));
     const __m128i full = _mm_set1_epi16(256);
     // Lanes 0-3 the left taps, 4-7 the right: filter the left against the right moved down.
-    const __m128i texel = Bilinear16(upper, _mm_unpackhi_epi64(upper, zero), lower, _mm_unpackhi_epi64(lower, zero),
-                                     _mm_sub_epi16(full, fxs), fxs, _mm_sub_epi16(full, fys), fys);
+    const __m128i texel = Bilinear16(upper,
+                                     _mm_unpackhi_epi64(upper, zero),
+                                     lower,
+                                     _mm_unpackhi_epi64(lower, zero),
+                                     _mm_sub_epi16(full, fxs),
+                                     fxs,
+                                     _mm_sub_epi16(full, fys),
+                                     fys);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(texel, zero)));
 }
 
@@ -163,13 +187,16 @@ void WeighRowAcrossSse2(const std::uint32_t* row, const TapPair* pairs, std::siz
     std::size_t i = 0;
     for (; i + 2 <= pixels; i += 2, pairs += 2, out += 8) {
         auto word = [](std::uint32_t w) { return _mm_cvtsi32_si128(static_cast<int>(w)); };
-        const __m128i firsts = _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(row[pairs[0].first]), word(row[pairs[1].first])), zero);
+        const __m128i firsts =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(row[pairs[0].first]), word(row[pairs[1].first])), zero);
         const __m128i seconds =
             _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(row[pairs[0].second]), word(row[pairs[1].second])), zero);
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(firsts, PairWeights(pairs[0].firstWeight, pairs[1].firstWeight)),
-                                          _mm_mullo_epi16(seconds, PairWeights(pairs[0].secondWeight, pairs[1].secondWeight)));
+        const __m128i sum =
+            _mm_add_epi16(_mm_mullo_epi16(firsts, PairWeights(pairs[0].firstWeight, pairs[1].firstWeight)),
+                          _mm_mullo_epi16(seconds, PairWeights(pairs[0].secondWeight, pairs[1].secondWeight)));
         __m128i lanes = _mm_and_si128(sum, colours);
-        if (blueFirst) lanes = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+        if (blueFirst)
+            lanes = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes);
     }
     WeighRowAcrossPortable(row, pairs, pixels - i, out, blueFirst);
@@ -178,12 +205,14 @@ void WeighRowAcrossSse2(const std::uint32_t* row, const TapPair* pairs, std::siz
 // The column stage of Bilinear16 with one pair of weights: four pixels a step.
 void WeighRowsDownSse2(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t upperWeight,
                        std::uint32_t lowerWeight, std::size_t pixels, std::uint32_t* out) {
-    const __m128i wu = _mm_set1_epi16(static_cast<short>(upperWeight)), wl = _mm_set1_epi16(static_cast<short>(lowerWeight));
+    const __m128i wu = _mm_set1_epi16(static_cast<short>(upperWeight)),
+                  wl = _mm_set1_epi16(static_cast<short>(lowerWeight));
     const __m128i lowBytes = _mm_set1_epi16(0xff), half = _mm_set1_epi16(128);
     auto weigh = [&](const std::uint16_t* u, const std::uint16_t* l) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
-        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(a, 8), wu), _mm_mullo_epi16(_mm_srli_epi16(b, 8), wl));
+        const __m128i hi =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(a, 8), wu), _mm_mullo_epi16(_mm_srli_epi16(b, 8), wl));
         const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, lowBytes), wu),
                                          _mm_mullo_epi16(_mm_and_si128(b, lowBytes), wl));
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(lo, 8)), half), 8);

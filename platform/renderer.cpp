@@ -106,11 +106,11 @@ void main() {
 
 // The defines of each RunMode, in its order.
 const char* const kModeDefines[] = {
-    "",                                  // Blend
-    "#define SOLID\n",                   // SolidSample
-    "#define SOLID\n#define FETCH\n",    // SolidFetch
-    "#define PER_VERTEX\n",              // Mixed
-    "#define COMPOSED\n",                // Composed
+    "",                                // Blend
+    "#define SOLID\n",                 // SolidSample
+    "#define SOLID\n#define FETCH\n",  // SolidFetch
+    "#define PER_VERTEX\n",            // Mixed
+    "#define COMPOSED\n",              // Composed
 };
 
 // The backdrop's texels in a window's own order (blue first), where GL has it: software GL then
@@ -159,9 +159,12 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::BuildProgram(RunMode mode, std::string& error) {
     ShaderProgram& program = programs_[static_cast<std::size_t>(mode)];
-    program.id = BuildGlProgram(gl_, std::string(kShaderHeader) + kVertexShader,
+    program.id = BuildGlProgram(gl_,
+                                std::string(kShaderHeader) + kVertexShader,
                                 std::string(kShaderHeader) + kModeDefines[static_cast<int>(mode)] + kFragmentShaderBody,
-                                {"aPos", "aTex", "aColor", "aSolid", "aExact", "aTex2", "aComposed"}, "shader", error);
+                                {"aPos", "aTex", "aColor", "aSolid", "aExact", "aTex2", "aComposed"},
+                                "shader",
+                                error);
     if (program.id == 0) return false;
     gl_.UseProgram(program.id);
     gl_.Uniform1i(gl_.GetUniformLocation(program.id, "uAtlas"), 0);
@@ -180,14 +183,15 @@ void GlRenderer::SetUpVertexBuffer(VertexBuffer& buffer) {
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, x)));
     gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, r)));
-    gl_.VertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(offsetof(Vertex, solid)));
-    gl_.VertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(offsetof(Vertex, exact)));
+    gl_.VertexAttribPointer(
+        2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    gl_.VertexAttribPointer(
+        3, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, solid)));
+    gl_.VertexAttribPointer(
+        4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, exact)));
     gl_.VertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u2)));
-    gl_.VertexAttribPointer(6, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(offsetof(Vertex, composed)));
+    gl_.VertexAttribPointer(
+        6, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, composed)));
     for (GLuint i = 0; i < 7; ++i) gl_.EnableVertexAttribArray(i);
 }
 
@@ -317,8 +321,10 @@ void GlRenderer::TexturedQuad(const std::array<ScreenPoint, 4>& c, float u0, flo
     Quad(c, u0, v0, u1, v1, style);
     if (plainDrawing_) return;
     const bool upright = c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x;
-    const ScreenBox box{std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
-                        std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y})};
+    const ScreenBox box{std::min({c[0].x, c[1].x, c[2].x, c[3].x}),
+                        std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+                        std::max({c[0].x, c[1].x, c[2].x, c[3].x}),
+                        std::max({c[0].y, c[1].y, c[2].y, c[3].y})};
     cullable_.push_back({first, box, style.solid != 0 && upright && opaque && style.a == 255, false});
 }
 
@@ -346,7 +352,8 @@ void GlRenderer::AddLine(const DrawnPrimitive& p, const Vertex& style) {
     const float ex = x1 + dx * tail, ey = y1 + dy * tail;
     const AtlasSpot white = images_.White();
     const auto u = static_cast<float>(white.x), v = static_cast<float>(white.y);
-    const std::array<ScreenPoint, 4> corners{{{sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {sx - nx, sy - ny}}};
+    const std::array<ScreenPoint, 4> corners{
+        {{sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {sx - nx, sy - ny}}};
     Quad(corners, u, v, u, v, style);
 }
 
@@ -471,8 +478,10 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
             if (image == nullptr || p.frame < 0 || static_cast<std::size_t>(p.frame) >= image->frames.size()) return;
             const auto frame = static_cast<std::size_t>(p.frame);
             const AtlasSpot spot = image->frames[frame];
-            const AtlasRect rect{static_cast<float>(spot.x), static_cast<float>(spot.y),
-                                 static_cast<float>(spot.x + image->width), static_cast<float>(spot.y + image->height)};
+            const AtlasRect rect{static_cast<float>(spot.x),
+                                 static_cast<float>(spot.y),
+                                 static_cast<float>(spot.x + image->width),
+                                 static_cast<float>(spot.y + image->height)};
             if (afterPicture) {
                 composeBase_.valid = true;
                 if (ComposePair(p.corners, rect, style)) return;
@@ -492,9 +501,13 @@ void GlRenderer::Add(const DrawnPrimitive& p) {
         case DrawnPrimitive::Kind::Glyph: {
             if (p.frame < kFontFirstCode || p.frame > kFontLastCode) return;
             const AtlasSpot spot = images_.Glyph(p.frame);
-            TexturedQuad(p.corners, static_cast<float>(spot.x), static_cast<float>(spot.y),
-                         static_cast<float>(spot.x + kFontCellWidth), static_cast<float>(spot.y + kFontCellHeight),
-                         false, style);
+            TexturedQuad(p.corners,
+                         static_cast<float>(spot.x),
+                         static_cast<float>(spot.y),
+                         static_cast<float>(spot.x + kFontCellWidth),
+                         static_cast<float>(spot.y + kFontCellHeight),
+                         false,
+                         style);
             return;
         }
         case DrawnPrimitive::Kind::Line:
@@ -533,7 +546,8 @@ void GlRenderer::LeaveOutHidden() {
     if (!anyHidden) return;
     std::size_t kept = 0, read = 0, removed = 0, run = 0;
     auto keep = [&](std::size_t end) {
-        std::copy(vertices_.begin() + static_cast<std::ptrdiff_t>(read), vertices_.begin() + static_cast<std::ptrdiff_t>(end),
+        std::copy(vertices_.begin() + static_cast<std::ptrdiff_t>(read),
+                  vertices_.begin() + static_cast<std::ptrdiff_t>(end),
                   vertices_.begin() + static_cast<std::ptrdiff_t>(kept));
         kept += end - read;
     };
@@ -567,8 +581,8 @@ void GlRenderer::UploadAtlas() {
     const Atlas& atlas = images_.GetAtlas();
     if (atlasUploaded_ && atlas.Generation() == uploadedGeneration_) return;
     gl_.BindTexture(GL_TEXTURE_2D, texture_);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.Width(), atlas.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   atlas.Pixels().data());
+    gl_.TexImage2D(
+        GL_TEXTURE_2D, 0, GL_RGBA8, atlas.Width(), atlas.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.Pixels().data());
     for (const ShaderProgram& program : programs_) {
         gl_.UseProgram(program.id);
         gl_.Uniform2f(program.atlasSize, static_cast<float>(atlas.Width()), static_cast<float>(atlas.Height()));
@@ -634,7 +648,8 @@ void GlRenderer::JoinRunsIfMany() {
 std::size_t GlRenderer::BackdropRuns() const {
     if (plainDrawing_) return 0;
     std::size_t runs = 0;
-    while (runs < runs_.size() && (runs_[runs].mode == RunMode::SolidSample || runs_[runs].mode == RunMode::SolidFetch)) {
+    while (runs < runs_.size() &&
+           (runs_[runs].mode == RunMode::SolidSample || runs_[runs].mode == RunMode::SolidFetch)) {
         ++runs;
     }
     return runs;
@@ -740,7 +755,8 @@ bool GlRenderer::ReadFrame(Picture& picture, std::string& error) {
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
     for (int32_t y = 0; y < height_; ++y) {
         std::memcpy(&picture.rgba[static_cast<std::size_t>(y) * rowBytes],
-                    &bottomUp[static_cast<std::size_t>(height_ - 1 - y) * rowBytes], rowBytes);
+                    &bottomUp[static_cast<std::size_t>(height_ - 1 - y) * rowBytes],
+                    rowBytes);
     }
     for (std::size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;  // a screen is opaque
     if (gl_.GetError() != GL_NO_ERROR) {

@@ -22,11 +22,11 @@ inline constexpr int32_t kMaxDrawableSide = 16384;
 enum class RendererChoice { Auto, Cpu, Gl };
 
 struct RunOptions {
-    bool headless = false;               // SDL's offscreen driver and a virtual clock
+    bool headless = false;  // SDL's offscreen driver and a virtual clock
     RendererChoice renderer = RendererChoice::Auto;
-    int32_t cpuBands = 0;  // the CPU renderer's threads (0: one a core, up to 8), for benchmarks
-    std::vector<ScriptEvent> script;     // replayed: events of frame F apply before frame F reads input
-    bool recordInput = false;            // keep this run's input for RecordedInput()
+    int32_t cpuBands = 0;             // the CPU renderer's threads (0: one a core, up to 8), for benchmarks
+    std::vector<ScriptEvent> script;  // replayed: events of frame F apply before frame F reads input
+    bool recordInput = false;         // keep this run's input for RecordedInput()
     // Keep each presented frame where PresentedFrame and WriteScreenshot read it. It costs a copy
     // of the whole window per frame; without it frames are drawn straight into the window.
     bool keepFrames = true;

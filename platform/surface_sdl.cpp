@@ -100,8 +100,8 @@ public:
             padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         }
         int32_t width = request.windowWidth, height = request.windowHeight;
-        if (width <= 0 || height <= 0) DefaultWindowSize(frameWidth_, frameHeight_, UsableDisplayWidth(),
-                                                         UsableDisplayHeight(), width, height);
+        if (width <= 0 || height <= 0)
+            DefaultWindowSize(frameWidth_, frameHeight_, UsableDisplayWidth(), UsableDisplayHeight(), width, height);
         if (request.windowFitsDisplay && UsableDisplayWidth() > 0 && UsableDisplayHeight() > 0) {
             width = std::min(width, UsableDisplayWidth());
             height = std::min(height, UsableDisplayHeight());
@@ -130,8 +130,8 @@ public:
             // 1536). SDL_FRAMEBUFFER_ACCELERATION in the environment still has the last word.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-            window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                       height, flags);
+            window_ = SDL_CreateWindow(
+                request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
             if (window_ == nullptr) {
                 error = std::string("cannot open a window: ") + SDL_GetError();
                 return false;
@@ -177,8 +177,8 @@ public:
             window_ = SDL_CreateWindow(request.title.c_str(), 0, 0, frameWidth_, frameHeight_, flags);
         } else {
             flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-            window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                       height, flags);
+            window_ = SDL_CreateWindow(
+                request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
         }
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
@@ -294,8 +294,8 @@ public:
         }
         if (!systemSize_ || (systemSize_->width == g.windowWidth && systemSize_->height == g.windowHeight)) return g;
         const int32_t ratio = std::max(1, g.windowWidth > 0 ? g.drawableWidth / g.windowWidth : 1);
-        return WindowGeometry{systemSize_->width, systemSize_->height, systemSize_->width * ratio,
-                              systemSize_->height * ratio};
+        return WindowGeometry{
+            systemSize_->width, systemSize_->height, systemSize_->width * ratio, systemSize_->height * ratio};
     }
 
     void SetWindowSize(int32_t width, int32_t height) override {
@@ -374,8 +374,8 @@ private:
 
     void SetIcon(Picture icon) {
         if (icon.empty()) return;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
-                                                                  icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            icon.rgba.data(), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
         if (surface == nullptr) return;  // no icon is no reason to fail
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);
@@ -443,15 +443,27 @@ private:
             cpu_->RunOnBands([&](std::size_t band, std::size_t bands) {
                 const auto first = static_cast<int32_t>(static_cast<std::size_t>(surface->h) * band / bands);
                 const auto last = static_cast<int32_t>(static_cast<std::size_t>(surface->h) * (band + 1) / bands);
-                cpuView_.DrawRows(cpu_->Pixels().data(), shown, first, last - first,
-                                  out + static_cast<std::size_t>(first) * stride, stride, blueFirst);
+                cpuView_.DrawRows(cpu_->Pixels().data(),
+                                  shown,
+                                  first,
+                                  last - first,
+                                  out + static_cast<std::size_t>(first) * stride,
+                                  stride,
+                                  blueFirst);
             });
         } else {
             // Another layout: drawn in the frame's own order, then converted by SDL.
             cpuScratch_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
-            cpuView_.Draw(cpu_->Pixels().data(), shown, cpuScratch_.data(), static_cast<std::size_t>(surface->w), false);
-            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGBA32, cpuScratch_.data(), surface->w * 4, format,
-                              surface->pixels, surface->pitch);
+            cpuView_.Draw(
+                cpu_->Pixels().data(), shown, cpuScratch_.data(), static_cast<std::size_t>(surface->w), false);
+            SDL_ConvertPixels(surface->w,
+                              surface->h,
+                              SDL_PIXELFORMAT_RGBA32,
+                              cpuScratch_.data(),
+                              surface->w * 4,
+                              format,
+                              surface->pixels,
+                              surface->pitch);
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurface(window_);
@@ -471,8 +483,8 @@ private:
             cpuKept_.rgba.resize(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4);
         } catch (const std::bad_alloc&) {
             cpuKept_ = Picture{};
-            cpuKeptError_ = "not enough memory to keep the window's " + std::to_string(dw) + " x " +
-                            std::to_string(dh) + " pixels";
+            cpuKeptError_ =
+                "not enough memory to keep the window's " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels";
             return;
         }
         cpuKept_.width = dw;
@@ -486,9 +498,12 @@ private:
             const auto last = static_cast<int32_t>(static_cast<std::size_t>(dh) * (band + 1) / bands);
             for (int32_t top = first; top < last; top += kRows) {
                 const int32_t rows = std::min(kRows, last - top);
-                cpuView_.DrawRows(cpu_->Pixels().data(), box, top, rows, words.data(), static_cast<std::size_t>(dw), false);
-                PixelWordsToRgba(words.data(), static_cast<std::size_t>(dw) * static_cast<std::size_t>(rows),
-                                 cpuKept_.rgba.data() + static_cast<std::size_t>(top) * static_cast<std::size_t>(dw) * 4);
+                cpuView_.DrawRows(
+                    cpu_->Pixels().data(), box, top, rows, words.data(), static_cast<std::size_t>(dw), false);
+                PixelWordsToRgba(
+                    words.data(),
+                    static_cast<std::size_t>(dw) * static_cast<std::size_t>(rows),
+                    cpuKept_.rgba.data() + static_cast<std::size_t>(top) * static_cast<std::size_t>(dw) * 4);
             }
         });
     }
@@ -599,7 +614,7 @@ private:
     int32_t pixelRatio_ = 1;
     int32_t simulatedRefresh_ = 0;
     int32_t frameWidth_ = 0, frameHeight_ = 0;
-    SimulatedWindow simulated_;  // headless: the window and display it pretends to have
+    SimulatedWindow simulated_;                   // headless: the window and display it pretends to have
     std::optional<SystemWindowSize> systemSize_;  // the window system's size of the real window
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
@@ -625,7 +640,8 @@ std::unique_ptr<Surface> OpenSdlSurface(const WindowRequest& request, std::strin
         return true;
     };
     if (impossible(request.frameWidth, request.frameHeight)) return nullptr;
-    if ((request.windowWidth != 0 || request.windowHeight != 0) && impossible(request.windowWidth, request.windowHeight)) {
+    if ((request.windowWidth != 0 || request.windowHeight != 0) &&
+        impossible(request.windowWidth, request.windowHeight)) {
         return nullptr;
     }
     auto surface = std::make_unique<SdlSurface>();

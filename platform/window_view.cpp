@@ -81,9 +81,12 @@ WindowView::~WindowView() {
 }
 
 bool WindowView::Build(Program& program, const char* defines, std::string& error) {
-    program.id = BuildGlProgram(gl_, std::string(kShaderHeader) + kVertexShaderBody,
+    program.id = BuildGlProgram(gl_,
+                                std::string(kShaderHeader) + kVertexShaderBody,
                                 std::string(kShaderHeader) + defines + kFragmentShaderBody,
-                                {"aCorner"}, "the window's shader", error);
+                                {"aCorner"},
+                                "the window's shader",
+                                error);
     if (program.id == 0) return false;
     gl_.UseProgram(program.id);
     gl_.Uniform1i(gl_.GetUniformLocation(program.id, "uFrame"), 0);
@@ -138,12 +141,14 @@ void WindowView::Draw(const FrameSource& frame, const Letterbox& box, GLuint fra
     // GL counts rows from the bottom; the box from the top.
     const int32_t glY = dh - box.y - box.height;
     gl_.Viewport(box.x, glY, box.width, box.height);
-    const double leastScale = std::min(static_cast<double>(box.width) / box.frameWidth,
-                                       static_cast<double>(box.height) / box.frameHeight);
+    const double leastScale =
+        std::min(static_cast<double>(box.width) / box.frameWidth, static_cast<double>(box.height) / box.frameHeight);
     const Program& program = box.whole ? nearest_ : box.scale >= 1.0 ? sharp_ : leastScale >= 0.5 ? box_ : wideBox_;
     gl_.UseProgram(program.id);
     gl_.Uniform2f(program.frameSize, static_cast<float>(box.frameWidth), static_cast<float>(box.frameHeight));
-    gl_.Uniform4f(program.scale, static_cast<float>(box.x), static_cast<float>(glY),
+    gl_.Uniform4f(program.scale,
+                  static_cast<float>(box.x),
+                  static_cast<float>(glY),
                   static_cast<float>(box.width) / static_cast<float>(box.frameWidth),
                   static_cast<float>(box.height) / static_cast<float>(box.frameHeight));
     gl_.Uniform1f(program.sharpness, static_cast<float>(std::max(box.scale, 1.0)));
@@ -231,7 +236,8 @@ bool WindowView::ReadKept(Picture& picture, std::string& error) {
     // GL's rows run from the bottom.
     for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
         const auto topRow = picture.rgba.begin() + static_cast<std::ptrdiff_t>(top * rowBytes);
-        std::swap_ranges(topRow, topRow + static_cast<std::ptrdiff_t>(rowBytes),
+        std::swap_ranges(topRow,
+                         topRow + static_cast<std::ptrdiff_t>(rowBytes),
                          picture.rgba.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
     }
     if (gl_.GetError() != GL_NO_ERROR) {

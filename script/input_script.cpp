@@ -19,10 +19,10 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
-#include <sstream>
-#include <streambuf>
 #include <limits>
 #include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -149,9 +149,12 @@ struct Named {
     int32_t id;
 };
 // Pad axes and buttons by the names SDL gives them, numbered as kit.hpp numbers them.
-constexpr Named kPadAxes[] = {{"leftx", kPadLeftX},          {"lefty", kPadLeftY},
-                              {"rightx", kPadRightX},        {"righty", kPadRightY},
-                              {"lefttrigger", kPadLeftTrigger}, {"righttrigger", kPadRightTrigger}};
+constexpr Named kPadAxes[] = {{"leftx", kPadLeftX},
+                              {"lefty", kPadLeftY},
+                              {"rightx", kPadRightX},
+                              {"righty", kPadRightY},
+                              {"lefttrigger", kPadLeftTrigger},
+                              {"righttrigger", kPadRightTrigger}};
 constexpr Named kPadButtons[] = {{"a", kPadA},
                                  {"b", kPadB},
                                  {"x", kPadX},

@@ -14,9 +14,20 @@ namespace quorvale {
 // One line of an input script: "FRAME event [args]".
 struct ScriptEvent {
     enum class Kind {
-        KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Close,
-        WindowSize, FocusLost, FocusGained, Hidden, Shown,
-        PadAxis, PadDown, PadUp,
+        KeyDown,
+        KeyUp,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        Close,
+        WindowSize,
+        FocusLost,
+        FocusGained,
+        Hidden,
+        Shown,
+        PadAxis,
+        PadDown,
+        PadUp,
     };
     int32_t frame = 0;
     Kind kind = Kind::KeyDown;

@@ -184,8 +184,8 @@ struct Reader {
         std::size_t size = 0;
         const auto [end, failed] =
             std::from_chars(rest.data(), rest.data() + (sizeEnd == std::string_view::npos ? 0 : sizeEnd), size);
-        if (sizeEnd == std::string_view::npos || sizeEnd == 0 || failed != std::errc() || end != rest.data() + sizeEnd ||
-            size > rest.size() - sizeEnd - 1) {
+        if (sizeEnd == std::string_view::npos || sizeEnd == 0 || failed != std::errc() ||
+            end != rest.data() + sizeEnd || size > rest.size() - sizeEnd - 1) {
             return Fail("the carried file '" + path.substr(0, kMaxNameLength) + "' has no size or is cut short");
         }
         bytes = std::string(rest.substr(sizeEnd + 1, size));
@@ -207,7 +207,8 @@ struct Reader {
             CarriedFile file;
             if (!Entry(rest, file.path, file.bytes)) return false;
             if (!PlainCarriedPath(file.path)) {
-                return Fail("a carried file's path is not a plain path below the map: '" + file.path.substr(0, 80) + "'");
+                return Fail("a carried file's path is not a plain path below the map: '" + file.path.substr(0, 80) +
+                            "'");
             }
             level.files.push_back(std::move(file));
         }
@@ -334,8 +335,11 @@ bool Base64UrlDecode(std::string_view text, std::string& bytes, std::string& err
 std::string Compress(std::string_view bytes) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     std::string packed(size, '\0');
-    const int status = compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                                 reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 9);
+    const int status = compress2(reinterpret_cast<Bytef*>(packed.data()),
+                                 &size,
+                                 reinterpret_cast<const Bytef*>(bytes.data()),
+                                 static_cast<uLong>(bytes.size()),
+                                 9);
     if (status != Z_OK) return std::string();  // only for lack of memory, which a run's text never needs
     packed.resize(size);
     return packed;

@@ -57,8 +57,8 @@ inline constexpr std::size_t kMaxCarriedFiles = 64;
 
 struct RunLevel {
     bool isMap = false;
-    std::string name;     // a built-in level's name, or the map's file name (no folders)
-    std::string mapText;  // the map file's bytes when isMap
+    std::string name;                     // a built-in level's name, or the map's file name (no folders)
+    std::string mapText;                  // the map file's bytes when isMap
     std::vector<CarriedFile> files = {};  // what the map names beyond the built-in files (P part)
 };
 

@@ -46,8 +46,11 @@ void DrawCell(Picture& out, const Sheet& sheet, int32_t cell, int32_t dx, int32_
         for (int32_t x = 0; x < w; ++x) {
             const int32_t ox = dx + x;
             if (ox < 0 || ox >= out.width) continue;
-            const std::uint8_t* s = &src.rgba[(static_cast<size_t>(sy + y) * static_cast<size_t>(src.width) + static_cast<size_t>(sx + x)) * 4];
-            std::uint8_t* d = &out.rgba[(static_cast<size_t>(oy) * static_cast<size_t>(out.width) + static_cast<size_t>(ox)) * 4];
+            const std::uint8_t* s =
+                &src.rgba[(static_cast<size_t>(sy + y) * static_cast<size_t>(src.width) + static_cast<size_t>(sx + x)) *
+                          4];
+            std::uint8_t* d =
+                &out.rgba[(static_cast<size_t>(oy) * static_cast<size_t>(out.width) + static_cast<size_t>(ox)) * 4];
             const int a = s[3];
             for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>((s[k] * a + d[k] * (255 - a) + 127) / 255);
             d[3] = static_cast<std::uint8_t>(a + d[3] * (255 - a) / 255);
@@ -105,7 +108,8 @@ Picture LevelSheet(const Sheet& bg, const Sheet& fg, int32_t time) {
     return out;
 }
 
-bool Load(Sheet& sheet, const char* identifier, int32_t tileW, int32_t tileH, int32_t count, const IntTable& sequences) {
+bool Load(Sheet& sheet, const char* identifier, int32_t tileW, int32_t tileH, int32_t count,
+          const IntTable& sequences) {
     sheet.set.Init(identifier, tileW, tileH, 0, count, sequences);
     sheet.picture = DecodeResource(std::string(identifier) + "TileSet.png");
     if (sheet.set.TileSetImage == nullptr || sheet.picture.empty()) {

@@ -154,8 +154,10 @@ TEST(HitPicker, ThresholdViewCooldownAndTheLoudestFew) {
     const PickRules& r = picker.Rules();
     std::vector<Hit> hits;
     // Too soft, or out of view: nothing.
-    const Touch quiet[] = {TouchAt(r.leastImpulse * 0.9f, 500, 300, 1), TouchAt(100, -100, 300, 2),
-                           TouchAt(100, 500, 900, 3), TouchAt(100, 1200, 300, 4)};
+    const Touch quiet[] = {TouchAt(r.leastImpulse * 0.9f, 500, 300, 1),
+                           TouchAt(100, -100, 300, 2),
+                           TouchAt(100, 500, 900, 3),
+                           TouchAt(100, 1200, 300, 4)};
     picker.Pick(quiet, 0, hits);
     EXPECT_TRUE(hits.empty());
     // The same pair within the cool-down is heard once; after it, again.

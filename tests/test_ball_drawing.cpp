@@ -103,10 +103,18 @@ TEST_P(BallDrawing, StaysWithinTheToleranceOfTheTwoQuadDrawing) {
     const Shot& shot = GetParam();
     TempDir dir;
     // The GL renderer's composed quad is what is held to the two-quad drawing.
-    const test::RunResult run =
-        RunQuorvale({"--headless", "--renderer", "gl", "--frames", std::to_string(shot.frames), "--input",
-                     kData + shot.script, "--screenshot", dir.File("shot.png"), "--state", "-"},
-                    1500);
+    const test::RunResult run = RunQuorvale({"--headless",
+                                             "--renderer",
+                                             "gl",
+                                             "--frames",
+                                             std::to_string(shot.frames),
+                                             "--input",
+                                             kData + shot.script,
+                                             "--screenshot",
+                                             dir.File("shot.png"),
+                                             "--state",
+                                             "-"},
+                                            1500);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string stem = kData + "before-" + shot.name;
     EXPECT_EQ(test::StoredRunPart(run.out), test::StoredRunPart(test::ReadTextFile(stem + ".json")))
@@ -130,8 +138,11 @@ TEST_P(BallDrawing, StaysWithinTheToleranceOfTheTwoQuadDrawing) {
     EXPECT_LE(d.meanPerChannel, 0.25);
     EXPECT_LE(d.shareOverTwo, 0.005);
     // The figures docs/playing.md states.
-    std::printf("%s: mean %.4f levels per channel, %.4f %% of pixels over 2 levels, %d balls on screen\n", shot.name,
-                d.meanPerChannel, d.shareOverTwo * 100.0, onScreen);
+    std::printf("%s: mean %.4f levels per channel, %.4f %% of pixels over 2 levels, %d balls on screen\n",
+                shot.name,
+                d.meanPerChannel,
+                d.shareOverTwo * 100.0,
+                onScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, BallDrawing, ::testing::ValuesIn(kShots),

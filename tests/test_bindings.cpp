@@ -11,8 +11,8 @@ namespace {
 
 bool HelpHasRow(const std::string& input, const std::string& action) {
     const auto rows = HelpPanelRows();
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const auto& row) { return row.first == input && row.second == action; });
+    return std::any_of(
+        rows.begin(), rows.end(), [&](const auto& row) { return row.first == input && row.second == action; });
 }
 
 TEST(Keys, NamesAndCodesGoBothWays) {

@@ -11,7 +11,9 @@ using Broadphase = testing::LevelTest;
 
 // Balls on a 32-pixel grid above the level: they pass through the top border and do not touch.
 void DropGridOfBalls(const std::shared_ptr<TLayer>& layer, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) TBall::Spawn(layer, Vec2(40.0f + 32.0f * static_cast<float>(k % 60), -20.0f - 32.0f * static_cast<float>(k / 60)));
+    for (int32_t k = 0; k < count; ++k)
+        TBall::Spawn(layer,
+                     Vec2(40.0f + 32.0f * static_cast<float>(k % 60), -20.0f - 32.0f * static_cast<float>(k / 60)));
 }
 
 TEST_F(Broadphase, MovingHashGrowsToAtLeastTwoCellsPerShapeAndNeverShrinks) {

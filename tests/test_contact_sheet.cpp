@@ -74,8 +74,12 @@ TEST_F(ContactSheet, EveryForegroundCellIsOnTheLevelSheet) {
         int wrong = 0;
         for (int row = 0; row < 32; ++row) {
             for (int col = 0; col < 84; ++col) {
-                wrong += Mismatches(sheet, foreground_, L1Map[static_cast<size_t>(row)][static_cast<size_t>(col)], time,
-                                    col * 24, row * 24);
+                wrong += Mismatches(sheet,
+                                    foreground_,
+                                    L1Map[static_cast<size_t>(row)][static_cast<size_t>(col)],
+                                    time,
+                                    col * 24,
+                                    row * 24);
             }
         }
         EXPECT_EQ(wrong, 0) << name;
@@ -90,8 +94,12 @@ TEST_F(ContactSheet, EveryBackgroundCellIsOnTheBackgroundSheetTwice) {
         int wrong = 0;
         for (int row = 0; row < 19; ++row) {
             for (int col = 0; col < 2 * 18; ++col) {
-                wrong += Mismatches(sheet, background_, Back1Map[static_cast<size_t>(row)][static_cast<size_t>(col % 18)],
-                                    time, col * 40, row * 24);
+                wrong += Mismatches(sheet,
+                                    background_,
+                                    Back1Map[static_cast<size_t>(row)][static_cast<size_t>(col % 18)],
+                                    time,
+                                    col * 40,
+                                    row * 24);
             }
         }
         EXPECT_EQ(wrong, 0) << name;

@@ -51,18 +51,32 @@ TEST(LevelTables, Shapes) {
 
 // The number of cells of each value in the level's design; a single wrong character changes two of them.
 TEST(LevelTables, Back1MapCountsPerValue) {
-    const Counts expected = {{-2, 4},  {-1, 4},  {1, 166}, {2, 3},  {3, 3},  {4, 4},  {5, 4},
-                             {6, 5},   {7, 5},   {8, 2},   {9, 2},  {10, 7}, {11, 9}, {12, 1},
-                             {13, 2},  {14, 4},  {15, 4},  {16, 18}, {17, 1}, {18, 8}, {19, 2},
-                             {20, 9},  {21, 6},  {22, 9},  {23, 9}, {24, 7}, {25, 44}};
+    const Counts expected = {{-2, 4}, {-1, 4}, {1, 166}, {2, 3},  {3, 3},  {4, 4},  {5, 4},  {6, 5},  {7, 5},
+                             {8, 2},  {9, 2},  {10, 7},  {11, 9}, {12, 1}, {13, 2}, {14, 4}, {15, 4}, {16, 18},
+                             {17, 1}, {18, 8}, {19, 2},  {20, 9}, {21, 6}, {22, 9}, {23, 9}, {24, 7}, {25, 44}};
     const Counts actual = CountValues(Back1Map);
     EXPECT_EQ(actual, expected) << Describe(actual);
 }
 
 TEST(LevelTables, L1MapCountsPerValue) {
-    const Counts expected = {{-2, 11}, {-1, 11}, {0, 1975}, {1, 102}, {2, 32},  {3, 23},
-                             {4, 11},  {5, 10},  {6, 98},   {7, 254}, {8, 31},  {9, 18},
-                             {10, 4},  {11, 55}, {12, 34},  {13, 3},  {14, 3},  {15, 13}};
+    const Counts expected = {{-2, 11},
+                             {-1, 11},
+                             {0, 1975},
+                             {1, 102},
+                             {2, 32},
+                             {3, 23},
+                             {4, 11},
+                             {5, 10},
+                             {6, 98},
+                             {7, 254},
+                             {8, 31},
+                             {9, 18},
+                             {10, 4},
+                             {11, 55},
+                             {12, 34},
+                             {13, 3},
+                             {14, 3},
+                             {15, 13}};
     const Counts actual = CountValues(L1Map);
     EXPECT_EQ(actual, expected) << Describe(actual);
 }
@@ -73,20 +87,20 @@ TEST(LevelTables, L1BoundMapCountsPerValue) {
     EXPECT_EQ(actual, expected) << Describe(actual);
 }
 
-TEST(LevelTables, Back1BoundMapHoldsNoSolidSide) {
-    EXPECT_EQ(CountValues(Back1BoundMap), (Counts{{0, 19 * 18}}));
-}
+TEST(LevelTables, Back1BoundMapHoldsNoSolidSide) { EXPECT_EQ(CountValues(Back1BoundMap), (Counts{{0, 19 * 18}})); }
 
 // The foreground's bound map is not free: which sides of a cell are solid is decided by the tile
 // the cell shows.
 int32_t BoundFor(int32_t tileValue) {
     switch (tileValue) {
-        case 1: return 15;           // brick
-        case 2: case 3: return 1;    // grass top
-        case 4: return 9;            // grass top, dark right side
-        case 5: return 3;            // grass top, dark left side
-        case 11: return 8;           // earth, dark right side
-        case 12: case 15: return 2;  // earth, dark left side
+        case 1: return 15;  // brick
+        case 2:
+        case 3: return 1;   // grass top
+        case 4: return 9;   // grass top, dark right side
+        case 5: return 3;   // grass top, dark left side
+        case 11: return 8;  // earth, dark right side
+        case 12:
+        case 15: return 2;  // earth, dark left side
         default: return 0;
     }
 }
@@ -170,9 +184,12 @@ CellAlpha CountCellAlpha(const Picture& p, int cellW, int cellH, int cell) {
     for (int y = y0; y < y0 + cellH; ++y) {
         for (int x = x0; x < x0 + cellW; ++x) {
             const int a = Alpha(p, x, y);
-            if (a == 0) ++c.transparent;
-            else if (a == 255) ++c.opaque;
-            else ++c.partial;
+            if (a == 0)
+                ++c.transparent;
+            else if (a == 255)
+                ++c.opaque;
+            else
+                ++c.partial;
         }
     }
     return c;
@@ -197,8 +214,11 @@ TEST_F(Pictures, Sizes) {
     const struct {
         const char* name;
         int w, h;
-    } expected[] = {{"BACK1TileSet.png", 240, 120}, {"L1TileSet.png", 240, 48}, {"blueBall.png", 32, 32},
-                    {"ball.png", 32, 32},           {"reflect.png", 32, 32}};
+    } expected[] = {{"BACK1TileSet.png", 240, 120},
+                    {"L1TileSet.png", 240, 48},
+                    {"blueBall.png", 32, 32},
+                    {"ball.png", 32, 32},
+                    {"reflect.png", 32, 32}};
     for (const auto& e : expected) {
         const Picture p = Decoded(e.name);
         EXPECT_EQ(p.width, e.w) << e.name;
@@ -386,7 +406,7 @@ TEST_F(Pictures, ForegroundSurfacesJoinWhereTheMapPutsThem) {
             const bool grassA = a == 2 || a == 3 || a == 5, grassB = b == 2 || b == 3 || b == 4;
             if (grassA && grassB) pairs.push_back({a - 1, b - 1});
             if (a == -1 && b == -2) pairs = {{15, 17}, {16, 18}};  // both pictures of the bush
-            const int tolerance = a < 0 ? 2 : 0;  // the bush's outline is round; grass is level
+            const int tolerance = a < 0 ? 2 : 0;                   // the bush's outline is round; grass is level
             for (auto [left, right] : pairs) {
                 ++checked;
                 if (std::abs(firstOpaqueRow(left, 23) - firstOpaqueRow(right, 0)) > tolerance && ++breaks <= 10) {

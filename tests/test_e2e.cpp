@@ -32,8 +32,9 @@ TEST(EndToEnd, HudAfterThirtyAndTwoHundredFrames) {
     HeadlessRun early = RunHeadless(dir, "", {"--frames", "30"});
     EXPECT_EQ(early.result.exitCode, 0) << early.result.err;
     EXPECT_EQ(early.state.at("frame").get<int64_t>(), 30);
-    EXPECT_EQ(Hud(early.state), (std::vector<std::string>{" Mouse + Clics 1/2 + up/down/left/right keys",
-                                                          " Dynamics Object :16", " FPS : 0"}));
+    EXPECT_EQ(
+        Hud(early.state),
+        (std::vector<std::string>{" Mouse + Clics 1/2 + up/down/left/right keys", " Dynamics Object :16", " FPS : 0"}));
     HeadlessRun later = RunHeadless(dir, "", {"--frames", "200"});
     EXPECT_EQ(Hud(later.state)[2], " FPS : 60");
     EXPECT_EQ(later.state.at("squids").get<int64_t>(), 1);
@@ -98,7 +99,8 @@ TEST(EndToEnd, SameScriptSameStateAndRecordReplays) {
     HeadlessRun first = RunHeadless(dir, script, {"--frames", "120", "--record", dir.File("rec.txt")});
     HeadlessRun second = RunHeadless(dir, script, {"--frames", "120"});
     EXPECT_EQ(first.result.out, second.result.out);
-    test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--frames", "120", "--input", dir.File("rec.txt")});
+    test::RunResult replay =
+        RunQuorvale({"--headless", "--state", "-", "--frames", "120", "--input", dir.File("rec.txt")});
     EXPECT_EQ(replay.out, first.result.out);
 }
 
@@ -196,11 +198,13 @@ TEST(EndToEnd, FailedWritesAreReported) {
         args.insert(args.end(), output.begin(), output.end());
         test::RunResult r = RunQuorvale(args);
         EXPECT_EQ(r.exitCode, 3) << output[0] << ": " << r.err;
-        EXPECT_EQ(Lines(r.err), std::vector<std::string>{"quorvale: cannot write '/dev/full': No space left on device"});
+        EXPECT_EQ(Lines(r.err),
+                  std::vector<std::string>{"quorvale: cannot write '/dev/full': No space left on device"});
     }
     const test::RunResult full = RunThroughShell("exec", {"--headless", "--frames", "2", "--state", "-"}, ">/dev/full");
     EXPECT_EQ(full.exitCode, 3);
-    EXPECT_EQ(Lines(full.err), std::vector<std::string>{"quorvale: cannot write standard output: No space left on device"});
+    EXPECT_EQ(Lines(full.err),
+              std::vector<std::string>{"quorvale: cannot write standard output: No space left on device"});
     const test::RunResult help = RunThroughShell("exec", {"--help"}, ">/dev/full");
     EXPECT_EQ(help.exitCode, 3) << help.err;
 }
@@ -221,10 +225,21 @@ TEST(EndToEnd, AClosedPipeFailsOnlyItsOwnOutput) {
         const std::string shot = dir.File(std::string("shot") + c.piped + ".png");
         const std::string other = dir.File(std::string("other") + c.piped + ".txt");
         // The reader, `true`, is gone long before the run ends and its outputs are written.
-        const test::RunResult r =
-            test::RunProgram("/bin/bash", {"-c", "\"$0\" \"$@\" | true; exit \"${PIPESTATUS[0]}\"", QUORVALE_BINARY,
-                                           "--headless", "--frames", "20", "--input", dir.File("input.txt"), c.piped,
-                                           "-", c.other, other, "--screenshot", shot});
+        const test::RunResult r = test::RunProgram("/bin/bash",
+                                                   {"-c",
+                                                    "\"$0\" \"$@\" | true; exit \"${PIPESTATUS[0]}\"",
+                                                    QUORVALE_BINARY,
+                                                    "--headless",
+                                                    "--frames",
+                                                    "20",
+                                                    "--input",
+                                                    dir.File("input.txt"),
+                                                    c.piped,
+                                                    "-",
+                                                    c.other,
+                                                    other,
+                                                    "--screenshot",
+                                                    shot});
         EXPECT_EQ(r.exitCode, 3) << c.piped << ": " << r.err;
         EXPECT_EQ(Lines(r.err), std::vector<std::string>{"quorvale: cannot write standard output: Broken pipe"})
             << c.piped;
@@ -243,11 +258,19 @@ TEST(EndToEnd, OutputsThatDoNotFitLeaveTheOldFiles) {
     test::WriteTextFile(dir.File("input.txt"), "0 mouse-move 500 100\n0 mouse-down 1\n");
     for (const char* name : {"state.json", "shot.png"}) test::WriteTextFile(dir.File(name), "OLD");
     // One block (512 or 1024 bytes): the state of 60 balls and the PNG are larger, the recording is not.
-    const test::RunResult r = RunThroughShell(
-        "trap '' XFSZ; ulimit -f 1; exec",
-        {"--headless", "--frames", "60", "--input", dir.File("input.txt"), "--state", dir.File("state.json"),
-         "--record", dir.File("rec.txt"), "--screenshot", dir.File("shot.png")},
-        "");
+    const test::RunResult r = RunThroughShell("trap '' XFSZ; ulimit -f 1; exec",
+                                              {"--headless",
+                                               "--frames",
+                                               "60",
+                                               "--input",
+                                               dir.File("input.txt"),
+                                               "--state",
+                                               dir.File("state.json"),
+                                               "--record",
+                                               dir.File("rec.txt"),
+                                               "--screenshot",
+                                               dir.File("shot.png")},
+                                              "");
     EXPECT_EQ(r.exitCode, 3) << r.err;
     const std::vector<std::string> errors = Lines(r.err);
     ASSERT_EQ(errors.size(), 2u) << r.err;
@@ -365,7 +388,8 @@ TEST(EndToEnd, AWindowedRunShowsItsLastFrame) {
         const test::RunResult window =
             RunThroughShell("unset WAYLAND_DISPLAY; exec xvfb-run -a -s '-screen 0 1280x1024x24 -fbdir " + d +
                                 "' sh -c '" + watch + "'",
-                            windowed, "");
+                            windowed,
+                            "");
         ASSERT_EQ(window.exitCode, 0) << window.err;
         const Picture frame = test::ReadPngFile(dir.File("headless.png"));
         const Picture screen = ReadXvfbScreen(dir.File("screen.xwd"));
@@ -400,11 +424,17 @@ TEST(EndToEnd, FullScreenDrawsForTheWindowThatIsReallyThere) {
     };
     const Case cases[] = {
         {"no window manager", false, "5 key-down 122\n6 key-up 122\n", 1024, 768},
-        {"no window manager, F11 twice", false, "5 key-down 122\n6 key-up 122\n30 key-down 122\n31 key-up 122\n",
-         1024, 768},
+        {"no window manager, F11 twice",
+         false,
+         "5 key-down 122\n6 key-up 122\n30 key-down 122\n31 key-up 122\n",
+         1024,
+         768},
         {"a window manager", true, "60 key-down 122\n61 key-up 122\n", 1920, 1080},
-        {"a window manager, F11 twice", true, "60 key-down 122\n61 key-up 122\n90 key-down 122\n91 key-up 122\n",
-         1024, 768},
+        {"a window manager, F11 twice",
+         true,
+         "60 key-down 122\n61 key-up 122\n90 key-down 122\n91 key-up 122\n",
+         1024,
+         768},
     };
     // openbox is started and waited for (it names itself on the root window) before the game.
     const std::string display = "unset WAYLAND_DISPLAY; exec xvfb-run -a -s '-screen 0 1920x1080x24' sh -c '";
@@ -415,11 +445,17 @@ TEST(EndToEnd, FullScreenDrawsForTheWindowThatIsReallyThere) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         test::WriteTextFile(dir.File("input.txt"), c.script);
-        const test::RunResult run = RunThroughShell(
-            display + (c.windowManager ? withManager : "") + "exec \"$0\" \"$@\"'",
-            {"--frames", "150", "--input", dir.File("input.txt"), "--window-shot", dir.File("window.png"),
-             "--screenshot", dir.File("frame.png")},
-            "");
+        const test::RunResult run =
+            RunThroughShell(display + (c.windowManager ? withManager : "") + "exec \"$0\" \"$@\"'",
+                            {"--frames",
+                             "150",
+                             "--input",
+                             dir.File("input.txt"),
+                             "--window-shot",
+                             dir.File("window.png"),
+                             "--screenshot",
+                             dir.File("frame.png")},
+                            "");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const Picture window = test::ReadPngFile(dir.File("window.png"));
         ASSERT_EQ(window.width, c.width);

@@ -310,14 +310,16 @@ TEST(EditorModel, PaintingStopsAtTheLimitsOnCollision) {
     fg.tiles[0][0] = 0;
     fg.bounds = IntTable(256, IntRow(256, 0));
     for (int32_t r = 0; r < 256; ++r) {
-        for (int32_t c = 0; c < 256; ++c) fg.bounds[static_cast<size_t>(r)][static_cast<size_t>(c)] = (r + c) % 2 == 0 ? 15 : 0;
+        for (int32_t c = 0; c < 256; ++c)
+            fg.bounds[static_cast<size_t>(r)][static_cast<size_t>(c)] = (r + c) % 2 == 0 ? 15 : 0;
     }
     fg.bounds[0][0] = 0;  // 131,068 segments
     auto polygonOf = [](int32_t sides) {
         tiled::MapObject shape;
         shape.shape = tiled::MapObject::Shape::Polygon;
         for (int32_t k = 0; k < sides; ++k) {
-            shape.points.push_back({12 + 10 * std::cos(2 * std::numbers::pi * k / sides), 12 + 10 * std::sin(2 * std::numbers::pi * k / sides)});
+            shape.points.push_back({12 + 10 * std::cos(2 * std::numbers::pi * k / sides),
+                                    12 + 10 * std::sin(2 * std::numbers::pi * k / sides)});
         }
         return shape;
     };
@@ -329,7 +331,8 @@ TEST(EditorModel, PaintingStopsAtTheLimitsOnCollision) {
     EXPECT_EQ(model.Paint({0, 0}).note, "");  // four more: at the limit
     EXPECT_EQ(model.Paint({1, 0}).note, "cell 1,0 is past the map limit of 131072 collision segments");
     // Each cell that would pass it is refused (the note names the last); (2, 0) is solid already.
-    EXPECT_EQ(model.FillRectangle({1, 0}, {3, 0}, false).note, "cell 3,0 is past the map limit of 131072 collision segments");
+    EXPECT_EQ(model.FillRectangle({1, 0}, {3, 0}, false).note,
+              "cell 3,0 is past the map limit of 131072 collision segments");
     EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {1, 0}), 0);
     EXPECT_EQ(model.ValueAt(EditLayer::Bounds, {3, 0}), 0);
     model.Choose(5);  // top and bottom in place of all four sides: two fewer

@@ -67,38 +67,70 @@ TEST(EditorEndToEnd, PaintEraseFillAndUndoAsTheStateTellsThem) {
         {"opened and closed", kOpen + "40 key-down 69\n41 key-up 69\n", false, "foreground", 0},
         {"a stroke", kOpen + kStroke, true, "foreground", 9},
         {"a stroke, then one cell erased with a right click",
-         kOpen + kStroke + "20 mouse-move 156 444\n21 mouse-down 2\n22 mouse-up 2\n", true, "foreground", 8},
-        {"a stroke undone", kOpen + kStroke + "20 key-down 17\n21 key-down 90\n22 key-up 90\n23 key-up 17\n", true,
-         "foreground", 0},
+         kOpen + kStroke + "20 mouse-move 156 444\n21 mouse-down 2\n22 mouse-up 2\n",
+         true,
+         "foreground",
+         8},
+        {"a stroke undone",
+         kOpen + kStroke + "20 key-down 17\n21 key-down 90\n22 key-up 90\n23 key-up 17\n",
+         true,
+         "foreground",
+         0},
         {"undone and redone with Ctrl+Shift+Z",
          kOpen + kStroke +
              "20 key-down 17\n21 key-down 90\n22 key-up 90\n23 key-down 16\n24 key-down 90\n25 key-up 90\n26 key-up "
              "16\n"
              "27 key-up 17\n",
-         true, "foreground", 9},
+         true,
+         "foreground",
+         9},
         {"Shift+drag: a rectangle of 3 x 2 cells",
          kOpen + "10 mouse-move 108 444\n11 key-down 16\n12 mouse-down 1\n13 mouse-move 156 468\n14 mouse-up 1\n15 "
                  "key-up 16\n",
-         true, "foreground", 6},
-        {"Tab twice: the background", kOpen + "10 key-down 9\n11 key-up 9\n12 key-down 9\n13 key-up 9\n", true,
-         "background", 0},
+         true,
+         "foreground",
+         6},
+        {"Tab twice: the background",
+         kOpen + "10 key-down 9\n11 key-up 9\n12 key-down 9\n13 key-up 9\n",
+         true,
+         "background",
+         0},
         {"a press and release within one frame (a tap)",
-         kOpen + "10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n", true, "foreground", 1},
+         kOpen + "10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n",
+         true,
+         "foreground",
+         1},
         {"a tap, then a right tap on the same cell",
-         kOpen + "10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n12 mouse-down 2\n12 mouse-up 2\n", true,
-         "foreground", 0},
-        {"rain before the editor opens paints nothing", "1 mouse-move 108 444\n1 mouse-down 1\n2 mouse-up 1\n" + kOpen,
-         true, "foreground", 0},
+         kOpen + "10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n12 mouse-down 2\n12 mouse-up 2\n",
+         true,
+         "foreground",
+         0},
+        {"rain before the editor opens paints nothing",
+         "1 mouse-move 108 444\n1 mouse-down 1\n2 mouse-up 1\n" + kOpen,
+         true,
+         "foreground",
+         0},
         {"a stroke undone by a Ctrl+Z pressed and let go within one frame",
-         kOpen + kStroke + "20 key-down 17\n20 key-down 90\n20 key-up 90\n20 key-up 17\n", true, "foreground", 0},
+         kOpen + kStroke + "20 key-down 17\n20 key-down 90\n20 key-up 90\n20 key-up 17\n",
+         true,
+         "foreground",
+         0},
         {"Z alone after Ctrl was let go undoes nothing",
-         kOpen + kStroke + "20 key-down 17\n20 key-up 17\n20 key-down 90\n21 key-up 90\n", true, "foreground", 9},
-        {"F in the open air fills it", kOpen + "10 mouse-move 108 444\n11 key-down 70\n12 key-up 70\n", true,
-         "foreground", -1},
+         kOpen + kStroke + "20 key-down 17\n20 key-up 17\n20 key-down 90\n21 key-up 90\n",
+         true,
+         "foreground",
+         9},
+        {"F in the open air fills it",
+         kOpen + "10 mouse-move 108 444\n11 key-down 70\n12 key-up 70\n",
+         true,
+         "foreground",
+         -1},
         {"a fill undone",
          kOpen + "10 mouse-move 108 444\n11 key-down 70\n12 key-up 70\n13 key-down 17\n14 key-down 90\n15 key-up "
                  "90\n16 key-up 17\n",
-         true, "foreground", 0},
+         true,
+         "foreground",
+         0},
     };
     ExpectEditorEnds(cases, 50);
 }
@@ -190,7 +222,11 @@ TEST(EditorEndToEnd, PaintedTilesAreAsSolidAsTheLevelMakesThem) {
         {"a ledge of bricks", kOpen + kStroke + close + rain, ledgeRest - 2, ledgeRest + 2, 9},
         {"a ledge of tile 7", kOpen + paletteEntry(6, 7) + kStroke + close + rain, groundRest - 2, groundRest + 2, 9},
         {"a ledge of bricks with B", kOpen + Press(8, 66) + kStroke + close + rain, groundRest - 2, groundRest + 2, 9},
-        {"a hole in the ground", kOpen + hole + close + rain, groundRest + 24, std::numeric_limits<double>::infinity(), 12},
+        {"a hole in the ground",
+         kOpen + hole + close + rain,
+         groundRest + 24,
+         std::numeric_limits<double>::infinity(),
+         12},
         {"a click on the palette", kOpen + paletteEntry(6, 7) + close + rain, groundRest - 2, groundRest + 2, 0},
     };
     TempDir dir;
@@ -215,8 +251,8 @@ TEST(EditorEndToEnd, UnsavedEditsAreNotThrownAwayByOnePress) {
     struct Case {
         const char* what;
         std::string script;
-        int64_t frame;    // the frame the run ended on
-        int64_t edited;   // -1: more than 100 (a new empty map)
+        int64_t frame;   // the frame the run ended on
+        int64_t edited;  // -1: more than 100 (a new empty map)
         const char* level;
     };
     const int frames = 300;
@@ -251,8 +287,16 @@ TEST(EditorEndToEnd, UnsavedEditsAreNotThrownAwayByOnePress) {
 // The world's part of a state: the camera, the bodies and where they are.
 std::string WorldOf(const Json& state) {
     std::string out;
-    for (const char* key : {"scroll", "background_scroll", "balls", "squids", "tentacles", "segments", "ball_positions",
-                            "squid_positions", "segment_positions", "player"}) {
+    for (const char* key : {"scroll",
+                            "background_scroll",
+                            "balls",
+                            "squids",
+                            "tentacles",
+                            "segments",
+                            "ball_positions",
+                            "squid_positions",
+                            "segment_positions",
+                            "player"}) {
         out += std::string(key) + "=" + state.at(key).dump() + "\n";
     }
     return out;
@@ -297,9 +341,10 @@ const std::string kPlayOn = Press(58, 113) + Press(60, 80) + Press(121, 123) + "
 // out). Ctrl+S saves; the editor closes. The same pause, rain and frames on the saved map are the
 // reload.
 const std::string kEditAndSave =
-    Press(0, 80) + Press(2, 69) + Press(4, 66) + kStroke + "16 mouse-move 700 200\n" + Press(17, 70) + CtrlPress(19, 90) +
-    Press(24, 9) + "26 mouse-move 108 444\n27 mouse-down 1\n28 mouse-move 300 444\n29 mouse-up 1\n" +  // the ledge
-    "31 mouse-move 156 444\n32 mouse-down 2\n33 mouse-up 2\n" +                                        // a gap in it
+    Press(0, 80) + Press(2, 69) + Press(4, 66) + kStroke + "16 mouse-move 700 200\n" + Press(17, 70) +
+    CtrlPress(19, 90) + Press(24, 9) +
+    "26 mouse-move 108 444\n27 mouse-down 1\n28 mouse-move 300 444\n29 mouse-up 1\n" +  // the ledge
+    "31 mouse-move 156 444\n32 mouse-down 2\n33 mouse-up 2\n" +                         // a gap in it
     "35 mouse-move 492 300\n36 key-down 16\n37 mouse-down 1\n38 mouse-move 540 324\n39 mouse-up 1\n40 key-up 16\n" +
     CtrlPress(50, 83) + Press(56, 69) + kPlayOn;
 constexpr int kFrames = 200;
@@ -312,8 +357,15 @@ struct EditedRun {
 
 EditedRun RunIn(const TempDir& dir, const std::string& script, std::vector<std::string> extra) {
     test::WriteTextFile(dir.File("input.txt"), script);
-    std::vector<std::string> args = {"--headless", "--frames",     std::to_string(kFrames), "--input", "input.txt",
-                                     "--state",    "states.jsonl", "--state-every",         "1"};
+    std::vector<std::string> args = {"--headless",
+                                     "--frames",
+                                     std::to_string(kFrames),
+                                     "--input",
+                                     "input.txt",
+                                     "--state",
+                                     "states.jsonl",
+                                     "--state-every",
+                                     "1"};
     args.insert(args.end(), extra.begin(), extra.end());
     EditedRun run{test::RunQuorvaleIn(dir.Path().string(), args, 600), {}, {}};
     if (run.result.exitCode != 0) return run;
@@ -461,16 +513,28 @@ TEST(EditorEndToEnd, AnUnwritableSaveKeepsEveryFileAndSaysSo) {
     const std::string save = CtrlPress(20, 83);
     std::vector<Case> cases = {
         {"a built-in level from /proc", nullptr, kOpen + kStroke + save, InTheWay::Nothing, false},
-        {"a map with a folder where its new bounds picture goes", "shapes", kOpen + kBoundsStroke + save,
-         InTheWay::Folder, false},
-        {"a map with an unrelated file where its new bounds picture goes", "shapes", kOpen + kBoundsStroke + save,
-         InTheWay::File, false}};
+        {"a map with a folder where its new bounds picture goes",
+         "shapes",
+         kOpen + kBoundsStroke + save,
+         InTheWay::Folder,
+         false},
+        {"a map with an unrelated file where its new bounds picture goes",
+         "shapes",
+         kOpen + kBoundsStroke + save,
+         InTheWay::File,
+         false}};
     if (geteuid() != 0)
         cases.push_back({"a map in a read-only folder", "level0", kOpen + kStroke + save, InTheWay::Nothing, true});
     for (const Case& c : cases) {
         TempDir dir, work;
-        std::vector<std::string> args = {"--headless",           "--frames", "26", "--input",
-                                         work.File("input.txt"), "--state",  "-",  "--screenshot",
+        std::vector<std::string> args = {"--headless",
+                                         "--frames",
+                                         "26",
+                                         "--input",
+                                         work.File("input.txt"),
+                                         "--state",
+                                         "-",
+                                         "--screenshot",
                                          work.File("shot.png")};
         if (c.level) {
             const test::RunResult exported = test::RunQuorvale({"--export-level", c.level, dir.Path().string()}, 300);
@@ -484,8 +548,8 @@ TEST(EditorEndToEnd, AnUnwritableSaveKeepsEveryFileAndSaysSo) {
         const std::map<std::string, std::string> before = Contents(dir.Path());
         test::WriteTextFile(work.File("input.txt"), c.script);
         if (c.readOnly)
-            std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write,
-                                         std::filesystem::perm_options::remove);
+            std::filesystem::permissions(
+                dir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
         const test::RunResult run = test::RunQuorvaleIn(c.level ? work.Path().string() : "/proc", args, 300);
         std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
@@ -668,12 +732,21 @@ TEST(EditorEndToEnd, TabOrEInTheMiddleOfADragLeaveNoHalfEdit) {
         {"a stroke, E, E", kOpen + strokeTo6 + Press(14, 69) + reopen + goOn, true, "foreground", 3},
         {"a stroke, E, E, undo", kOpen + strokeTo6 + Press(14, 69) + reopen + goOn + undo, true, "foreground", 0},
         {"a click, a rectangle, Tab", kOpen + click + rectangleTo6 + Press(14, 9) + goOn, true, "bounds", 1},
-        {"a click, a rectangle, Tab, undo", kOpen + click + rectangleTo6 + Press(14, 9) + goOn + undo, true, "bounds",
+        {"a click, a rectangle, Tab, undo",
+         kOpen + click + rectangleTo6 + Press(14, 9) + goOn + undo,
+         true,
+         "bounds",
          0},
-        {"a click, a rectangle, E, E", kOpen + click + rectangleTo6 + Press(14, 69) + reopen + goOn, true, "foreground",
+        {"a click, a rectangle, E, E",
+         kOpen + click + rectangleTo6 + Press(14, 69) + reopen + goOn,
+         true,
+         "foreground",
          1},
-        {"a click, a rectangle, E, E, undo", kOpen + click + rectangleTo6 + Press(14, 69) + reopen + goOn + undo, true,
-         "foreground", 0},
+        {"a click, a rectangle, E, E, undo",
+         kOpen + click + rectangleTo6 + Press(14, 69) + reopen + goOn + undo,
+         true,
+         "foreground",
+         0},
     };
     ExpectEditorEnds(cases, 40);
 }

@@ -7,17 +7,17 @@
 
 #include "editor/object_edits.hpp"
 #include "editor/object_tools.hpp"
-#include "support/editor_fixture.hpp"
-#include "support/kit_fixture.hpp"
 #include "objects/level_things.hpp"
 #include "platform/recorder.hpp"
+#include "support/editor_fixture.hpp"
+#include "support/kit_fixture.hpp"
 
 namespace quorvale {
 namespace {
 
 using testing::EditorWorld;
-using testing::ShapesLevel;
 using testing::Event;
+using testing::ShapesLevel;
 using testing::ThroughSavedFiles;
 
 int32_t IdOfIndex(const LevelObjects& objects, int32_t index) {
@@ -68,7 +68,8 @@ TEST_F(EditorObjects, EachDrawingMakesItsObjectAndReadsBackTheSame) {
     // An L: concave, split into two convex parts of one body.
     const int32_t ell = Draw(DrawnShape::Polygon,
                              {Vec2(20, 100), Vec2(60, 100), Vec2(60, 110), Vec2(30, 110), Vec2(30, 130), Vec2(20, 130)},
-                             false, ObjectMaterialName::Stone);
+                             false,
+                             ObjectMaterialName::Stone);
     const int32_t anchor = Draw(DrawnShape::Box, {Vec2(200, 10), Vec2(220, 20)}, false, ObjectMaterialName::Stone);
     const int32_t rope = Draw(DrawnShape::Rope, {Vec2(210, 15), Vec2(210, 75), Vec2(245, 40)});
     Take(AddJoint(model_->Level(), JointKind::Pivot, Vec2(120, 66), plank, 0));
@@ -185,19 +186,22 @@ TEST_F(EditorObjects, BadDrawingsDoNothingAndSayWhy) {
     };
     const LevelDescription& level = model_->Level();
     const std::vector<Case> cases = {
-        {"a corner outside the map", AddObject(level, {DrawnShape::Box, {Vec2(10, 10), Vec2(400, 30)}}), "outside the map"},
+        {"a corner outside the map",
+         AddObject(level, {DrawnShape::Box, {Vec2(10, 10), Vec2(400, 30)}}),
+         "outside the map"},
         {"left of the map", AddObject(level, {DrawnShape::Disc, {Vec2(-5, 10), Vec2(5, 10)}}), "outside the map"},
         {"a click, not a box", AddObject(level, {DrawnShape::Box, {Vec2(10, 10), Vec2(12, 11)}}), "too small"},
         {"two corners", AddObject(level, {DrawnShape::Polygon, {Vec2(10, 10), Vec2(40, 10)}}), "a polygon needs"},
         {"a polygon crossing itself",
-         AddObject(level, {DrawnShape::Polygon, {Vec2(10, 10), Vec2(50, 50), Vec2(50, 10), Vec2(10, 50)}}), "refused: "},
-        {"a rope past the longest", AddObject(level, {DrawnShape::Rope, {Vec2(1, 1), Vec2(287, 1), Vec2(1, 239),
-                                                                           Vec2(287, 239), Vec2(1, 1), Vec2(287, 239),
-                                                                           Vec2(1, 239), Vec2(287, 1), Vec2(1, 1),
-                                                                           Vec2(287, 239), Vec2(1, 239), Vec2(287, 1),
-                                                                           Vec2(1, 1), Vec2(287, 239), Vec2(1, 239),
-                                                                           Vec2(287, 1), Vec2(1, 1), Vec2(287, 239),
-                                                                           Vec2(1, 239), Vec2(287, 1), Vec2(1, 1)}}),
+         AddObject(level, {DrawnShape::Polygon, {Vec2(10, 10), Vec2(50, 50), Vec2(50, 10), Vec2(10, 50)}}),
+         "refused: "},
+        {"a rope past the longest",
+         AddObject(
+             level,
+             {DrawnShape::Rope,
+              {Vec2(1, 1),   Vec2(287, 1), Vec2(1, 239),   Vec2(287, 239), Vec2(1, 1),   Vec2(287, 239), Vec2(1, 239),
+               Vec2(287, 1), Vec2(1, 1),   Vec2(287, 239), Vec2(1, 239),   Vec2(287, 1), Vec2(1, 1),     Vec2(287, 239),
+               Vec2(1, 239), Vec2(287, 1), Vec2(1, 1),     Vec2(287, 239), Vec2(1, 239), Vec2(287, 1),   Vec2(1, 1)}}),
          "refused: "},
         {"a joint on no body", AddJoint(level, JointKind::Pivot, Vec2(100, 100), 0, 0), "a joint holds a body"},
         {"a joint on one body twice", AddJoint(level, JointKind::Pin, Vec2(40, 50), box, box), "a joint holds two"},

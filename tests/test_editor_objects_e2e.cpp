@@ -26,7 +26,8 @@ std::string Move(int frame, int x, int y) {
     return std::to_string(frame) + " mouse-move " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 std::string Click(int frame, int x, int y) {
-    return Move(frame, x, y) + std::to_string(frame + 1) + " mouse-down 1\n" + std::to_string(frame + 2) + " mouse-up 1\n";
+    return Move(frame, x, y) + std::to_string(frame + 1) + " mouse-down 1\n" + std::to_string(frame + 2) +
+           " mouse-up 1\n";
 }
 std::string Drag(int frame, int x0, int y0, int x1, int y1) {
     return Move(frame, x0, y0) + std::to_string(frame + 1) + " mouse-down 1\n" + Move(frame + 2, x1, y1) +
@@ -39,13 +40,13 @@ std::string Drag(int frame, int x0, int y0, int x1, int y1) {
 // box (the brick, whose collision in level 0 is solid on every side) is at (976, 244).
 const std::string kMakeLevel =
     Press(0, 80) + Press(2, 69) + "5 key-down 17\n" + Press(6, 78) + "8 key-up 17\n" +
-    Click(10, 976, 244) +                          // the brick, chosen on the palette
-    Drag(14, 60, 612, 900, 612) +                  // a floor of bricks along row 25 (y 600..624)
-    Press(20, 49) + Drag(22, 200, 500, 400, 512) +  // the plank: 200 x 12, its middle at (300, 506)
+    Click(10, 976, 244) +                                        // the brick, chosen on the palette
+    Drag(14, 60, 612, 900, 612) +                                // a floor of bricks along row 25 (y 600..624)
+    Press(20, 49) + Drag(22, 200, 500, 400, 512) +               // the plank: 200 x 12, its middle at (300, 506)
     Press(27, 53) + Click(29, 300, 506) + Click(32, 300, 506) +  // pivot: the plank, then the hinge
-    Press(36, 49) + Drag(38, 360, 400, 390, 430) +  // a crate over the plank's right arm
-    Drag(42, 600, 550, 640, 590) +                 // a crate on the floor
-    Press(46, 68) + Drag(48, 700, 200, 740, 220) +  // D: static; the rope's anchor
+    Press(36, 49) + Drag(38, 360, 400, 390, 430) +               // a crate over the plank's right arm
+    Drag(42, 600, 550, 640, 590) +                               // a crate on the floor
+    Press(46, 68) + Drag(48, 700, 200, 740, 220) +               // D: static; the rope's anchor
     Press(53, 52) + Click(55, 720, 210) + Click(58, 720, 300) + Click(61, 780, 380) + Press(64, 13) +  // the rope
     "70 key-down 17\n" + Press(71, 83) + "73 key-up 17\n" + Press(78, 69);
 // Paused to this frame in every run: the notes (the save's, the reloaded map's name) are gone.
@@ -61,7 +62,8 @@ struct Played {
 
 Played Play(const TempDir& dir, const std::string& script, int frames, std::vector<std::string> extra) {
     test::WriteTextFile(dir.File("input.txt"), script);
-    std::vector<std::string> args = {"--headless", "--frames", std::to_string(frames), "--input", "input.txt", "--state", "-"};
+    std::vector<std::string> args = {
+        "--headless", "--frames", std::to_string(frames), "--input", "input.txt", "--state", "-"};
     args.insert(args.end(), extra.begin(), extra.end());
     Played run{test::RunQuorvaleIn(dir.Path().string(), args, 600), {}};
     std::string error;
@@ -86,8 +88,15 @@ std::string Text(const Json& v) {
 
 std::string WorldOf(const Json& state) {
     std::string out;
-    for (const char* key : {"balls", "squids", "segments", "ball_positions", "squid_positions", "segment_positions",
-                            "objects", "object_positions", "player"}) {
+    for (const char* key : {"balls",
+                            "squids",
+                            "segments",
+                            "ball_positions",
+                            "squid_positions",
+                            "segment_positions",
+                            "objects",
+                            "object_positions",
+                            "player"}) {
         out += std::string(key) + "=" + Text(state.at(key)) + "\n";
     }
     return out;
@@ -115,8 +124,12 @@ int64_t DifferingPixels(const Picture& a, const Picture& b) {
 
 test::RunResult Tiled(const TempDir& dir, const std::string& from, const std::string& to) {
     return test::RunProgram("/usr/bin/env",
-                            {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path().string(), "/usr/bin/tiled",
-                             "--export-map", dir.File(from), dir.File(to)},
+                            {"QT_QPA_PLATFORM=offscreen",
+                             "XDG_RUNTIME_DIR=" + dir.Path().string(),
+                             "/usr/bin/tiled",
+                             "--export-map",
+                             dir.File(from),
+                             dir.File(to)},
                             300);
 }
 
@@ -160,7 +173,8 @@ TEST(EditorObjectsEndToEnd, ALevelMadeInTheEditorSavesReloadsOpensInTiledAndRepl
     for (size_t i = 0; i < 4; ++i) {
         for (size_t k = 0; k < 2; ++k) {
             EXPECT_NEAR(madePlayed.state.at("object_positions")[i][k].get<double>(),
-                        reloadedPlayed.state.at("object_positions")[i][k].get<double>(), 1.0)
+                        reloadedPlayed.state.at("object_positions")[i][k].get<double>(),
+                        1.0)
                 << "object " << i;
         }
     }
@@ -171,7 +185,8 @@ TEST(EditorObjectsEndToEnd, ALevelMadeInTheEditorSavesReloadsOpensInTiledAndRepl
     ASSERT_EQ(tmx.exitCode, 0) << tmx.err;
     const std::string tmxText = test::ReadTextFile(dir.File("in-tiled.tmx"));
     int objects = 0;
-    for (size_t at = tmxText.find("<object "); at != std::string::npos; at = tmxText.find("<object ", at + 1)) ++objects;
+    for (size_t at = tmxText.find("<object "); at != std::string::npos; at = tmxText.find("<object ", at + 1))
+        ++objects;
     EXPECT_EQ(objects, 7) << "plank, pivot, two crates, anchor, rope and the player's start";
     EXPECT_NE(tmxText.find("<property name=\"joint\" value=\"pivot\"/>"), std::string::npos);
     EXPECT_NE(tmxText.find("<property name=\"rope\" type=\"bool\" value=\"true\"/>"), std::string::npos);
@@ -184,13 +199,15 @@ TEST(EditorObjectsEndToEnd, ALevelMadeInTheEditorSavesReloadsOpensInTiledAndRepl
     EXPECT_EQ(WorldOf(fromTiled.state), WorldOf(made.state));
 
     // A run on the saved map, shared and replayed in a folder that has none of its files.
-    test::WriteTextFile(dir.File("run.txt"), kPaused + playOn + "200 mouse-move 380 300\n200 mouse-down 1\n230 mouse-up 1\n");
-    const test::RunResult shared = test::RunQuorvaleIn(dir.Path().string(), {"--share", "run.txt", "--level", map, "--frames",
-                                                                             std::to_string(kFrames)}, 300);
+    test::WriteTextFile(dir.File("run.txt"),
+                        kPaused + playOn + "200 mouse-move 380 300\n200 mouse-down 1\n230 mouse-up 1\n");
+    const test::RunResult shared = test::RunQuorvaleIn(
+        dir.Path().string(), {"--share", "run.txt", "--level", map, "--frames", std::to_string(kFrames)}, 300);
     ASSERT_EQ(shared.exitCode, 0) << shared.err;
     const test::RunResult original = test::RunQuorvaleIn(
         dir.Path().string(),
-        {"--headless", "--state", "-", "--input", "run.txt", "--frames", std::to_string(kFrames), "--level", map}, 300);
+        {"--headless", "--state", "-", "--input", "run.txt", "--frames", std::to_string(kFrames), "--level", map},
+        300);
     ASSERT_EQ(original.exitCode, 0) << original.err;
     TempDir elsewhere;
     test::WriteTextFile(elsewhere.File("link.txt"), shared.out);

@@ -38,10 +38,13 @@ ObjectEdit RandomDrawing(const LevelDescription& level, Random& random) {
     drawn.dynamic = Pick(random, 0, 2) != 0;
     drawn.material = static_cast<ObjectMaterialName>(Pick(random, 0, 3));
     const CPVect at = RandomPoint(random);
-    const int32_t points = drawn.shape == DrawnShape::Polygon ? Pick(random, 3, 5) : drawn.shape == DrawnShape::Rope ? Pick(random, 2, 4) : 2;
+    const int32_t points = drawn.shape == DrawnShape::Polygon ? Pick(random, 3, 5)
+                           : drawn.shape == DrawnShape::Rope  ? Pick(random, 2, 4)
+                                                              : 2;
     drawn.points = {at};
     for (int32_t i = 1; i < points; ++i)
-        drawn.points.push_back(at.Add(Vec2(static_cast<float>(Pick(random, -40, 40)), static_cast<float>(Pick(random, -40, 40)))));
+        drawn.points.push_back(
+            at.Add(Vec2(static_cast<float>(Pick(random, -40, 40)), static_cast<float>(Pick(random, -40, 40)))));
     return AddObject(level, drawn);
 }
 
@@ -63,9 +66,12 @@ ObjectEdit RandomObjectEdit(const LevelDescription& level, Random& random) {
         case 1: return RandomDrawing(level, random);
         case 2: {
             const JointKind kind = Pick(random, 0, 1) == 0 ? JointKind::Pivot : JointKind::Pin;
-            return AddJoint(level, kind, RandomPoint(random), id, Pick(random, 0, 1) == 0 ? 0 : RandomObject(level, random));
+            return AddJoint(
+                level, kind, RandomPoint(random), id, Pick(random, 0, 1) == 0 ? 0 : RandomObject(level, random));
         }
-        case 3: return MoveObject(level, id, Vec2(static_cast<float>(Pick(random, -30, 30)), static_cast<float>(Pick(random, -30, 30))));
+        case 3:
+            return MoveObject(
+                level, id, Vec2(static_cast<float>(Pick(random, -30, 30)), static_cast<float>(Pick(random, -30, 30))));
         case 4: return TurnObject(level, id, Pick(random, -180, 180));
         default: return DeleteObject(level, id);
     }
@@ -80,7 +86,6 @@ void ExpectObjectsAsSaved(const LevelDescription& level, const std::vector<Built
     EXPECT_EQ(back.objects.joints, level.objects.joints) << "after edit " << edit;
     EXPECT_EQ(live, fresh) << "after edit " << edit;
 }
-
 
 // Seeded: strokes, rectangles, fills, growth past the edges, undos and redos in the foreground's
 // shapes and in the bounds, each applied to the running world as it happens, the program playing a
@@ -126,7 +131,6 @@ TEST_F(EditorProgram, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
     ASSERT_FALSE(PlayFrame().ended);
     EXPECT_EQ(FreshSegments(), StaticSegmentsOf(testing::GameWorld()));
 }
-
 
 // Seeded: strokes, rectangles, fills, growth past the edges, undos and redos in the foreground's
 // shapes and in the bounds, and object drawings, joints, moves, turns and deletes between them,
@@ -185,7 +189,6 @@ TEST_F(EditorWorld, TenThousandRandomTileAndObjectEditsEndWithTheWorldOfAFreshBu
     const std::vector<BuiltThing> undone = BuiltLevelThings();
     ExpectObjectsAsSaved(model_->Level(), undone, FreshThingsFromSavedMap(), -1);
 }
-
 
 }  // namespace
 }  // namespace quorvale

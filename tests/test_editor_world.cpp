@@ -14,8 +14,8 @@
 
 #include "app/editor_host.hpp"
 #include "editor/cut_bodies.hpp"
-#include "editor/editor_host.hpp"
 #include "editor/edit_model.hpp"
+#include "editor/editor_host.hpp"
 #include "editor/level_save.hpp"
 #include "editor/live_collision.hpp"
 #include "level/builtin_levels.hpp"

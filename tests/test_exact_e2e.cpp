@@ -54,9 +54,15 @@ TEST(StateEvery, EveryNthFrameAndTheEndOneObjectALine) {
     };
     const Case cases[] = {{10, 4, {4, 8, 10}}, {8, 4, {4, 8}}, {3, 5, {3}}, {6, 1, {1, 2, 3, 4, 5, 6}}};
     for (const Case& c : cases) {
-        const test::RunResult series =
-            test::RunQuorvale({"--headless", "--input", dir.File("input.txt"), "--frames", std::to_string(c.frames),
-                               "--state-every", std::to_string(c.every), "--state", "-"});
+        const test::RunResult series = test::RunQuorvale({"--headless",
+                                                          "--input",
+                                                          dir.File("input.txt"),
+                                                          "--frames",
+                                                          std::to_string(c.frames),
+                                                          "--state-every",
+                                                          std::to_string(c.every),
+                                                          "--state",
+                                                          "-"});
         ASSERT_EQ(series.exitCode, 0) << series.err;
         const std::vector<std::string> lines = Lines(series.out);
         ASSERT_EQ(lines.size(), c.want.size()) << series.out;
@@ -79,8 +85,13 @@ TEST(StateEvery, ALongSeriesIsNotHeldInMemory) {
     test::TempDir dir;
     test::WriteTextFile(dir.File("rain.txt"), "0 mouse-move 500 100\n0 mouse-down 1\n");
     auto run = [&dir](std::vector<std::string> outputs) {
-        std::vector<std::string> args = {"-c", "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=16\" exec \"$0\" \"$@\"",
-                                         QUORVALE_BINARY, "--headless", "--frames", "2000", "--input",
+        std::vector<std::string> args = {"-c",
+                                         "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=16\" exec \"$0\" \"$@\"",
+                                         QUORVALE_BINARY,
+                                         "--headless",
+                                         "--frames",
+                                         "2000",
+                                         "--input",
                                          dir.File("rain.txt")};
         args.insert(args.end(), outputs.begin(), outputs.end());
         return test::RunProgram("/bin/sh", args, 900);
@@ -126,11 +137,15 @@ TEST(StateEvery, BadUseIsOneLineAndExit2) {
 
 // The storm's states from one binary, one a line, frames 1,000 to 10,000.
 std::vector<std::string> StormStates(const std::string& binary) {
-    const test::RunResult run =
-        test::RunProgram(binary,
-                         {"--headless", "--input", std::string(QUORVALE_SOURCE_DIR) + "/tests/data/storm-10000.txt",
-                          "--state-every", "1000", "--state", "-"},
-                         kStormSeconds);
+    const test::RunResult run = test::RunProgram(binary,
+                                                 {"--headless",
+                                                  "--input",
+                                                  std::string(QUORVALE_SOURCE_DIR) + "/tests/data/storm-10000.txt",
+                                                  "--state-every",
+                                                  "1000",
+                                                  "--state",
+                                                  "-"},
+                                                 kStormSeconds);
     EXPECT_EQ(run.exitCode, 0) << binary << ": " << run.err;
     EXPECT_FALSE(run.timedOut) << binary;
     return Lines(run.out);
@@ -161,12 +176,22 @@ TEST(SameEverywhere, TheStormIsByteIdenticalInTheReleaseAndSanitizerBuilds) {
 TEST(SameEverywhere, TheCpuRenderersScreenshotsAreByteIdenticalInBothBuilds) {
     test::TempDir dir;
     auto shoot = [&](const std::string& binary, const std::string& name) {
-        const test::RunResult run = test::RunProgram(
-            binary,
-            {"--headless", "--renderer", "cpu", "--frames", "420", "--input",
-             std::string(QUORVALE_SOURCE_DIR) + "/tests/data/balls/rain-scroll-grab-release.txt", "--window", "1300x900",
-             "--screenshot", dir.File(name + "-frame.png"), "--window-shot", dir.File(name + "-window.png")},
-            kStormSeconds);
+        const test::RunResult run =
+            test::RunProgram(binary,
+                             {"--headless",
+                              "--renderer",
+                              "cpu",
+                              "--frames",
+                              "420",
+                              "--input",
+                              std::string(QUORVALE_SOURCE_DIR) + "/tests/data/balls/rain-scroll-grab-release.txt",
+                              "--window",
+                              "1300x900",
+                              "--screenshot",
+                              dir.File(name + "-frame.png"),
+                              "--window-shot",
+                              dir.File(name + "-window.png")},
+                             kStormSeconds);
         EXPECT_EQ(run.exitCode, 0) << binary << ": " << run.err;
     };
     shoot(QUORVALE_BINARY, "here");
@@ -185,11 +210,19 @@ TEST(SameEverywhere, TheCpuRenderersScreenshotsAreByteIdenticalInBothBuilds) {
 // by the storm's rain and grabs: the same in both builds at every 500th frame, objects and all.
 TEST(SameEverywhere, TheStormOnALevelWithObjectsIsByteIdenticalInTheReleaseAndSanitizerBuilds) {
     auto states = [](const std::string& binary) {
-        const test::RunResult run = test::RunProgram(
-            binary,
-            {"--headless", "--level", "workshop", "--input", std::string(QUORVALE_SOURCE_DIR) + "/tests/data/storm-10000.txt",
-             "--frames", "3000", "--state-every", "500", "--state", "-"},
-            kStormSeconds);
+        const test::RunResult run = test::RunProgram(binary,
+                                                     {"--headless",
+                                                      "--level",
+                                                      "workshop",
+                                                      "--input",
+                                                      std::string(QUORVALE_SOURCE_DIR) + "/tests/data/storm-10000.txt",
+                                                      "--frames",
+                                                      "3000",
+                                                      "--state-every",
+                                                      "500",
+                                                      "--state",
+                                                      "-"},
+                                                     kStormSeconds);
         EXPECT_EQ(run.exitCode, 0) << binary << ": " << run.err;
         return Lines(run.out);
     };

@@ -32,12 +32,13 @@ protected:
     void SetUp() override { testing::OpenTestWindow(); }
 
     // A layer of the given tile set over a map in which every cell shows its row: value row + 1.
-    std::shared_ptr<TLayer> RowNumbered(const char* set, int32_t tw, int32_t th, int32_t count, const IntTable& sequences,
-                                        int32_t w, int32_t h) {
+    std::shared_ptr<TLayer> RowNumbered(const char* set, int32_t tw, int32_t th, int32_t count,
+                                        const IntTable& sequences, int32_t w, int32_t h) {
         auto tiles = std::make_shared<TTileSet>();
         tiles->Init(set, tw, th, 0, count, sequences);
         IntTable map(static_cast<size_t>(h), IntRow(static_cast<size_t>(w)));
-        for (int32_t y = 0; y < h; ++y) std::fill(map[static_cast<size_t>(y)].begin(), map[static_cast<size_t>(y)].end(), 1 + y % count);
+        for (int32_t y = 0; y < h; ++y)
+            std::fill(map[static_cast<size_t>(y)].begin(), map[static_cast<size_t>(y)].end(), 1 + y % count);
         auto layer = std::make_shared<TLayer>();
         layer->Init(tiles, map, w, h);
         return layer;
@@ -86,10 +87,10 @@ TEST_F(LayerTest, HeldRowsAboveTheMapAndRepeatedColumns) {
     std::map<int32_t, int32_t> frameAtY;
     for (const Cell& c : cells) frameAtY[c.y] = c.frame;
     ASSERT_EQ(frameAtY.begin()->first, -2);
-    EXPECT_EQ(frameAtY[-2], 0);       // row -2 shows row 0 (value 1, frame 0)
-    EXPECT_EQ(frameAtY[22], 0);       // row -1 shows row 0
-    EXPECT_EQ(frameAtY[46], 0);       // row 0
-    EXPECT_EQ(frameAtY[70], 1);       // row 1
+    EXPECT_EQ(frameAtY[-2], 0);         // row -2 shows row 0 (value 1, frame 0)
+    EXPECT_EQ(frameAtY[22], 0);         // row -1 shows row 0
+    EXPECT_EQ(frameAtY[46], 0);         // row 0
+    EXPECT_EQ(frameAtY[70], 1);         // row 1
     EXPECT_EQ(cells.size() % 26u, 0u);  // 26 columns of 40 cover 1024 from x = 0
 
     IntTable columns(19, IntRow(18, 0));

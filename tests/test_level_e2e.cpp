@@ -57,8 +57,8 @@ TEST(LevelEndToEnd, BadLevelOptionsAreRefusedBeforeAWindow) {
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("quorvale: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
-                                [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }),
+        EXPECT_EQ(std::count_if(
+                      r.err.begin(), r.err.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }),
                   0)
             << r.err;
     }
@@ -152,8 +152,9 @@ TEST(LevelEndToEnd, AHandWrittenMapWithoutCollisionPlaysWithItsBorder) {
             "        \"y\": 500, \"width\": 0, \"height\": 0, \"rotation\": 0, \"visible\": true }] }]}\n");
     const HeadlessRun run = RunHeadless(dir, "", {"--frames", "2", "--level", dir.File("plain.tmj")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
-    EXPECT_EQ(run.result.err, "quorvale: " + dir.File("plain.tmj") +
-                                  ": no bounds layer and no tile collision shapes: the level has its border only\n");
+    EXPECT_EQ(run.result.err,
+              "quorvale: " + dir.File("plain.tmj") +
+                  ": no bounds layer and no tile collision shapes: the level has its border only\n");
     EXPECT_EQ(run.state.at("level").get<std::string>(), dir.File("plain.tmj"));
     // Two frames after it was made at (700, 500) the player's squid has moved by less than a pixel
     // (its tentacle's joints settle it), and the camera puts it at (640, 480) on the screen.
@@ -202,7 +203,8 @@ TEST(LevelEndToEnd, AMapsGravityActsOnBalls) {
         "      \"height\": 40, \"opacity\": 1, \"visible\": true, \"data\": [" +
             data + "] }]}\n");
     // The player starts at (450, 300): the camera rests at scroll (0, 0).
-    const HeadlessRun run = RunHeadless(dir, "0 mouse-move 100 100\n5 mouse-down 1\n6 mouse-up 1\n",
+    const HeadlessRun run = RunHeadless(dir,
+                                        "0 mouse-move 100 100\n5 mouse-down 1\n6 mouse-up 1\n",
                                         {"--frames", "25", "--level", dir.File("light.tmj")});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     ASSERT_EQ(run.state.at("balls").get<int64_t>(), 1);
@@ -299,7 +301,11 @@ TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
     };
     const Case cases[] = {
         // Left over the shaft, down it, then right along the deepest chamber's floor.
-        {"cavern", "0 key-down 37\n65 key-up 37\n65 key-down 40\n520 key-up 40\n520 key-down 39\n", 800, 44 * 24 - 1024, 112 * 24 - 768},
+        {"cavern",
+         "0 key-down 37\n65 key-up 37\n65 key-down 40\n520 key-up 40\n520 key-down 39\n",
+         800,
+         44 * 24 - 1024,
+         112 * 24 - 768},
         {"slopes", overTheHills, 1450, 200 * 24 - 1024, 0},
         {"shapes", overTheTowers, 1100, 96 * 24 - 1024, 0},
     };
@@ -324,7 +330,8 @@ TEST(LevelEndToEnd, ASteeredSquidReachesTheFarPointOfEachLevel) {
 // past lying flat on the one before. The picture shows the first one gone from where it stood.
 TEST(LevelEndToEnd, TheWorkshopsDominoesFallInARowWhenTheFirstIsPushed) {
     std::string push = "0 mouse-move 858 640\n1 mouse-down 3\n";
-    for (int i = 1; i <= 12; ++i) push += std::to_string(1 + i) + " mouse-move " + std::to_string(858 + 2 * i) + " 640\n";
+    for (int i = 1; i <= 12; ++i)
+        push += std::to_string(1 + i) + " mouse-move " + std::to_string(858 + 2 * i) + " 640\n";
     push += "14 mouse-up 3\n";
     TempDir dir;
     const HeadlessRun before =

@@ -136,8 +136,14 @@ TEST(LevelConversion, AnimationMillisecondsAndDrawsRoundTrip) {
 
 TEST(LevelConversion, ParallaxFactorsFromWrittenDecimals) {
     const std::pair<double, ParallaxFactor> cases[] = {
-        {1.0, {1, 1}}, {0.333333, {1, 3}}, {-0.3333333333, {-1, 3}}, {0.5, {1, 2}},
-        {0.0, {0, 1}}, {2.0, {2, 1}},      {0.666667, {2, 3}},       {0.37, {3700, 10000}},
+        {1.0, {1, 1}},
+        {0.333333, {1, 3}},
+        {-0.3333333333, {-1, 3}},
+        {0.5, {1, 2}},
+        {0.0, {0, 1}},
+        {2.0, {2, 1}},
+        {0.666667, {2, 3}},
+        {0.37, {3700, 10000}},
     };
     for (const auto& [value, factor] : cases) EXPECT_EQ(ParallaxFromDouble(value), factor) << value;
 }
@@ -254,9 +260,11 @@ TEST(LevelConversion, MapsThatCannotBeLevelsAreRefusedWithOneLine) {
          [](tiled::Map& m) { m.layers.push_back(TileLayer("b", 3, 2, std::vector<uint32_t>(6, 0), "foreground")); },
          "a second foreground layer"},
         {"an unknown role", [](tiled::Map& m) { m.layers[0].properties[0].value = "sky"; }, "'sky' is not a role"},
-        {"a tile beyond every tile set", [](tiled::Map& m) { m.layers[0].gids[0] = 9; },
+        {"a tile beyond every tile set",
+         [](tiled::Map& m) { m.layers[0].gids[0] = 9; },
          "tile 9 belongs to no tile set"},
-        {"a missing picture", [](tiled::Map& m) { m.tilesets[0].imagePath = "gone.png"; },
+        {"a missing picture",
+         [](tiled::Map& m) { m.tilesets[0].imagePath = "gone.png"; },
          "its picture 'cells1.png' cannot be read"},
         {"a bad repeat",
          [](tiled::Map& m) {
@@ -269,7 +277,8 @@ TEST(LevelConversion, MapsThatCannotBeLevelsAreRefusedWithOneLine) {
          },
          "'down' is not a number"},
         {"an isometric map", [](tiled::Map& m) { m.orientation = "isometric"; }, "only orthogonal maps"},
-        {"a layer short of cells", [](tiled::Map& m) { m.layers[0].gids.pop_back(); },
+        {"a layer short of cells",
+         [](tiled::Map& m) { m.layers[0].gids.pop_back(); },
          "its cells do not fill its size"},
     };
     for (const Case& c : cases) {
@@ -445,15 +454,35 @@ TEST_F(LevelFiles, APlayerStartWithoutRoomForTheSquidIsRefused) {
     const Case cases[] = {
         {"room in open air", 40, 24, false, tiled::Point{480, 480}, ""},
         {"the default start in open air", 40, 24, false, std::nullopt, ""},
-        {"outside the map", 40, 24, false, tiled::Point{-5000, 300},
+        {"outside the map",
+         40,
+         24,
+         false,
+         tiled::Point{-5000, 300},
          "m.tmj: object 'player': no room for the player's squid at (-5000, 300): it is outside the 960 x 960 map"},
-        {"inside rock", 40, 24, true, tiled::Point{480, 480},
+        {"inside rock",
+         40,
+         24,
+         true,
+         tiled::Point{480, 480},
          "m.tmj: object 'player': no room for the player's squid at (480, 480): rock or the border is in the way"},
-        {"a map of one cell (a 0 x 0 layer)", 0, 24, false, tiled::Point{12, 12},
+        {"a map of one cell (a 0 x 0 layer)",
+         0,
+         24,
+         false,
+         tiled::Point{12, 12},
          "m.tmj: object 'player': no room for the player's squid at (12, 12): rock or the border is in the way"},
-        {"one-pixel tiles", 40, 1, false, tiled::Point{20, 20},
+        {"one-pixel tiles",
+         40,
+         1,
+         false,
+         tiled::Point{20, 20},
          "m.tmj: object 'player': no room for the player's squid at (20, 20): rock or the border is in the way"},
-        {"a small map without a player point", 8, 24, false, std::nullopt,
+        {"a small map without a player point",
+         8,
+         24,
+         false,
+         std::nullopt,
          "m.tmj: map: no room for the player's squid at the default start (450, 300): it is outside the 192 x 192 "
          "map (add a point object named 'player' where it fits)"},
     };
@@ -483,7 +512,8 @@ TEST_F(LevelFiles, APlayerStartWithoutRoomForTheSquidIsRefused) {
             map.layers.push_back(objects);
         }
         const std::vector<std::uint8_t> picture =
-            EncodePng(Picture{c.cellPixels, c.cellPixels,
+            EncodePng(Picture{c.cellPixels,
+                              c.cellPixels,
                               std::vector<std::uint8_t>(static_cast<size_t>(c.cellPixels * c.cellPixels * 4), 255)});
         const MapLevel level = LevelFromMap(map, "m.tmj", ReaderOf({{"cells1.png", picture}}));
         const std::string problem = PlayerStartProblem(level);
@@ -515,9 +545,9 @@ TEST_F(LevelFiles, TheCollisionAroundAPointAnswersAsTheWholeWorld) {
                 const CPVect q = Vec2(p.x - window.origin.x, p.y - window.origin.y);
                 const bool inside = x >= 0 && y >= 0 && x <= whole.maxLevelW && y <= whole.maxLevelH;
                 const auto a = TSquid::TentacleDirectionAt(whole, p, kPlayerSquid.count, kPlayerSquid.radius);
-                const auto b = inside ? TSquid::TentacleDirectionAt(*window.layer, q, kPlayerSquid.count,
-                                                                    kPlayerSquid.radius)
-                                      : std::nullopt;
+                const auto b =
+                    inside ? TSquid::TentacleDirectionAt(*window.layer, q, kPlayerSquid.count, kPlayerSquid.radius)
+                           : std::nullopt;
                 ASSERT_EQ(a.has_value(), b.has_value()) << x << ", " << y;
                 if (a) {
                     EXPECT_EQ(*a, *b) << x << ", " << y;
@@ -778,8 +808,8 @@ TEST_F(LevelFiles, DecorationLayersFollowTheirParallaxAndOpacity) {
     const std::vector<DrawnTile> drawn = DrawLayers(*level, Vec2(10, 0));
     ASSERT_FALSE(drawn.empty());
     const DrawnTile& mist = drawn.back();
-    EXPECT_EQ(mist.frame, 2);            // tile 3
-    EXPECT_EQ(mist.x, 2 * 24 - 2 * 10);  // cell (2, 1) at twice the camera's scroll
+    EXPECT_EQ(mist.frame, 2);                    // tile 3
+    EXPECT_EQ(mist.x, 2 * 24 - 2 * 10);          // cell (2, 1) at twice the camera's scroll
     EXPECT_EQ(mist.y, 24 + (768 - 2 * 24) / 2);  // a level lower than the window: in its middle
     EXPECT_EQ(mist.alpha, 0.5f);
     EXPECT_EQ(mist.blend, 3);
@@ -846,8 +876,8 @@ TEST_F(LevelFiles, EveryBuiltInLevelLoadsWithRoomAtItsStartAndGoal) {
         auto level = Build(description);
         const std::vector<Segment> segments = WorldSegments(*level);
         EXPECT_GT(segments.size(), 100u);
-        const bool slanted = std::any_of(segments.begin(), segments.end(),
-                                         [](const Segment& s) { return s.a.x != s.b.x && s.a.y != s.b.y; });
+        const bool slanted = std::any_of(
+            segments.begin(), segments.end(), [](const Segment& s) { return s.a.x != s.b.x && s.a.y != s.b.y; });
         EXPECT_EQ(slanted, c.slanted);
         const TLayer& layer = *level->_FGLayer;
         // The start and the goal are in open cells (no rock drawn there), with room around them.

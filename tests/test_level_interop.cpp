@@ -29,10 +29,18 @@ struct Played {
 // the note line, two seconds after the start.
 Played Play(const TempDir& dir, const std::string& level, const std::string& script) {
     test::WriteTextFile(dir.File("input.txt"), script);
-    const test::RunResult r =
-        RunQuorvale({"--headless", "--frames", "130", "--state", "-", "--input", dir.File("input.txt"), "--level",
-                     level, "--screenshot", dir.File("shot.png")},
-                    600);
+    const test::RunResult r = RunQuorvale({"--headless",
+                                           "--frames",
+                                           "130",
+                                           "--state",
+                                           "-",
+                                           "--input",
+                                           dir.File("input.txt"),
+                                           "--level",
+                                           level,
+                                           "--screenshot",
+                                           dir.File("shot.png")},
+                                          600);
     EXPECT_EQ(r.exitCode, 0) << level << ": " << r.err;
     EXPECT_TRUE(r.err.empty()) << level << ": " << r.err;
     return {r.out, r.exitCode == 0 ? test::ReadPngFile(dir.File("shot.png")) : Picture{}};
@@ -50,7 +58,8 @@ TEST(LevelInterop, TiledsOwnConversionsOfEveryBuiltInLevelAreTheSameWorld) {
     };
     // The workshop's objects go through Tiled too: class properties, object references, tile
     // objects, polygons, polylines and the layer's colour.
-    const Case cases[] = {{"level0", stored}, {"cavern", pushed}, {"slopes", pushed}, {"shapes", pushed}, {"workshop", pushed}};
+    const Case cases[] = {
+        {"level0", stored}, {"cavern", pushed}, {"slopes", pushed}, {"shapes", pushed}, {"workshop", pushed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         TempDir dir;
@@ -58,11 +67,14 @@ TEST(LevelInterop, TiledsOwnConversionsOfEveryBuiltInLevelAreTheSameWorld) {
         const test::RunResult exported = RunQuorvale({"--export-level", c.level, out}, 120);
         ASSERT_EQ(exported.exitCode, 0) << exported.err;
         auto tiled = [&](const std::string& from, const std::string& to) {
-            const test::RunResult r =
-                test::RunProgram("/usr/bin/env",
-                                 {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path().string(), kTiled,
-                                  "--export-map", out + "/" + from, out + "/" + to},
-                                 300);
+            const test::RunResult r = test::RunProgram("/usr/bin/env",
+                                                       {"QT_QPA_PLATFORM=offscreen",
+                                                        "XDG_RUNTIME_DIR=" + dir.Path().string(),
+                                                        kTiled,
+                                                        "--export-map",
+                                                        out + "/" + from,
+                                                        out + "/" + to},
+                                                       300);
             ASSERT_EQ(r.exitCode, 0) << r.err;
             ASSERT_TRUE(std::filesystem::exists(out + "/" + to));
         };
@@ -88,14 +100,17 @@ TEST(LevelInterop, TiledsExampleMapsKeepLoading) {
         bool plays;
         int objects;  // dynamic objects made from its object layers
     };
-    const Case cases[] = {{"desert.tmx", true, 0},           {"sewers.tmx", true, 0},
+    const Case cases[] = {{"desert.tmx", true, 0},
+                          {"sewers.tmx", true, 0},
                           {"rpg/island.tmx", true, 2},
                           // a 96 x 96 rule map has no room for the player's squid: refused
                           {"sewer_automap/rule_008.tmx", false, 0},
-                          {"isometric_grass_and_water.tmx", false, 0}, {"hexagonal-mini.tmx", false, 0}};
+                          {"isometric_grass_and_water.tmx", false, 0},
+                          {"hexagonal-mini.tmx", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);
-        const test::RunResult r = RunQuorvale({"--headless", "--frames", "30", "--state", "-", "--level", (examples / c.map).string()}, 300);
+        const test::RunResult r =
+            RunQuorvale({"--headless", "--frames", "30", "--state", "-", "--level", (examples / c.map).string()}, 300);
         if (!c.plays) {
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;

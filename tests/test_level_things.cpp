@@ -341,7 +341,8 @@ TEST(LevelObjects, WhatObjectsMakeIsCountedBeforeAnyIsMade) {
     std::vector<tiled::Point> zigzag;
     for (int k = 0; k < 4096; ++k) zigzag.push_back({10.0 * k, k % 2 ? 10.0 : 0.0});
     const std::vector<Case> cases = {
-        {{Poly(1, 100, 100, regular(257, 50))}, "m.tmj: layer 'things' object 1: 257 corners: a polygon made a body has at most 256"},
+        {{Poly(1, 100, 100, regular(257, 50))},
+         "m.tmj: layer 'things' object 1: 257 corners: a polygon made a body has at most 256"},
         // 4,097 boxes of one shape each.
         {many(4097, [](int32_t id) { return Box(id, 100, 100, 10, 10); }),
          "m.tmj: objects: they make 4097 shapes (convex parts and rope discs); at most 4096 are made"},
@@ -349,7 +350,10 @@ TEST(LevelObjects, WhatObjectsMakeIsCountedBeforeAnyIsMade) {
         {many(363, [](int32_t id) { return Box(id, 100, 100, 10, 10); }),
          "m.tmj: objects: more than 65536 pairs of their moving shapes start in one cell of the world's grid"},
         // 17 ropes of 5,000 pixels, 251 discs each (a disc every 20 pixels and one at the end).
-        {many(17, [](int32_t id) { return Poly(id, 0, 100, {{0, 0}, {5000, 0}}, Shape::Polyline, {Prop("rope", "true", "bool")}); }),
+        {many(17,
+              [](int32_t id) {
+                  return Poly(id, 0, 100, {{0, 0}, {5000, 0}}, Shape::Polyline, {Prop("rope", "true", "bool")});
+              }),
          "m.tmj: objects: they make 4267 shapes (convex parts and rope discs); at most 4096 are made"},
         // 33 static polylines of 4,095 segments.
         {many(33, [&](int32_t id) { return Poly(id, 0, 100.0 * id, zigzag, Shape::Polyline); }),
@@ -362,8 +366,9 @@ TEST(LevelObjects, WhatObjectsMakeIsCountedBeforeAnyIsMade) {
     }
     // At the limits, they load.
     EXPECT_EQ(RefusalOf(MapOf({Poly(1, 100, 100, regular(256, 50))})), "(read)");
-    EXPECT_EQ(RefusalOf(MapOf(many(4096, [](int32_t id) { return Box(id, 40.0 * (id % 16), -40.0 * (id / 16), 10, 10); }))),
-              "(read)");
+    EXPECT_EQ(
+        RefusalOf(MapOf(many(4096, [](int32_t id) { return Box(id, 40.0 * (id % 16), -40.0 * (id / 16), 10, 10); }))),
+        "(read)");
     EXPECT_EQ(RefusalOf(MapOf(many(362, [](int32_t id) { return Box(id, 100, 100, 10, 10); }))), "(read)");
 }
 
@@ -392,7 +397,8 @@ protected:
 TEST_F(ThingsWorld, ASeesawTipsTowardsItsLoadedEnd) {
     for (const bool loadLeft : {true, false}) {
         SCOPED_TRACE(loadLeft ? "crate on the left" : "crate on the right");
-        Start({Floor(1), Box(2, 200, 300, 240, 16),
+        Start({Floor(1),
+               Box(2, 200, 300, 240, 16),
                Spot(3, "", 320, 308, {Prop("joint", "pivot"), Prop("a", "2", "object")}),
                Box(4, loadLeft ? 204 : 404, 268, 32, 32)});
         Frames(60);
@@ -440,7 +446,8 @@ TEST_F(ThingsWorld, ADiscOnARampRollsDownTheSlope) {
         const std::vector<tiled::Point> wedge = downRight ? std::vector<tiled::Point>{{0, 0}, {0, -120}, {240, 0}}
                                                           : std::vector<tiled::Point>{{0, 0}, {240, -120}, {240, 0}};
         const double top = downRight ? 330 : 510;
-        Start({Floor(1), Poly(2, 300, kFloorTop, wedge, Shape::Polygon, {Prop("body", "static")}),
+        Start({Floor(1),
+               Poly(2, 300, kFloorTop, wedge, Shape::Polygon, {Prop("body", "static")}),
                Ellipse(3, top - 12, kFloorTop - 120 - 10, 24, 24)});
         const float start = Places()[0].position.x;
         Frames(40);
@@ -458,7 +465,11 @@ TEST_F(ThingsWorld, ARopeBridgeOverAPitHoldsAPile) {
     // No floor under x 300..600: a rope from end to end, fixed to the level, and rain on its middle.
     Start({Box(1, 0, kFloorTop, 300, 20, {Prop("body", "static")}),
            Box(2, 600, kFloorTop, 360, 20, {Prop("body", "static")}),
-           Poly(3, 300, kFloorTop, {{0, 0}, {300, 0}}, Shape::Polyline,
+           Poly(3,
+                300,
+                kFloorTop,
+                {{0, 0}, {300, 0}},
+                Shape::Polyline,
                 {Prop("a", "true", "bool"), Prop("b", "true", "bool"), Prop("rope", "true", "bool")}),
            Spot(5, "", 450, 300, {Prop("rain", "20", "int")})});
     ASSERT_EQ(LevelThingCount(), 1);  // the rope
@@ -482,7 +493,8 @@ TEST_F(ThingsWorld, ARopeBridgeOverAPitHoldsAPile) {
 TEST_F(ThingsWorld, ADynamicThingLeavesThroughThePitWithItsJoints) {
     // A pendulum over the pit, its hinge on a box: the box falls through the pit and leaves, and
     // its joint goes with it; the static floor stays.
-    Start({Box(1, 0, kFloorTop, 300, 20, {Prop("body", "static")}), Box(2, 400, 300, 40, 40),
+    Start({Box(1, 0, kFloorTop, 300, 20, {Prop("body", "static")}),
+           Box(2, 400, 300, 40, 40),
            Ellipse(3, 480, 300, 20, 20),
            Spot(4, "", 420, 320, {Prop("joint", "pin"), Prop("a", "3", "object"), Prop("b", "2", "object")})});
     EXPECT_EQ(LevelThingCount(), 2);
@@ -496,7 +508,9 @@ TEST_F(ThingsWorld, ADynamicThingLeavesThroughThePitWithItsJoints) {
 }
 
 TEST_F(ThingsWorld, SquidPointsReleaseSquidsAndTheHudCountsThings) {
-    Start({Floor(1), Spot(2, "squid", 600, 200), Box(3, 100, 400, 20, 20),
+    Start({Floor(1),
+           Spot(2, "squid", 600, 200),
+           Box(3, 100, 400, 20, 20),
            Box(4, 200, 400, 20, 20, {Prop("body", "static")})});
     EXPECT_EQ(testing::SquidCount(), 2);  // the player's and the level's
     EXPECT_EQ(LevelThingCount(), 1);
@@ -604,9 +618,12 @@ TEST(LevelObjects, AWrittenLevelReadsBackAsTheSameObjects) {
     MapObject text = Box(6, 0, 0, 50, 10);
     text.text = tiled::ObjectText{};
     text.text->text = "hello";
-    tiled::Map map =
-        MapOf({Floor(1), Box(2, 10, 20, 40, 20, {Prop("secret", "kept")}), tile, text,
-               Spot(7, "", 30, 30, {Prop("joint", "pivot"), Prop("a", "2", "object")}), Spot(8, "player", 500, 100)});
+    tiled::Map map = MapOf({Floor(1),
+                            Box(2, 10, 20, 40, 20, {Prop("secret", "kept")}),
+                            tile,
+                            text,
+                            Spot(7, "", 30, 30, {Prop("joint", "pivot"), Prop("a", "2", "object")}),
+                            Spot(8, "player", 500, 100)});
     const MapLevel first = LevelFromMap(map, "m.tmj", Reader());
     ASSERT_EQ(first.notes.size(), 2u);  // no collision; the text object is kept only
     EXPECT_EQ(first.notes[1], "m.tmj: 1 text or template objects are kept in the map but not in the world");

@@ -63,7 +63,7 @@ long HighWaterKilobytes(pid_t pid) {
 // resident memory (a high-water mark, read every few milliseconds until it ends); sends
 // `signalAt`'s signal after its seconds when given.
 Measured RunMeasured(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds,
-             std::optional<std::pair<int, double>> signalAt = std::nullopt) {
+                     std::optional<std::pair<int, double>> signalAt = std::nullopt) {
     test::TempDir dir;
     const std::string errPath = dir.File("err");
     posix_spawn_file_actions_t actions;
@@ -145,20 +145,22 @@ std::string Star(int points) {
 // A zigzag of `points` points from (x, y) rightwards, a segment every 10 pixels: few share a cell.
 std::string Zigzag(int points, int x, int y) {
     std::string text;
-    for (int k = 0; k < points; ++k) text += (k ? "," : "") + std::string(R"({"x":)") + std::to_string(10 * k) + R"(,"y":)" + (k % 2 ? "10" : "0") + "}";
+    for (int k = 0; k < points; ++k)
+        text +=
+            (k ? "," : "") + std::string(R"({"x":)") + std::to_string(10 * k) + R"(,"y":)" + (k % 2 ? "10" : "0") + "}";
     return R"({"x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + R"(,"polyline":[)" + text + "]}";
 }
 
 struct WorstMap {
     int w = 4, h = 4;
-    std::string cells;       // the foreground's data (all tile 1 when empty)
-    std::string bounds;      // a bounds layer's data, or none
-    std::string tiles;       // tile set a's "tiles"
-    std::string objects;     // an object layer's objects, or none
+    std::string cells;    // the foreground's data (all tile 1 when empty)
+    std::string bounds;   // a bounds layer's data, or none
+    std::string tiles;    // tile set a's "tiles"
+    std::string objects;  // an object layer's objects, or none
     std::string picture = "a.png";
     int pictureW = 64, pictureH = 32, tileCount = 8;
     std::string layerName = "fg";
-    std::string before;      // members at the top of the map, before the others
+    std::string before;  // members at the top of the map, before the others
     // The player's start must have room for its squid: a map with `room` gains kRoomRows empty
     // rows below (and at least kRoomColumns columns), the player in their middle; one without
     // names its own open place.
@@ -200,8 +202,8 @@ std::string Json(const WorstMap& given) {
         m.h += kRoomRows;
     }
     auto layer = [&](const std::string& name, const std::string& data) {
-        return R"({"type":"tilelayer","name":")" + name + R"(","width":)" + std::to_string(m.w) +
-               R"(,"height":)" + std::to_string(m.h) + R"(,"data":[)" + data + "]}";
+        return R"({"type":"tilelayer","name":")" + name + R"(","width":)" + std::to_string(m.w) + R"(,"height":)" +
+               std::to_string(m.h) + R"(,"data":[)" + data + "]}";
     };
     std::string layers = layer(m.layerName, m.cells);
     if (!m.bounds.empty()) layers += "," + layer("bounds", m.bounds);
@@ -213,8 +215,8 @@ std::string Json(const WorstMap& given) {
            R"(,"height":)" + std::to_string(m.h) + R"(,"tilewidth":16,"tileheight":16,"tilesets":[)" +
            R"({"firstgid":1,"name":"a","image":")" + m.picture + R"(","imagewidth":)" + std::to_string(m.pictureW) +
            R"(,"imageheight":)" + std::to_string(m.pictureH) + R"(,"tilewidth":16,"tileheight":16,"tilecount":)" +
-           std::to_string(m.tileCount) + R"(,"tiles":[)" + m.tiles + "]}," +
-           R"({"firstgid":)" + std::to_string(m.tileCount + 1) +
+           std::to_string(m.tileCount) + R"(,"tiles":[)" + m.tiles + "]}," + R"({"firstgid":)" +
+           std::to_string(m.tileCount + 1) +
            R"(,"name":"bounds","image":"a.png","imagewidth":64,"imageheight":32,"tilewidth":16,"tileheight":16,)"
            R"("tilecount":17,"properties":[{"name":"bound_codes","type":"bool","value":true}]}],"layers":[)" +
            layers + "]}";
@@ -274,12 +276,14 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         WorstMap m;
         m.w = 3;
         m.h = 1;
-        m.tiles = R"({"id":0,"objectgroup":{"objects":[{"polygon":)" + Polygon(4096) + "}]}},"
-                  R"({"id":1,"objectgroup":{"objects":[)" + Repeat(34, R"({"polygon":)" + Polygon(4096) + "}") + "]}}";
+        m.tiles = R"({"id":0,"objectgroup":{"objects":[{"polygon":)" + Polygon(4096) +
+                  "}]}},"
+                  R"({"id":1,"objectgroup":{"objects":[)" +
+                  Repeat(34, R"({"polygon":)" + Polygon(4096) + "}") + "]}}";
         for (int k = 0; k < 28; ++k) m.objects += Zigzag(4096, 0, 1000 + 100 * k) + ",";
         for (int k = 0; k < 16; ++k) {
-            m.objects += std::string(k ? "," : "") + R"({"y":300,"x":)" + std::to_string(200 + 250 * k) + R"(,"polygon":)" +
-                         Star(tiled::kMaxBodyPolygonCorners) + "}";
+            m.objects += std::string(k ? "," : "") + R"({"y":300,"x":)" + std::to_string(200 + 250 * k) +
+                         R"(,"polygon":)" + Star(tiled::kMaxBodyPolygonCorners) + "}";
         }
         return WorstCase{"shape points, segments crowding the grid", "points.tmj", Json(m)};
     });
@@ -319,8 +323,10 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         for (int id = 0; id < 64; ++id) {
             std::string frames;
             for (int k = 0; k < 1024; ++k)
-                frames += (k ? "," : "") + std::string(R"({"tileid":)") + std::to_string((id + k) % 64) + R"(,"duration":17})";
-            tiles += (id ? "," : "") + std::string(R"({"id":)") + std::to_string(id) + R"(,"animation":[)" + frames + "]}";
+                frames += (k ? "," : "") + std::string(R"({"tileid":)") + std::to_string((id + k) % 64) +
+                          R"(,"duration":17})";
+            tiles +=
+                (id ? "," : "") + std::string(R"({"id":)") + std::to_string(id) + R"(,"animation":[)" + frames + "]}";
         }
         for (int i = 0; i < m.w * m.h; ++i) cells += (i ? "," : "") + std::to_string(1 + i % 64);
         m.tiles = tiles;
@@ -357,8 +363,11 @@ std::vector<std::function<WorstCase()>> WorstCases() {
             Repeat(2048 * 2048, "<tile gid=\"1\"/>", "") + "</data></layer>\n" +
             " <objectgroup name=\"things\"><object name=\"player\" x=\"16384\" y=\"16384\"><point/></object></objectgroup>\n";
         const std::string element = "<a b=\"\"/>";
-        text += Repeat((64 * 1024 * 1024 - static_cast<int64_t>(text.size()) - 16) / static_cast<int64_t>(element.size()),
-                       element, "") + "</map>\n";
+        text +=
+            Repeat((64 * 1024 * 1024 - static_cast<int64_t>(text.size()) - 16) / static_cast<int64_t>(element.size()),
+                   element,
+                   "") +
+            "</map>\n";
         return WorstCase{"elements and attributes of TMX", "xml.tmx", text};
     });
     cases.push_back([] {  // near every limit at once: 2,097,152 cells shown with 63 animations of
@@ -375,7 +384,8 @@ std::vector<std::function<WorstCase()>> WorstCases() {
         for (int id = 0; id < 63; ++id) {
             std::string frames;
             for (int k = 0; k < 1024; ++k)
-                frames += (k ? "," : "") + std::string(R"({"tileid":)") + std::to_string((id + k) % 65536) + R"(,"duration":17})";
+                frames += (k ? "," : "") + std::string(R"({"tileid":)") + std::to_string((id + k) % 65536) +
+                          R"(,"duration":17})";
             tiles += std::string(R"({"id":)") + std::to_string(id) + R"(,"animation":[)" + frames + "]},";
         }
         tiles += R"({"id":63,"objectgroup":{"objects":[)" + Repeat(64, R"({"polygon":)" + Polygon(4096) + "}") + "]}}";
@@ -415,8 +425,10 @@ TEST_F(Limits, TheWorstCaseOfEachLimitLoadsWithinAGigabyte) {
     for (const auto& make : WorstCases()) {
         const WorstCase c = make();
         const std::string file = Write(c);
-        const Measured m = RunMeasured(QUORVALE_RELEASE_BINARY,
-                               {"--headless", "--frames", std::to_string(c.frames), "--level", file, "--state", "-"}, 120);
+        const Measured m =
+            RunMeasured(QUORVALE_RELEASE_BINARY,
+                        {"--headless", "--frames", std::to_string(c.frames), "--level", file, "--state", "-"},
+                        120);
         EXPECT_FALSE(m.timedOut) << c.what;
         EXPECT_EQ(m.status, 0) << c.what << ": " << m.err;
         EXPECT_LT(m.maxKilobytes, kMostKilobytes) << c.what;
@@ -432,9 +444,10 @@ TEST_F(Limits, TheGridsWorstCasesAreNearItsLimits) {
         const WorstCase c = make();
         const std::string file = Write(c);
         const MapLevel level = LevelFromMap(tiled::ReadMap(file, tiled::DiskReader()), file, tiled::DiskReader());
-        const StaticHashCost cost =
-            StaticHashCostOf(*level.level.Foreground(), CollisionSegments(*level.level.Foreground()),
-                             tiled::kMaxHashCells, tiled::kMaxHashPairs);
+        const StaticHashCost cost = StaticHashCostOf(*level.level.Foreground(),
+                                                     CollisionSegments(*level.level.Foreground()),
+                                                     tiled::kMaxHashCells,
+                                                     tiled::kMaxHashPairs);
         EXPECT_TRUE(cost.pairs > tiled::kMaxHashPairs * 7 / 10 || cost.cells > tiled::kMaxHashCells * 7 / 10)
             << c.what << ": " << cost.pairs << " pairs, " << cost.cells << " cells";
     }
@@ -444,9 +457,10 @@ TEST_F(Limits, TheGridsWorstCasesAreNearItsLimits) {
 TEST_F(Limits, StopSignalsEndALoadWithinASecond) {
     const std::string file = Write(MostCells());  // the slowest load
     for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
-        const Measured m =
-            RunMeasured(QUORVALE_BINARY, {"--headless", "--frames", "100000", "--level", file, "--state", "-"}, 300,
-                std::pair{signal, 3.0});
+        const Measured m = RunMeasured(QUORVALE_BINARY,
+                                       {"--headless", "--frames", "100000", "--level", file, "--state", "-"},
+                                       300,
+                                       std::pair{signal, 3.0});
         EXPECT_FALSE(m.timedOut) << name;
         EXPECT_EQ(m.status, 128 + signal) << name << ": " << m.err;
         // A second, and a margin for a loaded machine to schedule the exit.
@@ -464,10 +478,12 @@ TEST_F(Limits, TheWorldHoldsAtTheEdgeOfItsNumbers) {
     };
     const Edge edges[] = {
         {"gravity sideways and down at its limit",
-         R"({"name":"gravity_x","type":"float","value":-100000},{"name":"gravity_y","type":"float","value":100000})", ""},
+         R"({"name":"gravity_x","type":"float","value":-100000},{"name":"gravity_y","type":"float","value":100000})",
+         ""},
         {"gravity up at its limit (balls rise for ever)", R"({"name":"gravity_y","type":"float","value":-100000})", ""},
         // (A player's start there is refused now: it has no room in the map.)
-        {"objects at the farthest a level's object may stand, and balls raining there", "",
+        {"objects at the farthest a level's object may stand, and balls raining there",
+         "",
          R"({"name":"far","x":10000000,"y":-10000000,"width":50,"height":50,)"
          R"("properties":[{"name":"body","type":"string","value":"static"}]},)"
          R"({"name":"falling","x":-10000000,"y":-10000000,"width":50,"height":50},)"
@@ -480,16 +496,18 @@ TEST_F(Limits, TheWorldHoldsAtTheEdgeOfItsNumbers) {
         m.w = 64;
         m.h = 32;
         std::string cells;
-        for (int i = 0; i < 64 * 32; ++i) cells += std::string(i ? "," : "") + (i / 64 == 31 || i % 64 == 0 ? "1" : "0");
+        for (int i = 0; i < 64 * 32; ++i)
+            cells += std::string(i ? "," : "") + (i / 64 == 31 || i % 64 == 0 ? "1" : "0");
         m.cells = cells;
         m.objects = e.objects;
         std::string text = Json(m);
         text.insert(1, R"("properties":[)" + e.properties + "],");
         const std::string file = dir_.File("edge.tmj");
         test::WriteTextFile(file, text);
-        const Measured run = RunMeasured(QUORVALE_BINARY, {"--headless", "--frames", "600", "--input", script, "--level",
-                                                   file, "--state", dir_.File("state.json")},
-                                 600);
+        const Measured run = RunMeasured(
+            QUORVALE_BINARY,
+            {"--headless", "--frames", "600", "--input", script, "--level", file, "--state", dir_.File("state.json")},
+            600);
         EXPECT_EQ(run.status, 0) << e.what << ": " << run.err;
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << e.what << ": " << run.err;
         std::string error;

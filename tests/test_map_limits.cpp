@@ -38,8 +38,8 @@ std::string TilePicture() {
 // the checksum libpng checks) and the start of a data chunk. Nothing a decoder could draw.
 std::string PngHeaderClaiming(uint32_t width, uint32_t height) {
     auto be32 = [](uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
+        return std::string{
+            static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
     };
     std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), static_cast<uInt>(ihdr.size()));
@@ -51,12 +51,12 @@ std::string PngHeaderClaiming(uint32_t width, uint32_t height) {
 // bound-code tile set (firstgid 9), with what a case adds.
 struct MapText {
     int w = 4, h = 4;
-    std::string cells;        // the foreground's data; all tile 1 when empty
-    std::string bounds;       // a bounds layer's data, when not empty
-    std::string tiles;        // tile set a's "tiles" array
-    std::string objects;      // an object layer's "objects" array, when not empty
-    std::string properties;   // the map's "properties" array
-    std::string tilesets;     // more tile sets, after the two
+    std::string cells;       // the foreground's data; all tile 1 when empty
+    std::string bounds;      // a bounds layer's data, when not empty
+    std::string tiles;       // tile set a's "tiles" array
+    std::string objects;     // an object layer's "objects" array, when not empty
+    std::string properties;  // the map's "properties" array
+    std::string tilesets;    // more tile sets, after the two
     std::string layerName = "fg";
     std::string image = "a.png";
 };
@@ -78,8 +78,8 @@ std::string AllCells(int count, const std::string& value) {
 std::string Json(const MapText& m) {
     const std::string cells = m.cells.empty() ? AllCells(m.w * m.h, "1") : m.cells;
     auto layer = [&](const std::string& name, const std::string& data) {
-        return R"({"type":"tilelayer","name":")" + name + R"(","width":)" + std::to_string(m.w) +
-               R"(,"height":)" + std::to_string(m.h) + R"(,"data":[)" + data + "]}";
+        return R"({"type":"tilelayer","name":")" + name + R"(","width":)" + std::to_string(m.w) + R"(,"height":)" +
+               std::to_string(m.h) + R"(,"data":[)" + data + "]}";
     };
     std::string layers = layer(m.layerName, cells);
     if (!m.bounds.empty()) layers += "," + layer("bounds", m.bounds);
@@ -117,7 +117,8 @@ std::string CollisionTile(int id, const std::string& objects) {
 
 std::string Animation(int id, int frames) {
     std::string text = R"({"id":)" + std::to_string(id) + R"(,"animation":[)";
-    for (int k = 0; k < frames; ++k) text += std::string(k ? "," : "") + R"({"tileid":)" + std::to_string(k % 8) + R"(,"duration":100})";
+    for (int k = 0; k < frames; ++k)
+        text += std::string(k ? "," : "") + R"({"tileid":)" + std::to_string(k % 8) + R"(,"duration":100})";
     return text + "]}";
 }
 
@@ -136,10 +137,14 @@ std::string Tmx(const std::string& layerName, int w, const std::string& objects)
            "\" tilewidth=\"16\" tileheight=\"16\">\n"
            " <tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" columns=\"4\">"
            "<image source=\"a.png\" width=\"64\" height=\"32\"/></tileset>\n"
-           " <layer name=\"" + layerName + "\" width=\"" + side + "\" height=\"" + side + "\"><data encoding=\"csv\">" +
-           AllCells(w * w, "1") + "</data></layer>\n"
+           " <layer name=\"" +
+           layerName + "\" width=\"" + side + "\" height=\"" + side + "\"><data encoding=\"csv\">" +
+           AllCells(w * w, "1") +
+           "</data></layer>\n"
            " <objectgroup name=\"things\">\n"
-           "  " + objects + "\n"
+           "  " +
+           objects +
+           "\n"
            " </objectgroup>\n"
            "</map>\n";
 }
@@ -212,21 +217,28 @@ TEST(MapLimits, CollisionSegmentsAreCountedBeforeOneIsMade) {
     pastLimit.cells.clear();
     pastLimit.bounds = AlternateSolid(257, 256);
     ExpectRefusedQuickly({
-        {"a 1,024-cell square of alternate solid cells", Json(alternate),
+        {"a 1,024-cell square of alternate solid cells",
+         Json(alternate),
          "m.tmj: layer 'fg': its bound codes and tile collision shapes make 2097152 segments; at most 131072 are made"},
-        {"a 2,000-point polygon painted over 1,024 x 1,024 cells", Json(painted),
+        {"a 2,000-point polygon painted over 1,024 x 1,024 cells",
+         Json(painted),
          "m.tmj: layer 'fg': its cells' collision shapes have 2097152000 edges; at most 4194304 are read"},
-        {"one column past the limit", Json(pastLimit),
+        {"one column past the limit",
+         Json(pastLimit),
          "m.tmj: layer 'fg': its bound codes and tile collision shapes make 131584 segments; at most 131072 are made"},
         {"at the limit", Json(atLimit), "(played)"},
-        {"a diamond in each of 1,024 x 1,025 cells: 4,198,400 edges", Json(diamonds),
+        {"a diamond in each of 1,024 x 1,025 cells: 4,198,400 edges",
+         Json(diamonds),
          "m.tmj: layer 'fg': its cells' collision shapes have 4198400 edges; at most 4194304 are read"},
-        {"a square in each of 1,024 x 1,024 cells: the edges all shared, joined into four runs", Json(squares),
+        {"a square in each of 1,024 x 1,024 cells: the edges all shared, joined into four runs",
+         Json(squares),
          "(played)"},
-        {"a polygon of 4,096 points on 32 cells: few segments, crowded", Json(crowded),
+        {"a polygon of 4,096 points on 32 cells: few segments, crowded",
+         Json(crowded),
          "m.tmj: layer 'fg': more than 50000000 pairs of its collision segments share cells of the world's 30-pixel "
          "grid"},
-        {"one slanted segment across 2,334 x 2,334 cells of the grid", Json(slanted),
+        {"one slanted segment across 2,334 x 2,334 cells of the grid",
+         Json(slanted),
          "m.tmj: layer 'fg': its collision segments cover more than 4194304 cells of the world's 30-pixel grid"},
     });
 }
@@ -252,22 +264,28 @@ TEST(MapLimits, ObjectsPointsAndFramesAreCountedAsTheyAreRead) {
     MapText manyTileSets;
     std::string sets;
     for (int k = 0; k < 255; ++k) {
-        sets += R"(,{"firstgid":)" + std::to_string(100 + k * 10) +
-                R"(,"name":"s","tilewidth":16,"tileheight":16,"tilecount":8,"image":"a.png","imagewidth":64,"imageheight":32})";
+        sets +=
+            R"(,{"firstgid":)" + std::to_string(100 + k * 10) +
+            R"(,"name":"s","tilewidth":16,"tileheight":16,"tilecount":8,"image":"a.png","imagewidth":64,"imageheight":32})";
     }
     manyTileSets.tilesets = sets;
     ExpectRefusedQuickly({
-        {"a million empty objects, cut short", Json(manyObjects),
+        {"a million empty objects, cut short",
+         Json(manyObjects),
          "m.tmj: layers[1].objects[65536]: more than 65,536 objects and collision shapes in all"},
         {"as many objects as may be", Json(enoughObjects), "(played)"},
-        {"a polygon of 4,097 points", Json(longPolygon),
+        {"a polygon of 4,097 points",
+         Json(longPolygon),
          "m.tmj: tilesets[0].tiles[0].objectgroup.objects[0].polygon: 4,097 points: a polygon or polyline has at "
          "most 4,096"},
-        {"points in all", Json(manyPoints),
+        {"points in all",
+         Json(manyPoints),
          "m.tmj: layers[1].objects[64]: more than 262,144 polygon and polyline points in all"},
-        {"an animation of 1,025 frames", Json(longAnimation),
+        {"an animation of 1,025 frames",
+         Json(longAnimation),
          "m.tmj: tilesets[0].tiles[0].animation: 1,025 frames: an animation has at most 1,024"},
-        {"animation frames in all, over two tile sets", Json(manyFrames),
+        {"animation frames in all, over two tile sets",
+         Json(manyFrames),
          "m.tmj: tilesets[2].tiles[63].animation: more than 65,536 animation frames in all"},
         {"257 tile sets", Json(manyTileSets), "m.tmj: tilesets: 257 tile sets; a map has at most 256"},
     });
@@ -296,18 +314,24 @@ TEST(MapLimits, EveryNumberIsWithinTheWorldsReach) {
     }
     ExpectRefusedQuickly({
         {"a player at x = 1e308", withObject(Player("1e308")), "m.tmj: layers[1].objects[0]: x 1e+308" + beyond},
-        {"a player one pixel past the reach", withObject(Player("-33554433")),
+        {"a player one pixel past the reach",
+         withObject(Player("-33554433")),
          "m.tmj: layers[1].objects[0]: x -33554433" + beyond},
         {"a player at the reach", withObject(Player("33554432")), "(played)"},
-        {"a huge rectangle", withObject(R"({"width":1e20,"height":4})"),
+        {"a huge rectangle",
+         withObject(R"({"width":1e20,"height":4})"),
          "m.tmj: layers[1].objects[0]: width 1e+20" + beyond},
-        {"a turn past the reach", withObject(R"({"rotation":-1e300})"),
+        {"a turn past the reach",
+         withObject(R"({"rotation":-1e300})"),
          "m.tmj: layers[1].objects[0]: rotation -1e+300" + beyond},
-        {"collision points of 1e15", Json(farShape),
+        {"collision points of 1e15",
+         Json(farShape),
          "m.tmj: tilesets[0].tiles[0].objectgroup.objects[0]: point 1e+15,0" + beyond},
-        {"gravity_x = -1e20", withProperty(Gravity("x", "-1e20")),
+        {"gravity_x = -1e20",
+         withProperty(Gravity("x", "-1e20")),
          "m.tmj: map property 'gravity_x': -1e+20 is beyond the 100000 pixels per second squared gravity may have"},
-        {"gravity_y = 1e308", withProperty(Gravity("y", "1e308")),
+        {"gravity_y = 1e308",
+         withProperty(Gravity("y", "1e308")),
          "m.tmj: map property 'gravity_y': 1e+308 is beyond the 100000 pixels per second squared gravity may have"},
         {"gravity at the limit", withProperty(Gravity("x", "-100000") + "," + Gravity("y", "100000")), "(played)"},
     });
@@ -327,14 +351,17 @@ TEST(MapLimits, TextIsScannedOnceForDepthValuesAndLengthBeforeItIsParsed) {
         files.files["a.png"] = TilePicture();
         return RefusalOf("m.tmx", files);
     };
-    EXPECT_EQ(tmx(Tmx(std::string(65537, 'n'), 4, "")), "m.tmx: line 3: a text of 65,537 bytes; at most 65,536 are read");
+    EXPECT_EQ(tmx(Tmx(std::string(65537, 'n'), 4, "")),
+              "m.tmx: line 3: a text of 65,537 bytes; at most 65,536 are read");
     EXPECT_EQ(tmx(Tmx("fg", 256, "")), "(played)") << "layer data of 131 KB is not a string the limit holds";
     ExpectRefusedQuickly({
         {"a name of 65,537 bytes", Json(longName), "m.tmj: a string of 65537 bytes; at most 65536 are read"},
         {"a name at the limit", Json(nameAtLimit), "(played)"},
         {"more values than a file may hold", text, "m.tmj: more than 10000000 values"},
         {"nested too deep", std::string(129, '[') + std::string(129, ']'), "m.tmj: nested more than 128 deep"},
-        {"a parse error keeps its line", "{\n\"a\": [1,\n2,,3]}", "m.tmj: line 3: syntax error while parsing value - unexpected ','; expected '[', '{', or a literal"},
+        {"a parse error keeps its line",
+         "{\n\"a\": [1,\n2,,3]}",
+         "m.tmj: line 3: syntax error while parsing value - unexpected ','; expected '[', '{', or a literal"},
     });
 }
 
@@ -361,10 +388,12 @@ TEST(MapLimits, PicturesAreMeasuredByTheirHeaderBeforeDecoding) {
     two.tilesets = R"(,{"firstgid":26,"name":"b","image":"b.png","imagewidth":4096,"imageheight":4096,)"
                    R"("tilewidth":16,"tileheight":16,"tilecount":65536,"columns":256})";
     ExpectRefusedQuickly({
-        {"a 100-byte PNG claiming 16,384 x 16,384", Json(claimed),
+        {"a 100-byte PNG claiming 16,384 x 16,384",
+         Json(claimed),
          "m.tmj: tile set 'a': its picture is 16384 x 16384, larger than 8192 x 8192",
          {{"big.png", PngHeaderClaiming(16384, 16384)}}},
-        {"two pictures past the pixels in all", Json(two),
+        {"two pictures past the pixels in all",
+         Json(two),
          "m.tmj: tile set 'b': the map's pictures hold more than 16777216 pixels in all",
          {{"b.png", PngHeaderClaiming(4096, 4096)}}},
     });

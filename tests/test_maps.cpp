@@ -76,10 +76,20 @@ const MapObject& ObjectNamed(const Layer& layer, const std::string& name) {
 // --- Layer encodings ------------------------------------------------------------------------------
 
 TEST(MapsEncodings, EveryEncodingInBothFormatsGivesTheSameCells) {
-    const std::vector<std::string> fixtures = {"enc-csv.tmx",  "enc-xml.tmx",     "enc-base64.tmx", "enc-zlib.tmx",
-                                               "enc-gzip.tmx", "enc-gzip.tmx.gz", "enc-csv.tmj",    "enc-base64.tmj",
-                                               "enc-zlib.tmj", "enc-gzip.tmj",    "ext-tsj.tmx",    "ext-tsj.tmj",
-                                               "embedded.tmx", "embedded.tmj"};
+    const std::vector<std::string> fixtures = {"enc-csv.tmx",
+                                               "enc-xml.tmx",
+                                               "enc-base64.tmx",
+                                               "enc-zlib.tmx",
+                                               "enc-gzip.tmx",
+                                               "enc-gzip.tmx.gz",
+                                               "enc-csv.tmj",
+                                               "enc-base64.tmj",
+                                               "enc-zlib.tmj",
+                                               "enc-gzip.tmj",
+                                               "ext-tsj.tmx",
+                                               "ext-tsj.tmj",
+                                               "embedded.tmx",
+                                               "embedded.tmj"};
     for (const std::string& name : fixtures) {
         SCOPED_TRACE(name);
         const Map map = ReadFixture(name);
@@ -195,8 +205,12 @@ TEST(MapsTilesets, ExternalAndEmbeddedTileSetsReadAlikeInBothFormats) {
         const char* file;
         const char* source;  // tile set b's source as the map names it
     };
-    const Case cases[] = {{"enc-csv.tmx", "b.tsx"}, {"enc-csv.tmj", "b.tsx"}, {"ext-tsj.tmx", "b.tsj"},
-                          {"ext-tsj.tmj", "b.tsj"}, {"embedded.tmx", ""},     {"embedded.tmj", ""}};
+    const Case cases[] = {{"enc-csv.tmx", "b.tsx"},
+                          {"enc-csv.tmj", "b.tsx"},
+                          {"ext-tsj.tmx", "b.tsj"},
+                          {"ext-tsj.tmj", "b.tsj"},
+                          {"embedded.tmx", ""},
+                          {"embedded.tmj", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Map map = ReadFixture(c.file);
@@ -407,7 +421,8 @@ TEST(MapsFeatures, ObjectLayersKeepTextTemplatesAndColour) {
     const std::string written = WriteMapJson(ReadFixture("objects.tmx"));
     const size_t instance = written.find("\"template\"");
     ASSERT_NE(instance, std::string::npos);
-    const std::string around = written.substr(written.rfind('{', instance), written.find('}', instance) - written.rfind('{', instance));
+    const std::string around =
+        written.substr(written.rfind('{', instance), written.find('}', instance) - written.rfind('{', instance));
     EXPECT_EQ(around.find("\"width\""), std::string::npos) << around;
     EXPECT_EQ(around.find("\"ellipse\""), std::string::npos) << around;
     // What an instance does say comes back: a shape, a text, a size.
@@ -488,8 +503,13 @@ TEST(MapsInfinite, ChunksAreGatheredIntoOneRectanglePerLayer) {
 // --- Writing --------------------------------------------------------------------------------------
 
 TEST(MapsWriter, ReadWriteReadGivesAnEqualModel) {
-    for (const char* name : {"features.tmx", "features.tmj", "infinite.tmj", "embedded.tmj", "enc-gzip.tmj",
-                             "ext-tsj.tmx", "enc-xml.tmx"}) {
+    for (const char* name : {"features.tmx",
+                             "features.tmj",
+                             "infinite.tmj",
+                             "embedded.tmj",
+                             "enc-gzip.tmj",
+                             "ext-tsj.tmx",
+                             "enc-xml.tmx"}) {
         SCOPED_TRACE(name);
         const Map map = ReadFixture(name);
         EXPECT_EQ(WrittenAndRead(map, "written"), map);
@@ -627,33 +647,45 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
         {"m.tmj", "{\"type\":\"map\",\n\"width\":", "m.tmj: line 2: syntax error while parsing value..."},
         {"m.tmj", JsonMap(tile + R"("data":[1,2,3]})"), "m.tmj: layers[0].data: 3 cells for a 2 x 2 layer"},
         {"m.tmj", JsonMap(tile + R"("data":[1,2,3,4,1]})"), "m.tmj: layers[0].data: 5 cells for a 2 x 2 layer"},
-        {"m.tmj", JsonMap(tile + R"("data":[1,2,3,5]})"),
+        {"m.tmj",
+         JsonMap(tile + R"("data":[1,2,3,5]})"),
          "m.tmj: layers[0].data: cell (1, 1) holds tile 5, beyond every tile set"},
         {"m.tmj", JsonMap(tile + R"("data":[1,2,3,"x"]})"), "m.tmj: layers[0].data[3]: expected a tile id"},
-        {"m.tmj", JsonMap(tile + R"("encoding":"base64","compression":"zstd","data":""})"),
+        {"m.tmj",
+         JsonMap(tile + R"("encoding":"base64","compression":"zstd","data":""})"),
          "m.tmj: layers[0].compression: zstd-compressed layer data is not supported"},
-        {"m.tmj", JsonMap(tile + R"("encoding":"base64","data":"AQAAAA=="})"),
+        {"m.tmj",
+         JsonMap(tile + R"("encoding":"base64","data":"AQAAAA=="})"),
          "m.tmj: layers[0].data: 1 cells for a 2 x 2 layer"},
-        {"m.tmj", JsonMap(tile + R"("encoding":"base64","compression":"zlib","data":"eJxjZAABAAAJAAI="})"),
+        {"m.tmj",
+         JsonMap(tile + R"("encoding":"base64","compression":"zlib","data":"eJxjZAABAAAJAAI="})"),
          "m.tmj: layers[0].data: zlib data is corrupt"},
-        {"m.tmj", JsonMap(R"({"type":"tilelayer","name":"l","width":5000,"height":2,"data":[]})"),
+        {"m.tmj",
+         JsonMap(R"({"type":"tilelayer","name":"l","width":5000,"height":2,"data":[]})"),
          "m.tmj: layers[0]: 5000 x 2 cells is beyond the 4096 x 4096 a layer may have"},
-        {"m.tmj", R"({"type":"map","orientation":"isometric","width":1,"height":1,"tilewidth":16,"tileheight":8})",
+        {"m.tmj",
+         R"({"type":"map","orientation":"isometric","width":1,"height":1,"tilewidth":16,"tileheight":8})",
          "m.tmj: orientation: isometric maps are not supported (orthogonal only)"},
-        {"m.tmj", JsonMap(R"({"type":"group","layers":[{"type":"dots"}]})"),
+        {"m.tmj",
+         JsonMap(R"({"type":"group","layers":[{"type":"dots"}]})"),
          "m.tmj: layers[0].layers[0].type: unknown layer type 'dots'"},
-        {"m.tmj", JsonMap(R"({"type":"objectgroup","objects":[{"id":1,"gid":7}]})"),
+        {"m.tmj",
+         JsonMap(R"({"type":"objectgroup","objects":[{"id":1,"gid":7}]})"),
          "m.tmj: layers[0].objects[0].gid: tile 7 is beyond every tile set"},
-        {"m.tmj", JsonMap("", R"("properties":[{"name":"p","type":"int","value":"3"}],)"),
+        {"m.tmj",
+         JsonMap("", R"("properties":[{"name":"p","type":"int","value":"3"}],)"),
          "m.tmj: properties[0].value: expected a whole number value"},
-        {"m.tmj", JsonMap("", R"("properties":[{"name":"p","type":"int","value":18446744073709551615}],)"),
+        {"m.tmj",
+         JsonMap("", R"("properties":[{"name":"p","type":"int","value":18446744073709551615}],)"),
          "m.tmj: properties[0].value: a whole number beyond 64 bits"},
-        {"m.tmj", R"({"type":"map","width":1,"height":1,"tilewidth":16,"tileheight":16,
+        {"m.tmj",
+         R"({"type":"map","width":1,"height":1,"tilewidth":16,"tileheight":16,
                       "tilesets":[{"firstgid":1,"source":"gone.tsj"}]})",
          "m.tmj: tilesets[0].source: tile set 'gone.tsj' cannot be read (missing?)"},
         {"m.tmj", std::string(200, '[') + std::string(200, ']'), "m.tmj: nested more than 128 deep"},
         // Tile set b starts at 3 with one tile: gid 4 is past its end although a has 4 tiles.
-        {"m.tmj", JsonMap(tile + R"("data":[1,2,3,4]})", "", R"(
+        {"m.tmj",
+         JsonMap(tile + R"("data":[1,2,3,4]})", "", R"(
               {"firstgid":1,"name":"a","tilewidth":16,"tileheight":16,"tilecount":4,"columns":2},
               {"firstgid":3,"name":"b","tilewidth":16,"tileheight":16,"tilecount":1,"columns":1})"),
          "m.tmj: layers[0].data: cell (1, 1) holds tile 4, beyond every tile set"},
@@ -663,63 +695,88 @@ TEST(MapsRefusals, BadInputIsRefusedWithOneLineNamingTheFileAndThePlace) {
               {"x":2000000000,"y":0,"width":1,"height":1,"data":[1]}]})",
                  R"("infinite":true,)"),
          "m.tmj: layers[0].chunks: 4000000001 x 1 cells is beyond the 4096 x 4096 a layer may have"},
-        {"m.tmj", JsonMap("", "", R"({"firstgid":1,"name":"t","tilewidth":16,"tileheight":16,"tilecount":4,
+        {"m.tmj",
+         JsonMap("", "", R"({"firstgid":1,"name":"t","tilewidth":16,"tileheight":16,"tilecount":4,
               "columns":2,"image":"t.png","imagewidth":9000,"imageheight":32})"),
          "m.tmj: tilesets[0]: a 9000 x 32 picture is beyond the 8192 x 8192 a tile set may have"},
         // TMX: the line of the element at fault.
         {"m.tmx", "<?xml version=\"1.0\"?>\n<map width=\"2\"\n <layer>", "m.tmx: line 3: Error parsing..."},
-        {"m.tmx", TmxMap("", R"(orientation="hexagonal")"),
+        {"m.tmx",
+         TmxMap("", R"(orientation="hexagonal")"),
          "m.tmx: line 2: hexagonal maps are not supported (orthogonal only)"},
         {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv">1,2,3</data>)")), "m.tmx: line 7: 3 cells for a 2 x 2 layer"},
-        {"m.tmx", TmxMap(TmxLayer("<data>\n<tile gid=\"1\"/><tile/><tile/><tile/><tile/></data>")),
+        {"m.tmx",
+         TmxMap(TmxLayer("<data>\n<tile gid=\"1\"/><tile/><tile/><tile/><tile/></data>")),
          "m.tmx: line 7: 5 cells for a 2 x 2 layer"},
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv">1,2,3,5</data>)")),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="csv">1,2,3,5</data>)")),
          "m.tmx: line 7: cell (1, 1) holds tile 5, beyond every tile set"},
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv">1,2,x,4</data>)")),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="csv">1,2,x,4</data>)")),
          "m.tmx: line 7: CSV data holds 'x', not a tile id"},
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64" compression="zstd">AAAA</data>)")),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="base64" compression="zstd">AAAA</data>)")),
          "m.tmx: line 7: zstd-compressed layer data is not supported"},
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64">AQAA!AAA</data>)")),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="base64">AQAA!AAA</data>)")),
          "m.tmx: line 7: base64 data holds a character that is not base64"},
         // 400,000 zero bytes in 548 characters: inflated no further than the layer's 16 bytes.
         {"m.tmx",
          TmxMap(TmxLayer(R"(<data encoding="base64" compression="zlib">eNrtwTEBAAAAwqD1T20KP6)" +
                          std::string(515, 'A') + "ADgbxraAAE=</data>")),
          "m.tmx: line 7: more than 4 cells for a 2 x 2 layer"},
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="base64" compression="gzip">AAAA</data>)")),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="base64" compression="gzip">AAAA</data>)")),
          "m.tmx: line 7: gzip data is corrupt"},
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv"/>)", 5000)),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="csv"/>)", 5000)),
          "m.tmx: line 6: 5000 x 2 cells is beyond the 4096 x 4096 a layer may have"},
-        {"m.tmx", TmxMap(TmxLayer(R"(<data encoding="csv"/>)", -1)),
+        {"m.tmx",
+         TmxMap(TmxLayer(R"(<data encoding="csv"/>)", -1)),
          "m.tmx: line 6: width=\"-1\": expected a whole number from 0 to 2147483647"},
         // Objects: the limits hold before anything is read.
-        {"m.tmx", TmxMap(" <objectgroup id=\"2\">\n  <object id=\"1\"><polygon points=\"" + [] {
-             std::string points;
-             for (int i = 0; i < 4097; ++i) points += std::to_string(i) + ",0 ";
-             return points;
-         }() + "\"/></object>\n </objectgroup>\n"),
+        {"m.tmx",
+         TmxMap(" <objectgroup id=\"2\">\n  <object id=\"1\"><polygon points=\"" +
+                [] {
+                    std::string points;
+                    for (int i = 0; i < 4097; ++i) points += std::to_string(i) + ",0 ";
+                    return points;
+                }() +
+                "\"/></object>\n </objectgroup>\n"),
          "m.tmx: line 7: 4,097 points: a polygon or polyline has at most 4,096"},
-        {"m.tmj", JsonMap(R"({"type":"objectgroup","objects":[{"id":1,"polyline":[)" + [] {
-             std::string points;
-             for (int i = 0; i < 4100; ++i) points += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) + ",\"y\":0}";
-             return points;
-         }() + "]}]}"),
+        {"m.tmj",
+         JsonMap(R"({"type":"objectgroup","objects":[{"id":1,"polyline":[)" +
+                 [] {
+                     std::string points;
+                     for (int i = 0; i < 4100; ++i)
+                         points += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) + ",\"y\":0}";
+                     return points;
+                 }() +
+                 "]}]}"),
          "m.tmj: layers[0].objects[0].polyline: 4,100 points: a polygon or polyline has at most 4,096"},
-        {"m.tmj", JsonMap(R"({"type":"objectgroup","objects":[)" + [] {
-             std::string objects;
-             for (int i = 0; i < 40000; ++i) objects += std::string(i ? "," : "") + "{}";
-             return objects;
-         }() + R"(]},{"type":"objectgroup","objects":[)" + [] {
-             std::string objects;
-             for (int i = 0; i < 30000; ++i) objects += std::string(i ? "," : "") + "{}";
-             return objects;
-         }() + "]}"),
+        {"m.tmj",
+         JsonMap(R"({"type":"objectgroup","objects":[)" +
+                 [] {
+                     std::string objects;
+                     for (int i = 0; i < 40000; ++i) objects += std::string(i ? "," : "") + "{}";
+                     return objects;
+                 }() +
+                 R"(]},{"type":"objectgroup","objects":[)" +
+                 [] {
+                     std::string objects;
+                     for (int i = 0; i < 30000; ++i) objects += std::string(i ? "," : "") + "{}";
+                     return objects;
+                 }() +
+                 "]}"),
          "m.tmj: layers[1].objects[25536]: more than 65,536 objects and collision shapes in all"},
-        {"m.tmx", TmxMap(" <tileset firstgid=\"5\" source=\"gone.tsx\"/>\n"),
+        {"m.tmx",
+         TmxMap(" <tileset firstgid=\"5\" source=\"gone.tsx\"/>\n"),
          "m.tmx: line 6: tile set 'gone.tsx' cannot be read (missing?)"},
-        {"m.tmx", TmxMap(" <tileset firstgid=\"5\" source=\"bad.tsx\"/>\n"),
+        {"m.tmx",
+         TmxMap(" <tileset firstgid=\"5\" source=\"bad.tsx\"/>\n"),
          "bad.tsx: line 2: tilewidth=\"sixteen\": expected a whole number from 1 to 8192"},
-        {"m.tmx", TmxMap([] {
+        {"m.tmx",
+         TmxMap([] {
              std::string groups;
              for (int i = 0; i < 70; ++i) groups += "<group>";
              for (int i = 0; i < 70; ++i) groups += "</group>";
@@ -769,16 +826,16 @@ TEST(MapsGids, AGidNamesTheTileOfTheSetWithTheGreatestFirstGidNotAboveIt) {
         std::optional<TileCell> cell;
     };
     const Case cases[] = {
-        {0, std::nullopt},                 // an empty cell
-        {H | V, std::nullopt},             // flips of an empty cell
-        {1, TileCell{0, 0, 0}},            // the first tile of the first set
-        {4, TileCell{0, 3, 0}},            // its last
-        {5, std::nullopt},                 // past its count, before the next set
-        {9, std::nullopt},                 // the gap's last gid
-        {10, TileCell{1, 0, 0}},           // the second set begins
-        {12, TileCell{1, 2, 0}},           // and ends
-        {13, std::nullopt},                // past every set
-        {2 | H, TileCell{0, 1, H}},        // each flip rides along
+        {0, std::nullopt},           // an empty cell
+        {H | V, std::nullopt},       // flips of an empty cell
+        {1, TileCell{0, 0, 0}},      // the first tile of the first set
+        {4, TileCell{0, 3, 0}},      // its last
+        {5, std::nullopt},           // past its count, before the next set
+        {9, std::nullopt},           // the gap's last gid
+        {10, TileCell{1, 0, 0}},     // the second set begins
+        {12, TileCell{1, 2, 0}},     // and ends
+        {13, std::nullopt},          // past every set
+        {2 | H, TileCell{0, 1, H}},  // each flip rides along
         {11 | H | D, TileCell{1, 1, H | D}},
         {3 | kRotatedHexagonal120, TileCell{0, 2, 0}},  // the hexagonal turn is no flip
     };

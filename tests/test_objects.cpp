@@ -25,7 +25,8 @@ std::shared_ptr<TSquid> MakeSquid(const std::shared_ptr<TLayer>& layer, CPVect a
 
 int CountImages(int32_t imageId) {
     int n = 0;
-    for (const DrawnPrimitive& p : RecordedPrimitives()) n += p.kind == DrawnPrimitive::Kind::Image && p.imageId == imageId;
+    for (const DrawnPrimitive& p : RecordedPrimitives())
+        n += p.kind == DrawnPrimitive::Kind::Image && p.imageId == imageId;
     return n;
 }
 
@@ -47,8 +48,13 @@ TEST_F(Objects, LeavingTheLevel) {
         bool leaves;
     };
     const Case cases[] = {
-        {Vec2(100, 768.5f), true}, {Vec2(-0.5f, 100), true}, {Vec2(2016.5f, 100), true},
-        {Vec2(100, -500), false},  {Vec2(0, 100), false},      {Vec2(2016, 100), false}, {Vec2(100, 768), false},
+        {Vec2(100, 768.5f), true},
+        {Vec2(-0.5f, 100), true},
+        {Vec2(2016.5f, 100), true},
+        {Vec2(100, -500), false},
+        {Vec2(0, 100), false},
+        {Vec2(2016, 100), false},
+        {Vec2(100, 768), false},
     };
     for (const Case& c : cases) {
         auto ball = MakeBall(ForegroundRef(), c.at);
@@ -84,7 +90,8 @@ TEST_F(Objects, TentacleStructure) {
         float radius;
         size_t bodies, rects, joints;
     };
-    for (Case c : {Case{14, 12.0f, 15, 14, 30}, Case{6, 15.0f, 7, 6, 14}, Case{0, 15.0f, 1, 0, 2}, Case{-3, 15.0f, 0, 0, 0}}) {
+    for (Case c :
+         {Case{14, 12.0f, 15, 14, 30}, Case{6, 15.0f, 7, 6, 14}, Case{0, 15.0f, 1, 0, 2}, Case{-3, 15.0f, 0, 0, 0}}) {
         auto squid = MakeSquid(ForegroundRef(), Vec2(450, 300), c.count, c.radius);
         const TTentacle& t = *squid->_tentacle;
         EXPECT_EQ(t._BodyRect.size(), c.bodies) << c.count;

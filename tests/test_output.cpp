@@ -172,7 +172,9 @@ TEST(WholeFile, MessagesStayOnOneLine) {
     };
     for (const Case c : {Case{"bin\xff\xfe\x80", "bin\\xff\\xfe\\x80"},
                          Case{"latin-1 caf\xe9.tmj", "latin-1 caf\\xe9.tmj"},
-                         Case{"csi \xc2\x9b" "2J", "csi \\xc2\\x9b2J"},
+                         Case{"csi \xc2\x9b"
+                              "2J",
+                              "csi \\xc2\\x9b2J"},
                          Case{"overlong \xc0\xaf \xe0\x80\xaf", "overlong \\xc0\\xaf \\xe0\\x80\\xaf"},
                          Case{"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
                          Case{"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},

@@ -21,8 +21,10 @@ TEST(Moments, SolidDiscsAndTheTentacleRectangle) {
     // A 2S x 4 rectangle: m ((2S)^2 + 4^2) / 12, whatever the order of its corners.
     const float s = 9.6f;
     const float expected = 0.78f * ((2 * s) * (2 * s) + 16.0f) / 12.0f;
-    EXPECT_NEAR(cpMomentForPoly(0.78f, {Vec2(-s, -2), Vec2(-s, 2), Vec2(s, 2), Vec2(s, -2)}, ZeroVect), expected, 1e-3f);
-    EXPECT_NEAR(cpMomentForPoly(0.78f, {Vec2(s, -2), Vec2(s, 2), Vec2(-s, 2), Vec2(-s, -2)}, ZeroVect), expected, 1e-3f);
+    EXPECT_NEAR(
+        cpMomentForPoly(0.78f, {Vec2(-s, -2), Vec2(-s, 2), Vec2(s, 2), Vec2(s, -2)}, ZeroVect), expected, 1e-3f);
+    EXPECT_NEAR(
+        cpMomentForPoly(0.78f, {Vec2(s, -2), Vec2(s, 2), Vec2(-s, 2), Vec2(-s, -2)}, ZeroVect), expected, 1e-3f);
 }
 
 // One step of dt in a space whose own gravity is (0, 600): each body velocity function must apply
@@ -34,7 +36,8 @@ TEST(VelocityFunctions, OwnGravityWhateverTheSpaceGravity) {
         float gravity;
     };
     const float dt = 0.016666668f / 3.0f;
-    for (Case c : {Case{"squid", TSquid::applyVelocity, 100.0f}, Case{"segment", TTentacle::applyVelocity, 50.0f},
+    for (Case c : {Case{"squid", TSquid::applyVelocity, 100.0f},
+                   Case{"segment", TTentacle::applyVelocity, 50.0f},
                    Case{"plain body", nullptr, 600.0f}}) {
         auto space = CPSpace::Create();
         space->SetGravity(Vec2(0, 600));
@@ -173,8 +176,8 @@ TEST_F(WorldRules, BallsCrossTheBorderAndSquidsAreHeldIn) {
 // the step whose move brings the ball's edge past the top side (y = 552) is the first touch, and
 // with no bounce the solver stops the body, an impulse of its mass times the speed it came in with.
 struct Fall {
-    int32_t step = 0;      // the first step in contact, counted from 1
-    double speed = 0.0;    // the speed the step's velocity update gave the ball before the solve
+    int32_t step = 0;    // the first step in contact, counted from 1
+    double speed = 0.0;  // the speed the step's velocity update gave the ball before the solve
 };
 
 Fall FallOnto(double startY, double edgeY, double dt, double g) {
@@ -215,7 +218,7 @@ TEST_F(WorldRules, AFallingBallsFirstTouchIsReportedOnceWithItsImpulse) {
         EXPECT_NEAR(touch.point.x, 108.0f, 0.5f);
         EXPECT_NEAR(touch.point.y, 552.0f, 2.0f);
         const bool ballFirst = touch.typeA == kBallCollisionType;
-        EXPECT_EQ(ballFirst ? touch.typeB : touch.typeA, 0);  // the level's rock
+        EXPECT_EQ(ballFirst ? touch.typeB : touch.typeA, 0);   // the level's rock
         EXPECT_EQ(ballFirst ? touch.bodyB : touch.bodyA, 0u);  // the static body
         EXPECT_NE(ballFirst ? touch.bodyA : touch.bodyB, 0u);
         ball.circle.reset();
@@ -257,7 +260,9 @@ TEST(FirstTouches, ReadingThemLeavesTheWorldAsItWouldHaveBeen) {
         std::vector<Impact> impacts;
         std::size_t heard = 0;
         for (int32_t frame = 0; frame < 240; ++frame) {
-            if (frame < 80) balls.push_back(DropCircle(world, Vec2(95.0f + static_cast<float>(frame % 4) * 9.0f, 200), ZeroVect, kBallCollisionType));
+            if (frame < 80)
+                balls.push_back(DropCircle(
+                    world, Vec2(95.0f + static_cast<float>(frame % 4) * 9.0f, 200), ZeroVect, kBallCollisionType));
             for (int32_t s = 0; s < kSubStepsPerFrame; ++s) world.DoStep(testing::GameLevel()._dt);
             world.TakeImpacts(impacts);
             heard += impacts.size();

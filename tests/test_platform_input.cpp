@@ -93,8 +93,10 @@ TEST(Input, OpeningResetsInput) {
 
 TEST(InputScript, EventsApplyAtTheirFrame) {
     RunOptions options;
-    options.script = {Event(0, ScriptEvent::Kind::KeyDown, 38), Event(2, ScriptEvent::Kind::KeyUp, 38),
-                      Event(2, ScriptEvent::Kind::MouseMove, 5, 6), Event(2, ScriptEvent::Kind::MouseDown, 1)};
+    options.script = {Event(0, ScriptEvent::Kind::KeyDown, 38),
+                      Event(2, ScriptEvent::Kind::KeyUp, 38),
+                      Event(2, ScriptEvent::Kind::MouseMove, 5, 6),
+                      Event(2, ScriptEvent::Kind::MouseDown, 1)};
     ConfigureKit(options);
     OpenRecordingWindow(1024, 768);
     EXPECT_EQ(KeyPressed(38), 1);
@@ -184,9 +186,12 @@ TEST(InputScript, WindowKeysAndFocusAreSetAsideInOrderWhileTheScriptDrives) {
     options.script = {Event(0, ScriptEvent::Kind::MouseMove, 10, 20)};
     ConfigureKit(options);
     OpenRecordingWindow(1024, 768);
-    const std::vector<ScriptEvent> typed = {Event(0, ScriptEvent::Kind::KeyDown, 18), Event(0, ScriptEvent::Kind::MouseMove, 5, 5),
-                                            Event(0, ScriptEvent::Kind::KeyDown, 39), Event(0, ScriptEvent::Kind::FocusLost),
-                                            Event(0, ScriptEvent::Kind::KeyUp, 39), Event(0, ScriptEvent::Kind::KeyDown, 27)};
+    const std::vector<ScriptEvent> typed = {Event(0, ScriptEvent::Kind::KeyDown, 18),
+                                            Event(0, ScriptEvent::Kind::MouseMove, 5, 5),
+                                            Event(0, ScriptEvent::Kind::KeyDown, 39),
+                                            Event(0, ScriptEvent::Kind::FocusLost),
+                                            Event(0, ScriptEvent::Kind::KeyUp, 39),
+                                            Event(0, ScriptEvent::Kind::KeyDown, 27)};
     for (const ScriptEvent& e : typed) QueueWindowEvent(e);
     Flip(-1);
     const std::vector<ScriptEvent> setAside = TakeSetAsideWindowEvents();
@@ -236,8 +241,8 @@ TEST(InputScript, FrameWithoutQueriesStillTakesItsEvents) {
 std::string PlayLoop(int maxFrames) {
     std::ostringstream trace;
     while (CloseRequested() == 0 && FramesPresented() < maxFrames) {
-        trace << FramesPresented() << ':' << KeyPressed(37) << KeyHeld(37) << MouseClicked(1) << MouseHeld(1)
-              << ',' << MouseXPos() << ',' << MouseYPos() << ' ';
+        trace << FramesPresented() << ':' << KeyPressed(37) << KeyHeld(37) << MouseClicked(1) << MouseHeld(1) << ','
+              << MouseXPos() << ',' << MouseYPos() << ' ';
         Flip(-1);
     }
     trace << "end " << FramesPresented();
@@ -246,9 +251,12 @@ std::string PlayLoop(int maxFrames) {
 
 TEST(InputScript, RecordingReplaysToTheSameRun) {
     RunOptions options;
-    options.script = {Event(0, ScriptEvent::Kind::MouseMove, 10, 20), Event(1, ScriptEvent::Kind::KeyDown, 37),
-                      Event(1, ScriptEvent::Kind::MouseDown, 1),     Event(3, ScriptEvent::Kind::KeyUp, 37),
-                      Event(4, ScriptEvent::Kind::MouseUp, 1),       Event(4, ScriptEvent::Kind::MouseMove, -3, 900),
+    options.script = {Event(0, ScriptEvent::Kind::MouseMove, 10, 20),
+                      Event(1, ScriptEvent::Kind::KeyDown, 37),
+                      Event(1, ScriptEvent::Kind::MouseDown, 1),
+                      Event(3, ScriptEvent::Kind::KeyUp, 37),
+                      Event(4, ScriptEvent::Kind::MouseUp, 1),
+                      Event(4, ScriptEvent::Kind::MouseMove, -3, 900),
                       Event(6, ScriptEvent::Kind::Close)};
     options.recordInput = true;
     ConfigureKit(options);

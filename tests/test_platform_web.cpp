@@ -69,8 +69,8 @@ TEST(FrameSteps, ALongStallCatchesUpOnlyAFewFrames) {
     FrameSteps steps;
     steps.Due(0.0);
     EXPECT_EQ(steps.Due(5000.0), FrameSteps::kMostFrames);  // a hidden tab: five seconds
-    EXPECT_EQ(steps.Due(5000.0 + 1000.0 / 60.0), 1);         // then on as before
-    EXPECT_EQ(steps.Due(5000.0), 0);                         // time going back runs nothing
+    EXPECT_EQ(steps.Due(5000.0 + 1000.0 / 60.0), 1);        // then on as before
+    EXPECT_EQ(steps.Due(5000.0), 0);                        // time going back runs nothing
 }
 
 // --- Touch gestures ----------------------------------------------------------------------------
@@ -100,9 +100,10 @@ TEST(TouchGestures, OneFingerHoldsTheLeftButtonWhereItIs) {
     touches.Update({{100, 200}}, 0.0, out);
     touches.Update({{110, 220}}, 16.0, out);
     touches.Update({}, 500.0, out);
-    ExpectEvents(out, {{Kind::MouseMove, 100, 200}, {Kind::MouseDown, 1, 0}, {Kind::MouseMove, 110, 220},
-                       {Kind::MouseUp, 1, 0}},
-                 "hold");
+    ExpectEvents(
+        out,
+        {{Kind::MouseMove, 100, 200}, {Kind::MouseDown, 1, 0}, {Kind::MouseMove, 110, 220}, {Kind::MouseUp, 1, 0}},
+        "hold");
 }
 
 TEST(TouchGestures, TwoFingerTapIsARightClickBetweenThem) {
@@ -112,7 +113,8 @@ TEST(TouchGestures, TwoFingerTapIsARightClickBetweenThem) {
         double liftAt;
         bool clicks;
     };
-    for (const Case& c : {Case{"together", false, 120.0, true}, Case{"one then two", true, 150.0, true},
+    for (const Case& c : {Case{"together", false, 120.0, true},
+                          Case{"one then two", true, 150.0, true},
                           Case{"held too long", false, 900.0, false}}) {
         TouchGestures touches;
         std::vector<ScriptEvent> out;
@@ -155,17 +157,17 @@ TEST(PageKeys, TheGamesKeysWithBrowserDefaultsAreKeptAndNoOthers) {
         bool kept;
     };
     const Case cases[] = {
-        {112, false, true},  {113, false, true},  {114, false, true},  {122, false, true},  // F1 F2 F3 F11
-        {123, false, true},  {9, false, true},    {83, true, true},    {90, true, true},    // F12 Tab ^S ^Z
-        {37, false, true},   {38, false, true},   {39, false, true},   {40, false, true},   // the arrows
-        {32, false, true},   {33, false, true},   {36, false, true},                        // space, page keys
-        {27, false, false},  {83, false, false},  {90, false, false},  {80, false, false},  // Esc, S, Z, P
-        {115, false, false}, {121, false, false}, {82, true, false},   {87, true, false},   // F4 F10 ^R ^W
-        {13, false, false},  {0, false, false},
-        {89, true, true},    {89, false, false},                                            // ^Y (the editor's redo), Y
+        {112, false, true},  {113, false, true},  {114, false, true}, {122, false, true},  // F1 F2 F3 F11
+        {123, false, true},  {9, false, true},    {83, true, true},   {90, true, true},    // F12 Tab ^S ^Z
+        {37, false, true},   {38, false, true},   {39, false, true},  {40, false, true},   // the arrows
+        {32, false, true},   {33, false, true},   {36, false, true},                       // space, page keys
+        {27, false, false},  {83, false, false},  {90, false, false}, {80, false, false},  // Esc, S, Z, P
+        {115, false, false}, {121, false, false}, {82, true, false},  {87, true, false},   // F4 F10 ^R ^W
+        {13, false, false},  {0, false, false},   {89, true, true},   {89, false, false},  // ^Y (the editor's redo), Y
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(KeptFromBrowser(PageKey{c.code, c.control}), c.kept) << "key " << c.code << (c.control ? " with Ctrl" : "");
+        EXPECT_EQ(KeptFromBrowser(PageKey{c.code, c.control}), c.kept)
+            << "key " << c.code << (c.control ? " with Ctrl" : "");
     }
 }
 
@@ -176,9 +178,15 @@ TEST(PageKeys, CmdIsCtrlOnAMacOnly) {
         uint32_t game;
     };
     const Case cases[] = {
-        {91, true, 17},  {93, true, 17},  {224, true, 17},  // Cmd, left, right and Firefox's
-        {91, false, 91}, {93, false, 93}, {224, false, 224},  // the Windows key and the menu key stay apart
-        {17, true, 17},  {17, false, 17}, {90, true, 90},     // Ctrl is Ctrl everywhere; Z is Z
+        {91, true, 17},
+        {93, true, 17},
+        {224, true, 17},  // Cmd, left, right and Firefox's
+        {91, false, 91},
+        {93, false, 93},
+        {224, false, 224},  // the Windows key and the menu key stay apart
+        {17, true, 17},
+        {17, false, 17},
+        {90, true, 90},  // Ctrl is Ctrl everywhere; Z is Z
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GameKeyCode(c.code, c.mac), c.game) << "key " << c.code << (c.mac ? " on a Mac" : "");
@@ -194,8 +202,24 @@ std::string ByToChars(float v) {
 }
 
 TEST(FloatText, PrintfTextEqualsToCharsForChosenValues) {
-    for (const float v : {0.0f, -0.0f, 1.0f, -1.0f, 450.0f, 301.2f, 0.1f, 1.0e-5f, 1.5e-7f, 123456.78f, 1.0e20f,
-                          3.4028235e38f, 1.17549435e-38f, 1.0e-45f, 100.0f, 1234567.0f, 12345678.0f, 0.00012f}) {
+    for (const float v : {0.0f,
+                          -0.0f,
+                          1.0f,
+                          -1.0f,
+                          450.0f,
+                          301.2f,
+                          0.1f,
+                          1.0e-5f,
+                          1.5e-7f,
+                          123456.78f,
+                          1.0e20f,
+                          3.4028235e38f,
+                          1.17549435e-38f,
+                          1.0e-45f,
+                          100.0f,
+                          1234567.0f,
+                          12345678.0f,
+                          0.00012f}) {
         EXPECT_EQ(FloatTextByPrintf(v), ByToChars(v)) << ByToChars(v);
     }
 }

@@ -23,8 +23,8 @@ bool Inside(const TLayer& layer, CPVect p) {
 
 struct Place {
     const char* name;
-    int32_t x, y;          // window pixels; the camera stays at (0, 0) with the player at rest
-    int32_t fewestMade;    // squids that must be made there over the run (0: none may be)
+    int32_t x, y;        // window pixels; the camera stays at (0, 0) with the player at rest
+    int32_t fewestMade;  // squids that must be made there over the run (0: none may be)
 };
 
 // A squid is only made where no other squid is. Under its own gravity of 100 px/s² from rest, one
@@ -93,14 +93,11 @@ TEST_P(ReleaseStorm, NothingIsThrownAbout) {
 INSTANTIATE_TEST_SUITE_P(TenPlaces, ReleaseStorm,
                          ::testing::Values(Place{"OpenSky", 500, 100, kFewestInOpenSky},
                                            Place{"OverTheLeftGround", 120, 400, kFewestOverGround},
-                                           Place{"DeepInTheGround", 100, 700, 0},
-                                           Place{"InsideThePillar", 500, 700, 0},
+                                           Place{"DeepInTheGround", 100, 700, 0}, Place{"InsideThePillar", 500, 700, 0},
                                            Place{"AcrossTheGroundsTop", 100, 552, 0},
                                            Place{"AcrossTheGroundsEdge", 240, 560, 0},
-                                           Place{"OnTheTopBorder", 700, 0, 0},
-                                           Place{"OnTheLeftBorder", 0, 300, 0},
-                                           Place{"OutsideOnTheLeft", -60, 300, 0},
-                                           Place{"BelowTheLevel", 600, 790, 0}),
+                                           Place{"OnTheTopBorder", 700, 0, 0}, Place{"OnTheLeftBorder", 0, 300, 0},
+                                           Place{"OutsideOnTheLeft", -60, 300, 0}, Place{"BelowTheLevel", 600, 790, 0}),
                          [](const ::testing::TestParamInfo<Place>& place) { return std::string(place.param.name); });
 
 }  // namespace

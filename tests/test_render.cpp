@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         RunOptions options;
         options.headless = true;
-    options.renderer = RendererChoice::Gl;  // the GL renderer's own tests
+        options.renderer = RendererChoice::Gl;  // the GL renderer's own tests
         ConfigureKit(options);
         ASSERT_EQ(OpenGraphicsWindow(1024, 768, 0, 60), 1) << KitError();
         Cls();
@@ -187,8 +187,8 @@ TEST_F(Render, LineWidthAndEndPoint) {
     SetLineWidth(5);
     DrawLine(10, 100, 50, 100, 1);
     SetLineWidth(1);
-    DrawLine(300, 10, 300, 40, 1);  // vertical
-    DrawLine(400, 10, 400, 40, 0);  // end point not plotted
+    DrawLine(300, 10, 300, 40, 1);    // vertical
+    DrawLine(400, 10, 400, 40, 0);    // end point not plotted
     DrawLine(500, 500, 500, 500, 1);  // a single point
     const Picture frame = Present();
     for (int x = 10; x <= 50; ++x) ExpectPixelNear(frame, x, 10, Rgba(255, 255, 255));
@@ -459,7 +459,8 @@ BallPictures LoadBallPictures() {
     RegisterPicture("disc-blue.png", Disc(true));
     RegisterPicture("glow.png", Glow());
     SetAutoCentreHandles(1);
-    BallPictures b{LoadImageResource("incbin::disc-red.png"), LoadImageResource("incbin::disc-blue.png"),
+    BallPictures b{LoadImageResource("incbin::disc-red.png"),
+                   LoadImageResource("incbin::disc-blue.png"),
                    LoadImageResource("incbin::glow.png")};
     SetAutoCentreHandles(0);
     return b;

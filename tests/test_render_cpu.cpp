@@ -45,7 +45,8 @@ TEST(CpuRasteriser, DrawsThePixelsWhoseCentresAreInside) {
         {"a 3 x 4 rectangle at whole pixels", {At(2, 3), At(5, 3), At(5, 7), At(2, 7)}, 12},
         {"the same wound the other way", {At(2, 7), At(5, 7), At(5, 3), At(2, 3)}, 12},
         {"a rectangle whose edges run through pixel centres: left and bottom taken",
-         {At(2.5, 3.5), At(5.5, 3.5), At(5.5, 7.5), At(2.5, 7.5)}, 12},
+         {At(2.5, 3.5), At(5.5, 3.5), At(5.5, 7.5), At(2.5, 7.5)},
+         12},
         {"a sliver between two centres", {At(2.6, 3), At(3.4, 3), At(3.4, 7), At(2.6, 7)}, 0},
         {"no area", {At(2, 3), At(5, 3), At(8, 3)}, 0},
         {"clipped by the frame", {At(-10, -10), At(3, -10), At(3, 2), At(-10, 2)}, 6},
@@ -82,8 +83,14 @@ TEST(CpuRasteriser, PolygonsSharingEdgesDrawEachPixelOnce) {
     EXPECT_EQ(whole, halves);
     std::vector<std::vector<FixedPoint>> fan;
     const FixedPoint centre = At(30.5, 20.5);
-    const std::vector<FixedPoint> rim{At(40.5, 20.5), At(37.5, 27.5), At(30.5, 30.5), At(23.5, 27.5),
-                                      At(20.5, 20.5), At(23.5, 13.5), At(30.5, 10.5), At(37.5, 13.5)};
+    const std::vector<FixedPoint> rim{At(40.5, 20.5),
+                                      At(37.5, 27.5),
+                                      At(30.5, 30.5),
+                                      At(23.5, 27.5),
+                                      At(20.5, 20.5),
+                                      At(23.5, 13.5),
+                                      At(30.5, 10.5),
+                                      At(37.5, 13.5)};
     for (std::size_t i = 0; i < rim.size(); ++i) fan.push_back({centre, rim[i], rim[(i + 1) % rim.size()]});
     const auto times = Coverage(fan);
     EXPECT_EQ(times, Coverage({rim}));
@@ -111,8 +118,10 @@ TEST(CpuRasteriser, SpansAreThePixelsWhoseCentresTheEdgeTestsTake) {
         } else {  // a turned rectangle about a centre
             const int64_t cx = coordinate(kWidth), cy = coordinate(kHeight);
             const int64_t ux = next(4000) - 2000, uy = next(4000) - 2000, k = next(3) + 1;
-            corners = {{cx - ux - uy / k, cy - uy + ux / k}, {cx + ux - uy / k, cy + uy + ux / k},
-                       {cx + ux + uy / k, cy + uy - ux / k}, {cx - ux + uy / k, cy - uy - ux / k}};
+            corners = {{cx - ux - uy / k, cy - uy + ux / k},
+                       {cx + ux - uy / k, cy + uy + ux / k},
+                       {cx + ux + uy / k, cy + uy - ux / k},
+                       {cx - ux + uy / k, cy - uy - ux / k}};
         }
         const int top = next(kHeight / 2), bottom = std::min(top + next(kHeight), kHeight);
         ConvexSpans(corners, kWidth, top, bottom, spans);
@@ -143,11 +152,13 @@ TEST(CpuRasteriser, SpansAreThePixelsWhoseCentresTheEdgeTestsTake) {
                 if (inside) ++want[{x, y}];
             }
         }
-        EXPECT_EQ(got, want) << "polygon " << polygon << " area " << area << " rows " << top << ".." << bottom << ": " << [&] {
-            std::string text;
-            for (const FixedPoint& c : corners) text += "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") ";
-            return text;
-        }();
+        EXPECT_EQ(got, want) << "polygon " << polygon << " area " << area << " rows " << top << ".." << bottom << ": "
+                             << [&] {
+                                    std::string text;
+                                    for (const FixedPoint& c : corners)
+                                        text += "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") ";
+                                    return text;
+                                }();
         drawn += static_cast<int>(want.size());
     }
     EXPECT_GT(drawn, 20000);  // the polygons cover something
@@ -171,8 +182,8 @@ TEST(CpuFilter, EveryFilterGivesTheTapByTapSum) {
         std::uint32_t expected = 0;
         for (int k = 0; k < 4; ++k) {
             auto c = [&](std::size_t t) { return taps[t] >> (8 * k) & 0xffu; };
-            const std::uint32_t sum = c(0) * (256 - fx) * (256 - fy) + c(1) * fx * (256 - fy) + c(2) * (256 - fx) * fy +
-                                      c(3) * fx * fy;
+            const std::uint32_t sum =
+                c(0) * (256 - fx) * (256 - fy) + c(1) * fx * (256 - fy) + c(2) * (256 - fx) * fy + c(3) * fx * fy;
             expected |= ((sum + 32768) >> 16) << (8 * k);
         }
         ASSERT_EQ(BilinearTexel(taps[0], taps[1], taps[2], taps[3], fx, fy), expected) << i;
@@ -198,7 +209,7 @@ TEST(CpuKernels, SampledRunsGiveThePortableBits) {
         const std::size_t texel = i / 4, x = texel % kAtlasW, y = texel / kAtlasW;
         const bool alpha = i % 4 == 3;
         atlas[i] = static_cast<std::uint8_t>(next());
-        if (alpha && x < 12) atlas[i] = 0;                   // a clear patch
+        if (alpha && x < 12) atlas[i] = 0;                         // a clear patch
         if (alpha && x >= 12 && x < 20 && y < 20) atlas[i] = 255;  // an opaque one
     }
     int runs = 0, differing = 0;
@@ -297,15 +308,15 @@ TEST_F(CpuFrame, AlphaTestsAtHalfAndBlendsAsGlRoundsIt) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const ImageRef image = Plain("cpu-alpha-" + std::to_string(n++) + ".png", 2, 2,
-                                     {c.texelRed, 100, 0, c.texelAlpha});
+        const ImageRef image =
+            Plain("cpu-alpha-" + std::to_string(n++) + ".png", 2, 2, {c.texelRed, 100, 0, c.texelAlpha});
         ASSERT_TRUE(image);
         SetBlend(c.blend);
         SetAlpha(c.alpha);
         DrawImageFrame(*image, 5, 5, 0);
         const auto& frame = Render(0, 50, 250);
-        EXPECT_EQ(Rgb(At(frame, 5, 5)), c.expected) << "blend " << c.blend << ", texel alpha " << int{c.texelAlpha}
-                                                    << ", alpha " << c.alpha;
+        EXPECT_EQ(Rgb(At(frame, 5, 5)), c.expected)
+            << "blend " << c.blend << ", texel alpha " << int{c.texelAlpha} << ", alpha " << c.alpha;
     }
 }
 
@@ -399,12 +410,14 @@ void DrawBusyFrame() {
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
     };
     for (int y = 0; y < 768; y += 16) {
-        for (int x = 0; x < 1024; x += 16) DrawImageFrame(*solid, static_cast<float>(x), static_cast<float>(y), next(4));
+        for (int x = 0; x < 1024; x += 16)
+            DrawImageFrame(*solid, static_cast<float>(x), static_cast<float>(y), next(4));
     }
     // A layer of see-through tiles over it, untinted, alpha-tested (a masked copy) and blended.
     for (int y = 0; y < 768; y += 32) {
         SetBlend(y % 64 == 0 ? 1 : 3);
-        for (int x = 0; x < 1024; x += 16) DrawImageFrame(*seeThrough, static_cast<float>(x), static_cast<float>(y), next(4));
+        for (int x = 0; x < 1024; x += 16)
+            DrawImageFrame(*seeThrough, static_cast<float>(x), static_cast<float>(y), next(4));
     }
     for (int i = 0; i < 400; ++i) {
         SetBlend(next(2) == 0 ? 1 : 3);
@@ -418,14 +431,17 @@ void DrawBusyFrame() {
         SetDrawRotation(turned ? static_cast<float>(next(3600)) / 10.0f : 0.0f);
         const float scale = next(3) == 0 ? 0.5f + static_cast<float>(next(300)) / 100.0f : 1.0f;
         SetDrawScale(scale, scale);
-        const float x = static_cast<float>(next(1200) - 80) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
-        const float y = static_cast<float>(next(900) - 60) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
+        const float x =
+            static_cast<float>(next(1200) - 80) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
+        const float y =
+            static_cast<float>(next(900) - 60) + (next(2) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f);
         switch (next(5)) {
             case 0: DrawImageFrame(*solid, x, y, next(4)); break;
             case 1: DrawImageFrame(*seeThrough, x, y, next(4)); break;
             case 2:
                 SetLineWidth(static_cast<float>(1 + next(5)));
-                DrawLine(x, y, x + static_cast<float>(next(200) - 100), y + static_cast<float>(next(200) - 100), next(2));
+                DrawLine(
+                    x, y, x + static_cast<float>(next(200) - 100), y + static_cast<float>(next(200) - 100), next(2));
                 break;
             case 3: DrawOval(x, y, static_cast<float>(1 + next(90)), static_cast<float>(1 + next(60))); break;
             default: DrawString("Quorvale 123", x, y); break;
@@ -474,7 +490,8 @@ protected:
     std::vector<std::uint32_t> frame_ = [] {
         std::vector<std::uint32_t> f;
         for (int y = 0; y < kFrameH; ++y) {
-            for (int x = 0; x < kFrameW; ++x) f.push_back(static_cast<std::uint32_t>(40 * x) | (100u + 50 * y) << 8 | 7u << 16 | 0xff000000u);
+            for (int x = 0; x < kFrameW; ++x)
+                f.push_back(static_cast<std::uint32_t>(40 * x) | (100u + 50 * y) << 8 | 7u << 16 | 0xff000000u);
         }
         return f;
     }();
@@ -495,7 +512,8 @@ TEST_F(CpuWindowPass, WholeScalesAreBlocksAndBarsBlack) {
     }
     for (int y = 1; y < 7; ++y) {
         for (int x = 0; x < 12; ++x) {
-            EXPECT_EQ(out[static_cast<std::size_t>(y * 12 + x)], frame_[static_cast<std::size_t>((y - 1) / 3 * kFrameW + x / 3)]);
+            EXPECT_EQ(out[static_cast<std::size_t>(y * 12 + x)],
+                      frame_[static_cast<std::size_t>((y - 1) / 3 * kFrameW + x / 3)]);
         }
     }
     const auto swapped = Show(4, 2, true);
@@ -531,15 +549,21 @@ TEST(CpuWindowPassRows, RunsOfRowsGiveTheWholePass) {
         seed = seed * 1664525u + 1013904223u;
         p = seed | 0xff000000u;
     }
-    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{128, 96}, std::pair{150, 100}, std::pair{41, 37}, std::pair{200, 61}}) {
+    for (const auto& [w, h] :
+         {std::pair{64, 48}, std::pair{128, 96}, std::pair{150, 100}, std::pair{41, 37}, std::pair{200, 61}}) {
         const Letterbox box = Letterbox::Fit(64, 48, WindowGeometry{w, h, w, h});
         CpuView whole, rows;
         std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * h), b(a.size());
         whole.Draw(frame.data(), box, a.data(), static_cast<std::size_t>(w), true);
         rows.Prepare(box);
         for (const auto& [first, last] : {std::pair{0, h / 3}, std::pair{h / 3, h / 3 + 1}, std::pair{h / 3 + 1, h}}) {
-            rows.DrawRows(frame.data(), box, first, last - first, b.data() + static_cast<std::size_t>(first) * w,
-                          static_cast<std::size_t>(w), true);
+            rows.DrawRows(frame.data(),
+                          box,
+                          first,
+                          last - first,
+                          b.data() + static_cast<std::size_t>(first) * w,
+                          static_cast<std::size_t>(w),
+                          true);
         }
         EXPECT_TRUE(a == b) << w << " x " << h;
     }
@@ -556,7 +580,8 @@ TEST(CpuWindowPassRows, TheSeparablePassGivesThePerPixelSums) {
         p = seed | 0xff000000u;
         if (seed % 5 == 0) p |= 0x00ffffffu;  // channels at 255, where the sums are largest
     }
-    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{2048, 1536}, std::pair{1500, 1000}, std::pair{1025, 769}}) {
+    for (const auto& [w, h] :
+         {std::pair{1920, 1080}, std::pair{2048, 1536}, std::pair{1500, 1000}, std::pair{1025, 769}}) {
         const Letterbox box = Letterbox::Fit(1024, 768, WindowGeometry{w, h, w, h});
         for (const bool blueFirst : {false, true}) {
             CpuView separable, perPixel;

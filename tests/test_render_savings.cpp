@@ -45,20 +45,19 @@ TEST_P(CoverMaskCases, HidesOnlyWhatIsCoveredEverywhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, CoverMaskCases,
-    ::testing::Values(
-        MaskCase{"inside", {{0, 0, 48, 24}}, {10, 5, 30, 20}, true},
-        MaskCase{"sticksOut", {{0, 0, 48, 24}}, {40, 0, 60, 24}, false},
-        MaskCase{"oneRowShort", {{0, 0, 48, 24}}, {0, 0, 48, 25}, false},
-        MaskCase{"twoTilesSideBySide", {{0, 0, 24, 24}, {24, 0, 48, 24}}, {10, 0, 40, 24}, true},
-        MaskCase{"itselfAtFractionalPlace", {{10.3f, 0, 34.3f, 24}}, {10.3f, 0, 34.3f, 24}, true},
-        // Pixel centres exactly on an edge may be drawn by the quad under and not by the cover.
-        MaskCase{"centresOnTheEdge", {{10.5f, 0, 34.5f, 24}}, {10.5f, 0, 34.5f, 24}, false},
-        MaskCase{"acrossWordBoundary", {{60, 0, 200, 10}}, {63, 2, 130, 8}, true},
-        MaskCase{"oneColumnLeftOfTheCover", {{60, 0, 200, 10}}, {59, 2, 130, 8}, false},
-        MaskCase{"nothingCovered", {}, {100, 100, 120, 120}, false},
-        MaskCase{"offScreenIsNeverSeen", {}, {-100, -100, -50, -50}, true},
-        MaskCase{"onScreenPartCovered", {{0, 0, 100, 100}}, {-50, -50, 50, 50}, true},
-        MaskCase{"rightEdgeOfTheScreen", {{1000, 700, 1030, 800}}, {1010, 750, 1100, 900}, true}),
+    ::testing::Values(MaskCase{"inside", {{0, 0, 48, 24}}, {10, 5, 30, 20}, true},
+                      MaskCase{"sticksOut", {{0, 0, 48, 24}}, {40, 0, 60, 24}, false},
+                      MaskCase{"oneRowShort", {{0, 0, 48, 24}}, {0, 0, 48, 25}, false},
+                      MaskCase{"twoTilesSideBySide", {{0, 0, 24, 24}, {24, 0, 48, 24}}, {10, 0, 40, 24}, true},
+                      MaskCase{"itselfAtFractionalPlace", {{10.3f, 0, 34.3f, 24}}, {10.3f, 0, 34.3f, 24}, true},
+                      // Pixel centres exactly on an edge may be drawn by the quad under and not by the cover.
+                      MaskCase{"centresOnTheEdge", {{10.5f, 0, 34.5f, 24}}, {10.5f, 0, 34.5f, 24}, false},
+                      MaskCase{"acrossWordBoundary", {{60, 0, 200, 10}}, {63, 2, 130, 8}, true},
+                      MaskCase{"oneColumnLeftOfTheCover", {{60, 0, 200, 10}}, {59, 2, 130, 8}, false},
+                      MaskCase{"nothingCovered", {}, {100, 100, 120, 120}, false},
+                      MaskCase{"offScreenIsNeverSeen", {}, {-100, -100, -50, -50}, true},
+                      MaskCase{"onScreenPartCovered", {{0, 0, 100, 100}}, {-50, -50, 50, 50}, true},
+                      MaskCase{"rightEdgeOfTheScreen", {{1000, 700, 1030, 800}}, {1010, 750, 1100, 900}, true}),
     [](const ::testing::TestParamInfo<MaskCase>& param) { return std::string(param.param.name); });
 
 // --- Pixels, plain against saving --------------------------------------------------------------
@@ -71,9 +70,10 @@ int DifferingPixels(const Picture& a, const Picture& b, std::string* where = nul
         if (a.rgba[i] == b.rgba[i] && a.rgba[i + 1] == b.rgba[i + 1] && a.rgba[i + 2] == b.rgba[i + 2]) continue;
         if (where != nullptr && ++differing <= 5) {
             const std::size_t pixel = i / 4, width = static_cast<std::size_t>(a.width);
-            *where += " (" + std::to_string(pixel % width) + "," + std::to_string(pixel / width) + "): " +
-                      std::to_string(a.rgba[i]) + "," + std::to_string(a.rgba[i + 1]) + "," + std::to_string(a.rgba[i + 2]) +
-                      " / " + std::to_string(b.rgba[i]) + "," + std::to_string(b.rgba[i + 1]) + "," + std::to_string(b.rgba[i + 2]);
+            *where += " (" + std::to_string(pixel % width) + "," + std::to_string(pixel / width) +
+                      "): " + std::to_string(a.rgba[i]) + "," + std::to_string(a.rgba[i + 1]) + "," +
+                      std::to_string(a.rgba[i + 2]) + " / " + std::to_string(b.rgba[i]) + "," +
+                      std::to_string(b.rgba[i + 1]) + "," + std::to_string(b.rgba[i + 2]);
         } else if (where == nullptr) {
             ++differing;
         }
@@ -132,7 +132,8 @@ std::vector<Picture> FramesOfAChild(const std::function<std::vector<Picture>()>&
     close(pipeEnds[1]);
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -156,7 +157,8 @@ protected:
         // A sky with a darker stripe down its first two columns, so that its tiles' place shows.
         Picture sky = Solid(40, 24, {90, 160, 230, 255});
         for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 2; ++x) std::memcpy(&sky.rgba[static_cast<std::size_t>(y * 40 + x) * 4], "\x3c\x64\xa0\xff", 4);
+            for (int x = 0; x < 2; ++x)
+                std::memcpy(&sky.rgba[static_cast<std::size_t>(y * 40 + x) * 4], "\x3c\x64\xa0\xff", 4);
         RegisterPicture("sky.png", sky);
         RegisterPicture("earth.png", Solid(24, 24, {200, 110, 40, 255}));
         Picture holed = Solid(24, 24, {30, 140, 30, 255});
@@ -180,9 +182,11 @@ protected:
         Cls();
         SetBlend(1);
         for (int y = 0; y < 768; y += 24)
-            for (int x = -40; x < 1064; x += 40) DrawImageFrame(*sky, static_cast<float>(x) + backgroundShift, static_cast<float>(y), 0);
+            for (int x = -40; x < 1064; x += 40)
+                DrawImageFrame(*sky, static_cast<float>(x) + backgroundShift, static_cast<float>(y), 0);
         for (int y = 480; y < 768; y += 24)
-            for (int x = 0; x < 1024; x += 24) DrawImageFrame((x / 24) % 7 == 3 ? *holed : *earth, static_cast<float>(x), static_cast<float>(y), 0);
+            for (int x = 0; x < 1024; x += 24)
+                DrawImageFrame((x / 24) % 7 == 3 ? *holed : *earth, static_cast<float>(x), static_cast<float>(y), 0);
         SetBlend(3);
         for (int i = 0; i < 60; ++i) {
             const float x = 40.0f + static_cast<float>(i % 20) * 23.7f + static_cast<float>(i / 20) * 300.0f;
@@ -237,10 +241,21 @@ TEST_F(SavingsDraw, AStillBackdropIsCopiedAndLooksTheSame) {
     // primitives, other places).
     const float between = 13.0f / 3.0f, further = 26.0f / 3.0f, whole = 5.0f;
     const std::vector<Step> steps = {
-        {0.0f, false, false},     {0.0f, false, false},     {0.0f, false, true},     {whole, false, false},
-        {whole, false, false},    {whole, false, true},     {between, false, false}, {between, false, false},
-        {between, false, true},   {further, false, false},  {further, false, false}, {further, true, false},
-        {further, false, false},  {further, false, true},   {0.0f, false, false},
+        {0.0f, false, false},
+        {0.0f, false, false},
+        {0.0f, false, true},
+        {whole, false, false},
+        {whole, false, false},
+        {whole, false, true},
+        {between, false, false},
+        {between, false, false},
+        {between, false, true},
+        {further, false, false},
+        {further, false, false},
+        {further, true, false},
+        {further, false, false},
+        {further, false, true},
+        {0.0f, false, false},
     };
     std::vector<Picture> frames[2];
     for (const bool plain : {true, false}) {
@@ -281,10 +296,14 @@ TEST_F(SavingsDraw, HoledTilesHideNothing) {
 // frames the saving frame is the plain one.
 TEST_F(SavingsDraw, GameFramesMatchPlainDrawing) {
     std::vector<ScriptEvent> script = {
-        {0, ScriptEvent::Kind::MouseMove, 500, 100}, {0, ScriptEvent::Kind::MouseDown, 1, 0},
-        {30, ScriptEvent::Kind::KeyDown, 39, 0},      {60, ScriptEvent::Kind::MouseMove, 700, 200},
-        {70, ScriptEvent::Kind::MouseDown, 2, 0},     {71, ScriptEvent::Kind::MouseUp, 2, 0},
-        {100, ScriptEvent::Kind::KeyUp, 39, 0},       {100, ScriptEvent::Kind::KeyDown, 38, 0},
+        {0, ScriptEvent::Kind::MouseMove, 500, 100},
+        {0, ScriptEvent::Kind::MouseDown, 1, 0},
+        {30, ScriptEvent::Kind::KeyDown, 39, 0},
+        {60, ScriptEvent::Kind::MouseMove, 700, 200},
+        {70, ScriptEvent::Kind::MouseDown, 2, 0},
+        {71, ScriptEvent::Kind::MouseUp, 2, 0},
+        {100, ScriptEvent::Kind::KeyUp, 39, 0},
+        {100, ScriptEvent::Kind::KeyDown, 38, 0},
         {120, ScriptEvent::Kind::KeyUp, 38, 0},
     };
     constexpr int kFrames = 150, kEvery = 30;

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,8 @@ const std::string kData = std::string(QUORVALE_SOURCE_DIR) + "/tests/data/";
 constexpr double kDiscReach = 16.0 * 1.41421356 + 0.71;
 
 std::string Press(int frame, int key) {
-    return std::to_string(frame) + " key-down " + std::to_string(key) + "\n" + std::to_string(frame + 1) +
-           " key-up " + std::to_string(key) + "\n";
+    return std::to_string(frame) + " key-down " + std::to_string(key) + "\n" + std::to_string(frame + 1) + " key-up " +
+           std::to_string(key) + "\n";
 }
 
 // Rain at the start, so that every level has balls falling through its frame.
@@ -47,8 +47,8 @@ struct Scene {
     std::string scriptFile;  // under tests/data/, or empty
     std::string script;      // written out when there is no file
     int frames;
-    std::string level;       // empty: the default level
-    int leastBalls;          // the scene must show balls, or its discs test nothing
+    std::string level;  // empty: the default level
+    int leastBalls;     // the scene must show balls, or its discs test nothing
     // Level objects drawn as pictures that the physics turns (by thousandths of a radian as they
     // settle): filtered like balls, so held to the same tolerance. Indexes into the state's
     // object_positions, and the half diagonal of their pictures.
@@ -67,10 +67,13 @@ const Scene kScenes[] = {
     {"debugShapes", "", kRain + Press(75, 113), 110, "", 20},
     {"debugContacts", "", kRain + Press(75, 113) + Press(85, 113), 110, "", 20},
     // The editor open over the level (E), a stroke painted.
-    {"editor", "",
+    {"editor",
+     "",
      kRain + Press(80, 69) +
          "90 mouse-move 108 444\n91 mouse-down 1\n92 mouse-move 204 444\n93 mouse-move 300 444\n94 mouse-up 1\n",
-     100, "", 20},
+     100,
+     "",
+     20},
     {"level0", "", kRain, 90, "level0", 20},
     {"cavern", "", kRain, 90, "cavern", 20},
     {"slopes", "", kRain, 90, "slopes", 20},
@@ -88,8 +91,17 @@ struct Drawn {
 Drawn Draw(const Scene& scene, const std::string& renderer, const TempDir& dir) {
     std::string script = scene.scriptFile.empty() ? dir.File("script.txt") : kData + scene.scriptFile;
     if (scene.scriptFile.empty()) test::WriteTextFile(script, scene.script);
-    std::vector<std::string> args{"--headless", "--renderer", renderer, "--frames", std::to_string(scene.frames),
-                                  "--input", script, "--screenshot", dir.File(renderer + ".png"), "--state", "-"};
+    std::vector<std::string> args{"--headless",
+                                  "--renderer",
+                                  renderer,
+                                  "--frames",
+                                  std::to_string(scene.frames),
+                                  "--input",
+                                  script,
+                                  "--screenshot",
+                                  dir.File(renderer + ".png"),
+                                  "--state",
+                                  "-"};
     if (!scene.level.empty()) {
         args.push_back("--level");
         args.push_back(scene.level);
@@ -115,7 +127,8 @@ std::vector<Disc> DiscsOnScreen(const Json& state, const Scene& scene) {
     const double sx = state.at("scroll").at(0).get<double>(), sy = state.at("scroll").at(1).get<double>();
     std::vector<Disc> discs;
     for (const char* key : {"ball_positions", "squid_positions", "segment_positions"}) {
-        for (const Json& p : state.at(key)) discs.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy, kDiscReach});
+        for (const Json& p : state.at(key))
+            discs.push_back({p.at(0).get<double>() - sx, p.at(1).get<double>() - sy, kDiscReach});
     }
     const Json& objects = state.at("object_positions");
     for (const int i : scene.turnedPictures) {
@@ -193,7 +206,12 @@ TEST_P(RendererParity, CpuFrameMatchesGlOutsideDiscsAndWithinTheBallToleranceIns
     EXPECT_LE(d.meanPerChannel, 0.25);
     EXPECT_LE(d.shareOverTwo, 0.005);
     std::printf("%s: mean %.4f levels per channel, %.4f %% of pixels over 2 levels, largest %d, %d outside, %d balls\n",
-                scene.name, d.meanPerChannel, d.shareOverTwo * 100.0, d.largest, d.changedOutside, balls);
+                scene.name,
+                d.meanPerChannel,
+                d.shareOverTwo * 100.0,
+                d.largest,
+                d.changedOutside,
+                balls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RendererParity, ::testing::ValuesIn(kScenes),

@@ -7,14 +7,13 @@
 #include <fstream>
 #include <map>
 
-#include "input/bindings.hpp"
-#include "profiling/frame_profile.hpp"
 #include "app/command_line.hpp"
-#include "app/grab.hpp"
 #include "app/game.hpp"
+#include "app/grab.hpp"
 #include "app/sandbox.hpp"
 #include "app/state.hpp"
 #include "editor/editor_session.hpp"
+#include "input/bindings.hpp"
 #include "level/builtin_levels.hpp"
 #include "overlays/help.hpp"
 #include "overlays/panel.hpp"
@@ -63,10 +62,18 @@ std::string RunScript(const Script& script, int32_t frames) {
 // Rain, a released squid, steering and more rain, over 240 frames; nothing held at frame 100.
 Script Play(int32_t shift = 0) {
     Script s = {
-        At(0, Kind::MouseMove, 500, 100), At(2, Kind::MouseDown, 1),   At(50, Kind::MouseUp, 1),
-        At(55, Kind::MouseMove, 300, 150), At(55, Kind::MouseDown, 2), At(56, Kind::MouseUp, 2),
-        At(60, Kind::KeyDown, 39),         At(100, Kind::KeyUp, 39),   At(110, Kind::KeyDown, 38),
-        At(140, Kind::KeyUp, 38),          At(150, Kind::MouseMove, 700, 120), At(150, Kind::MouseDown, 1),
+        At(0, Kind::MouseMove, 500, 100),
+        At(2, Kind::MouseDown, 1),
+        At(50, Kind::MouseUp, 1),
+        At(55, Kind::MouseMove, 300, 150),
+        At(55, Kind::MouseDown, 2),
+        At(56, Kind::MouseUp, 2),
+        At(60, Kind::KeyDown, 39),
+        At(100, Kind::KeyUp, 39),
+        At(110, Kind::KeyDown, 38),
+        At(140, Kind::KeyUp, 38),
+        At(150, Kind::MouseMove, 700, 120),
+        At(150, Kind::MouseDown, 1),
         At(190, Kind::MouseUp, 1),
     };
     for (ScriptEvent& e : s) e.frame += shift;
@@ -90,8 +97,12 @@ Script Joined(Script a, const Script& b) {
 // a right click, the pointer moved and put back), is as if it had not happened; N advances one
 // frame at a time.
 TEST(Sandbox, PauseStopsTheWorldAndStepAdvancesOneFrame) {
-    const Script meddling = {At(74, Kind::MouseMove, 200, 200), At(75, Kind::MouseDown, 1), At(80, Kind::MouseDown, 2),
-                             At(81, Kind::MouseUp, 2),         At(85, Kind::MouseUp, 1),   At(90, Kind::MouseMove, 300, 150)};
+    const Script meddling = {At(74, Kind::MouseMove, 200, 200),
+                             At(75, Kind::MouseDown, 1),
+                             At(80, Kind::MouseDown, 2),
+                             At(81, Kind::MouseUp, 2),
+                             At(85, Kind::MouseUp, 1),
+                             At(90, Kind::MouseMove, 300, 150)};
     const Script paused = Joined(Joined(Delayed(Play(), 70, 25), meddling), {Press(70, KeyCode(Key::P))});
     const Script resumed = Joined(paused, {Press(95, KeyCode(Key::P))});
     const Script stepped = Joined(paused, {Press(95, KeyCode(Key::N)), Press(97, KeyCode(Key::N))});
@@ -185,10 +196,14 @@ TEST(Sandbox, PaintingAHeldEdgeOfTheBackgroundSaysSo) {
         int32_t y;
         const char* note;
     };
-    for (const Case c : {Case{424, "background: the bottom row goes on below the map, repeated every 720 px"},
-                         Case{200, ""}}) {
-        StartScripted({Press(1, 69), Press(3, 9), Press(5, 9), At(6, Kind::MouseMove, 300, c.y),
-                       At(7, Kind::MouseDown, 2), At(8, Kind::MouseUp, 2)});
+    for (const Case c :
+         {Case{424, "background: the bottom row goes on below the map, repeated every 720 px"}, Case{200, ""}}) {
+        StartScripted({Press(1, 69),
+                       Press(3, 9),
+                       Press(5, 9),
+                       At(6, Kind::MouseMove, 300, c.y),
+                       At(7, Kind::MouseDown, 2),
+                       At(8, Kind::MouseUp, 2)});
         for (int32_t i = 0; i < 12; ++i) SandboxFrame();
         const std::string note = CurrentSandboxState().note;
         const std::string layer = Game().editor.State().layer;
@@ -207,8 +222,12 @@ struct Census {
 
 Census Count() {
     const CPSpace& world = testing::GameWorld();
-    return {world.BodyCount(), world.ShapeCount(),    world.JointCount(),
-            TBall::Count(),    testing::SquidCount(), testing::TentacleCount()};
+    return {world.BodyCount(),
+            world.ShapeCount(),
+            world.JointCount(),
+            TBall::Count(),
+            testing::SquidCount(),
+            testing::TentacleCount()};
 }
 
 // Restarted in every second frame while it rains, a squid is released now and then, and the ball
@@ -326,8 +345,12 @@ TEST_F(GrabTest, NothingIsTakenOverEmptySpaceTheLevelOrWhilePaused) {
     const Case cases[] = {
         {"sky", {At(0, Kind::MouseMove, 700, 60), At(0, Kind::MouseDown, 3)}},
         {"ground", {At(0, Kind::MouseMove, 100, 700), At(0, Kind::MouseDown, 3)}},
-        {"paused", {At(0, Kind::MouseMove, 500, 100), Press(0, KeyCode(Key::P)), At(1, Kind::MouseDown, 3),
-                    At(2, Kind::MouseUp, 3), Press(3, KeyCode(Key::P))}},
+        {"paused",
+         {At(0, Kind::MouseMove, 500, 100),
+          Press(0, KeyCode(Key::P)),
+          At(1, Kind::MouseDown, 3),
+          At(2, Kind::MouseUp, 3),
+          Press(3, KeyCode(Key::P))}},
     };
     for (const Case& c : cases) {
         Start(c.script);
@@ -377,7 +400,8 @@ std::vector<std::string> DrawnText() {
 }
 
 bool Shows(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
@@ -386,10 +410,23 @@ TEST(Sandbox, HelpListsEveryKeyAndPausedIsMarked) {
     EXPECT_FALSE(Shows(DrawnText(), "this help"));
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::vector<std::string> help = DrawnText();
-    for (const char* key : {"Arrow keys", "Left button", "Right click", "Middle button", "P", "N", "R", "L", "Shift+L",
-                            "F1", "F2", "F3", "F12", "Esc"}) {
-        EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [&](const auto& row) { return row.first.rfind(key, 0) == 0; }))
-            << key;
+    for (const char* key : {"Arrow keys",
+                            "Left button",
+                            "Right click",
+                            "Middle button",
+                            "P",
+                            "N",
+                            "R",
+                            "L",
+                            "Shift+L",
+                            "F1",
+                            "F2",
+                            "F3",
+                            "F12",
+                            "Esc"}) {
+        EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [&](const auto& row) {
+            return row.first.rfind(key, 0) == 0;
+        })) << key;
         EXPECT_TRUE(Shows(help, key)) << key;
     }
     EXPECT_FALSE(Shows(help, "PAUSED"));
@@ -459,8 +496,11 @@ TEST(Bindings, UsageTextListsTheBindings) {
 // and the defaults come back for the next run.
 TEST(Bindings, ARemappedKeyActsAndTheHelpShowsIt) {
     ASSERT_TRUE(ApplyKeyLines({{1, "pause = K"}, {2, "help = Ctrl+H"}}).empty());
-    StartScripted({Press(1, KeyCode(Key::P)), Press(2, KeyCode(Key::K)), At(3, Kind::KeyDown, KeyCode(Key::Ctrl)),
-                   Press(3, KeyCode(Key::H)), Press(4, KeyCode(Key::F1))});
+    StartScripted({Press(1, KeyCode(Key::P)),
+                   Press(2, KeyCode(Key::K)),
+                   At(3, Kind::KeyDown, KeyCode(Key::Ctrl)),
+                   Press(3, KeyCode(Key::H)),
+                   Press(4, KeyCode(Key::F1))});
     SandboxFrame();
     SandboxFrame();
     EXPECT_FALSE(CurrentSandboxState().paused) << "P is no longer pause";
@@ -474,8 +514,9 @@ TEST(Bindings, ARemappedKeyActsAndTheHelpShowsIt) {
     EXPECT_TRUE(Shows(shown, "Ctrl+H")) << "the panel names the help's new key";
     EXPECT_TRUE(Shows(shown, "Ctrl+H closes this panel"));
     EXPECT_FALSE(Shows(shown, "F1 closes"));
-    EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(),
-                            [](const auto& row) { return row.first == "K" && row.second == "pause / resume"; }));
+    EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [](const auto& row) {
+        return row.first == "K" && row.second == "pause / resume";
+    }));
     EndScripted();
     UseDefaultBindings();
     EXPECT_TRUE(std::any_of(HelpRows().begin(), HelpRows().end(), [](const auto& row) { return row.first == "P"; }));
@@ -486,8 +527,15 @@ TEST(Sandbox, ProfileShowsTimesAndCounts) {
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     const std::vector<std::string> shown = DrawnText();
-    for (const char* part : {"physics", "object passes", "drawing", "present", "frame", "bodies 16", "joints 30",
-                             "contacts", "draw calls"}) {
+    for (const char* part : {"physics",
+                             "object passes",
+                             "drawing",
+                             "present",
+                             "frame",
+                             "bodies 16",
+                             "joints 30",
+                             "contacts",
+                             "draw calls"}) {
         EXPECT_TRUE(Shows(shown, part)) << part;
     }
     EndScripted();
@@ -538,7 +586,9 @@ TEST(Sandbox, DebugViewDrawsTheShapesWhereTheyAre) {
 // In the debug view the player's squid wears a ring of its own colour a little outside its
 // circle; a released squid beside it does not.
 TEST(Sandbox, DebugViewRingsThePlayersSquidOnly) {
-    StartScripted({At(0, Kind::MouseMove, 300, 150), At(1, Kind::MouseDown, 2), At(2, Kind::MouseUp, 2),
+    StartScripted({At(0, Kind::MouseMove, 300, 150),
+                   At(1, Kind::MouseDown, 2),
+                   At(2, Kind::MouseUp, 2),
                    Press(3, KeyCode(Key::F2))});
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SandboxFrame(), QuitAsked::No);
     ASSERT_EQ(testing::SquidCount(), 2);
@@ -565,7 +615,7 @@ TEST(FrameProfileTest, LastAverageAndHistory) {
         p.EndFrame(2.0 * i);
     }
     EXPECT_DOUBLE_EQ(p.Last(FramePart::Physics), 200.0);
-    EXPECT_DOUBLE_EQ(p.Last(FramePart::Drawing), 400.0 - 200.0 - 0.5);  // what the parts leave
+    EXPECT_DOUBLE_EQ(p.Last(FramePart::Drawing), 400.0 - 200.0 - 0.5);       // what the parts leave
     EXPECT_DOUBLE_EQ(p.Average(FramePart::Physics), (141.0 + 200.0) / 2.0);  // the last 60 frames
     ASSERT_EQ(p.HistorySize(), FrameProfile::kHistory);
     EXPECT_DOUBLE_EQ(p.HistoryAt(0), 2.0 * 81);  // oldest of the last 120

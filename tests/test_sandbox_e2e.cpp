@@ -26,7 +26,9 @@ const std::string kData = std::string(QUORVALE_SOURCE_DIR) + "/tests/data/";
 using test::HeadlessRun;
 using test::RunHeadless;
 
-bool SamePixels(const Picture& a, const Picture& b) { return a.width == b.width && a.height == b.height && a.rgba == b.rgba; }
+bool SamePixels(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+}
 
 // A run of 600 frames with rain, squids and steering and none of the sandbox's keys ends in the
 // state and the picture that the game gave before the sandbox existed.
@@ -54,13 +56,13 @@ TEST(SandboxEndToEnd, KeysAndMiddleButtonThroughScriptsAndRecord) {
     TempDir dir;
     const std::string script =
         "0 mouse-move 500 100\n"
-        "1 mouse-down 1\n2 mouse-up 1\n"  // one ball at the pointer
-        "3 mouse-down 3\n"                // taken at once
-        "4 key-down 80\n4 key-up 80\n"    // P
-        "5 key-down 112\n"                // F1
+        "1 mouse-down 1\n2 mouse-up 1\n"                  // one ball at the pointer
+        "3 mouse-down 3\n"                                // taken at once
+        "4 key-down 80\n4 key-up 80\n"                    // P
+        "5 key-down 112\n"                                // F1
         "6 key-down 113\n6 key-up 113\n7 key-down 113\n"  // F2 twice
-        "8 key-down 114\n"                // F3
-        "9 key-down 78\n10 key-down 78\n";  // N twice
+        "8 key-down 114\n"                                // F3
+        "9 key-down 78\n10 key-down 78\n";                // N twice
     const HeadlessRun first = RunHeadless(dir, script, {"--frames", "12", "--record", dir.File("rec.txt")});
     ASSERT_EQ(first.result.exitCode, 0) << first.result.err;
     EXPECT_TRUE(first.state.at("paused").get<bool>());
@@ -83,7 +85,8 @@ bool LineOver(const std::array<int, 4>& seen, const std::array<int, 4>& under, c
     for (int c = 0; c < 3; ++c) {
         const auto line = static_cast<float>(colour[static_cast<std::size_t>(c)]);
         const float once = 0.95f * line + 0.05f * Channel(under, c);
-        if (Channel(seen, c) < std::min(line, once) - 3.0f || Channel(seen, c) > std::max(line, once) + 3.0f) return false;
+        if (Channel(seen, c) < std::min(line, once) - 3.0f || Channel(seen, c) > std::max(line, once) + 3.0f)
+            return false;
     }
     return true;
 }
@@ -93,10 +96,12 @@ bool LineOver(const std::array<int, 4>& seen, const std::array<int, 4>& under, c
 TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     TempDir dir;
     const HeadlessRun plain = RunHeadless(dir, "", {"--frames", "3", "--screenshot", dir.File("plain.png")});
-    const HeadlessRun debug = RunHeadless(dir, "0 key-down 113\n", {"--frames", "3", "--screenshot", dir.File("debug.png")});
+    const HeadlessRun debug =
+        RunHeadless(dir, "0 key-down 113\n", {"--frames", "3", "--screenshot", dir.File("debug.png")});
     ASSERT_EQ(debug.result.exitCode, 0) << debug.result.err;
     // The debug view changes nothing in the world.
-    ASSERT_EQ(test::WithoutLinesOf(debug.result.out, {"\"paused\""}), test::WithoutLinesOf(plain.result.out, {"\"paused\""}));
+    ASSERT_EQ(test::WithoutLinesOf(debug.result.out, {"\"paused\""}),
+              test::WithoutLinesOf(plain.result.out, {"\"paused\""}));
     EXPECT_EQ(debug.state.at("debug_view").get<int64_t>(), 1);
     const Picture under = test::ReadPngFile(dir.File("plain.png"));
     const Picture shot = test::ReadPngFile(dir.File("debug.png"));
@@ -132,7 +137,8 @@ TEST(SandboxEndToEnd, DebugViewOutlinesAreWhereTheShapesAre) {
     auto cyanNear = [](const Picture& p, float x, float y) {
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
-                const auto c = test::PixelAt(p, static_cast<int>(std::floor(x)) + dx, static_cast<int>(std::floor(y)) + dy);
+                const auto c =
+                    test::PixelAt(p, static_cast<int>(std::floor(x)) + dx, static_cast<int>(std::floor(y)) + dy);
                 if (std::abs(c[0] - 80) < 25 && std::abs(c[1] - 220) < 25 && c[2] > 230) return true;
             }
         }
@@ -164,7 +170,8 @@ int NotePixels(const Picture& p, bool error) {
     for (int y = 740; y < 762; ++y) {
         for (int x = 8; x < 500; ++x) {
             const auto c = test::PixelAt(p, x, y);
-            n += error ? (c[0] > 230 && c[1] > 90 && c[1] < 130 && c[2] < 110) : (c[0] > 120 && c[0] < 160 && c[1] > 240 && c[2] > 140 && c[2] < 180);
+            n += error ? (c[0] > 230 && c[1] > 90 && c[1] < 130 && c[2] < 110)
+                       : (c[0] > 120 && c[0] < 160 && c[1] > 240 && c[2] > 140 && c[2] < 180);
         }
     }
     return n;
@@ -178,8 +185,11 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
     const std::filesystem::path folder = dir.Path() / "shots";
     std::filesystem::create_directory(folder);
     const std::string script = "0 mouse-move 500 100\n1 mouse-down 1\n8 key-down 123\n";
-    const HeadlessRun taken = RunHeadless(dir, script, {"--frames", "9", "--screenshot", dir.File("same.png")},
-                                          test::kRunTimeoutSeconds, folder.string());
+    const HeadlessRun taken = RunHeadless(dir,
+                                          script,
+                                          {"--frames", "9", "--screenshot", dir.File("same.png")},
+                                          test::kRunTimeoutSeconds,
+                                          folder.string());
     ASSERT_EQ(taken.result.exitCode, 0) << taken.result.err;
     const auto shots = Screenshots(folder);
     ASSERT_EQ(shots.size(), 1u);
@@ -189,16 +199,20 @@ TEST(SandboxEndToEnd, F12WritesTheFrameOrSaysWhyNot) {
     EXPECT_TRUE(SamePixels(written, test::ReadPngFile(dir.File("same.png"))));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 
-    const HeadlessRun noted = RunHeadless(dir, script, {"--frames", "20", "--screenshot", dir.File("noted.png")},
-                                          test::kRunTimeoutSeconds, folder.string());
-    const HeadlessRun plain = RunHeadless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n", {"--frames", "20", "--screenshot", dir.File("plain.png")});
+    const HeadlessRun noted = RunHeadless(dir,
+                                          script,
+                                          {"--frames", "20", "--screenshot", dir.File("noted.png")},
+                                          test::kRunTimeoutSeconds,
+                                          folder.string());
+    const HeadlessRun plain = RunHeadless(
+        dir, "0 mouse-move 500 100\n1 mouse-down 1\n", {"--frames", "20", "--screenshot", dir.File("plain.png")});
     EXPECT_GT(NotePixels(test::ReadPngFile(dir.File("noted.png")), false), 100);
     EXPECT_EQ(NotePixels(test::ReadPngFile(dir.File("plain.png")), false), 0);
     EXPECT_EQ(noted.result.out, plain.result.out);
 
     // Nothing can be written in /proc, not even by root.
-    const HeadlessRun refused = RunHeadless(dir, script, {"--frames", "20", "--screenshot", dir.File("refused.png")},
-                                            test::kRunTimeoutSeconds, "/proc");
+    const HeadlessRun refused = RunHeadless(
+        dir, script, {"--frames", "20", "--screenshot", dir.File("refused.png")}, test::kRunTimeoutSeconds, "/proc");
     EXPECT_EQ(refused.result.exitCode, 0) << refused.result.err;
     EXPECT_EQ(refused.result.out, plain.result.out);
     EXPECT_GT(NotePixels(test::ReadPngFile(dir.File("refused.png")), true), 100);
@@ -264,19 +278,34 @@ TEST(SandboxEndToEnd, AJerkedThrowIsNoFasterThanRockCanStop) {
     const std::string releaseSquid = "0 mouse-move 760 280\n0 mouse-down 2\n1 mouse-up 2\n";
     const Case cases[] = {
         // Down onto the ledge the player's pit is cut into (tile tops at y = 576 for x 360..456).
-        {"the player, down", "0 mouse-move 450 300\n1 mouse-down 3\n2 mouse-move 450 0\n6 mouse-move 450 767\n6 mouse-up 3\n",
-         6, Thrown::Player, 576.0f},
-        {"the player, sideways", "0 mouse-move 450 300\n1 mouse-down 3\n2 mouse-move 0 300\n6 mouse-move 1023 300\n6 mouse-up 3\n",
-         6, Thrown::Player, 0.0f},
+        {"the player, down",
+         "0 mouse-move 450 300\n1 mouse-down 3\n2 mouse-move 450 0\n6 mouse-move 450 767\n6 mouse-up 3\n",
+         6,
+         Thrown::Player,
+         576.0f},
+        {"the player, sideways",
+         "0 mouse-move 450 300\n1 mouse-down 3\n2 mouse-move 0 300\n6 mouse-move 1023 300\n6 mouse-up 3\n",
+         6,
+         Thrown::Player,
+         0.0f},
         // Down onto the one-tile brick platform (y = 336..360 for x 696..1008).
-        {"a released squid, down", releaseSquid + "3 mouse-down 3\n4 mouse-move 760 0\n8 mouse-move 760 767\n8 mouse-up 3\n",
-         8, Thrown::ReleasedSquid, 336.0f},
+        {"a released squid, down",
+         releaseSquid + "3 mouse-down 3\n4 mouse-move 760 0\n8 mouse-move 760 767\n8 mouse-up 3\n",
+         8,
+         Thrown::ReleasedSquid,
+         336.0f},
         // Left, into the level's border.
-        {"a released squid, sideways", releaseSquid + "3 mouse-down 3\n4 mouse-move 1023 280\n8 mouse-move 0 280\n8 mouse-up 3\n",
-         8, Thrown::ReleasedSquid, 0.0f},
+        {"a released squid, sideways",
+         releaseSquid + "3 mouse-down 3\n4 mouse-move 1023 280\n8 mouse-move 0 280\n8 mouse-up 3\n",
+         8,
+         Thrown::ReleasedSquid,
+         0.0f},
         // Down onto a single brick (y = 528..552 for x 576..600).
-        {"a ball, down", "0 mouse-move 588 200\n0 mouse-down 1\n1 mouse-up 1\n2 mouse-down 3\n3 mouse-move 588 0\n7 mouse-move 588 767\n7 mouse-up 3\n",
-         7, Thrown::Ball, 528.0f},
+        {"a ball, down",
+         "0 mouse-move 588 200\n0 mouse-down 1\n1 mouse-up 1\n2 mouse-down 3\n3 mouse-move 588 0\n7 mouse-move 588 767\n7 mouse-up 3\n",
+         7,
+         Thrown::Ball,
+         528.0f},
     };
     const LevelRock rock;
     for (const Case& c : cases) {

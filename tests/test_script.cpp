@@ -11,7 +11,6 @@
 namespace quorvale {
 namespace {
 
-
 TEST(ScriptParser, ReadsEveryEvent) {
     std::istringstream in(
         "# a comment\n"
@@ -43,14 +42,18 @@ TEST(ScriptParser, ReadsEveryEvent) {
 
 // A byte-order mark is skipped at the start of the file only; anywhere else it is junk.
 TEST(ScriptParser, ByteOrderMarkAtTheStartIsSkipped) {
-    std::istringstream marked("\xEF\xBB\xBF" "4 key-down 27\n5 close\n");
+    std::istringstream marked(
+        "\xEF\xBB\xBF"
+        "4 key-down 27\n5 close\n");
     const ScriptParse parse = ParseInputScript(marked, "bom.txt");
     ASSERT_EQ(parse.error, "");
     ASSERT_EQ(parse.events.size(), 2u);
     EXPECT_EQ(parse.events[0].frame, 4);
     std::istringstream onlyMark("\xEF\xBB\xBF");
     EXPECT_EQ(ParseInputScript(onlyMark, "m").error, "");
-    std::istringstream later("4 close\n\xEF\xBB\xBF" "5 close\n");
+    std::istringstream later(
+        "4 close\n\xEF\xBB\xBF"
+        "5 close\n");
     EXPECT_EQ(ParseInputScript(later, "later.txt").error, "later.txt:2: non-ASCII byte at column 1");
 }
 
@@ -143,7 +146,8 @@ TEST(ScriptParser, BinaryJunkNeverCrashes) {
 TEST(ScriptParser, WriterOutputParsesBack) {
     const std::vector<ScriptEvent> events = {ScriptEvent{0, ScriptEvent::Kind::KeyDown, 255},
                                              ScriptEvent{0, ScriptEvent::Kind::MouseMove, -100000, 100000},
-                                             ScriptEvent{12, ScriptEvent::Kind::MouseUp, 3}, ScriptEvent{12, ScriptEvent::Kind::Close}};
+                                             ScriptEvent{12, ScriptEvent::Kind::MouseUp, 3},
+                                             ScriptEvent{12, ScriptEvent::Kind::Close}};
     std::stringstream text;
     WriteInputScript(text, events);
     const ScriptParse parse = ParseInputScript(text, "w");

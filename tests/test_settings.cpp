@@ -39,9 +39,12 @@ TEST(SettingsText, ABrokenTextGivesTheDefaultsAndSaysWhere) {
         const char* text;
         int line;
     };
-    for (Case c : {Case{"[quorvale]\nvolume = 11\n", 2}, Case{"[quorvale]\nvolume = -1\n", 2},
-                   Case{"[quorvale]\nmuted = maybe\n", 2}, Case{"[quorvale]\nvolume\n", 2},
-                   Case{"[quorvale]\nwindow_width = 99999\n", 2}, Case{"[quorvale]\n\nvolume = 5x\n", 3},
+    for (Case c : {Case{"[quorvale]\nvolume = 11\n", 2},
+                   Case{"[quorvale]\nvolume = -1\n", 2},
+                   Case{"[quorvale]\nmuted = maybe\n", 2},
+                   Case{"[quorvale]\nvolume\n", 2},
+                   Case{"[quorvale]\nwindow_width = 99999\n", 2},
+                   Case{"[quorvale]\n\nvolume = 5x\n", 3},
                    Case{"volume = 3\n= 4\n", 2}}) {
         const SettingsRead read = ParseSettings(c.text);
         EXPECT_NE(read.error.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << read.error;
@@ -102,11 +105,12 @@ TEST(SettingsFile, OnlyASmallRegularFileIsReadAndARefusalSaysWhy) {
         const char* file;
         const char* says;  // empty: read without a fault
     };
-    for (const Case c : {Case{"fifo.ini", "fifo.ini': it is not a regular file"},
-                         Case{"folder.ini", "folder.ini': it is a folder"},
-                         Case{"huge.ini", "huge.ini': it is too large for a settings file (104857600 bytes; at most 65536)"},
-                         Case{"binary.ini", "binary.ini' line 1: '\\x89PNG' is not a setting"},
-                         Case{"marked.ini", ""}}) {
+    for (const Case c :
+         {Case{"fifo.ini", "fifo.ini': it is not a regular file"},
+          Case{"folder.ini", "folder.ini': it is a folder"},
+          Case{"huge.ini", "huge.ini': it is too large for a settings file (104857600 bytes; at most 65536)"},
+          Case{"binary.ini", "binary.ini' line 1: '\\x89PNG' is not a setting"},
+          Case{"marked.ini", ""}}) {
         SCOPED_TRACE(c.file);
         const std::optional<SettingsRead> read = LoadSettingsFile(dir.File(c.file));
         ASSERT_TRUE(read.has_value());
@@ -117,7 +121,8 @@ TEST(SettingsFile, OnlyASmallRegularFileIsReadAndARefusalSaysWhy) {
         }
         EXPECT_NE(read->error.find(c.says), std::string::npos) << read->error;
         EXPECT_EQ(read->error.find_first_of("\n\r"), std::string::npos) << read->error;
-        EXPECT_EQ(std::count_if(read->error.begin(), read->error.end(),
+        EXPECT_EQ(std::count_if(read->error.begin(),
+                                read->error.end(),
                                 [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }),
                   0)
             << read->error;
@@ -198,8 +203,8 @@ TEST(RememberedSettings, ALiveWindowedRunReadsTheFile) {
     std::filesystem::create_directories(dir.File("config/quorvale"));
     const std::string shell = "unset WAYLAND_DISPLAY; export XDG_CONFIG_HOME='" + dir.File("config") +
                               "'; exec xvfb-run -a -s '-screen 0 1280x1024x24' \"$0\" \"$@\"";
-    const std::vector<std::string> args = {"-c", shell,           QUORVALE_BINARY,       "--frames", "3", "--state",
-                                           "-",  "--window-shot", dir.File("window.png")};
+    const std::vector<std::string> args = {
+        "-c", shell, QUORVALE_BINARY, "--frames", "3", "--state", "-", "--window-shot", dir.File("window.png")};
     test::WriteTextFile(path, SettingsText({2, true, false, 800, 600}));
     test::RunResult r = test::RunProgram("/bin/sh", args, 300);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -232,10 +237,12 @@ TEST(RememberedSettings, ALiveRunUsesTheKeysTheFileBinds) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("\"help\": true"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"volume\": 4"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("quorvale: key binding ignored: [keys] line 6: 'jump = P': no action 'jump'"), std::string::npos)
+    EXPECT_NE(r.err.find("quorvale: key binding ignored: [keys] line 6: 'jump = P': no action 'jump'"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("key binding", r.err.find("key binding") + 1), std::string::npos) << "one message: " << r.err;
-    EXPECT_NE(test::ReadTextFile(path).find("[keys]\nhelp = K\njump = P\n"), std::string::npos) << test::ReadTextFile(path);
+    EXPECT_NE(test::ReadTextFile(path).find("[keys]\nhelp = K\njump = P\n"), std::string::npos)
+        << test::ReadTextFile(path);
 }
 
 // A remembered window larger than the display it opens on (remembered on a larger one, or written
@@ -251,7 +258,8 @@ TEST(RememberedSettings, ARememberedWindowIsHeldWithinTheDisplay) {
         int32_t width, height;
     };
     for (const Case& c : {Case{{}, 1920, 1080}, Case{{"--window", "2000x700"}, 2000, 700}}) {
-        std::vector<std::string> args = {"-c", shell, QUORVALE_BINARY, "--frames", "2", "--window-shot", dir.File("window.png")};
+        std::vector<std::string> args = {
+            "-c", shell, QUORVALE_BINARY, "--frames", "2", "--window-shot", dir.File("window.png")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const test::RunResult r = test::RunProgram("/bin/sh", args, 300);
         ASSERT_EQ(r.exitCode, 0) << r.err;

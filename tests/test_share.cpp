@@ -79,9 +79,14 @@ std::string ManyFiles(std::size_t count) {
 }
 
 TEST(ShareFormat, Base64UrlAndHashFollowTheirPublishedVectors) {
-    const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
-        {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "-_-_"}};
+    const std::pair<std::string, std::string> vectors[] = {{"", ""},
+                                                           {"f", "Zg"},
+                                                           {"fo", "Zm8"},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg"},
+                                                           {"fooba", "Zm9vYmE"},
+                                                           {"foobar", "Zm9vYmFy"},
+                                                           {"\xfb\xff\xbf", "-_-_"}};
     for (const auto& [bytes, text] : vectors) {
         EXPECT_EQ(share::Base64UrlEncode(bytes), text);
         std::string back, error;
@@ -162,14 +167,27 @@ TEST(ShareFormat, ALinkCarriesTheVersionThatMadeItAndFormatOneStillReads) {
 // within one frame come back as the last of them, and a pointer moving every frame costs 2 bytes.
 TEST(ShareFormat, PackedEventsComeBackAndAMovingPointerCostsTwoBytesAFrame) {
     using Kind = ScriptEvent::Kind;
-    const std::vector<ScriptEvent> events = {
-        {0, Kind::MouseMove, -100000, 100000}, {0, Kind::MouseMove, 5, 6},   {0, Kind::MouseDown, 3, 0},
-        {0, Kind::MouseMove, 7, 8},            {1, Kind::MouseMove, -1, 15},  {2, Kind::MouseMove, 6, 7},
-        {3, Kind::MouseMove, 7, 7},            {4, Kind::MouseMove, 8, 7},    {14, Kind::KeyDown, 255, 0},  {15, Kind::KeyUp, 0, 0},
-        {30, Kind::MouseUp, 1, 0},             {30, Kind::Close, 0, 0},      {31, Kind::WindowSize, 16384, 1},
-        {31, Kind::FocusLost, 0, 0},           {31, Kind::FocusGained, 0, 0}, {40, Kind::Hidden, 0, 0},
-        {40, Kind::Shown, 0, 0},               {41, Kind::PadAxis, 5, -32768}, {41, Kind::PadAxis, 0, 32767},
-        {2147483647, Kind::PadDown, 14, 0},    {2147483647, Kind::PadUp, 14, 0}};
+    const std::vector<ScriptEvent> events = {{0, Kind::MouseMove, -100000, 100000},
+                                             {0, Kind::MouseMove, 5, 6},
+                                             {0, Kind::MouseDown, 3, 0},
+                                             {0, Kind::MouseMove, 7, 8},
+                                             {1, Kind::MouseMove, -1, 15},
+                                             {2, Kind::MouseMove, 6, 7},
+                                             {3, Kind::MouseMove, 7, 7},
+                                             {4, Kind::MouseMove, 8, 7},
+                                             {14, Kind::KeyDown, 255, 0},
+                                             {15, Kind::KeyUp, 0, 0},
+                                             {30, Kind::MouseUp, 1, 0},
+                                             {30, Kind::Close, 0, 0},
+                                             {31, Kind::WindowSize, 16384, 1},
+                                             {31, Kind::FocusLost, 0, 0},
+                                             {31, Kind::FocusGained, 0, 0},
+                                             {40, Kind::Hidden, 0, 0},
+                                             {40, Kind::Shown, 0, 0},
+                                             {41, Kind::PadAxis, 5, -32768},
+                                             {41, Kind::PadAxis, 0, 32767},
+                                             {2147483647, Kind::PadDown, 14, 0},
+                                             {2147483647, Kind::PadUp, 14, 0}};
     std::vector<ScriptEvent> back;
     std::string error;
     ASSERT_TRUE(share::UnpackScript(share::PackScript(events), back, error)) << error;
@@ -235,13 +253,17 @@ TEST(ShareFormat, EveryKindOfBadLinkIsRefusedWithOneLine) {
         {"a carried file at the root", with(1, CarriedPart("m.tmj\n2\n{}/etc/a.tsj\n0\n")), "not a plain path"},
         {"too many carried files", with(1, CarriedPart(ManyFiles(share::kMaxCarriedFiles + 1))), "more than 64 files"},
         {"map with an empty name", with(1, "M" + share::Base64UrlEncode(share::Compress("\n{}"))), "no file name"},
-        {"map name with folders", with(1, "M" + share::Base64UrlEncode(share::Compress("maps/a.tmj\n{}"))),
+        {"map name with folders",
+         with(1, "M" + share::Base64UrlEncode(share::Compress("maps/a.tmj\n{}"))),
          "the map's file name 'maps/a.tmj' has folders in it"},
-        {"map name hidden", with(1, "M" + share::Base64UrlEncode(share::Compress(".a.tmj\n{}"))),
+        {"map name hidden",
+         with(1, "M" + share::Base64UrlEncode(share::Compress(".a.tmj\n{}"))),
          "the map's file name '.a.tmj' starts with a dot"},
-        {"map name with a space", with(1, "M" + share::Base64UrlEncode(share::Compress("my map.tmj\n{}"))),
+        {"map name with a space",
+         with(1, "M" + share::Base64UrlEncode(share::Compress("my map.tmj\n{}"))),
          "the map's file name 'my map.tmj' holds byte 0x20"},
-        {"map name too long", with(1, "M" + share::Base64UrlEncode(share::Compress(std::string(70, 'a') + "\n{}"))),
+        {"map name too long",
+         with(1, "M" + share::Base64UrlEncode(share::Compress(std::string(70, 'a') + "\n{}"))),
          "is 70 characters; at most 64"},
         {"frames zero", with(2, "F0"), "from 1 to 216000"},
         {"frames over an hour", with(2, "F216001"), "from 1 to 216000"},
@@ -255,7 +277,8 @@ TEST(ShareFormat, EveryKindOfBadLinkIsRefusedWithOneLine) {
         {"bytes after the script's data", with(4, "S" + share::Base64UrlEncode(packed + "xy")), "2 bytes follow"},
         {"not zlib at all", with(4, "S" + share::Base64UrlEncode("plain text")), "the script is damaged"},
         {"a bomb", with(4, ScriptPart(bomb)), "more than 16777216 bytes"},
-        {"a script the reader refuses", with(4, ScriptPart(share::PackScript({{3, ScriptEvent::Kind::KeyDown, 300, 0}}))),
+        {"a script the reader refuses",
+         with(4, ScriptPart(share::PackScript({{3, ScriptEvent::Kind::KeyDown, 300, 0}}))),
          "the link's script:2: key code 300 is out of range"},
         {"an event of no kind", with(4, ScriptPart("\x0f")), "unknown kind 15"},
         {"a small move cut short", with(4, ScriptPart("\x0e")), "ends inside an event"},
@@ -325,9 +348,15 @@ TEST(ShareLevel, AMapInALinkIsReadAmongTheBuiltInLevelFilesOrRefusedWithItsLine)
 // Rain, a squid released, the player steered, and L at frame 70: the next level from there on.
 std::vector<ScriptEvent> SeekScript() {
     using Kind = ScriptEvent::Kind;
-    return {{0, Kind::MouseMove, 500, 100}, {0, Kind::MouseDown, 1, 0},  {20, Kind::KeyDown, 39, 0},
-            {40, Kind::MouseUp, 1, 0},      {45, Kind::MouseDown, 2, 0}, {46, Kind::MouseUp, 2, 0},
-            {60, Kind::KeyUp, 39, 0},       {70, Kind::KeyDown, 76, 0},  {71, Kind::KeyUp, 76, 0},
+    return {{0, Kind::MouseMove, 500, 100},
+            {0, Kind::MouseDown, 1, 0},
+            {20, Kind::KeyDown, 39, 0},
+            {40, Kind::MouseUp, 1, 0},
+            {45, Kind::MouseDown, 2, 0},
+            {46, Kind::MouseUp, 2, 0},
+            {60, Kind::KeyUp, 39, 0},
+            {70, Kind::KeyDown, 76, 0},
+            {71, Kind::KeyUp, 76, 0},
             {80, Kind::MouseDown, 1, 0}};
 }
 
@@ -355,11 +384,21 @@ TEST(ShareReplay, TheTimelineReadsItsKeysFromTheWindowsEvents) {
         bool altAfter;
     };
     const Case cases[] = {
-        {"plain keys", {{0, Kind::KeyDown, 36}, {0, Kind::KeyDown, 35}, {0, Kind::KeyDown, 32}, {0, Kind::KeyDown, 27}},
-         false, {Action::ReplayStart, Action::ReplayEnd, Action::ReplayPause, Action::Quit}, false},
-        {"arrows without Alt", {{0, Kind::KeyDown, 37}, {0, Kind::KeyDown, 39}, {0, Kind::KeyDown, 65}}, false, {}, false},
-        {"Alt+arrows", {{0, Kind::KeyDown, 18}, {0, Kind::KeyDown, 37}, {0, Kind::KeyUp, 37}, {0, Kind::KeyDown, 39}},
-         false, {Action::ReplayBack, Action::ReplayOn}, true},
+        {"plain keys",
+         {{0, Kind::KeyDown, 36}, {0, Kind::KeyDown, 35}, {0, Kind::KeyDown, 32}, {0, Kind::KeyDown, 27}},
+         false,
+         {Action::ReplayStart, Action::ReplayEnd, Action::ReplayPause, Action::Quit},
+         false},
+        {"arrows without Alt",
+         {{0, Kind::KeyDown, 37}, {0, Kind::KeyDown, 39}, {0, Kind::KeyDown, 65}},
+         false,
+         {},
+         false},
+        {"Alt+arrows",
+         {{0, Kind::KeyDown, 18}, {0, Kind::KeyDown, 37}, {0, Kind::KeyUp, 37}, {0, Kind::KeyDown, 39}},
+         false,
+         {Action::ReplayBack, Action::ReplayOn},
+         true},
         {"Alt held from before", {{0, Kind::KeyDown, 39}}, true, {Action::ReplayOn}, true},
         {"Alt let go", {{0, Kind::KeyUp, 18}, {0, Kind::KeyDown, 39}}, true, {}, false},
         {"the focus lost", {{0, Kind::FocusLost}, {0, Kind::KeyDown, 37}}, true, {}, false},

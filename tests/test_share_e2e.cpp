@@ -67,13 +67,14 @@ TEST(ShareEndToEnd, AReplayOfASharedRunEndsInTheSameStateAsTheScript) {
         std::vector<std::string> extra = c.levelArgs;
         extra.insert(extra.end(), {"--frames", std::to_string(c.frames)});
         const std::string link = ShareLink(dir, extra);
-        ASSERT_EQ(link.rfind("Q2." + VersionPart() + ".L" + (c.levelArgs.empty() ? std::string("level0") : c.levelArgs[1]) + ".F" +
-                                 std::to_string(c.frames) + ".H",
-                             0),
-                  0u)
+        ASSERT_EQ(
+            link.rfind("Q2." + VersionPart() + ".L" + (c.levelArgs.empty() ? std::string("level0") : c.levelArgs[1]) +
+                           ".F" + std::to_string(c.frames) + ".H",
+                       0),
+            0u)
             << link;
-        std::vector<std::string> scripted = {"--headless", "--state", "-", "--input", dir.File("run.txt"), "--frames",
-                                             std::to_string(c.frames)};
+        std::vector<std::string> scripted = {
+            "--headless", "--state", "-", "--input", dir.File("run.txt"), "--frames", std::to_string(c.frames)};
         scripted.insert(scripted.end(), c.levelArgs.begin(), c.levelArgs.end());
         const test::RunResult original = RunQuorvale(scripted);
         const test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--replay", link});
@@ -101,7 +102,8 @@ TEST(ShareEndToEnd, ARunOnAMapTheEditorSavedReplaysFromTheLinkAlone) {
         "2 key-down 69\n3 key-up 69\n10 mouse-move 108 444\n10 mouse-down 1\n10 mouse-up 1\n"
         "12 key-down 17\n13 key-down 83\n14 key-up 83\n15 key-up 17\n";
     test::WriteTextFile(dir.File("edit.txt"), edit);
-    const test::RunResult saved = test::RunQuorvaleIn(dir.Path().string(), {"--headless", "--frames", "20", "--input", "edit.txt"}, 300);
+    const test::RunResult saved =
+        test::RunQuorvaleIn(dir.Path().string(), {"--headless", "--frames", "20", "--input", "edit.txt"}, 300);
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
     std::string map;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
@@ -133,7 +135,8 @@ TEST(ShareEndToEnd, ARunOnAMapTheEditorSavedReplaysFromTheLinkAlone) {
     std::filesystem::create_directory(dir.File("inner"));
     test::WriteTextFile(dir.File("inner/above.tmj"), text);
     test::WriteTextFile(dir.File("run.txt"), kScript);
-    const test::RunResult refused = RunQuorvale({"--share", dir.File("run.txt"), "--level", dir.File("inner/above.tmj")});
+    const test::RunResult refused =
+        RunQuorvale({"--share", dir.File("run.txt"), "--level", dir.File("inner/above.tmj")});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_NE(refused.err.find("which a link cannot carry"), std::string::npos) << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
@@ -214,7 +217,8 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
         carried.level = {false, "level0", ""};
         carried.frames = 100;
         carried.script = c.script;
-        const test::RunResult replay = RunQuorvale({"--headless", "--state", "-", "--replay", share::EncodeRun(carried)});
+        const test::RunResult replay =
+            RunQuorvale({"--headless", "--state", "-", "--replay", share::EncodeRun(carried)});
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
         EXPECT_TRUE(StateOf(replay).at("replay_diverged").is_null()) << replay.out;  // it ends before the link's end
         EXPECT_EQ(WithoutReplayLine(replay.out), scripted.out);
@@ -223,7 +227,8 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
         ASSERT_EQ(shared.exitCode, 0) << shared.err;
         EXPECT_EQ(shared.err, "");
         const std::string link = shared.out.substr(0, shared.out.find('\n'));
-        EXPECT_EQ(link.rfind("Q2." + VersionPart() + ".Llevel0.F" + std::to_string(c.framesShared) + ".H", 0), 0u) << link;
+        EXPECT_EQ(link.rfind("Q2." + VersionPart() + ".Llevel0.F" + std::to_string(c.framesShared) + ".H", 0), 0u)
+            << link;
         const test::RunResult again = RunQuorvale({"--headless", "--state", "-", "--replay", link});
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_TRUE(StateOf(again).at("replay_diverged").is_null()) << again.out;
@@ -235,8 +240,8 @@ TEST(ShareEndToEnd, WhatEndsARunEndsEveryKindOfRunInOrder) {
     const test::RunResult refused = RunQuorvale({"--share", dir.File("quit.txt"), "--frames", "100"});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "quorvale: --share: a link holds 1 to " + std::to_string(share::kMaxFrames) +
-                               " frames, not 0\n");
+    EXPECT_EQ(refused.err,
+              "quorvale: --share: a link holds 1 to " + std::to_string(share::kMaxFrames) + " frames, not 0\n");
 }
 
 // A link names the version that made it: one made by another version whose world parts from this
@@ -271,8 +276,7 @@ TEST(ShareEndToEnd, BadLinksAreRefusedWithOneLineAndWriteNothing) {
     std::string tampered = good;
     tampered[tampered.size() - 6] = tampered[tampered.size() - 6] == 'A' ? 'B' : 'A';
     const std::string bomb = "S" + share::Base64UrlEncode(share::Compress(std::string(17u << 20, '1')));
-    const std::string map =
-        "M" + share::Base64UrlEncode(share::Compress("bad.tmj\n{\"orientation\": \"isometric\"}"));
+    const std::string map = "M" + share::Base64UrlEncode(share::Compress("bad.tmj\n{\"orientation\": \"isometric\"}"));
     const std::string after = good.substr(good.find(".F"));
     const std::string beforeScript = good.substr(0, good.find(".S") + 1);
     test::WriteTextFile(dir.File("huge.txt"), std::string(share::kMaxLinkBytes + 1, 'Q'));

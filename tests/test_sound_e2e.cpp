@@ -122,8 +122,15 @@ struct SoundRun {
 SoundRun RunWithSound(const TempDir& dir, const std::string& script, int32_t frames) {
     test::WriteTextFile(dir.File("input.txt"), script);
     SoundRun run;
-    run.result = test::RunQuorvale({"--headless", "--frames", std::to_string(frames), "--input", dir.File("input.txt"),
-                                    "--audio-out", dir.File("sound.wav"), "--state", "-"},
+    run.result = test::RunQuorvale({"--headless",
+                                    "--frames",
+                                    std::to_string(frames),
+                                    "--input",
+                                    dir.File("input.txt"),
+                                    "--audio-out",
+                                    dir.File("sound.wav"),
+                                    "--state",
+                                    "-"},
                                    600);
     std::string error;
     run.state = test::ParseJson(run.result.out, error);
@@ -219,8 +226,15 @@ TEST(SoundEndToEnd, ListeningLeavesTheStoredRunAsItWasAndRecordsTheSameEveryTime
     std::string error;
     const Json stored = test::ParseJson(test::ReadTextFile(kData + "untouched-600.json"), error);
     ASSERT_TRUE(error.empty()) << error;
-    for (const char* key : {"scroll", "background_scroll", "balls", "squids", "tentacles", "segments", "ball_positions",
-                            "squid_positions", "player"}) {
+    for (const char* key : {"scroll",
+                            "background_scroll",
+                            "balls",
+                            "squids",
+                            "tentacles",
+                            "segments",
+                            "ball_positions",
+                            "squid_positions",
+                            "player"}) {
         EXPECT_TRUE(first.state.at(key) == stored.at(key)) << key;
     }
     EXPECT_GT(PeakIn(first.samples, 0, first.samples.size()), 1000);
@@ -235,10 +249,10 @@ TEST(SoundEndToEnd, AnAudioOutputThatCannotBeWrittenIsBadInput) {
         std::string message;
     };
     TempDir dir;
-    for (const Case& c :
-         {Case{{"--audio-out", "-"}, "--audio-out cannot write to standard output"},
-          Case{{"--audio-out", dir.File("missing/sound.wav")}, "sound.wav"}, Case{{"--audio-out"}, "needs a value"},
-          Case{{"--audio-out", dir.File("same"), "--state", dir.File("same")}, "name the same file"}}) {
+    for (const Case& c : {Case{{"--audio-out", "-"}, "--audio-out cannot write to standard output"},
+                          Case{{"--audio-out", dir.File("missing/sound.wav")}, "sound.wav"},
+                          Case{{"--audio-out"}, "needs a value"},
+                          Case{{"--audio-out", dir.File("same"), "--state", dir.File("same")}, "name the same file"}}) {
         std::vector<std::string> args = {"--headless", "--frames", "5"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const test::RunResult r = test::RunQuorvale(args, 120);

@@ -27,9 +27,9 @@ float Speed(const CPBody& body) {
 }
 
 struct Outcome {
-    float fastest = 0.0f;       // px/s, any body, any frame
-    float highestBall = 1e9f;   // smallest y of any ball
-    int squidsOutside = 0;      // squid bodies beyond the border at the end
+    float fastest = 0.0f;      // px/s, any body, any frame
+    float highestBall = 1e9f;  // smallest y of any ball
+    int squidsOutside = 0;     // squid bodies beyond the border at the end
 };
 
 // 300 balls and 100 squids released over 400 frames at seeded places across the level.
@@ -39,19 +39,21 @@ Outcome ReleaseCrowd(const std::shared_ptr<TLayer>& world, unsigned seed) {
     int released = 0;
     for (int frame = 0; frame < 400; ++frame) {
         if (TBall::Count() < 300) {
-            TBall::Spawn(world, Vec2(100.0f + static_cast<float>((frame * 97) % 1800),
-                                     40.0f + static_cast<float>((frame * 31) % 200)));
+            TBall::Spawn(
+                world,
+                Vec2(100.0f + static_cast<float>((frame * 97) % 1800), 40.0f + static_cast<float>((frame * 31) % 200)));
         }
         if (released < 100 && frame % 2 == 0) {
-            TSquid::Spawn(world, Vec2(60.0f + static_cast<float>(random() % 1900),
-                                      30.0f + static_cast<float>(random() % 400)));
+            TSquid::Spawn(
+                world, Vec2(60.0f + static_cast<float>(random() % 1900), 30.0f + static_cast<float>(random() % 400)));
             ++released;
         }
         testing::GameLevel().update(CameraTarget());
         for (const auto& squid : testing::Squids()) {
             if (!squid->_body) continue;
             out.fastest = std::fmax(out.fastest, Speed(*squid->_body));
-            for (const auto& segment : squid->_tentacle->_BodyRect) out.fastest = std::fmax(out.fastest, Speed(*segment));
+            for (const auto& segment : squid->_tentacle->_BodyRect)
+                out.fastest = std::fmax(out.fastest, Speed(*segment));
         }
         for (const auto& ball : testing::Balls()) {
             if (!ball->_body) continue;
@@ -125,7 +127,6 @@ TEST_F(Crowd, ARainedPileNeverPushesABallCentreThroughTheLevel) {
     EXPECT_GT(TBall::Count(), 300);  // the pile is still there
     EXPECT_EQ(crossings, 0);
 }
-
 
 // --- A long rain on the player's tentacle -------------------------------------------------------
 

@@ -29,18 +29,18 @@ TEST(BoundCodes, SelectorsAndTheirSidesInOrder) {
         {9, {Top, Right}},
         {14, {Left, Bottom, Right}},
         {15, {Top, Left, Bottom, Right}},
-        {5, {Top, Bottom}},    // no built-in map holds it; made like the other combinations
+        {5, {Top, Bottom}},  // no built-in map holds it; made like the other combinations
         {10, {Left, Right}},
         {-127, {FallingDiagonal}},
         {-128, {RisingDiagonal}},
-        {257, {Top}},           // the remainder by 256 selects
+        {257, {Top}},  // the remainder by 256 selects
         {-383, {FallingDiagonal}},
         {128, {}},
         {129, {}},
         {16, {}},
         {-1, {}},
         {INT32_MIN, {}},
-        {INT32_MAX, {}},        // selector 255
+        {INT32_MAX, {}},  // selector 255
     };
     for (const auto& [code, sides] : cases) EXPECT_EQ(SidesOf(code), sides) << "code " << code;
 }
@@ -54,7 +54,8 @@ struct Segment {
 std::vector<Segment> StaticSegmentsInOrder(const CPSpace& space) {
     std::vector<std::pair<uint32_t, Segment>> found;
     space.EachShape([&](const ShapeInfo& s) {
-        if (s.isStatic && s.kind == ShapeInfo::Kind::Segment) found.push_back({s.hashId, {s.a, s.b, s.collisionType, s.radius}});
+        if (s.isStatic && s.kind == ShapeInfo::Kind::Segment)
+            found.push_back({s.hashId, {s.a, s.b, s.collisionType, s.radius}});
     });
     std::sort(found.begin(), found.end(), [](auto& x, auto& y) { return x.first < y.first; });
     std::vector<Segment> out;
@@ -93,11 +94,11 @@ TEST_F(SmallLayer, CellSegmentsComeInTableOrderThenTheBorder) {
         EXPECT_EQ(s[i].type, type) << i;
         EXPECT_EQ(s[i].radius, radius) << i;
     };
-    expect(0, Vec2(0, 24), Vec2(24, 0), 0, 0);       // rising diagonal of (0, 0)
-    expect(1, Vec2(72, 48), Vec2(96, 48), 0, 0);     // code 9 at column 3, row 2: top,
-    expect(2, Vec2(96, 48), Vec2(96, 72), 0, 0);     // then right
-    expect(3, Vec2(96, 72), Vec2(120, 96), 0, 0);    // falling diagonal of (4, 3)
-    expect(4, Vec2(0, 0), Vec2(120, 0), 1000, 10);   // border: top, right, bottom, left
+    expect(0, Vec2(0, 24), Vec2(24, 0), 0, 0);      // rising diagonal of (0, 0)
+    expect(1, Vec2(72, 48), Vec2(96, 48), 0, 0);    // code 9 at column 3, row 2: top,
+    expect(2, Vec2(96, 48), Vec2(96, 72), 0, 0);    // then right
+    expect(3, Vec2(96, 72), Vec2(120, 96), 0, 0);   // falling diagonal of (4, 3)
+    expect(4, Vec2(0, 0), Vec2(120, 0), 1000, 10);  // border: top, right, bottom, left
     expect(5, Vec2(120, 0), Vec2(120, 96), 1000, 10);
     expect(6, Vec2(120, 96), Vec2(0, 96), 1000, 10);
     expect(7, Vec2(0, 96), Vec2(0, 0), 1000, 10);

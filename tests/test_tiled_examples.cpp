@@ -50,8 +50,8 @@ protected:
     };
     Run Play(const std::string& level, const std::string& script, std::vector<std::string> extra = {}) const {
         test::WriteTextFile(dir_.File("input.txt"), script);
-        std::vector<std::string> args = {"--headless",           "--state", "-",  "--input",
-                                         dir_.File("input.txt"), "--level", level};
+        std::vector<std::string> args = {
+            "--headless", "--state", "-", "--input", dir_.File("input.txt"), "--level", level};
         args.insert(args.end(), extra.begin(), extra.end());
         Run run{RunQuorvale(args, kRunSeconds), {}};
         std::string error;
@@ -129,9 +129,10 @@ TEST_F(TiledExamples, APlayerStartOutsideTheMapIsRefusedAtLoad) {
     for (const char* x : {"-5000", "500"}) {
         SCOPED_TRACE(x);
         std::string map = text;
-        map.insert(map.rfind("</map>"), std::string(" <objectgroup id=\"9\" name=\"start\">\n  <object id=\"1\" "
-                                                    "name=\"player\" x=\"") +
-                                            x + "\" y=\"300\">\n   <point/>\n  </object>\n </objectgroup>\n");
+        map.insert(map.rfind("</map>"),
+                   std::string(" <objectgroup id=\"9\" name=\"start\">\n  <object id=\"1\" "
+                               "name=\"player\" x=\"") +
+                       x + "\" y=\"300\">\n   <point/>\n  </object>\n </objectgroup>\n");
         test::WriteTextFile(Example("desert-start.tmx"), map);
         const Run run = Play(Example("desert-start.tmx"), "", {"--frames", "10"});
         if (std::string(x) == "500") {
@@ -141,9 +142,10 @@ TEST_F(TiledExamples, APlayerStartOutsideTheMapIsRefusedAtLoad) {
             continue;
         }
         EXPECT_EQ(run.result.exitCode, 2);
-        EXPECT_EQ(run.result.err, "quorvale: " + Example("desert-start.tmx") +
-                                      ": object 'player': no room for the player's squid at (-5000, 300): it is "
-                                      "outside the 1280 x 1280 map\n");
+        EXPECT_EQ(run.result.err,
+                  "quorvale: " + Example("desert-start.tmx") +
+                      ": object 'player': no room for the player's squid at (-5000, 300): it is "
+                      "outside the 1280 x 1280 map\n");
     }
 }
 
@@ -169,7 +171,8 @@ TEST_F(TiledExamples, AGzipOfTwoMembersPlaysAsOne) {
 // is drawn in the middle, (1024 - 720) / 2 = 152 pixels from either side and (768 - 496) / 2 = 136
 // from the top and the bottom, and the camera stays there.
 TEST_F(TiledExamples, AMapSmallerThanTheWindowIsDrawnInItsMiddle) {
-    const Run run = Play(Example("orthogonal-outside.tmx.gz"), "0 key-down 39\n0 key-down 40\n",
+    const Run run = Play(Example("orthogonal-outside.tmx.gz"),
+                         "0 key-down 39\n0 key-down 40\n",
                          {"--frames", "90", "--screenshot", Shot()});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_EQ(run.state.at("scroll").at(0).get<int64_t>(), -152);

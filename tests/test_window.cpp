@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "platform/detail/display_pacing.hpp"
-#include "platform/kit.hpp"
 #include "platform/detail/letterbox.hpp"
+#include "platform/kit.hpp"
 #include "platform/recorder.hpp"
 #include "platform/run_options.hpp"
 #include "support/test_support.hpp"
@@ -58,16 +58,16 @@ TEST(Letterbox, PointerMapsBackAndBarsClampToTheEdge) {
         int32_t pointX, pointY, frameX, frameY;
     };
     const Case cases[] = {
-        {{1024, 768, 1024, 768}, 500, 100, 500, 100},     // one to one
-        {{1024, 768, 1024, 768}, -20, 790, 0, 767},       // outside the window (a captured drag)
-        {{2048, 1536, 2048, 1536}, 1001, 201, 500, 100},  // 2 x 2 window pixels per frame pixel
-        {{1024, 768, 2048, 1536}, 500, 100, 500, 100},    // high DPI: points, not pixels
-        {{1920, 1080, 1920, 1080}, 943, 141, 500, 100},   // (943.5 - 240) / 1.40625 = 500.3
-        {{1920, 1080, 1920, 1080}, 100, 500, 0, 355},     // on the left bar: the left edge
-        {{1920, 1080, 1920, 1080}, 1800, 500, 1023, 355}, // on the right bar
-        {{800, 900, 800, 900}, 390, 228, 499, 100},       // 390.5 / 0.78125 = 499.8, 78.5 / 0.78125 = 100.5
-        {{800, 900, 800, 900}, 391, 228, 501, 100},       // shrunk: frame pixel 500 has no point of its own
-        {{800, 900, 800, 900}, 390, 20, 499, 0},          // on the top bar
+        {{1024, 768, 1024, 768}, 500, 100, 500, 100},      // one to one
+        {{1024, 768, 1024, 768}, -20, 790, 0, 767},        // outside the window (a captured drag)
+        {{2048, 1536, 2048, 1536}, 1001, 201, 500, 100},   // 2 x 2 window pixels per frame pixel
+        {{1024, 768, 2048, 1536}, 500, 100, 500, 100},     // high DPI: points, not pixels
+        {{1920, 1080, 1920, 1080}, 943, 141, 500, 100},    // (943.5 - 240) / 1.40625 = 500.3
+        {{1920, 1080, 1920, 1080}, 100, 500, 0, 355},      // on the left bar: the left edge
+        {{1920, 1080, 1920, 1080}, 1800, 500, 1023, 355},  // on the right bar
+        {{800, 900, 800, 900}, 390, 228, 499, 100},        // 390.5 / 0.78125 = 499.8, 78.5 / 0.78125 = 100.5
+        {{800, 900, 800, 900}, 391, 228, 501, 100},        // shrunk: frame pixel 500 has no point of its own
+        {{800, 900, 800, 900}, 390, 20, 499, 0},           // on the top bar
     };
     for (const Case& c : cases) {
         int32_t x = -1, y = -1;
@@ -82,9 +82,10 @@ TEST(Letterbox, DefaultWindowSizeKeepsTheFrameWhereItFits) {
         int32_t displayW, displayH, width, height;
     };
     const Case cases[] = {
-        {2560, 1440, 1024, 768}, {1024, 768, 1024, 768},
-        {1366, 700, 840, 630},   // 90 % of 700 = 630: 210 units of 4 x 3
-        {800, 600, 720, 540},    // a small display: 90 % of it
+        {2560, 1440, 1024, 768},
+        {1024, 768, 1024, 768},
+        {1366, 700, 840, 630},  // 90 % of 700 = 630: 210 units of 4 x 3
+        {800, 600, 720, 540},   // a small display: 90 % of it
     };
     for (const Case& c : cases) {
         int32_t w = 0, h = 0;
@@ -220,59 +221,74 @@ TEST(ScaledWindow, PictureAndPointerAtEveryWindowSize) {
         int32_t pointX, pointY;  // the window point over frame pixel (499, 100)
     };
     const Case cases[] = {
-        {"1024x768", 1, 1024, 768, 499, 100},  {"2048x1536", 1, 2048, 1536, 999, 201},
-        {"1920x1080", 1, 1920, 1080, 942, 141}, {"800x900", 1, 800, 900, 390, 228},
+        {"1024x768", 1, 1024, 768, 499, 100},
+        {"2048x1536", 1, 2048, 1536, 999, 201},
+        {"1920x1080", 1, 1920, 1080, 942, 141},
+        {"800x900", 1, 800, 900, 390, 228},
         {"1024x768", 2, 2048, 1536, 499, 100},  // high DPI: twice the pixels, the same points
     };
     TempDir dir;
-    const std::string plainScript = "0 mouse-move 499 100\n1 mouse-down 1\n20 mouse-up 1\n21 mouse-down 2\n21 mouse-up 2\n";
+    const std::string plainScript =
+        "0 mouse-move 499 100\n1 mouse-down 1\n20 mouse-up 1\n21 mouse-down 2\n21 mouse-up 2\n";
     const HeadlessRun plain = Headless(dir, plainScript, {"--frames", "30"});
     ASSERT_EQ(plain.state.at("balls").get<int64_t>(), 19);
     // Each renderer's window pass: GL's, and the CPU's for the CPU renderer's frame.
     for (const std::string renderer : {"gl", "cpu"})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.window) + " ratio " + std::to_string(c.ratio) + ", " + renderer);
-        const std::string script = "0 mouse-move " + std::to_string(c.pointX) + " " + std::to_string(c.pointY) +
-                                   "\n1 mouse-down 1\n20 mouse-up 1\n21 mouse-down 2\n21 mouse-up 2\n";
-        const HeadlessRun run = Headless(dir, script,
-                                 {"--frames", "30", "--window", c.window, "--pixel-ratio", std::to_string(c.ratio),
-                                  "--window-shot", dir.File("window.png"), "--screenshot", dir.File("frame.png"),
-                                  "--renderer", renderer});
-        EXPECT_EQ(World(run.state), World(plain.state));
-        EXPECT_EQ(run.state.at("renderer").get<std::string>(), renderer);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.window) + " ratio " + std::to_string(c.ratio) + ", " + renderer);
+            const std::string script = "0 mouse-move " + std::to_string(c.pointX) + " " + std::to_string(c.pointY) +
+                                       "\n1 mouse-down 1\n20 mouse-up 1\n21 mouse-down 2\n21 mouse-up 2\n";
+            const HeadlessRun run = Headless(dir,
+                                             script,
+                                             {"--frames",
+                                              "30",
+                                              "--window",
+                                              c.window,
+                                              "--pixel-ratio",
+                                              std::to_string(c.ratio),
+                                              "--window-shot",
+                                              dir.File("window.png"),
+                                              "--screenshot",
+                                              dir.File("frame.png"),
+                                              "--renderer",
+                                              renderer});
+            EXPECT_EQ(World(run.state), World(plain.state));
+            EXPECT_EQ(run.state.at("renderer").get<std::string>(), renderer);
 
-        const Picture frame = test::ReadPngFile(dir.File("frame.png"));
-        const Picture window = test::ReadPngFile(dir.File("window.png"));
-        ASSERT_EQ(frame.width, 1024);
-        ASSERT_EQ(window.width, c.drawableW);
-        ASSERT_EQ(window.height, c.drawableH);
-        const Letterbox box = Letterbox::Fit(1024, 768, {c.drawableW / c.ratio, c.drawableH / c.ratio, c.drawableW, c.drawableH});
-        // Bars: every pixel outside the box is black.
-        int barPixels = 0, notBlack = 0;
-        for (int y = 0; y < window.height; y += 3) {
-            for (int x = 0; x < window.width; x += 3) {
-                if (x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height) continue;
-                ++barPixels;
-                notBlack += test::PixelAt(window, x, y) != std::array<int, 4>{0, 0, 0, 255};
+            const Picture frame = test::ReadPngFile(dir.File("frame.png"));
+            const Picture window = test::ReadPngFile(dir.File("window.png"));
+            ASSERT_EQ(frame.width, 1024);
+            ASSERT_EQ(window.width, c.drawableW);
+            ASSERT_EQ(window.height, c.drawableH);
+            const Letterbox box =
+                Letterbox::Fit(1024, 768, {c.drawableW / c.ratio, c.drawableH / c.ratio, c.drawableW, c.drawableH});
+            // Bars: every pixel outside the box is black.
+            int barPixels = 0, notBlack = 0;
+            for (int y = 0; y < window.height; y += 3) {
+                for (int x = 0; x < window.width; x += 3) {
+                    if (x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height) continue;
+                    ++barPixels;
+                    notBlack += test::PixelAt(window, x, y) != std::array<int, 4>{0, 0, 0, 255};
+                }
             }
-        }
-        EXPECT_EQ(notBlack, 0) << "of " << barPixels;
-        // Inside: at whole scales every window pixel is its frame pixel; otherwise frame pixels in
-        // one-coloured places (inside tiles, sky) keep their colour.
-        int checked = 0, wrong = 0;
-        const double scale = static_cast<double>(box.width) / 1024.0;
-        for (int fy = 1; fy < 767; fy += box.whole ? 1 : 7) {
-            for (int fx = 1; fx < 1023; fx += box.whole ? 1 : 7) {
-                if (!box.whole && !Uniform(frame, fx, fy)) continue;
-                const int wx = box.x + static_cast<int>(std::floor((fx + 0.5) * scale));
-                const int wy = box.y + static_cast<int>(std::floor((fy + 0.5) * scale));
-                ++checked;
-                wrong += !SameColour(test::PixelAt(window, wx, wy), test::PixelAt(frame, fx, fy), box.whole ? 0 : 1);
+            EXPECT_EQ(notBlack, 0) << "of " << barPixels;
+            // Inside: at whole scales every window pixel is its frame pixel; otherwise frame pixels in
+            // one-coloured places (inside tiles, sky) keep their colour.
+            int checked = 0, wrong = 0;
+            const double scale = static_cast<double>(box.width) / 1024.0;
+            for (int fy = 1; fy < 767; fy += box.whole ? 1 : 7) {
+                for (int fx = 1; fx < 1023; fx += box.whole ? 1 : 7) {
+                    if (!box.whole && !Uniform(frame, fx, fy)) continue;
+                    const int wx = box.x + static_cast<int>(std::floor((fx + 0.5) * scale));
+                    const int wy = box.y + static_cast<int>(std::floor((fy + 0.5) * scale));
+                    ++checked;
+                    wrong +=
+                        !SameColour(test::PixelAt(window, wx, wy), test::PixelAt(frame, fx, fy), box.whole ? 0 : 1);
+                }
             }
+            EXPECT_GT(checked, 2000);
+            EXPECT_EQ(wrong, 0) << "of " << checked;
         }
-        EXPECT_GT(checked, 2000);
-        EXPECT_EQ(wrong, 0) << "of " << checked;
-    }
 }
 
 // Below 1 x each window pixel is the mean of the frame pixels it covers, each by the share it
@@ -287,53 +303,67 @@ TEST(ScaledWindow, BelowOneEachWindowPixelIsTheMeanOfTheFramePixelsItCovers) {
     const Case cases[] = {{"977x671", 977, 671}, {"800x900", 800, 900}, {"512x384", 512, 384}, {"300x230", 300, 230}};
     TempDir dir;
     for (const std::string renderer : {"gl", "cpu"})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.window) + ", " + renderer);
-        Headless(dir, "", {"--frames", "3", "--window", c.window, "--window-shot", dir.File("window.png"), "--screenshot",
-                           dir.File("frame.png"), "--renderer", renderer});
-        const Picture frame = test::ReadPngFile(dir.File("frame.png"));
-        const Picture window = test::ReadPngFile(dir.File("window.png"));
-        const Letterbox box = Letterbox::Fit(1024, 768, {c.width, c.height, c.width, c.height});
-        ASSERT_LT(box.scale, 1.0);
-        const double sx = box.width / 1024.0, sy = box.height / 768.0;
-        int checked = 0, wrong = 0, inked = 0;
-        // The usage and count lines (frame rows 0-25, columns 0-399); the FPS line below is the clock's.
-        for (int wy = box.y; (wy + 1 - box.y) / sy <= 25.0; ++wy) {
-            for (int wx = box.x; (wx + 1 - box.x) / sx <= 400.0; ++wx) {
-                const double x0 = (wx - box.x) / sx, x1 = (wx + 1 - box.x) / sx;
-                const double y0 = (wy - box.y) / sy, y1 = (wy + 1 - box.y) / sy;
-                std::array<double, 3> sum{};
-                double weights = 0.0;
-                for (int fy = static_cast<int>(std::floor(y0)); fy < y1; ++fy) {
-                    const double wyShare = std::min(y1, fy + 1.0) - std::max(y0, static_cast<double>(fy));
-                    for (int fx = static_cast<int>(std::floor(x0)); fx < x1; ++fx) {
-                        const double share = wyShare * (std::min(x1, fx + 1.0) - std::max(x0, static_cast<double>(fx)));
-                        if (share <= 0.0) continue;
-                        const auto pixel = test::PixelAt(frame, fx, fy);
-                        for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += share * pixel[static_cast<std::size_t>(k)];
-                        weights += share;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.window) + ", " + renderer);
+            Headless(dir,
+                     "",
+                     {"--frames",
+                      "3",
+                      "--window",
+                      c.window,
+                      "--window-shot",
+                      dir.File("window.png"),
+                      "--screenshot",
+                      dir.File("frame.png"),
+                      "--renderer",
+                      renderer});
+            const Picture frame = test::ReadPngFile(dir.File("frame.png"));
+            const Picture window = test::ReadPngFile(dir.File("window.png"));
+            const Letterbox box = Letterbox::Fit(1024, 768, {c.width, c.height, c.width, c.height});
+            ASSERT_LT(box.scale, 1.0);
+            const double sx = box.width / 1024.0, sy = box.height / 768.0;
+            int checked = 0, wrong = 0, inked = 0;
+            // The usage and count lines (frame rows 0-25, columns 0-399); the FPS line below is the clock's.
+            for (int wy = box.y; (wy + 1 - box.y) / sy <= 25.0; ++wy) {
+                for (int wx = box.x; (wx + 1 - box.x) / sx <= 400.0; ++wx) {
+                    const double x0 = (wx - box.x) / sx, x1 = (wx + 1 - box.x) / sx;
+                    const double y0 = (wy - box.y) / sy, y1 = (wy + 1 - box.y) / sy;
+                    std::array<double, 3> sum{};
+                    double weights = 0.0;
+                    for (int fy = static_cast<int>(std::floor(y0)); fy < y1; ++fy) {
+                        const double wyShare = std::min(y1, fy + 1.0) - std::max(y0, static_cast<double>(fy));
+                        for (int fx = static_cast<int>(std::floor(x0)); fx < x1; ++fx) {
+                            const double share =
+                                wyShare * (std::min(x1, fx + 1.0) - std::max(x0, static_cast<double>(fx)));
+                            if (share <= 0.0) continue;
+                            const auto pixel = test::PixelAt(frame, fx, fy);
+                            for (int k = 0; k < 3; ++k)
+                                sum[static_cast<std::size_t>(k)] += share * pixel[static_cast<std::size_t>(k)];
+                            weights += share;
+                        }
                     }
+                    std::array<int, 4> mean{0, 0, 0, 255};
+                    for (int k = 0; k < 3; ++k)
+                        mean[static_cast<std::size_t>(k)] =
+                            static_cast<int>(std::lround(sum[static_cast<std::size_t>(k)] / weights));
+                    const auto shown = test::PixelAt(window, wx, wy);
+                    ++checked;
+                    inked += shown[0] > 170;  // the sky's red is about 140, the text's 255
+                    wrong += !SameColour(shown, mean, 2);
                 }
-                std::array<int, 4> mean{0, 0, 0, 255};
-                for (int k = 0; k < 3; ++k) mean[static_cast<std::size_t>(k)] = static_cast<int>(std::lround(sum[static_cast<std::size_t>(k)] / weights));
-                const auto shown = test::PixelAt(window, wx, wy);
-                ++checked;
-                inked += shown[0] > 170;  // the sky's red is about 140, the text's 255
-                wrong += !SameColour(shown, mean, 2);
             }
+            EXPECT_GT(checked, 500);
+            EXPECT_GT(inked, 20);  // the text is there to be checked
+            EXPECT_EQ(wrong, 0) << "of " << checked;
         }
-        EXPECT_GT(checked, 500);
-        EXPECT_GT(inked, 20);  // the text is there to be checked
-        EXPECT_EQ(wrong, 0) << "of " << checked;
-    }
 }
 
 // A click on a bar acts at the picture's edge (a ball: a squid is not released on the border).
 TEST(ScaledWindow, ClicksOnTheBarsActAtThePicturesEdge) {
     TempDir dir;
     const HeadlessRun plain = Headless(dir, "0 mouse-move 0 300\n1 mouse-down 1\n2 mouse-up 1\n", {"--frames", "3"});
-    const HeadlessRun bar = Headless(dir, "0 mouse-move 60 422\n1 mouse-down 1\n2 mouse-up 1\n",
-                             {"--frames", "3", "--window", "1920x1080"});
+    const HeadlessRun bar = Headless(
+        dir, "0 mouse-move 60 422\n1 mouse-down 1\n2 mouse-up 1\n", {"--frames", "3", "--window", "1920x1080"});
     ASSERT_EQ(plain.state.at("balls").get<int64_t>(), 1);
     EXPECT_EQ(World(bar.state), World(plain.state));
 }
@@ -342,8 +372,10 @@ TEST(ScaledWindow, ClicksOnTheBarsActAtThePicturesEdge) {
 TEST(ScaledWindow, ScriptedResizeMovesThePointerMapping) {
     TempDir dir;
     const HeadlessRun plain = Headless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n2 mouse-up 1\n", {"--frames", "4"});
-    const HeadlessRun resized = Headless(dir, "0 window-size 2048 1536\n0 mouse-move 1001 201\n1 mouse-down 1\n2 mouse-up 1\n",
-                                 {"--frames", "4", "--window-shot", dir.File("w.png")});
+    const HeadlessRun resized =
+        Headless(dir,
+                 "0 window-size 2048 1536\n0 mouse-move 1001 201\n1 mouse-down 1\n2 mouse-up 1\n",
+                 {"--frames", "4", "--window-shot", dir.File("w.png")});
     EXPECT_EQ(World(resized.state), World(plain.state));
     EXPECT_EQ(test::ReadPngFile(dir.File("w.png")).width, 2048);
 }
@@ -363,18 +395,20 @@ TEST(FocusAndVisibility, FocusLossEqualsTheReleaseAtThatFrame) {
 // frames go on. Held input is let go as on focus loss.
 TEST(FocusAndVisibility, NothingIsShownWhileHidden) {
     TempDir dir;
-    const HeadlessRun hidden = Headless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n10 hidden\n",
-                                {"--frames", "20", "--screenshot", dir.File("hidden.png")});
-    const HeadlessRun before = Headless(dir, "0 mouse-move 500 100\n1 mouse-down 1\n", {"--frames", "10", "--screenshot",
-                                                                               dir.File("before.png")});
+    const HeadlessRun hidden = Headless(dir,
+                                        "0 mouse-move 500 100\n1 mouse-down 1\n10 hidden\n",
+                                        {"--frames", "20", "--screenshot", dir.File("hidden.png")});
+    const HeadlessRun before = Headless(
+        dir, "0 mouse-move 500 100\n1 mouse-down 1\n", {"--frames", "10", "--screenshot", dir.File("before.png")});
     EXPECT_EQ(hidden.state.at("balls").get<int64_t>(), 9);
     const Picture a = test::ReadPngFile(dir.File("hidden.png"));
     const Picture b = test::ReadPngFile(dir.File("before.png"));
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a.rgba == b.rgba);
-    const HeadlessRun shown = Headless(dir, "0 mouse-move 500 100\n10 hidden\n12 shown\n",
-                               {"--frames", "20", "--screenshot", dir.File("shown.png")});
-    const HeadlessRun never = Headless(dir, "0 mouse-move 500 100\n", {"--frames", "20", "--screenshot", dir.File("never.png")});
+    const HeadlessRun shown = Headless(
+        dir, "0 mouse-move 500 100\n10 hidden\n12 shown\n", {"--frames", "20", "--screenshot", dir.File("shown.png")});
+    const HeadlessRun never =
+        Headless(dir, "0 mouse-move 500 100\n", {"--frames", "20", "--screenshot", dir.File("never.png")});
     EXPECT_TRUE(test::ReadPngFile(dir.File("shown.png")).rgba == test::ReadPngFile(dir.File("never.png")).rgba);
 }
 
@@ -415,10 +449,14 @@ TEST(DisplayPacing, TheGameRunsTheSameOnA144HzDisplay) {
 
 TEST(WindowOptions, BadValuesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--headless", "--window", "0x768"},   {"--headless", "--window", "1024"},
-        {"--headless", "--window", "99999x5"}, {"--headless", "--pixel-ratio", "9"},
-        {"--refresh", "144"},                  {"--headless", "--window-shot"},
-        {"--headless", "--renderer", "vulkan"}, {"--headless", "--renderer"},
+        {"--headless", "--window", "0x768"},
+        {"--headless", "--window", "1024"},
+        {"--headless", "--window", "99999x5"},
+        {"--headless", "--pixel-ratio", "9"},
+        {"--refresh", "144"},
+        {"--headless", "--window-shot"},
+        {"--headless", "--renderer", "vulkan"},
+        {"--headless", "--renderer"},
     };
     for (const auto& args : cases) {
         const test::RunResult r = RunQuorvale(args, 60);
@@ -504,10 +542,14 @@ TEST(WindowScript, NewEventsParseWriteBackAndRefuseNonsense) {
         EXPECT_EQ(reparsed.events[i].b, parsed.events[i].b);
     }
     const std::pair<const char*, const char*> bad[] = {
-        {"0 window-size 0 768", "out of range"},   {"0 window-size 1024", "takes 2 arguments"},
-        {"0 focus-lost 1", "takes 0 arguments"},   {"0 pad-axis sideways 5", "unknown pad axis"},
-        {"0 pad-axis leftx 40000", "out of range"}, {"0 pad-axis leftx", "takes 2 arguments"},
-        {"0 pad-down guide", "unknown pad button"}, {"0 pad-up", "takes 1 argument"},
+        {"0 window-size 0 768", "out of range"},
+        {"0 window-size 1024", "takes 2 arguments"},
+        {"0 focus-lost 1", "takes 0 arguments"},
+        {"0 pad-axis sideways 5", "unknown pad axis"},
+        {"0 pad-axis leftx 40000", "out of range"},
+        {"0 pad-axis leftx", "takes 2 arguments"},
+        {"0 pad-down guide", "unknown pad button"},
+        {"0 pad-up", "takes 1 argument"},
     };
     for (const auto& [line, reason] : bad) {
         std::istringstream badIn(std::string(line) + "\n");
@@ -531,9 +573,10 @@ TEST(Gamepad, SticksAndDpadSteerLikeTheArrows) {
     TempDir dir;
     const std::vector<std::string> frames = {"--frames", "70"};
     const HeadlessRun arrows = Headless(dir, "0 key-down 39\n0 key-down 38\n60 key-up 39\n60 key-up 38\n", frames);
-    const HeadlessRun stick =
-        Headless(dir, "0 pad-axis leftx 32767\n0 pad-axis lefty -32768\n60 pad-axis leftx 0\n60 pad-axis lefty 0\n", frames);
-    const HeadlessRun dpad = Headless(dir, "0 pad-down dpright\n0 pad-down dpup\n60 pad-up dpright\n60 pad-up dpup\n", frames);
+    const HeadlessRun stick = Headless(
+        dir, "0 pad-axis leftx 32767\n0 pad-axis lefty -32768\n60 pad-axis leftx 0\n60 pad-axis lefty 0\n", frames);
+    const HeadlessRun dpad =
+        Headless(dir, "0 pad-down dpright\n0 pad-down dpup\n60 pad-up dpright\n60 pad-up dpup\n", frames);
     const HeadlessRun right = Headless(dir, "0 key-down 39\n60 key-up 39\n", frames);
     const HeadlessRun half = Headless(dir, "0 pad-axis leftx 20384\n60 pad-axis leftx 0\n", frames);
     const HeadlessRun still = Headless(dir, "0 pad-axis leftx 7000\n", frames);  // inside the dead zone
@@ -557,11 +600,12 @@ TEST(Gamepad, SticksAndDpadSteerLikeTheArrows) {
 TEST(Gamepad, TriggerAndShoulderActAtThePadPointer) {
     TempDir dir;
     const std::vector<std::string> frames = {"--frames", "40"};
-    const HeadlessRun pad = Headless(dir,
-                                     "0 pad-axis rightx 32767\n0 pad-axis righty -32768\n10 pad-axis rightx 0\n"
-                                     "10 pad-axis righty 0\n11 pad-axis righttrigger 32767\n20 pad-axis righttrigger 0\n"
-                                     "25 pad-down rightshoulder\n26 pad-up rightshoulder\n",
-                                     frames);
+    const HeadlessRun pad =
+        Headless(dir,
+                 "0 pad-axis rightx 32767\n0 pad-axis righty -32768\n10 pad-axis rightx 0\n"
+                 "10 pad-axis righty 0\n11 pad-axis righttrigger 32767\n20 pad-axis righttrigger 0\n"
+                 "25 pad-down rightshoulder\n26 pad-up rightshoulder\n",
+                 frames);
     const HeadlessRun mouse =
         Headless(dir, "0 mouse-move 632 264\n11 mouse-down 1\n20 mouse-up 1\n25 mouse-down 2\n26 mouse-up 2\n", frames);
     ASSERT_TRUE(pad.state.at("pad_pointer").is_array());

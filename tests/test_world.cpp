@@ -40,8 +40,14 @@ TEST(WorldProgram, StatesTheUntouchedRunAsTheGameDoes) {
 }
 
 TEST(WorldProgram, StatesTheStormsFirstFramesAsTheGameDoesAtEveryStep) {
-    ExpectSameStates({"--frames", "1500", "--input", SourceFile("tests/data/storm-10000.txt"), "--state-every", "250",
-                      "--state", "-"});
+    ExpectSameStates({"--frames",
+                      "1500",
+                      "--input",
+                      SourceFile("tests/data/storm-10000.txt"),
+                      "--state-every",
+                      "250",
+                      "--state",
+                      "-"});
 }
 
 // Rain placed by the pointer after the window is resized and put in full screen (F11) and back:

@@ -31,11 +31,8 @@ bool PlaceInRange(int32_t& v, int32_t size, int32_t pattern) {
             v %= size;
             if (v < 0) v += size;
             return true;
-        case kRepeatHold:
-            v = std::clamp(v, 0, size - 1);
-            return true;
-        default:
-            return v >= 0 && v <= size - 1;
+        case kRepeatHold: v = std::clamp(v, 0, size - 1); return true;
+        default: return v >= 0 && v <= size - 1;
     }
 }
 

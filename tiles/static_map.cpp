@@ -48,8 +48,8 @@ CellSides SidesOfBoundCode(int32_t code) {
 
 BoundSegments SegmentsOfBoundCode(int32_t code, int32_t c, int32_t r, int32_t tw, int32_t th) {
     const int32_t left = c * tw, top = r * th;
-    const CellRect rect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + tw),
-                        static_cast<float>(top + th)};
+    const CellRect rect{
+        static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + tw), static_cast<float>(top + th)};
     const CellSides sides = SidesOfBoundCode(code);
     BoundSegments segments;
     for (int32_t i = 0; i < sides.count; ++i) {

@@ -11,8 +11,8 @@ const IntTable& TTileSet::EmptySequences() {
     return empty;
 }
 
-void TTileSet::Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap,
-                    int32_t tileCount, const IntTable& sequences) {
+void TTileSet::Init(const std::string& identifier, int32_t tileW, int32_t tileH, int32_t overlap, int32_t tileCount,
+                    const IntTable& sequences) {
     ImageRef image = LoadImageCells("incbin::" + identifier + "TileSet.png", tileW, tileH, 0, tileCount);
     InitWithImage(identifier, std::move(image), tileW, tileH, overlap, tileCount, sequences);
 }

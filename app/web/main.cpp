@@ -112,9 +112,9 @@ std::optional<RendererChoice> RendererNamed(std::string_view name) {
 
 struct WebRun {
     bool running = false;
-    int32_t frames = 0;     // game frames completed since the run started
-    std::string endState;   // the state as the run ended
-    share::RunLevel level;  // the level it started on, for its link
+    int32_t frames = 0;       // game frames completed since the run started
+    std::string endState;     // the state as the run ended
+    share::RunLevel level;    // the level it started on, for its link
     std::string unshareable;  // why its link cannot carry the level's files, or ""
 };
 
@@ -262,7 +262,8 @@ void ReleasePoint(int32_t& x, int32_t& y) {
     const TLayer* layer = Game().CurrentLevel ? Game().CurrentLevel->_FGLayer.get() : nullptr;
     const int32_t scrollX = layer ? layer->ScrollX : 0, scrollY = layer ? layer->ScrollY : 0;
     x = std::clamp(static_cast<int32_t>(player.x) - scrollX, kReleaseMargin, WindowWidth() - kReleaseMargin);
-    y = std::clamp(static_cast<int32_t>(player.y) - scrollY - kReleaseAbovePlayer, kReleaseMargin,
+    y = std::clamp(static_cast<int32_t>(player.y) - scrollY - kReleaseAbovePlayer,
+                   kReleaseMargin,
                    WindowHeight() - kReleaseMargin);
 }
 
@@ -348,7 +349,8 @@ int quorvale_seek(int frame) {
     WebRun& run = Run();
     if (!run.running || !CurrentReplay()) return run.frames;
     // A quit or a close among the frames worked out ends the run there, as it would have unseen.
-    if (SeekReplay(frame, run.frames).ended || (run.frames < CurrentReplay()->frames && RunOneFrame(run.frames).ended)) {
+    if (SeekReplay(frame, run.frames).ended ||
+        (run.frames < CurrentReplay()->frames && RunOneFrame(run.frames).ended)) {
         EndRun();
     }
     return run.frames;
@@ -418,8 +420,10 @@ int main(int argc, char** argv) {
         if (const std::optional<RendererChoice> choice = RendererNamed(args[1])) {
             PageRenderer() = *choice;
         } else {
-            std::fprintf(stderr, "quorvale: ?renderer=%.*s: the page draws with cpu, gl or auto\n",
-                         static_cast<int>(args[1].size()), args[1].data());
+            std::fprintf(stderr,
+                         "quorvale: ?renderer=%.*s: the page draws with cpu, gl or auto\n",
+                         static_cast<int>(args[1].size()),
+                         args[1].data());
         }
         args.erase(args.begin(), args.begin() + 2);
     }

@@ -21,7 +21,7 @@ struct DisplayPacer {
     int64_t frames = 0;     // game frames paced so far
     int64_t refreshes = 0;  // refreshes handed out so far
 
-    int32_t start = 0;      // the clock when pacing started (or restarted after a stall)
+    int32_t start = 0;  // the clock when pacing started (or restarted after a stall)
     int64_t startFrame = 0;
 
     void Start(int32_t display, int32_t game, int32_t clockNow) {

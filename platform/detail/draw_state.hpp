@@ -16,8 +16,8 @@ namespace quorvale {
 
 struct DrawState {
     int32_t red = 255, green = 255, blue = 255;  // 0..255
-    float alpha = 1.0f;                           // 0..1
-    int32_t blend = 1;                            // 1 solid with alpha test, 3 alpha blending
+    float alpha = 1.0f;                          // 0..1
+    int32_t blend = 1;                           // 1 solid with alpha test, 3 alpha blending
     float lineWidth = 1.0f;
     float rotation = 0.0f;  // degrees
     float scaleX = 1.0f, scaleY = 1.0f;

@@ -52,7 +52,8 @@ public:
     bool PadInUse() const { return padInUse_; }
 
 private:
-    static constexpr auto kShiftKey = static_cast<std::size_t>(Key::Shift), kCtrlKey = static_cast<std::size_t>(Key::Ctrl);
+    static constexpr auto kShiftKey = static_cast<std::size_t>(Key::Shift),
+                          kCtrlKey = static_cast<std::size_t>(Key::Ctrl);
     std::size_t HeldChord() const;  // the chord index of the modifiers held now
 
     std::array<int32_t, kKeyCount> keyPresses_{};

@@ -29,8 +29,8 @@ struct Letterbox {
     WindowGeometry window;
     // The picture's rectangle in drawable pixels, top-left origin.
     int32_t x = 0, y = 0, width = 0, height = 0;
-    double scale = 1.0;         // drawable pixels per frame pixel
-    bool whole = true;          // the scale is a whole number: nearest sampling shows it exactly
+    double scale = 1.0;  // drawable pixels per frame pixel
+    bool whole = true;   // the scale is a whole number: nearest sampling shows it exactly
 
     static Letterbox Fit(int32_t frameW, int32_t frameH, const WindowGeometry& geometry) {
         Letterbox box;
@@ -53,8 +53,8 @@ struct Letterbox {
 
     // True when the picture fills the drawable one to one: nothing to scale.
     bool Identity() const {
-        return x == 0 && y == 0 && width == frameWidth && height == frameHeight &&
-               window.drawableWidth == frameWidth && window.drawableHeight == frameHeight;
+        return x == 0 && y == 0 && width == frameWidth && height == frameHeight && window.drawableWidth == frameWidth &&
+               window.drawableHeight == frameHeight;
     }
 
     // A pointer position in window points to a frame pixel. Positions on the bars, or outside the
@@ -66,8 +66,7 @@ struct Letterbox {
     }
 
 private:
-    static int32_t Map(int32_t point, int32_t points, int32_t pixels, int32_t offset, int32_t extent,
-                       int32_t frame) {
+    static int32_t Map(int32_t point, int32_t points, int32_t pixels, int32_t offset, int32_t extent, int32_t frame) {
         if (frame <= 0) return point;
         const double perPoint = points > 0 ? static_cast<double>(pixels) / points : 1.0;
         // The centre of the pointer's point, in drawable pixels, then in frame pixels.

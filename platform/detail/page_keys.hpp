@@ -28,9 +28,9 @@ inline bool KeptFromBrowser(const PageKey& key) {
         return key.code >= static_cast<uint32_t>(KeyCode(first)) && key.code <= static_cast<uint32_t>(KeyCode(last));
     };
     if (is(Key::Tab) || is(Key::Space)) return true;
-    if (from(Key::PageUp, Key::Down)) return true;   // page keys, Home, End, the arrows
-    if (from(Key::F1, Key::F3)) return true;         // help, the debug view, the profile
-    if (is(Key::F11) || is(Key::F12)) return true;   // full screen, the screenshot
+    if (from(Key::PageUp, Key::Down)) return true;  // page keys, Home, End, the arrows
+    if (from(Key::F1, Key::F3)) return true;        // help, the debug view, the profile
+    if (is(Key::F11) || is(Key::F12)) return true;  // full screen, the screenshot
     // Saving, undoing and the editor's redo (Ctrl+Y opens the history in some browsers).
     return key.control && (is(Key::S) || is(Key::Z) || is(Key::Y));
 }
@@ -41,7 +41,8 @@ inline bool KeptFromBrowser(const PageKey& key) {
 // apart. The Cmd keys: 91 and 93 (left and right), 224 in Firefox.
 inline uint32_t GameKeyCode(uint32_t code, bool mac) {
     constexpr uint32_t kCmdLeft = 91, kCmdRight = 93, kCmdFirefox = 224;  // no keys of the game's own
-    if (mac && (code == kCmdLeft || code == kCmdRight || code == kCmdFirefox)) return static_cast<uint32_t>(KeyCode(Key::Ctrl));
+    if (mac && (code == kCmdLeft || code == kCmdRight || code == kCmdFirefox))
+        return static_cast<uint32_t>(KeyCode(Key::Ctrl));
     return code;
 }
 

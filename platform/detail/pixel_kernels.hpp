@@ -25,8 +25,8 @@ namespace quorvale {
 // 256: per channel (sum of t w + 32768) / 65536 with w = (256 - fx)(256 - fy) and so on.
 std::uint32_t BilinearTexelPortable(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
                                     std::uint32_t fx, std::uint32_t fy);
-std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, std::uint32_t fx,
-                            std::uint32_t fy);
+std::uint32_t BilinearTexel(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                            std::uint32_t fx, std::uint32_t fy);
 
 // Blending as GL's hardware and llvmpipe round it: per channel min(255, s a' + f (255 - a')) with
 // x y' = (t + t / 256 + 128) / 256 for t = x y; the result is opaque.

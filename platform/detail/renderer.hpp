@@ -71,8 +71,8 @@ private:
         float x, y;  // screen pixels
         float u, v;  // atlas texels
         std::uint8_t r, g, b, a;
-        std::uint8_t solid;  // blend mode 1
-        std::uint8_t exact;  // texels shown one to one: fetched, not filtered
+        std::uint8_t solid;     // blend mode 1
+        std::uint8_t exact;     // texels shown one to one: fetched, not filtered
         std::uint8_t composed;  // a composed pair's quad: (u, v) the base picture, (u2, v2) the one over it
         std::uint8_t pad;
         float u2 = 0.0f, v2 = 0.0f;

@@ -30,8 +30,8 @@ public:
                     int32_t pixelRatio)
         : pixelRatio_(std::max(pixelRatio, 1)) {
         if (windowWidth <= 0 || windowHeight <= 0) {
-            DefaultWindowSize(frameWidth, frameHeight, kHeadlessDisplayWidth, kHeadlessDisplayHeight, windowWidth,
-                              windowHeight);
+            DefaultWindowSize(
+                frameWidth, frameHeight, kHeadlessDisplayWidth, kHeadlessDisplayHeight, windowWidth, windowHeight);
         }
         windowed_ = Sized(windowWidth, windowHeight);
         now_ = windowed_;

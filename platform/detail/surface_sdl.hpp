@@ -21,17 +21,17 @@ namespace quorvale {
 
 struct WindowRequest {
     std::string title;
-    Picture icon;  // none when empty
+    Picture icon;                               // none when empty
     int32_t frameWidth = 0, frameHeight = 0;    // what the game draws
     int32_t windowWidth = 0, windowHeight = 0;  // the window in points; 0: the default size
     bool windowFitsDisplay = false;             // a given size is held within the usable display
     bool fullscreen = false;
-    bool headless = false;   // SDL's offscreen driver; the window and its display are simulated
-    bool keepFrames = false;  // keep each game frame for ReadFrame
+    bool headless = false;      // SDL's offscreen driver; the window and its display are simulated
+    bool keepFrames = false;    // keep each game frame for ReadFrame
     bool plainDrawing = false;  // draw every quad, none left out under opaque tiles
-    bool keepWindow = false;  // keep each presented window for ReadWindow
-    int32_t pixelRatio = 1;   // headless: drawable pixels per point
-    int32_t refreshHertz = 0;  // headless: the simulated display's refresh rate with vsync (0: none)
+    bool keepWindow = false;    // keep each presented window for ReadWindow
+    int32_t pixelRatio = 1;     // headless: drawable pixels per point
+    int32_t refreshHertz = 0;   // headless: the simulated display's refresh rate with vsync (0: none)
     RendererChoice renderer = RendererChoice::Auto;
     int32_t cpuBands = 0;  // 0: CpuRenderer::DefaultBands
 };

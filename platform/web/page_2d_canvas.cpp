@@ -16,7 +16,7 @@ EM_JS(int, PageWebGlKind, (), {
     // The probe's context is given back at once: browsers hold only a few at a time.
     const lose = gl.getExtension('WEBGL_lose_context');
     if (lose) lose.loseContext();
-    return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 2;
+    return / SwiftShader | llvmpipe | softpipe / i.test(name) ? 1 : 2;
 });
 
 // Rows [top, top + rows) of the canvas, `width` pixel words each: RGBA in memory (R in the low byte
@@ -24,9 +24,10 @@ EM_JS(int, PageWebGlKind, (), {
 // only; the rows above and below them black.
 EM_JS(int, PagePutRows, (const void* pixels, int width, int rows, int top), {
     const canvas = Module['canvas'];
-    const context = Module['page2d'] || (Module['page2d'] = canvas.getContext('2d', { alpha: false }));
+    const context = Module['page2d'] || (Module['page2d'] = canvas.getContext('2d', {alpha : false}));
     if (!context) return 0;
-    context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * rows * 4), width, rows), 0, top);
+    context.putImageData(
+        new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * rows * 4), width, rows), 0, top);
     context.fillStyle = '#000';
     if (top > 0) context.fillRect(0, 0, canvas.width, top);
     if (top + rows < canvas.height) context.fillRect(0, top + rows, canvas.width, canvas.height - top - rows);

@@ -11,7 +11,7 @@ namespace {
 EM_JS(char*, quorvale_storage_read, (const char* key), {
     try {
         const text = window.localStorage.getItem(UTF8ToString(key));
-        return text === null ? 0 : stringToNewUTF8(text);
+        return text == = null ? 0 : stringToNewUTF8(text);
     } catch (e) {
         return 0;
     }

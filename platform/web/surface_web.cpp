@@ -53,7 +53,7 @@ void* LinkedGlFunction(const char* name) {
 }
 
 // Whether the keyboard's focus is on the canvas: only then are the browser's own keys held back.
-EM_JS(int, CanvasHasFocus, (), { return document.activeElement === Module['canvas'] ? 1 : 0; });
+EM_JS(int, CanvasHasFocus, (), { return document.activeElement == = Module['canvas'] ? 1 : 0; });
 
 class WebSurface;
 WebSurface* openSurface = nullptr;  // the page's one canvas, for input the page itself makes
@@ -173,8 +173,8 @@ public:
         const int32_t width = box.window.drawableWidth;
         cpuView_.Prepare(box);
         cpuRows_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(box.height));
-        cpuView_.DrawRows(cpu_->Pixels().data(), box, box.y, box.height, cpuRows_.data(), static_cast<std::size_t>(width),
-                          false);
+        cpuView_.DrawRows(
+            cpu_->Pixels().data(), box, box.y, box.height, cpuRows_.data(), static_cast<std::size_t>(width), false);
         ShowRowsOn2dCanvas(cpuRows_.data(), width, box.height, box.y);
     }
 
@@ -343,15 +343,15 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     GlApi gl_;
     std::unique_ptr<GlRenderer> renderer_;
-    std::unique_ptr<WindowView> view_;  // after the renderer: released first
-    std::unique_ptr<CpuRenderer> cpu_;  // with the CPU renderer, in place of the context, GL and view
-    CpuView cpuView_;                    // its pass into the canvas
+    std::unique_ptr<WindowView> view_;    // after the renderer: released first
+    std::unique_ptr<CpuRenderer> cpu_;    // with the CPU renderer, in place of the context, GL and view
+    CpuView cpuView_;                     // its pass into the canvas
     std::vector<std::uint32_t> cpuRows_;  // the canvas's rows the picture covers
     int32_t width_ = 0, height_ = 0;
     std::vector<ScriptEvent> queued_;
     std::vector<ScriptEvent> nextFrame_;  // for the poll after the next
-    TouchPoint pointer_;  // the pointer's last queued place, in frame pixels
-    bool onCanvas_ = true;  // the latest presented frame is in the canvas
+    TouchPoint pointer_;                  // the pointer's last queued place, in frame pixels
+    bool onCanvas_ = true;                // the latest presented frame is in the canvas
     TouchGestures touches_;
 };
 

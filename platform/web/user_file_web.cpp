@@ -13,7 +13,10 @@ namespace {
 
 EM_JS(int, OfferDownload, (const char* name, const unsigned char* bytes, int length), {
     try {
-        const blob = new Blob([HEAPU8.slice(bytes, bytes + length)], { type: 'application/octet-stream' });
+        const blob = new Blob([HEAPU8.slice(bytes, bytes + length)], {
+            type:
+                'application/octet-stream'
+        });
         const link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
         link.download = UTF8ToString(name);
@@ -22,7 +25,7 @@ EM_JS(int, OfferDownload, (const char* name, const unsigned char* bytes, int len
         link.click();
         link.remove();
         // The browser has taken the bytes once the click's download starts; a minute is ample.
-        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        setTimeout(() = > URL.revokeObjectURL(link.href), 60000);
         return 1;
     } catch (e) {
         return 0;
@@ -50,8 +53,8 @@ bool PlayerFileHolds(const std::string& /*name*/, std::string_view /*bytes*/) { 
 // its tile sets and pictures by those names.
 std::string SaveForPlayer(const std::string& name, std::string_view bytes) {
     const std::string file = DownloadName(name);
-    if (OfferDownload(file.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      static_cast<int>(bytes.size())) == 0) {
+    if (OfferDownload(
+            file.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) == 0) {
         return "the browser refused the download of " + file;
     }
     Downloaded().insert(file);

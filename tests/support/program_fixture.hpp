@@ -26,8 +26,8 @@ namespace quorvale::testing {
 // headless run of `script`, the chosen level and the player, the sound recorded.
 inline void StartHeadlessProgram(std::vector<ScriptEvent> script = {}) {
     CloseGame();
-    std::stable_sort(script.begin(), script.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        script.begin(), script.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     RunOptions options;
     options.headless = true;
     options.script = std::move(script);

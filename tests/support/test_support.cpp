@@ -172,8 +172,8 @@ std::string WithoutLinesOf(const std::string& text, const std::vector<std::strin
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-        const bool drop = std::any_of(keys.begin(), keys.end(),
-                                      [&line](const std::string& key) { return line.find(key) != std::string::npos; });
+        const bool drop = std::any_of(
+            keys.begin(), keys.end(), [&line](const std::string& key) { return line.find(key) != std::string::npos; });
         if (!drop) kept += line;
         start = end == std::string::npos ? text.size() : end + 1;
     }
@@ -181,8 +181,16 @@ std::string WithoutLinesOf(const std::string& text, const std::vector<std::strin
 }
 
 std::string StoredRunPart(const std::string& state) {
-    return WithoutLinesOf(state, {"\"paused\"", "\"pad_pointer\"", "\"level\"", "\"segment_positions\"", "\"volume\"",
-                                  "\"editing\"", "\"replay_diverged\"", "\"objects\"", "\"object_positions\""});
+    return WithoutLinesOf(state,
+                          {"\"paused\"",
+                           "\"pad_pointer\"",
+                           "\"level\"",
+                           "\"segment_positions\"",
+                           "\"volume\"",
+                           "\"editing\"",
+                           "\"replay_diverged\"",
+                           "\"objects\"",
+                           "\"object_positions\""});
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
