@@ -79,22 +79,17 @@ TEST(StateEvery, EveryNthFrameAndTheEndOneObjectALine) {
 // A long series goes to its file as it is taken, not into memory until the end: 2,000 frames of rain
 // write about 40 MB of states, which held in memory (and copied once more to be written) raised the
 // run's peak by about twice that. The peak beside an end-only run's, with a wide margin: at most a
-// quarter of the file. The sanitizer's quarantine of freed memory is kept small, so that it does
-// not hold the lines written and freed. The file is whole: a line a frame, the last the end state.
+// quarter of the file. Measured on the Release build: under the sanitizers freed memory stays in
+// their quarantines and size classes, which with the CPU renderer drawing (and no GL driver's
+// allocations to hide it) raised the series run's peak by 50 MB while the Release build's two
+// peaks were the same. The file is whole: a line a frame, the last the end state.
 TEST(StateEvery, ALongSeriesIsNotHeldInMemory) {
     test::TempDir dir;
     test::WriteTextFile(dir.File("rain.txt"), "0 mouse-move 500 100\n0 mouse-down 1\n");
     auto run = [&dir](std::vector<std::string> outputs) {
-        std::vector<std::string> args = {"-c",
-                                         "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=16\" exec \"$0\" \"$@\"",
-                                         QUORVALE_BINARY,
-                                         "--headless",
-                                         "--frames",
-                                         "2000",
-                                         "--input",
-                                         dir.File("rain.txt")};
+        std::vector<std::string> args = {"--headless", "--frames", "2000", "--input", dir.File("rain.txt")};
         args.insert(args.end(), outputs.begin(), outputs.end());
-        return test::RunProgram("/bin/sh", args, 900);
+        return test::RunProgram(QUORVALE_RELEASE_BINARY, args, 900);
     };
     const test::RunResult endOnly = run({"--state", dir.File("end.json")});
     const test::RunResult series = run({"--state-every", "1", "--state", dir.File("series.jsonl")});

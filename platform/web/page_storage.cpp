@@ -8,15 +8,18 @@ namespace quorvale {
 namespace {
 
 // A copy of the text in the heap (the caller frees it), or null.
+// clang-format off
 EM_JS(char*, quorvale_storage_read, (const char* key), {
     try {
         const text = window.localStorage.getItem(UTF8ToString(key));
-        return text == = null ? 0 : stringToNewUTF8(text);
+        return text === null ? 0 : stringToNewUTF8(text);
     } catch (e) {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, quorvale_storage_write, (const char* key, const char* text), {
     try {
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
@@ -25,6 +28,7 @@ EM_JS(int, quorvale_storage_write, (const char* key, const char* text), {
         return 0;
     }
 });
+// clang-format on
 
 }  // namespace
 

@@ -25,21 +25,22 @@ WebSound& TheSound() {
 
 // Sets up, once per page, the listeners that start the sound on the first input; answers 0 when
 // the browser has no Web Audio.
+// clang-format off
 EM_JS(int, quorvale_web_sound_prepare, (), {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
     if (Module.quorvaleSound) return 1;
-    const sound = Module.quorvaleSound = {context : null, node : null, buffer : 0, frames : 2048};
-    const start = () = > {
+    const sound = Module.quorvaleSound = { context: null, node: null, buffer: 0, frames: 2048 };
+    const start = () => {
         if (!sound.context) {
             try {
-                sound.context = new Context({sampleRate : 48000});
+                sound.context = new Context({ sampleRate: 48000 });
             } catch (e) {
                 sound.context = new Context();  // the browser's own rate: the mix plays at 48 kHz regardless
             }
             sound.node = sound.context.createScriptProcessor(sound.frames, 0, 2);
             sound.buffer = Module._malloc(sound.frames * 4);
-            sound.node.onaudioprocess = (event) = > {
+            sound.node.onaudioprocess = (event) => {
                 const out = event.outputBuffer;
                 const n = Math.min(out.length, sound.frames);
                 const left = out.getChannelData(0), right = out.getChannelData(1);
@@ -52,13 +53,14 @@ EM_JS(int, quorvale_web_sound_prepare, (), {
             };
             sound.node.connect(sound.context.destination);
         }
-        if (sound.context.state != = 'running') sound.context.resume();
+        if (sound.context.state !== 'running') sound.context.resume();
     };
-    for (const type of['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
-        window.addEventListener(type, start, {capture : true, passive : true});
+    for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
+        window.addEventListener(type, start, { capture: true, passive: true });
     }
     return 1;
 });
+// clang-format on
 
 }  // namespace
 

@@ -38,7 +38,9 @@ namespace quorvale {
 namespace {
 
 // Whether the page runs on a Mac, whose shortcuts use Cmd (the page tells, index.html).
+// clang-format off
 EM_JS(int, PageOnMac, (), { return Module['onMac'] ? 1 : 0; });
+// clang-format on
 
 constexpr const char* kCanvas = "#canvas";
 
@@ -53,7 +55,9 @@ void* LinkedGlFunction(const char* name) {
 }
 
 // Whether the keyboard's focus is on the canvas: only then are the browser's own keys held back.
-EM_JS(int, CanvasHasFocus, (), { return document.activeElement == = Module['canvas'] ? 1 : 0; });
+// clang-format off
+EM_JS(int, CanvasHasFocus, (), { return document.activeElement === Module['canvas'] ? 1 : 0; });
+// clang-format on
 
 class WebSurface;
 WebSurface* openSurface = nullptr;  // the page's one canvas, for input the page itself makes

@@ -11,12 +11,10 @@
 namespace quorvale {
 namespace {
 
+// clang-format off
 EM_JS(int, OfferDownload, (const char* name, const unsigned char* bytes, int length), {
     try {
-        const blob = new Blob([HEAPU8.slice(bytes, bytes + length)], {
-            type:
-                'application/octet-stream'
-        });
+        const blob = new Blob([HEAPU8.slice(bytes, bytes + length)], { type: 'application/octet-stream' });
         const link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
         link.download = UTF8ToString(name);
@@ -25,12 +23,13 @@ EM_JS(int, OfferDownload, (const char* name, const unsigned char* bytes, int len
         link.click();
         link.remove();
         // The browser has taken the bytes once the click's download starts; a minute is ample.
-        setTimeout(() = > URL.revokeObjectURL(link.href), 60000);
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
         return 1;
     } catch (e) {
         return 0;
     }
 });
+// clang-format on
 
 // The names of this page's downloads so far. The browser keeps them in one folder and renames a
 // second download of a name, which would cut a saved map off from its tile sets and pictures (the
