@@ -31,8 +31,9 @@ web_packages=(emscripten python3)
 # the new Debian system that `make fresh-check` builds the program in; the ARM64 cross compiler and
 # qemu's user-mode emulator: the world program built for ARM64 and run on this machine (the cross
 # label, scripts/cross-check.sh); clang-format: the layout of the sources, which a quick test checks
-# (scripts/format.sh); xdotool: keys pressed into a live window (the settings tests).
-test_packages=(libgtest-dev clang clang-format chromium xvfb xauth x11-utils xdotool openbox tiled python3 mmdebstrap
+# (scripts/format.sh), and git, in which the format script's own test lays out a small repository;
+# xdotool: keys pressed into a live window (the settings tests).
+test_packages=(libgtest-dev clang clang-format git chromium xvfb xauth x11-utils xdotool openbox tiled python3 mmdebstrap
                g++-aarch64-linux-gnu qemu-user-static)
 
 updated=no
