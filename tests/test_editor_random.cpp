@@ -87,36 +87,44 @@ void ExpectObjectsAsSaved(const LevelDescription& level, const std::vector<Built
     EXPECT_EQ(live, fresh) << "after edit " << edit;
 }
 
+// One tile edit at random on a layer chosen at random: a stroke (now and then an erasing one), a
+// rectangle, a fill, an undo or a redo, over cells of the 16 x 13 level and one past its edges,
+// each result given to `apply` as it comes.
+template <typename Apply>
+void RandomTileEdit(EditModel& model, Random& random, Apply apply) {
+    auto pick = [&](int32_t low, int32_t high) { return Pick(random, low, high); };
+    auto cell = [&] { return Cell{pick(-1, 15), pick(-1, 12)}; };
+    static const std::vector<int32_t> tiles = {0, 1, 1, 2, 3, 4, 5};
+    model.SetLayer(pick(0, 2) == 0 ? EditLayer::Bounds : EditLayer::Foreground);
+    if (model.Layer() == EditLayer::Bounds) {
+        model.Choose(BoundCodePalette()[static_cast<size_t>(pick(0, 16))]);
+    } else {
+        model.Choose(tiles[static_cast<size_t>(pick(0, 6))]);
+    }
+    switch (pick(0, 5)) {
+        case 0:
+        case 1: {
+            const bool erase = pick(0, 3) == 0;
+            apply(model.BeginStroke(cell(), erase));
+            for (int n = pick(0, 3); n > 0; --n) apply(model.ContinueStroke(cell()));
+            model.EndStroke();
+            break;
+        }
+        case 2: apply(model.FillRectangle(cell(), cell(), pick(0, 1) == 0)); break;
+        case 3: apply(model.FloodFill(cell())); break;
+        case 4: apply(model.Undo()); break;
+        case 5: apply(model.Redo()); break;
+    }
+}
+
 // Seeded: strokes, rectangles, fills, growth past the edges, undos and redos in the foreground's
 // shapes and in the bounds, each applied to the running world as it happens, the program playing a
 // frame after every tenth edit.
 TEST_F(EditorProgram, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
     Start(ShapesLevel());
-    std::mt19937 random(19);
-    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
-    auto cell = [&] { return Cell{pick(-1, 15), pick(-1, 12)}; };
-    const std::vector<int32_t> tiles = {0, 1, 1, 2, 3, 4, 5};
+    Random random(19);
     for (int i = 0; i < 10000; ++i) {
-        model_->SetLayer(pick(0, 2) == 0 ? EditLayer::Bounds : EditLayer::Foreground);
-        if (model_->Layer() == EditLayer::Bounds) {
-            model_->Choose(BoundCodePalette()[static_cast<size_t>(pick(0, 16))]);
-        } else {
-            model_->Choose(tiles[static_cast<size_t>(pick(0, 6))]);
-        }
-        switch (pick(0, 5)) {
-            case 0:
-            case 1: {
-                const bool erase = pick(0, 3) == 0;
-                Apply(model_->BeginStroke(cell(), erase));
-                for (int n = pick(0, 3); n > 0; --n) Apply(model_->ContinueStroke(cell()));
-                model_->EndStroke();
-                break;
-            }
-            case 2: Apply(model_->FillRectangle(cell(), cell(), pick(0, 1) == 0)); break;
-            case 3: Apply(model_->FloodFill(cell())); break;
-            case 4: Apply(model_->Undo()); break;
-            case 5: Apply(model_->Redo()); break;
-        }
+        RandomTileEdit(*model_, random, [this](const EditResult& result) { Apply(result); });
         if (i % 10 == 9) {
             ASSERT_FALSE(PlayFrame().ended) << "after edit " << i;
         }
@@ -137,13 +145,10 @@ TEST_F(EditorProgram, TenThousandRandomEditsEndWithTheCollisionOfAFreshBuild) {
 // each applied to the running world as it happens.
 TEST_F(EditorWorld, TenThousandRandomTileAndObjectEditsEndWithTheWorldOfAFreshBuild) {
     Load(ShapesLevel());
-    std::mt19937 random(19);
-    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
-    auto cell = [&] { return Cell{pick(-1, 15), pick(-1, 12)}; };
-    const std::vector<int32_t> tiles = {0, 1, 1, 2, 3, 4, 5};
+    Random random(19);
     int objectEdits = 0;
     for (int i = 0; i < 10000; ++i) {
-        if (pick(0, 4) == 0) {
+        if (Pick(random, 0, 4) == 0) {
             const ObjectEdit edit = RandomObjectEdit(model_->Level(), random);
             if (edit.after) {
                 ApplyWithObjects(model_->ReplaceObjects(*edit.after));
@@ -151,26 +156,7 @@ TEST_F(EditorWorld, TenThousandRandomTileAndObjectEditsEndWithTheWorldOfAFreshBu
             }
             continue;
         }
-        model_->SetLayer(pick(0, 2) == 0 ? EditLayer::Bounds : EditLayer::Foreground);
-        if (model_->Layer() == EditLayer::Bounds) {
-            model_->Choose(BoundCodePalette()[static_cast<size_t>(pick(0, 16))]);
-        } else {
-            model_->Choose(tiles[static_cast<size_t>(pick(0, 6))]);
-        }
-        switch (pick(0, 5)) {
-            case 0:
-            case 1: {
-                const bool erase = pick(0, 3) == 0;
-                Apply(model_->BeginStroke(cell(), erase));
-                for (int n = pick(0, 3); n > 0; --n) Apply(model_->ContinueStroke(cell()));
-                model_->EndStroke();
-                break;
-            }
-            case 2: Apply(model_->FillRectangle(cell(), cell(), pick(0, 1) == 0)); break;
-            case 3: Apply(model_->FloodFill(cell())); break;
-            case 4: ApplyWithObjects(model_->Undo()); break;
-            case 5: ApplyWithObjects(model_->Redo()); break;
-        }
+        RandomTileEdit(*model_, random, [this](const EditResult& result) { ApplyWithObjects(result); });
         if (i % 2500 == 2499) {
             ASSERT_EQ(FreshSegments(), StaticSegmentsOf(World())) << "after edit " << i;
             const std::vector<BuiltThing> live = BuiltLevelThings();
